@@ -62,7 +62,8 @@ struct LineTypeElement {
 struct LineType {
     std::string name;
     Handle handle{};
-    bool xref_dependent = false;
+    bool xref_dependent = false;  // 70 bit 16
+    bool referenced = false;      // 70 bit 64
     std::string description;
     char alignment = 'A';  // 72 = 65
     double pattern_length = 0;

@@ -53,12 +53,20 @@ struct AttributeFlags {
     friend bool operator==(const AttributeFlags&, const AttributeFlags&) = default;
 };
 
-// The multi-line part of an attribute, kept as the writers need it.
+// The multi-line part of an attribute, kept as the writers need it; its
+// normal, rotation and style are the attribute's.
 struct AttributeMText {
     std::string value;
     Vector3 insertion_point{};
     double height = 0;
     double rectangle_width = 0;
+    std::optional<double> defined_height;  // 46
+    double horizontal_width = 0;           // 42
+    double vertical_height = 0;            // 43
+    double line_spacing_factor = 1.0;      // 44
+    std::uint8_t line_spacing_style = 1;   // 73
+    std::uint8_t attachment_point = 1;     // 71
+    std::uint8_t drawing_direction = 1;    // 72
     std::vector<CodeTextPair> pairs;
     friend bool operator==(const AttributeMText&, const AttributeMText&) = default;
 };
@@ -191,5 +199,27 @@ struct MText {
     }
     friend bool operator==(const MText&, const MText&) = default;
 };
+
+// The fields an attribute's multi-line part shares with a multiline text,
+// visited in pairs (the part's, the text's); the part of a text that an
+// attribute keeps, and that part put back onto a text.
+template <typename A, typename M, typename F>
+void attribute_mtext_pairs(A& a, M& m, F&& f) {
+    f(a.value, m.value), f(a.insertion_point, m.insertion_point), f(a.height, m.height);
+    f(a.rectangle_width, m.rectangle_width), f(a.defined_height, m.defined_height);
+    f(a.horizontal_width, m.horizontal_width), f(a.vertical_height, m.vertical_height);
+    f(a.line_spacing_factor, m.line_spacing_factor), f(a.line_spacing_style, m.line_spacing_style);
+    f(a.attachment_point, m.attachment_point), f(a.drawing_direction, m.drawing_direction);
+}
+
+inline AttributeMText attribute_mtext_of(const MText& m) {
+    AttributeMText a;
+    attribute_mtext_pairs(a, m, [](auto& part, const auto& text) { part = text; });
+    return a;
+}
+
+inline void apply_attribute_mtext(const AttributeMText& a, MText& m) {
+    attribute_mtext_pairs(a, m, [](const auto& part, auto& text) { text = part; });
+}
 
 }  // namespace plotwerk

@@ -59,8 +59,12 @@ struct ImageDefinition : ObjectCommonFields {
     Vector2 size_in_pixels{};
     Vector2 default_pixel_size{1, 1};
     bool loaded = true;
-    std::uint8_t resolution_units = 0;
+    std::uint8_t resolution_units = 0;  // 0 none, 2 centimetres, 5 inches
     friend bool operator==(const ImageDefinition&, const ImageDefinition&) = default;
+    // A stored unit code: one of the three, else none.
+    static std::uint8_t resolution_units_of(std::int64_t code) noexcept {
+        return code == 2 || code == 5 ? static_cast<std::uint8_t>(code) : 0;
+    }
 };
 
 // Underlay definitions keep no owner.

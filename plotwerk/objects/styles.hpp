@@ -97,6 +97,7 @@ struct MultiLeaderStyle {
     std::int16_t text_bottom_attachment = 0;
     std::int16_t text_top_attachment = 4;
     std::int16_t text_attachment_direction = 0;
+    bool text_extended_to_leader_end = false;
     Color text_color = Color::by_block();
     double text_height = 0.18;
     bool text_frame = false;

@@ -48,6 +48,10 @@ struct Writing {
         g.text(c, v.empty() ? fallback : v);
     }
     void cmc(std::int32_t c, const Color& v) { g.color(c, v); }
+    void cmc_true(std::int32_t c, std::int32_t rgb, const Color& v) {
+        g.color(c, v);
+        if (v.kind() == Color::Kind::Rgb) g.integer(rgb, static_cast<std::int32_t>(v.rgb_value()));
+    }
     void p3(std::int32_t c, const Vector3& v) { g.point(c, v); }
     void rd2(std::int32_t c, const Vector2& v) { g.point2(c, v); }
     void h(std::uint8_t, std::int32_t c, Handle v) { g.handle(c, v); }

@@ -184,6 +184,7 @@ struct Shared {
     void t(std::int32_t, auto& v) { io.t(v); }
     void t_or(std::int32_t, auto& v, const std::string& fallback) { io.t_or(v, fallback); }
     void cmc(std::int32_t, auto& v) { io.cmc(v); }
+    void cmc_true(std::int32_t, std::int32_t, auto& v) { io.cmc(v); }
     void p3(std::int32_t, auto& v) { io.p3(v); }
     void rd2(std::int32_t, auto& v) { io.rd2(v); }
     void h(std::uint8_t code, std::int32_t, auto& v) { io.h(code, v); }

@@ -13,6 +13,8 @@
 //   t, cmc, p3, rd2        a text, a colour, three bit doubles (a DXF point
 //                          at the code and code + 10, + 20) and two raw
 //                          doubles (a DXF point of two)
+//   cmc_true               a colour; in DXF its index and, for a true
+//                          colour, its 0x00RRGGBB at a second code
 //   h(code, group)         a handle of the handle stream with its DWG
 //                          reference code; main_h one of the data stream
 //   ms                     milliseconds, a DWG bit long; DXF seconds
@@ -90,11 +92,12 @@ void walk(Io& io, S& s) {
     io.marker("AcDbSun");
     io.bl(90, s.class_version);
     io.b(290, s.is_on);
-    io.cmc(63, s.color);
+    io.cmc_true(63, 421, s.color);
     io.bd(40, s.intensity);
     io.b(291, s.has_shadows);
     io.bl(91, s.julian_day);
-    io.ms(92, s.time_ms);
+    // The time of day in milliseconds in both formats.
+    io.bl(92, s.time_ms);
     io.b(292, s.daylight_saving);
     io.bl(70, s.shadow_type);
     io.bs(71, s.shadow_map_size);

@@ -1,5 +1,6 @@
 #pragma once
-// The groups of an MLEADERSTYLE after its subclass marker, as one table:
+// The groups of an MLEADERSTYLE after its subclass marker and its version
+// (179, written from AC1024 on and not kept), as one table:
 // per group its code, how its value travels and the field that holds it.
 // The object reader dispatches each pair's code through the table and the
 // object writer writes the table in order, so the two directions share
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "plotwerk/objects/styles.hpp"
+#include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dxf::style_object_groups {
 
@@ -42,6 +44,7 @@ struct Group {
     std::uint16_t allowed = 0;  // a Choice: bit v set for each value v kept
     std::int16_t otherwise = 0;
     std::uint8_t component = 0;
+    DxfVersion since = DxfVersion::Unknown;  // written from this version on
 };
 
 // Values 0 to n - 1.
@@ -93,6 +96,10 @@ inline constexpr Group kMultiLeaderStyle[] = {
     {295, Kind::Flag, &S::property_changed},
     {296, Kind::Flag, &S::annotative},
     {143, Kind::Real, &S::break_size},
+    {271, Kind::Choice, &S::text_attachment_direction, below(2), 0, 0, DxfVersion::AC1024},
+    {272, Kind::Choice, &S::text_bottom_attachment, below(11), 1, 0, DxfVersion::AC1024},
+    {273, Kind::Choice, &S::text_top_attachment, below(11), 1, 0, DxfVersion::AC1024},
+    {298, Kind::Flag, &S::text_extended_to_leader_end, 0, 0, 0, DxfVersion::AC1027},
 };
 
 // The group of a code; nothing for a code the table does not hold.

@@ -134,6 +134,9 @@ Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, Enti
     for (const DwgPoint3& p : d.vertices) l.vertices.push_back(vec(p));
     entity_kinds::leader_pairs(l, d, entity_kinds::ToModel{});
     l.end_point_projection = vec(d.end_point_projection);
+    // The end point projection is the offset of the last vertex from the
+    // annotation (DXF 213), as the writer stores it.
+    l.annotation_offset = l.end_point_projection;
     if (dxf < DxfVersion::AC1024) {
         l.text_height = d.box_height;
         l.text_width = d.box_width;

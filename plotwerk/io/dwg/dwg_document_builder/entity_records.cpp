@@ -115,13 +115,7 @@ void map_attribute_fields(AttributeFields& a, ent::AttributeData& d, EntityCommo
     a.mtext_flag = d.attribute_type == 2 || d.attribute_type == 4 ? d.attribute_type : 0;
     a.is_multiline = d.attribute_type >= 2;
     a.line_count = paragraph_count(a.value);
-    if (d.mtext) {
-        AttributeMText& m = a.mtext.mut();
-        m.value = d.mtext->text;
-        m.insertion_point = vec(d.mtext->insertion_point);
-        m.height = d.mtext->text_height;
-        m.rectangle_width = d.mtext->rectangle_width;
-    }
+    if (d.mtext) a.mtext.mut() = attribute_mtext_of(mtext_from_data(*d.mtext, {}, names));
 }
 
 double insert_scale(double v) { return std::fabs(v) < 1e-12 ? 1e-12 : v; }

@@ -189,6 +189,7 @@ MultiLeaderStyle make_multileader_style(const obj::MultiLeaderStyleData& d, Hand
     s.text_attachment_direction = d.attachment_direction == 1 ? 1 : 0;
     s.text_bottom_attachment = below(d.bottom_attachment, 11, 1);
     s.text_top_attachment = below(d.top_attachment, 11, 1);
+    s.text_extended_to_leader_end = d.text_extended_to_leader_end;
     s.scale_factor = d.scale_factor;
     s.property_changed = d.property_changed, s.annotative = d.annotative, s.break_size = d.break_size;
     return s;
@@ -251,7 +252,7 @@ ImageDefinition make_image_definition(DwgMergedReader& r, Handle h, const NonEnt
                         static_cast<double>(saturating_cast<std::uint32_t>(d.size_in_pixels[1]))};
     o.default_pixel_size = vec2(d.pixel_size);
     o.loaded = d.loaded;
-    o.resolution_units = d.resolution_units == 2 || d.resolution_units == 5 ? d.resolution_units : 0;
+    o.resolution_units = ImageDefinition::resolution_units_of(d.resolution_units);
     return o;
 }
 

@@ -249,7 +249,10 @@ VPort make_vport(const ParsedEntry& e, const tables::VPortData& d) {
     v.aspect_ratio = std::fabs(d.view_height) > 1e-10 ? d.aspect_ratio / d.view_height : 1.0;
     v.lens_length = d.lens_length, v.front_clip = d.front_clip, v.back_clip = d.back_clip;
     v.snap_angle = d.snap_rotation, v.twist_angle = d.view_twist;
-    for (int i = 0; i < 4; ++i) v.view_mode[i] = d.view_mode[static_cast<std::size_t>(i)];
+    // The record's four view mode bits are those of DXF 1, 2, 4 and 16;
+    // UCS follow (8) is a field of its own.
+    v.view_mode[0] = d.view_mode[0], v.view_mode[1] = d.view_mode[1], v.view_mode[2] = d.view_mode[2];
+    v.view_mode[3] = d.ucs_follow, v.view_mode[4] = d.view_mode[3];
     v.circle_zoom_percent = d.circle_zoom, v.fast_zoom = d.fast_zoom, v.snap_on = d.snap_on, v.grid_on = d.grid_on;
     v.snap_style = d.snap_style, v.ucs_icon[0] = d.ucs_icon[0], v.ucs_icon[1] = d.ucs_icon[1];
     v.snap_isopair = d.snap_isopair, v.render_mode = d.render_mode.value_or(0);

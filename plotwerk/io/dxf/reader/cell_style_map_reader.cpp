@@ -112,7 +112,8 @@ void CellStyleMapRules::take(const DxfCodePair& p) {
         case 90: b->border.value32 = integer(p); break;
         case 91: b->border.flag = integer(p) != 2; break;
         case 92: b->border.line_weight = LineWeight::from_dxf(static_cast<std::int16_t>(integer(p))); break;
-        case 93: b->border.hidden = integer(p) == 0; break;
+        // 0 is a visible border, as in the grid formats of table content.
+        case 93: b->border.hidden = integer(p) != 0; break;
         case 62:
         case 420: b->border.color = colour(p); break;
         case 40: b->spacing = real(p); break;

@@ -76,6 +76,13 @@ struct Reading {
     void t(std::int32_t c, std::string& v) { v = u().text(c); }
     void t_or(std::int32_t c, std::string& v, const std::string&) { t(c, v); }
     void cmc(std::int32_t c, Color& v) { v = u().color(c); }
+    void cmc_true(std::int32_t c, std::int32_t rgb, Color& v) {
+        v = u().color(c);
+        if (!f.has(current, rgb)) return;
+        const auto bits = static_cast<std::uint32_t>(u().i32(rgb));
+        v = Color::rgb(static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 8),
+                       static_cast<std::uint8_t>(bits));
+    }
     void p3(std::int32_t c, Vector3& v) { v = u().point(c); }
     void rd2(std::int32_t c, Vector2& v) { v = u().point2(c); }
     void h(std::uint8_t, std::int32_t c, Handle& v) { v = u().handle(c); }

@@ -89,12 +89,7 @@ DxfResult<Record> read_attribute(SectionReader& section, Record record) {
                 if (!m) return std::unexpected(std::move(m.error()));
                 // The model keeps the parts of the embedded text that the
                 // writers use.
-                AttributeMText& t = a.mtext.mut();
-                t = AttributeMText{};
-                t.value = m->value;
-                t.insertion_point = m->insertion_point;
-                t.height = m->height;
-                t.rectangle_width = m->rectangle_width;
+                a.mtext.mut() = attribute_mtext_of(*m);
                 if (!m->value.empty()) a.value = std::move(m->value);
                 embedded_read = true;
                 if constexpr (!kDefinition) a.is_multiline = true;

@@ -71,7 +71,6 @@ DxfResult<ImageDefinition> read_image_definition(DxfStreamReader& stream) {
     ImageDefinition d;
     d.default_pixel_size = {0, 0};
     d.loaded = false;
-    // The class version (90) and the resolution units (281) are not read.
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
         if (take_identity(d, p)) return {};
         switch (p.code) {
@@ -81,6 +80,10 @@ DxfResult<ImageDefinition> read_image_definition(DxfStreamReader& stream) {
         case 11: set_if(d.default_pixel_size.x, p.as_double()); break;
         case 21: set_if(d.default_pixel_size.y, p.as_double()); break;
         case 280: set_if(d.loaded, switch_value(p)); break;
+        case 90: set_if(d.class_version, p.as_i32()); break;
+        case 281:
+            if (auto v = p.as_i16()) d.resolution_units = ImageDefinition::resolution_units_of(*v);
+            break;
         default: break;
         }
         return {};

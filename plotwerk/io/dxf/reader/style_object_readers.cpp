@@ -533,8 +533,9 @@ DxfResult<TableStyle> read_table_style_object(DxfStreamReader& stream) {
         default: break;
         }
         if (!row) return {};
+        // 257 is the special kind (no colour), as the writers write it.
         auto colour_number = [](std::int16_t v) {
-            if (v > 256) v = static_cast<std::int16_t>(v & 0xFF);
+            if (v > 257) v = static_cast<std::int16_t>(v & 0xFF);
             return Color::from_index(v);
         };
         if (c >= 274 && c <= 279) {
@@ -569,7 +570,8 @@ DxfResult<TableStyle> read_table_style_object(DxfStreamReader& stream) {
         return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
-    RowCellStyle* slots[] = {&s.data_row, &s.header_row, &s.title_row};
+    // The rows come as data, title, header.
+    RowCellStyle* slots[] = {&s.data_row, &s.title_row, &s.header_row};
     for (std::size_t i = 0; i < rows.size(); ++i) *slots[i] = std::move(rows[i]);
     if (s.title_suppressed) s.flags |= 1;
     if (s.header_suppressed) s.flags |= 2;

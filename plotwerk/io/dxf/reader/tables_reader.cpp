@@ -78,6 +78,9 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
             }
             break;
         case 290: set_if(layer.plotting, p.as_bool()); break;
+        case 347:
+            if (auto h = record_handle(p); h && !h->is_null()) layer.material_handle = *h;
+            break;
         case 430: {
             auto [book, name] = split_color_book_name(p.value);
             layer.color_book_name = std::move(book);

@@ -202,7 +202,10 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
         case 5: set_if(t.handle, record_handle(p)); break;
         case 40: set_if(t.pattern_length, p.as_double()); break;
         case 70:
-            if (auto f = flag_byte(p)) t.xref_dependent = (*f & 16) != 0;
+            if (auto f = flag_byte(p)) {
+                t.xref_dependent = (*f & 16) != 0;
+                t.referenced = (*f & 64) != 0;
+            }
             break;
         case 73:
             // The stated count only sizes the list ahead, and only a little.

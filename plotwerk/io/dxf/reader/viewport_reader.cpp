@@ -5,6 +5,7 @@
 #include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/handle_text.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -75,6 +76,12 @@ bool take(ViewportState& s, const DxfCodePair& p) {
                 v.status_flags = ViewportStatusFlags::from_bits(bits & 0x3FFFFu);
                 for (unsigned k = 0; k < 4; ++k) v.grid_flags[k] = (bits >> (18 + k) & 1u) != 0;
             }
+            return true;
+        case 63:
+            if (auto x = p.as_i16()) v.ambient_color = Color::from_index(*x);
+            return true;
+        case 421:
+            if (auto c = tables::true_color(p)) v.ambient_color = *c;
             return true;
         case 141: return set_real(p, v.brightness);
         case 142: return set_real(p, v.contrast);

@@ -55,9 +55,8 @@ DxfResult<void> SectionWriter::write_blocks() {
         const bool paper = b.is_paper_space();
         const bool model = b.is_model_space();
         if (paper) number_paper_space_viewports(b.entity_handles);
-        // The model keeps no anonymous flag; a "*" name outside the layout
-        // blocks marks an anonymous block.
-        const bool anonymous = !b.name.empty() && b.name[0] == '*' && !model && !paper;
+        // A "*" name outside the layout blocks marks an anonymous block too.
+        const bool anonymous = b.anonymous || (!b.name.empty() && b.name[0] == '*' && !model && !paper);
         EntityCommon common;
         const EntityType* begin = entity_at(b.block_entity_handle);
         const Block* block = begin ? begin->get_if<Block>() : nullptr;
@@ -72,15 +71,16 @@ DxfResult<void> SectionWriter::write_blocks() {
         w.write_string(8, "0");
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
-        const bool xref = block && !block->xref_path.empty();
-        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (xref ? 4 : 0)));
+        const bool xref = b.is_xref || (block && !block->xref_path.empty());
+        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (b.has_attribute_definitions ? 2 : 0) |
+                                                  (xref ? 4 : 0) | (b.is_overlay ? 8 : 0)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);
         w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view());
         if (block && !block->description.empty()) w.write_string(4, block->description);
         write_xdata(w, common.extended_data().records());
 
-        if (!xref && !model && !support::text::equals_ignore_ascii_case(b.name, "*Paper_Space")) {
+        if (!xref && !b.is_overlay && !model && !support::text::equals_ignore_ascii_case(b.name, "*Paper_Space")) {
             bool saved = paper_space_;
             paper_space_ = paper;
             auto written = write_block_entities(b);

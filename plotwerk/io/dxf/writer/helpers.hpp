@@ -42,6 +42,18 @@ DxfResult<void> write_view_points(DxfStreamWriter& w, const P& view_center, cons
     if (auto r = w.write_point3d(16, view_direction); !r) return r;
     return w.write_point3d(17, view_target);
 }
+// The default lighting that VPORT and VIEW records and VIEWPORT entities
+// hold from AC1021 on: 292 on, 282 type, 141 brightness, 142 contrast, 63
+// ambient colour and 421 when that is a true colour.
+template <typename V>
+DxfResult<void> write_lighting(DxfStreamWriter& w, const V& v) {
+    if (auto r = w.write_bool(292, v.default_lighting_on); !r) return r;
+    if (auto r = w.write_byte(282, static_cast<std::uint8_t>(v.default_lighting_type)); !r) return r;
+    if (auto r = w.write_double(141, v.brightness); !r) return r;
+    if (auto r = w.write_double(142, v.contrast); !r) return r;
+    if (auto r = w.write_color(63, v.ambient_color); !r || v.ambient_color.kind() != Color::Kind::Rgb) return r;
+    return w.write_i32(421, static_cast<std::int32_t>(v.ambient_color.rgb_value()));
+}
 
 // One value at a code in the form its type takes: the writing side of the
 // group tables and of the values kept by type (xrecord entries, semantic

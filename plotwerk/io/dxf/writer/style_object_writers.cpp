@@ -2,6 +2,7 @@
 // PLOTSETTINGS, MLINESTYLE, MLEADERSTYLE, TABLESTYLE with its cell styles,
 // VISUALSTYLE with its property tables and MATERIAL with its maps.
 
+#include <algorithm>
 #include <cmath>
 
 #include "plotwerk/io/dxf/layout_groups.hpp"
@@ -135,7 +136,10 @@ DxfResult<void> SectionWriter::write_mleader_style(const MultiLeaderStyle& s) {
     StickyWriter& w = write_object_head("MLEADERSTYLE", s.handle, s.owner_handle, "AcDbMLeaderStyle");
     using K = style_object_groups::Kind;
     using style_object_groups::value;
+    // The record version, the one the DWG record carries too.
+    if (at_least(DxfVersion::AC1024)) w.write_i16(179, 2);
     for (const style_object_groups::Group& g : style_object_groups::kMultiLeaderStyle) {
+        if (!at_least(g.since)) continue;
         switch (g.kind) {
         case K::Short:
         case K::Choice: w.write_i16(g.code, value<std::int16_t>(s, g)); break;
@@ -204,7 +208,7 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
         w.write_double(41, s.vertical_margin);
         w.write_byte(280, title ? 1 : 0);
         w.write_byte(281, header ? 1 : 0);
-        for (const RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row}) write_table_cell_style(*row);
+        for (const RowCellStyle* row : {&s.data_row, &s.title_row, &s.header_row}) write_table_cell_style(*row);
         return write_annotative_xdata(w, s.annotative);
     }
     // Replay the groups the style was read with, the three flag groups
@@ -376,6 +380,21 @@ DxfResult<void> SectionWriter::write_material(const Material& m) {
     const std::string upper = support::text::to_ascii_upper(m.name);
     if (upper == "GLOBAL" || upper == "BYLAYER" || upper == "BYBLOCK") {
         w.write_i16(72, m.diffuse_map.source);
+        // The standard materials hold only their maps' sources and
+        // transforms; those go out when a transform was set, in the
+        // authoring application's order (the refraction map without its
+        // source).
+        const MaterialMap* maps[] = {&m.diffuse_map, &m.specular_map, &m.reflection_map,
+                                     &m.opacity_map, &m.bump_map,     &m.refraction_map};
+        if (std::any_of(std::begin(maps), std::end(maps),
+                        [](const MaterialMap* map) { return map->transform != kIdentityMatrix4; })) {
+            constexpr std::int32_t kSource[] = {0, 77, 171, 175, 179, 0};
+            constexpr std::int32_t kTransform[] = {43, 47, 49, 142, 144, 147};
+            for (std::size_t i = 0; i < std::size(maps); ++i) {
+                if (kSource[i] != 0) w.write_i16(kSource[i], maps[i]->source);
+                for (double v : maps[i]->transform) w.write_double(kTransform[i], v);
+            }
+        }
         return w.write_i32(94, m.channel_flags);
     }
     if (!m.description.empty()) w.write_string(2, m.description);

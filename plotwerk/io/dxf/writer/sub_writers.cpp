@@ -169,30 +169,34 @@ DxfResult<void> SectionWriter::write_attribute_text_value(bool multiline, std::s
 
 DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, const AttributeFields& a) {
     StickyWriter& w = w_;
-    // The model's multi-line part keeps text, insertion, height and width;
-    // the rest comes from the attribute, as for an attribute without one.
-    const AttributeMText* embedded = a.mtext.allocated() ? &a.mtext.get() : nullptr;
-    std::string_view value = embedded ? std::string_view(embedded->value) : std::string_view(a.value);
-    Vector3 insertion = embedded ? embedded->insertion_point : a.insertion_point;
-    double height = embedded ? embedded->height : a.height;
-    double width = embedded ? embedded->rectangle_width : 10.0;
+    // The model's multi-line part keeps text, placement, sizes, attachment,
+    // direction and spacing; the rest comes from the attribute, as for an
+    // attribute without one.
+    AttributeMText made;
+    made.value = a.value;
+    made.insertion_point = a.insertion_point;
+    made.height = a.height;
+    made.rectangle_width = 10.0;
+    const AttributeMText& t = a.mtext.allocated() ? a.mtext.get() : made;
     w.write_i16(71, kind_value);
     w.write_i16(72, 0);
     w.write_point3d(11, a.alignment_point);
     w.write_string(101, "Embedded Object");
-    w.write_point3d(10, insertion);
-    w.write_double(40, height);
-    w.write_double(41, width);
-    w.write_double(46, 0.0);
-    w.write_i16(71, 1);
-    w.write_i16(72, 1);
-    write_mtext_value(value);
+    w.write_point3d(10, t.insertion_point);
+    w.write_double(40, t.height);
+    w.write_double(41, t.rectangle_width);
+    w.write_double(46, t.defined_height.value_or(0.0));
+    w.write_i16(71, t.attachment_point);
+    w.write_i16(72, t.drawing_direction);
+    write_mtext_value(t.value);
     w.write_string(7, a.style);
     write_normal(w, a.normal);
     if (a.rotation != 0) w.write_point3d(11, Vector3{std::cos(a.rotation), std::sin(a.rotation), 0});
+    if (t.horizontal_width > 0) w.write_double(42, t.horizontal_width);
+    if (t.vertical_height > 0) w.write_double(43, t.vertical_height);
     if (a.rotation != 0) w.write_double(50, degrees(a.rotation));
-    w.write_i16(73, 1);
-    return w.write_double(44, 1.0);
+    w.write_i16(73, t.line_spacing_style);
+    return w.write_double(44, t.line_spacing_factor);
 }
 
 // ATTRIB and ATTDEF share their text part and differ in the record name,

@@ -83,7 +83,7 @@ DxfResult<void> write_cell_style_from_values(StickyWriter& w, const NamedTableCe
         write_colour(w, b->color);
         w.write_i32(92, b->line_weight.to_dxf());
         w.write_handle(340, Handle{});
-        w.write_i32(93, b->hidden ? 0 : 1);
+        w.write_i32(93, b->hidden ? 1 : 0);
         w.write_double(40, std::bit_cast<double>(b->value8));
         w.write_string(309, "GRIDFORMAT_END");
     }

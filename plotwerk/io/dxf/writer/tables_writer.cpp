@@ -48,18 +48,6 @@ const ExtendedData* stored_xdata(const CadDocument& doc, Handle h) {
     return it == doc.object_xdata.end() ? nullptr : &it->second;
 }
 
-// The default lighting of a viewport or a view, from AC1021 on.
-template <typename V>
-void write_lighting(StickyWriter& w, const V& v) {
-    w.write_bool(292, v.default_lighting_on);
-    w.write_byte(282, static_cast<std::uint8_t>(v.default_lighting_type));
-    w.write_double(141, v.brightness);
-    w.write_double(142, v.contrast);
-    w.write_color(63, v.ambient_color);
-    if (v.ambient_color.kind() == Color::Kind::Rgb)
-        w.write_i32(421, static_cast<std::int32_t>(v.ambient_color.rgb_value()));
-}
-
 }  // namespace
 
 // ---- extended data of table records and objects ----
@@ -246,7 +234,7 @@ DxfResult<void> SectionWriter::write_linetype_table() {
     }
     for (const LineType& t : doc.line_types) {
         write_record_head("LTYPE", t.handle, doc.line_types.handle(), "AcDbLinetypeTableRecord", t.name);
-        w.write_i16(70, t.xref_dependent ? 16 : 0);
+        w.write_i16(70, static_cast<std::int16_t>((t.xref_dependent ? 16 : 0) | (t.referenced ? 64 : 0)));
         w.write_string(3, t.description);
         w.write_i16(72, 65);
         w.write_i16(73, static_cast<std::int16_t>(std::min<std::size_t>(t.elements.size(), 32767)));
@@ -304,6 +292,10 @@ DxfResult<void> SectionWriter::write_layer_table() {
             if (plot.is_null()) plot = default_plot_style_;
             if (!plot.is_null()) w.write_handle(390, plot);
         }
+        // Materials came with AC1021; the layer names its own.
+        if (at_least(DxfVersion::AC1021) && l.material_handle && !l.material_handle->is_null() &&
+            is_written(*l.material_handle))
+            w.write_handle(347, *l.material_handle);
         w.write_bool(290, l.plotting);
         const ExtendedData* stored = stored_xdata(doc, handle);
         std::vector<ExtendedDataRecord> modelled;

@@ -76,7 +76,7 @@ TEST(DwgClassObjects, DecodedWithTheirGroups) {
     EXPECT_TRUE(has_group(p, 100, "AcDbSun"));
     EXPECT_TRUE(has_group(p, 63, "7"));
     EXPECT_TRUE(has_group(p, 40, "1.5"));
-    EXPECT_TRUE(has_group(p, 92, "43200")) << "seconds past midnight";
+    EXPECT_TRUE(has_group(p, 92, "43200000")) << "milliseconds past midnight";
     EXPECT_TRUE(has_group(p, 280, "50"));
 
     const ClassObject* manager = b.doc.get_object(Handle(0x41))->get_if<ClassObject>();

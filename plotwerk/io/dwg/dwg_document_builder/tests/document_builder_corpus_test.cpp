@@ -269,6 +269,29 @@ TEST(DwgReaderCorpus, OleFrameTypeAndVersion) {
     EXPECT_EQ(frames, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{2, 3}}));
 }
 
+// The moulding package's cell style map holds its borders as the DXF the
+// authoring application wrote for it does: 93 0 in every grid format, the
+// borders its table style's rows show.
+TEST(DwgReaderCorpus, CellStyleMapBordersAsTheDxf) {
+    const auto file = corpus_test::corpus_file("moulding-package-ac1015.dwg");
+    if (!file) GTEST_SKIP() << "corpus not present";
+    const CadDocument doc = read_dwg(*file);
+    std::vector<std::string> invisibility;
+    for (const auto& [h, o] : doc.objects) {
+        const DataObject* d = o.get_if<DataObject>();
+        if (!d || d->data.class_name != "CELLSTYLEMAP") continue;
+        bool grid = false;
+        for (const auto& [code, value] : d->data.pairs) {
+            if (code == 1) grid = value == "GRIDFORMAT_BEGIN";
+            if (code == 93 && grid) invisibility.push_back(value);
+        }
+    }
+    EXPECT_EQ(invisibility, std::vector<std::string>(18, "0"));
+    for (const auto& [h, o] : doc.objects)
+        if (const TableStyle* t = o.get_if<TableStyle>())
+            for (const RowCellStyle* row : {&t->data_row, &t->title_row, &t->header_row}) EXPECT_FALSE(row->top.hidden);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus, corpus_test::kDwgFiles, corpus_test::file_test_name);
 
 }  // namespace

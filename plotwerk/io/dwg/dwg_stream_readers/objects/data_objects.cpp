@@ -53,7 +53,7 @@ std::optional<DataObjectData> read_data_object_data(DwgMergedReader& r, std::str
     // style keeps; the writer writes each as a row's named style.
     if (name == "CELLSTYLEMAP") {
         d::CellStyleMap c;
-        objects::read_list(r, [&] { c.styles.push_back(objects::read_named_table_cell_style(r)); });
+        objects::read_list(r, [&] { c.styles.push_back(objects::read_named_table_cell_style(r, true)); });
         return c;
     }
     if (name == "TABLEGEOMETRY") return walked<d::TableGeometry>(r);

@@ -29,12 +29,9 @@ void apply_cell_style_to_row(RowCellStyle& row, const CellStyleRecord& s) {
     row.text_color = s.content_color;
     row.text_style_handle = s.text_style.is_null() ? std::nullopt : std::optional(s.text_style);
     row.text_height = s.text_height;
-    if (s.background.kind() != Color::Kind::ByEntity) {
-        row.fill_color = s.background;
-        row.background_fill = true;
-    } else {
-        row.background_fill = false;
-    }
+    // Without a fill the colour is the special kind, as a DXF file holds it.
+    row.fill_color = s.background;
+    row.background_fill = s.background.kind() != Color::Kind::ByEntity;
     // One edge bit names the row border it replaces.
     TableCellBorder* by_bit[] = {&row.top,  &row.inside_horizontal, &row.bottom,
                                  &row.left, &row.inside_vertical,   &row.right};
@@ -98,7 +95,12 @@ MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, 
     return d;
 }
 
-NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r) { return named(read_cell_style(r)); }
+NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r, bool invisibility) {
+    CellStyleRecord s = read_cell_style(r);
+    if (invisibility)
+        for (CellStyleBorderRecord& b : s.borders) b.visibility = b.visibility == 0 ? 1 : 0;
+    return named(s);
+}
 
 TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg) {
     DwgBitReader& m = r.main();
@@ -111,9 +113,10 @@ TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg) {
         s.vertical_margin = m.read_bit_double();
         s.title_suppressed = m.read_bit();
         s.header_suppressed = m.read_bit();
-        // The rows come in the order the DXF object lists them, so that a
-        // converted drawing keeps each row's settings in its place.
-        for (RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row}) read_legacy_row(*row, r, dwg);
+        // The rows come in the order the DXF object lists them (data,
+        // title, header), so that a converted drawing keeps each row's
+        // settings in its place.
+        for (RowCellStyle* row : {&s.data_row, &s.title_row, &s.header_row}) read_legacy_row(*row, r, dwg);
     } else {
         s.style_version = m.read_byte();
         s.description = read_record_text(r);

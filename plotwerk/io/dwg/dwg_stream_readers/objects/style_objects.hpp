@@ -89,7 +89,10 @@ struct CellStyleRecord {
 // The table style with its rows filled in both layouts; text style
 // handles are kept, their names left for the caller to resolve.
 TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg);
-NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r);
+// A cell style of the later layout. The table style's record holds each
+// border's visibility (0 hidden); a cell style map holds its invisibility
+// (0 shown), as the same drawing's DXF groups do.
+NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r, bool invisibility = false);
 
 // The material with its colours, maps and procedural textures; lists of
 // textures nest at most eight deep.

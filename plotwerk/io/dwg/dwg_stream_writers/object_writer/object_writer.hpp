@@ -314,8 +314,10 @@ public:
     void write_visual_style(const VisualStyle& style);
     void write_material(const Material& material);
     void write_legacy_table_row_style(const RowCellStyle& row);
+    // `invisibility`: the borders as a cell style map holds them (0 shown)
+    // rather than as a table style does (0 hidden).
     void write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags, std::int32_t id,
-                                       std::int32_t class_id, std::string_view name);
+                                       std::int32_t class_id, std::string_view name, bool invisibility = false);
     void write_image_definition(const ImageDefinition& definition);
     void write_image_definition_reactor(Handle handle, Handle owner);
     void write_raster_variables(const RasterVariables& variables);

@@ -47,7 +47,8 @@ void body(DwgObjectWriter& w, const object_reader::DataObjectData& data) {
                     w.write_row_as_named_cell_style(c.style, c.data.name == "_TITLE" ? 32768 : 0, c.data.id,
                                                     c.data.class_id,
                                                     c.data.name.empty() ? std::string_view(c.name)
-                                                                        : std::string_view(c.data.name));
+                                                                        : std::string_view(c.data.name),
+                                                    true);
             } else if constexpr (requires(record_walk::Writing& io, V& x) { data_object_walk::walk(io, x); }) {
                 V copy = v;
                 record_walk::Writing io{w.merged, w.version, w.dxf_version};

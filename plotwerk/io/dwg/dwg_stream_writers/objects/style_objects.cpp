@@ -88,8 +88,7 @@ void DwgObjectWriter::write_multileader_style(const MultiLeaderStyle& s) {
     d.property_changed = s.property_changed, d.annotative = s.annotative, d.break_size = s.break_size;
     d.attachment_direction = s.text_attachment_direction;
     d.bottom_attachment = s.text_bottom_attachment, d.top_attachment = s.text_top_attachment;
-    // The model keeps no R2013 style flag; a new style has it clear.
-    d.text_extended_to_leader_end = false;
+    d.text_extended_to_leader_end = s.text_extended_to_leader_end;
     object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(s.handle);
 }
@@ -164,7 +163,8 @@ void DwgObjectWriter::write_legacy_table_row_style(const RowCellStyle& row) {
 // A cell style of the later layout from what a row style holds: its six
 // borders, its content format, no margins.
 void DwgObjectWriter::write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags,
-                                                     std::int32_t id, std::int32_t class_id, std::string_view name) {
+                                                     std::int32_t id, std::int32_t class_id, std::string_view name,
+                                                     bool invisibility) {
     objects::CellStyleRecord s;
     s.merge_flags = merge_flags;
     s.background = row.background_fill ? row.fill_color : Color::by_entity();
@@ -175,10 +175,9 @@ void DwgObjectWriter::write_row_as_named_cell_style(const RowCellStyle& row, std
     std::int32_t edge = 1;
     for (const TableCellBorder* b :
          {&row.top, &row.inside_horizontal, &row.bottom, &row.left, &row.inside_vertical, &row.right}) {
-        // Our reader, checked against the same drawing's DXF, takes 1 as a
-        // visible border.
+        const std::int32_t field = b->hidden == invisibility ? 1 : 0;
         s.borders.push_back({edge, b->value32, b->flag ? 1 : 2, b->color, style_line_weight(b->line_weight), Handle{},
-                             b->hidden ? 0 : 1, std::bit_cast<double>(b->value8)});
+                             field, std::bit_cast<double>(b->value8)});
         edge <<= 1;
     }
     s.id = id, s.class_id = class_id, s.name = std::string(name);
@@ -201,9 +200,9 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
         m.write_bit_double(s.vertical_margin);
         m.write_bit((flags & 1) != 0);
         m.write_bit((flags & 2) != 0);
-        // Data, header, title: the order our reader takes from the corpus
-        // drawings, where the DXF of the same drawing lists the rows so.
-        for (const RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row}) write_legacy_table_row_style(*row);
+        // Data, title, header: the order of the rows in the DXF object,
+        // which the corpus drawings' records share.
+        for (const RowCellStyle* row : {&s.data_row, &s.title_row, &s.header_row}) write_legacy_table_row_style(*row);
         (void)register_object(s.handle);
         return;
     }

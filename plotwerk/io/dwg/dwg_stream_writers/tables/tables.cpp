@@ -182,7 +182,7 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
         cursor += bytes.size() + terminator;
     }
 
-    write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, false, false,
+    write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, lt.referenced, false,
                              lt.xref_dependent);
     tables::LinetypeData d;
     d.description = lt.description;

@@ -63,7 +63,7 @@ Pairs authored_style(const std::string& name, int id, int class_id, int backgrou
                            {62, bit == 4 ? "3" : "0"},
                            {92, bit == 4 ? "50" : "-2"},
                            {340, "0"},
-                           {93, bit == 8 ? "0" : "1"},
+                           {93, bit == 8 ? "1" : "0"},
                            {40, "0.045"},
                            {309, "GRIDFORMAT_END"}});
     p.insert(p.end(), {{309, "TABLEFORMAT_END"},

@@ -158,7 +158,7 @@ void read_both_forms(const std::string& type, const Pairs& body, Check&& check, 
 
 TEST(ClassObjectKinds, SceneObjects) {
     read_both_forms("SUN",
-                    {{100, "AcDbSun"}, {90, "1"}, {290, "1"}, {40, "0.5"}, {92, "3600"}, {71, "256"}, {280, "300"}},
+                    {{100, "AcDbSun"}, {90, "1"}, {290, "1"}, {40, "0.5"}, {92, "3600000"}, {71, "256"}, {280, "300"}},
                     [](const ClassObjectData& d, const CadDocument&) {
                         const auto& s = std::get<c::Sun>(d);
                         EXPECT_TRUE(s.is_on);

@@ -542,8 +542,8 @@ TEST(GroupAndImageReaders, FieldsAndDefaults) {
     EXPECT_EQ(d.size_in_pixels, (Vector2{640, 0}));
     EXPECT_EQ(d.default_pixel_size, (Vector2{0.5, 0.25}));
     EXPECT_TRUE(d.loaded);
-    EXPECT_EQ(d.class_version, 0);
-    EXPECT_EQ(d.resolution_units, 0);
+    EXPECT_EQ(d.class_version, 3);
+    EXPECT_EQ(d.resolution_units, 2);
     const ImageDefinition empty = read_record({{10, "1e20"}}, [](auto& s) { return read_image_definition(s); });
     EXPECT_EQ(empty.size_in_pixels.x, 4294967295.0);
     EXPECT_EQ(empty.default_pixel_size, (Vector2{0, 0}));

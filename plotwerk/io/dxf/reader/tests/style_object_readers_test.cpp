@@ -146,16 +146,17 @@ TEST(TableStyleReader, RowsFlagsAndGroups) {
     EXPECT_TRUE(s.annotative);
     EXPECT_EQ(s.data_row.text_height, 0.18) << "the 140 before the first 7 is left";
     EXPECT_EQ(s.data_row.alignment, 5);
-    EXPECT_EQ(s.data_row.text_color, Color::index(1));
+    EXPECT_EQ(s.data_row.text_color, Color::from_index(257)) << "the special kind, as the writers write it";
     EXPECT_EQ(s.data_row.fill_color, Color::by_block());
     EXPECT_EQ(s.data_row.top.line_weight, LineWeight::default_weight());
     EXPECT_TRUE(s.data_row.top.hidden);
     EXPECT_EQ(s.data_row.top.color, Color::from_index(257));
-    EXPECT_EQ(s.header_row.text_style_name, "Notes");
-    EXPECT_EQ(s.header_row.alignment, 5);
-    EXPECT_EQ(s.header_row.text_color, Color::rgb(0, 0, 255));
-    EXPECT_EQ(s.title_row.text_style_name, "Title");
-    EXPECT_EQ(s.title_row.text_height, 0.5) << "a fourth row goes to the third";
+    // Data, title, header.
+    EXPECT_EQ(s.title_row.text_style_name, "Notes");
+    EXPECT_EQ(s.title_row.alignment, 5);
+    EXPECT_EQ(s.title_row.text_color, Color::rgb(0, 0, 255));
+    EXPECT_EQ(s.header_row.text_style_name, "Title");
+    EXPECT_EQ(s.header_row.text_height, 0.5) << "a fourth row goes to the third";
     ASSERT_TRUE(s.preserved_pairs);
     PreservedPairs expected;
     for (const auto& [code, value] : pairs) expected.emplace_back(code, value);

@@ -141,19 +141,20 @@ TEST(StyleDecoders, LegacyTableStyleRows) {
         EXPECT_EQ(s.flags, 5) << "the title bit joins the flags";
         EXPECT_TRUE(s.title_suppressed);
         EXPECT_EQ(s.vertical_margin, 0.07);
-        // The rows in the order the DXF object lists them.
+        // The rows in the order the DXF object lists them: data, title,
+        // header.
         EXPECT_EQ(s.data_row.text_style_handle, Handle(0x11));
         EXPECT_EQ(s.data_row.alignment, 5) << "0 is no alignment";
-        EXPECT_EQ(s.header_row.text_height, 0.25);
-        EXPECT_FALSE(s.header_row.text_style_handle);
-        EXPECT_EQ(s.title_row.text_height, 0.3);
-        EXPECT_EQ(s.title_row.alignment, 5);
+        EXPECT_EQ(s.title_row.text_height, 0.25);
+        EXPECT_FALSE(s.title_row.text_style_handle);
+        EXPECT_EQ(s.header_row.text_height, 0.3);
+        EXPECT_EQ(s.header_row.alignment, 5);
         EXPECT_FALSE(s.data_row.top.hidden);
-        EXPECT_TRUE(s.header_row.right.hidden);
+        EXPECT_TRUE(s.title_row.right.hidden);
         EXPECT_EQ(s.data_row.bottom.color, Color::index(3)) << "top, inside, bottom, ...";
         EXPECT_EQ(s.data_row.top.line_weight, LineWeight::by_block());
-        EXPECT_EQ(s.title_row.data_type, v == DxfVersion::AC1021 ? 4 : 512);
-        EXPECT_EQ(s.title_row.format_string, v == DxfVersion::AC1021 ? "%lu2" : "");
+        EXPECT_EQ(s.header_row.data_type, v == DxfVersion::AC1021 ? 4 : 512);
+        EXPECT_EQ(s.header_row.format_string, v == DxfVersion::AC1021 ? "%lu2" : "");
     }
 }
 

@@ -136,8 +136,9 @@ DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text) {
 }
 
 void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a) {
-    // The stored part keeps the value, place, height and width; the rest
-    // comes from the attribute, so a made-up text matches what it shows.
+    // The stored part keeps the value, place, sizes, attachment, direction
+    // and spacing; the rest comes from the attribute, so a made-up text
+    // matches what it shows.
     MText t = MText::make();
     t.value = a.value;
     t.insertion_point = a.insertion_point;
@@ -145,13 +146,7 @@ void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a
     t.normal = a.normal;
     t.rotation = a.rotation;
     t.style = a.style.str();
-    if (a.mtext.allocated()) {
-        const AttributeMText& s = a.mtext.get();
-        t.value = s.value;
-        t.insertion_point = s.insertion_point;
-        t.height = s.height;
-        t.rectangle_width = s.rectangle_width;
-    }
+    if (a.mtext.allocated()) apply_attribute_mtext(a.mtext.get(), t);
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& h = w.merged.handles();
     m.write_2bits(0);

@@ -76,9 +76,15 @@ TEST_P(TableStyleEncoder, RowsReadBack) {
     EXPECT_EQ(t.flags, 2);
     EXPECT_TRUE(t.header_suppressed);
     EXPECT_FALSE(t.title_suppressed);
-    EXPECT_EQ(t.data_row, s.data_row);
-    EXPECT_EQ(t.header_row, s.header_row);
-    EXPECT_EQ(t.title_row, s.title_row);
+    TableStyle expected = s;
+    // A cell style of the later layout without a fill holds no colour for
+    // it: its rows come back with the special kind, as DXF writes them.
+    if (GetParam() >= DxfVersion::AC1024)
+        for (RowCellStyle* row : {&expected.data_row, &expected.header_row, &expected.title_row})
+            if (!row->background_fill) row->fill_color = Color::by_entity();
+    EXPECT_EQ(t.data_row, expected.data_row);
+    EXPECT_EQ(t.header_row, expected.header_row);
+    EXPECT_EQ(t.title_row, expected.title_row);
     if (GetParam() < DxfVersion::AC1024) {
         EXPECT_EQ(t.flow_direction, 1);
         EXPECT_EQ(t.horizontal_margin, 0.1);

@@ -196,8 +196,8 @@ TEST_P(DimensionEncoders, Leader) {
     };
     expect_round_trips(v(), make, cases, [this](Leader& e, const testing::KindRead<Leader>& back) {
         const bool r14 = v() <= DxfVersion::AC1014;
+        // The record keeps the annotation offset as its end point projection.
         e.end_point_projection = e.annotation_offset;
-        e.annotation_offset = {};
         // From R2010 the record has no text box: the model's defaults stand.
         if (v() >= DxfVersion::AC1024) {
             e.text_height = Leader::make().text_height;
