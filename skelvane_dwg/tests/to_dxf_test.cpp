@@ -186,6 +186,15 @@ void write(const std::filesystem::path& p, std::string_view bytes) {
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The drawing written by our DWG writer into a scratch file of that name.
+std::filesystem::path written_dwg(const CadDocument& doc, const std::string& name) {
+    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    const auto path = scratch(name);
+    if (bytes) write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return path;
+}
+
 TEST(ToDxf, InputsThatAreNoDrawingGiveOneLineAndNoOutput) {
     const auto output = scratch("refused.dxf");
     struct Case {
@@ -434,11 +443,9 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
     cut.raw_handle_stream_bits = 56;
     cut.source_version = static_cast<std::uint8_t>(plotwerk::DxfVersion::AC1032);
     doc.objects.insert_or_assign(cut.handle, plotwerk::ObjectType(cut));
-    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
-    ASSERT_TRUE(bytes) << bytes.error().to_string();
-    const auto input = scratch("kept.dwg");
+    const auto input = written_dwg(doc, "kept.dwg");
+    ASSERT_FALSE(testing::Test::HasFailure());
     const auto output = scratch("kept.dxf");
-    write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     std::filesystem::remove(output);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -486,11 +493,9 @@ TEST(ToDxf, ConvertsAnR12File) {
     plotwerk::Circle circle;
     circle.radius = 2;
     ASSERT_TRUE(doc.add_entity(circle));
-    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
-    ASSERT_TRUE(bytes) << bytes.error().to_string();
-    const auto input = scratch("r12.dwg");
+    const auto input = written_dwg(doc, "r12.dwg");
+    ASSERT_FALSE(testing::Test::HasFailure());
     const auto output = scratch("r12.dxf");
-    write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     std::filesystem::remove(output);
     auto r = skelvane_dwg::to_dxf(input, output);
     ASSERT_TRUE(r) << r.error();
@@ -522,11 +527,9 @@ TEST(ToDxf, WritesTheSolidsSideFile) {
     const auto first = doc.add_entity(ball);
     const auto second = doc.add_entity(hollow);
     ASSERT_TRUE(first && second);
-    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
-    ASSERT_TRUE(bytes) << bytes.error().to_string();
-    const auto input = scratch("solids.dwg");
+    const auto input = written_dwg(doc, "solids.dwg");
+    ASSERT_FALSE(testing::Test::HasFailure());
     const auto output = scratch("solids.dxf");
-    write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     std::filesystem::remove(skelvane_dwg::solids_file_path(output));
     ::testing::internal::CaptureStdout();
     auto r = skelvane_dwg::to_dxf(input, output);
