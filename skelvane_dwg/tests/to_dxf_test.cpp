@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,6 +38,24 @@ std::filesystem::path scratch(const std::string& name) {
     const auto dir = std::filesystem::temp_directory_path() / ("skelvane-to-dxf-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir / name;
+}
+
+// A conversion to a fresh output, with what it printed on standard output
+// and on standard error.
+struct Conversion {
+    std::expected<void, std::string> result;
+    std::string printed;
+    std::string said;
+};
+
+Conversion convert(const std::filesystem::path& input, const std::filesystem::path& output) {
+    std::filesystem::remove(output);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Conversion c{skelvane_dwg::to_dxf(input, output), {}, {}};
+    c.printed = testing::internal::GetCapturedStdout();
+    c.said = testing::internal::GetCapturedStderr();
+    return c;
 }
 
 struct Shape {
@@ -89,10 +108,8 @@ TEST_P(ToDxfCorpus, ConvertsAndReadsBack) {
     EXPECT_EQ(dwg->source_path, input.string());
 
     const auto output = scratch(std::string(GetParam()) + ".dxf");
-    std::filesystem::remove(output);
-    testing::internal::CaptureStderr();
-    auto r = skelvane_dwg::to_dxf(input, output);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // an intact file is no damaged one
+    const auto [r, printed, said] = convert(input, output);
+    EXPECT_EQ(said, "");  // an intact file is no damaged one
     ASSERT_TRUE(r) << r.error();
     EXPECT_FALSE(std::filesystem::exists(skelvane_dwg::solids_file_path(output)));  // no solid, no side file
     auto bytes = support::file::read_file(output, 1u << 30);
@@ -148,10 +165,7 @@ TEST(ToDxf, ConversionMatchesTheAuthoringApplicationsDxf) {
     const auto theirs_path = std::filesystem::path(SKELVANE_CORPUS_DIR) / "dxf" / "moulding-package-ac1015.dxf";
     if (!std::filesystem::exists(input) || !std::filesystem::exists(theirs_path)) GTEST_SKIP() << "corpus not present";
     const auto output = scratch("moulding.dxf");
-    std::filesystem::remove(output);
-    testing::internal::CaptureStdout();
-    auto r = skelvane_dwg::to_dxf(input, output);
-    testing::internal::GetCapturedStdout();
+    const auto r = convert(input, output).result;
     ASSERT_TRUE(r) << r.error();
     const CadDocument ours = read_dxf_file(output), theirs = read_dxf_file(theirs_path);
     auto by_kind_and_layer = [](const CadDocument& doc) {
@@ -224,13 +238,7 @@ TEST(ToDxf, InputsThatAreNoDrawingGiveOneLineAndNoOutput) {
 
 // The DXF text of a conversion, or empty when it fails.
 std::string converted(const std::filesystem::path& input, const std::filesystem::path& output) {
-    std::filesystem::remove(output);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const auto r = skelvane_dwg::to_dxf(input, output);
-    (void)testing::internal::GetCapturedStdout();
-    (void)testing::internal::GetCapturedStderr();
-    if (!r) return {};
+    if (!convert(input, output).result) return {};
     const auto bytes = support::file::read_file(output, 1u << 30);
     return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
 }
@@ -240,12 +248,7 @@ std::string converted(const std::filesystem::path& input, const std::filesystem:
 // damaged, or written just as the intact file was.
 void expect_recovered_or_refused(const std::filesystem::path& input, const std::filesystem::path& output,
                                  const std::string& version, const std::string& intact, bool holds_nothing) {
-    std::filesystem::remove(output);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto r = skelvane_dwg::to_dxf(input, output);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const auto [r, printed, said] = convert(input, output);
     if (holds_nothing) {
         EXPECT_FALSE(r);
     }
@@ -446,12 +449,7 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
     const auto input = written_dwg(doc, "kept.dwg");
     ASSERT_FALSE(testing::Test::HasFailure());
     const auto output = scratch("kept.dxf");
-    std::filesystem::remove(output);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto r = skelvane_dwg::to_dxf(input, output);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const auto [r, printed, said] = convert(input, output);
     ASSERT_TRUE(r) << r.error();
     EXPECT_NE(printed.find("\nrecovered 1\n"), std::string::npos) << printed;
     EXPECT_EQ(said, input.string() + " is damaged: 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS object kept only as its DWG "
