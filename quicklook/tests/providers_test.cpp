@@ -76,6 +76,8 @@ TEST(ThumbnailProvider, SizesAndErrors) {
     TempDir dir;
     const auto wide = packedDocument(dir, "wide.orrin", twoColourPng(100, 50));
     const auto line = packedDocument(dir, "line.orrin", twoColourPng(1024, 1));
+    const auto square = packedDocument(dir, "square.orrin", twoColourPng(49, 49));
+    const auto large = packedDocument(dir, "large.orrin", twoColourPng(300, 200));
     const auto none = dir.write("none.orrin", *orrin::io::pack("{\"shapes\": 3}"));
     // Its header is fine, so the document reader accepts it; its image data is not.
     auto undecodable = pngHeader(20, 20, 200);
@@ -95,6 +97,10 @@ TEST(ThumbnailProvider, SizesAndErrors) {
         {"enlarged", wide, {512, 512}, 0, {512, 256}},
         {"shrunk", wide, {128, 128}, 0, {128, 64}},
         {"height lifted to one pixel", line, {128, 128}, 0, {128, 1}},
+        // 128 / 49 * 49 falls just short of 128 in floating point.
+        {"49 x 49 fills 128", square, {128, 128}, 0, {128, 128}},
+        {"49 x 49 fills 256", square, {256, 256}, 0, {256, 256}},
+        {"box smaller than the picture", large, {128, 128}, 0, {128, 85}},
         {"no preview", none, {512, 512}, NSFileReadCorruptFileError, {}},
         {"undecodable picture", broken, {512, 512}, NSFileReadCorruptFileError, {}},
         {"zero width", wide, {0, 300}, NSFileReadCorruptFileError, {}},
@@ -121,6 +127,45 @@ TEST(ThumbnailProvider, SizesAndErrors) {
     const auto no_path = askThumbnail(provider, NSURL::URLWithString("https://example.org/a.orrin"), {512, 512});
     ASSERT_TRUE(no_path.error);
     EXPECT_EQ(no_path.error->code(), NSFileReadCorruptFileError);
+}
+
+// The size rule in whole numbers: the picture scaled by the smaller of W / p
+// and H / q, each side rounded down, at least 1.
+CGSize exactThumbnailSize(std::uint64_t boxWidth, std::uint64_t boxHeight, std::uint64_t p, std::uint64_t q) {
+    // W / p <= H / q exactly when W q <= H p.
+    const bool byWidth = boxWidth * q <= boxHeight * p;
+    const std::uint64_t num = byWidth ? boxWidth : boxHeight;
+    const std::uint64_t den = byWidth ? p : q;
+    return {static_cast<CGFloat>(std::max<std::uint64_t>(p * num / den, 1)),
+            static_cast<CGFloat>(std::max<std::uint64_t>(q * num / den, 1))};
+}
+
+TEST(ThumbnailProvider, SizeFollowsTheRuleExactly) {
+    std::vector<std::uint64_t> small(64);
+    for (std::uint64_t i = 0; i < small.size(); ++i) small[i] = i + 1;
+    const std::vector<std::uint64_t> spread = {97, 127, 128, 129, 200, 255, 256, 257, 333, 500, 511, 512, 700, 999, 1024};
+    auto check = [](const std::vector<std::uint64_t>& pictures, const std::vector<std::uint64_t>& boxes) {
+        for (const auto p : pictures)
+            for (const auto q : pictures)
+                for (const auto w : boxes)
+                    for (const auto h : boxes) {
+                        const auto got = thumbnailSize(CGSizeMake(static_cast<CGFloat>(w), static_cast<CGFloat>(h)), p, q);
+                        const auto want = exactThumbnailSize(w, h, p, q);
+                        if (got.width != want.width || got.height != want.height) {
+                            ADD_FAILURE() << p << " x " << q << " in " << w << " x " << h << ": " << got.width
+                                          << " x " << got.height << ", the rule gives " << want.width << " x "
+                                          << want.height;
+                            return;
+                        }
+                    }
+    };
+    check(small, spread);
+    check(small, small);
+    check(spread, small);
+    check(spread, spread);
+    // A box of fractional points scales exactly as well: 49 x 49 in 128.5.
+    EXPECT_EQ(thumbnailSize(CGSizeMake(128.5, 300), 49, 49).width, 128);
+    EXPECT_EQ(thumbnailSize(CGSizeMake(128.5, 300), 98, 49).height, 64);
 }
 
 TEST(ThumbnailProvider, DrawsTheScaledPreview) {

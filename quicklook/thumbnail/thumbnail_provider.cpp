@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 #include "quicklook/orrin_io/document.hpp"
 #include "quicklook/platform/image_io.hpp"
@@ -32,7 +34,43 @@ CGImageRef previewImage(const QLFileThumbnailRequest& request) {
     }
 }
 
+// A box side as a whole number of 2^-20 points, when it is one (every size
+// Quick Look asks for is); 0 when it is not or is beyond 2^40 points.
+constexpr int kSideFractionBits = 20;
+std::uint64_t fixedSide(CGFloat side) {
+    const CGFloat scaled = std::ldexp(side, kSideFractionBits);
+    if (!(scaled >= 1 && scaled <= 0x1p60) || std::floor(scaled) != scaled) return 0;
+    return static_cast<std::uint64_t>(scaled);
+}
+
 }  // namespace
+
+CGSize thumbnailSize(CGSize maximum, std::size_t pictureWidth, std::size_t pictureHeight) {
+    const std::uint64_t boxWidth = fixedSide(maximum.width);
+    const std::uint64_t boxHeight = fixedSide(maximum.height);
+    if (boxWidth == 0 || boxHeight == 0 || pictureWidth == 0 || pictureHeight == 0 ||
+        pictureWidth > std::numeric_limits<std::uint32_t>::max() ||
+        pictureHeight > std::numeric_limits<std::uint32_t>::max()) {
+        // No real request gets here; the scale in floating point is as good as any.
+        const CGFloat scale = std::min(maximum.width / static_cast<CGFloat>(pictureWidth),
+                                       maximum.height / static_cast<CGFloat>(pictureHeight));
+        return CGSizeMake(std::max(std::floor(static_cast<CGFloat>(pictureWidth) * scale), CGFloat{1}),
+                          std::max(std::floor(static_cast<CGFloat>(pictureHeight) * scale), CGFloat{1}));
+    }
+    // scale = min(W / p, H / q), taken as the fraction it is: the side that
+    // limits comes out as the box's own side, with no rounding to lose a pixel.
+    using Wide = unsigned __int128;
+    const Wide p = pictureWidth;
+    const Wide q = pictureHeight;
+    const bool widthLimits = Wide{boxWidth} * q <= Wide{boxHeight} * p;
+    const Wide numerator = widthLimits ? boxWidth : boxHeight;
+    const Wide denominator = (widthLimits ? p : q) << kSideFractionBits;
+    auto side = [&](Wide picture) {
+        const Wide scaled = picture * numerator / denominator;
+        return std::max(static_cast<CGFloat>(scaled), CGFloat{1});
+    };
+    return CGSizeMake(side(p), side(q));
+}
 
 void TarnThumbnailProvider::provideThumbnailForFileRequest(const QLFileThumbnailRequest& request,
                                                            QLThumbnailCompletionHandler handler) {
@@ -51,10 +89,9 @@ void TarnThumbnailProvider::provideThumbnailForFileRequest(const QLFileThumbnail
         return;
     }
 
-    // A small preview is enlarged to fill the box, like a large one is shrunk.
-    const CGFloat scale = std::min(maxWidth / pictureWidth, maxHeight / pictureHeight);
-    const CGFloat width = std::max(std::floor(pictureWidth * scale), CGFloat{1});
-    const CGFloat height = std::max(std::floor(pictureHeight * scale), CGFloat{1});
+    const CGSize size = thumbnailSize(request.maximumSize(), CGImageGetWidth(image), CGImageGetHeight(image));
+    const CGFloat width = size.width;
+    const CGFloat height = size.height;
 
     handler(QLThumbnailReply::replyWithContextSize(CGSizeMake(width, height),
                                                    [image, width, height](CGContextRef context) {
