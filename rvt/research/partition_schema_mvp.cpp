@@ -84,28 +84,24 @@ ElementList materials(RevitFile& file, std::uint32_t release, const RecoveryStep
         const auto& declared = elem_table::declared_ids(*table);
         std::set<std::uint32_t> ids;
         std::map<std::uint32_t, std::string> names;
-        const auto unavailable = [] { return std::unexpected(rvt::error::Error::not_located("material scan")); };
         if (release - 2008u >= 16) {
             auto types = partition_type_records::scan_type_records(file, release, kMaterials, declared);
             if (!types) return std::unexpected(types.error());
             for (const auto& t : *types) ids.insert(t.element_id);
-            if (!steps.material_names) return unavailable();
             auto scanned = steps.material_names(file, release, declared);
             if (!scanned) return std::unexpected(scanned.error());
             names = std::move(*scanned);
         } else {
-            if (!steps.materials_32) return unavailable();
             auto scanned = steps.materials_32(file, release, declared);
             if (!scanned) return std::unexpected(scanned.error());
             for (const auto& [id, name] : *scanned) ids.insert(id);
             names = std::move(*scanned);
         }
-        if (!steps.materials_from_records) return unavailable();
         return steps.materials_from_records(file, release, declared, ids, names);
     };
     if (release - 2008u <= 19)
         if (auto built = from_records()) return std::move(*built);
-    return steps.materials_from_names ? steps.materials_from_names(candidates) : ElementList{};
+    return steps.materials_from_names(candidates);
 }
 
 // Step 4 of the 2008 to 2023 sequence: a beam whose top lies on exactly one
@@ -134,7 +130,6 @@ void bind_framing_tops(const levels::LevelElevations& elevations, levels::ListGr
 // Step 8: the hosts the native records give doors and windows, where the
 // host is a wall that is not a curtain wall.
 void native_opening_hosts(RevitFile& file, const RecoverySteps& steps, Mvp& mvp) {
-    if (!steps.instance_hosts) return;
     std::set<std::uint32_t> openings, hosts;
     for (const auto l : {Mvp::Doors, Mvp::Windows})
         for (const auto& e : mvp[l])
@@ -156,34 +151,17 @@ void native_opening_hosts(RevitFile& file, const RecoverySteps& steps, Mvp& mvp)
         }
 }
 
-// Step 16: the type function of each wall that has none.
-void wall_type_functions(RevitFile& file, std::uint32_t release, const RecoverySteps& steps, WallReads& reads, Mvp& mvp) {
-    if (release - 2015u > 8 || !steps.wall_type_functions) return;
-    std::set<std::uint32_t> all, missing;
-    for (const auto& w : mvp[Mvp::Walls]) {
-        if (!w.id) continue;
-        all.insert(*w.id);
-        if (!has_field(w.fields, field_names::type_function)) missing.insert(*w.id);
-    }
-    const auto functions = steps.wall_type_functions(file, reads, all, missing);
-    if (!functions) return;
-    for (auto& w : mvp[Mvp::Walls])
-        if (w.id && !has_field(w.fields, field_names::type_function))
-            if (const auto it = functions->find(*w.id); it != functions->end())
-                push(w.fields, field_names::type_function, signed8(it->second));
-}
-
 // The sequence of the 2008 to 2023 layouts after section 1.
 void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const RecoverySteps& steps, Mvp& mvp) {
-    WallReads wall_reads;
-    records_2023::NativeTypes native_types;
-    if (steps.native_types)
-        native_types = [&](const std::set<std::uint32_t>& ids) { return steps.native_types(file, ids); };
+    WallReads wall_reads(steps.native_walk);
+    const records_2023::NativeTypes native_types = [&](const std::set<std::uint32_t>& ids) {
+        return steps.native_types(file, ids);
+    };
     ReferenceMap sketch_lines, slab_openings;
     records_2023::ShaftRecords shafts;
     const auto references =
         records_2023::recover_2023_records(file, release, mvp, &native_types, &sketch_lines, &slab_openings, &shafts);
-    if (release == 2023 && steps.curtain_wall_types_2023) {
+    if (release == 2023) {
         std::set<std::uint64_t> wall_ids;
         for (const auto& w : mvp[Mvp::Walls])
             if (w.id) wall_ids.insert(*w.id);
@@ -200,17 +178,17 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     auto& windows = mvp[Mvp::Windows];
     auto& floors = mvp[Mvp::Floors];
     auto& instances = mvp[Mvp::Instances];
-    steps.run("attach_room_outlines", context, {&mvp[Mvp::Rooms]});
-    for (const auto name : {"attach_native_pipes", "attach_native_ducts", "attach_connector_pairs"})
-        steps.run(name, context, {&instances});
+    run(steps.attach_room_outlines, context, {&mvp[Mvp::Rooms]});
+    for (const auto* step : {&steps.attach_native_pipes, &steps.attach_native_ducts, &steps.attach_connector_pairs})
+        run(*step, context, {&instances});
 
     std::vector<PartitionLevel> partition_levels;
     if (auto found = recover_partition_levels(file, release)) partition_levels = std::move(*found);
     levels::LevelElevations elevations;
     for (const auto& level : partition_levels) elevations[level.element_id] = level.elevation;
     const auto level_ids = levels::level_element_ids(file, release);
-    mvp[Mvp::Areas] =
-        partition_area_records::areas_from_partition_chain_records(file, release, level_ids, partition_levels, &steps.areas);
+    const partition_area_records::AreaServices areas{steps.area_regions};
+    mvp[Mvp::Areas] = partition_area_records::areas_from_partition_chain_records(file, release, level_ids, partition_levels, &areas);
 
     const std::array<ElementList*, 7> targets{&walls, &columns, &doors, &windows, &floors, &mvp[Mvp::Rooms], &instances};
     bind_framing_tops(elevations, targets);
@@ -220,53 +198,57 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     levels::resolve_remaining_levels(elevations, targets);
 
     if (release - 2015u <= 8) {
-        steps.run("attach_curtain_walls", context, {&walls, &instances, &doors, &windows});
-        steps.run("attach_curtain_axes", context, {&instances});
+        run(steps.attach_curtain_walls, context, {&walls, &instances, &doors, &windows});
+        run(steps.attach_curtain_axes, context, {&instances});
     }
     curtain::attach_curtain_part_types_32(file, release, instances, references);
 
     records::bind_opening_hosts(walls, doors);
     records::bind_opening_hosts(walls, windows);
     native_opening_hosts(file, steps, mvp);
-    steps.run("attach_cut_loop_openings_32", context, {&doors, &windows});
+    run(steps.attach_cut_loop_openings_32, context, {&doors, &windows});
 
     const std::array<ElementList*, 6> products{&walls, &columns, &doors, &windows, &floors, &instances};
-    levels::attach_levels_32(partition_levels, products, steps.level_walks);
+    levels::attach_levels_32(file, partition_levels, products, steps.level_walks);
 
     if (release - 2015u < 13) {
-        steps.run("attach_beam_rotations", context, {&instances});
-        steps.run("attach_beam_axes", context, {&instances});
+        run(steps.attach_beam_rotations, context, {&instances});
+        run(steps.attach_beam_axes, context, {&instances});
     }
-    steps.run("attach_beam_sections", context, {&instances});
-    steps.run("attach_system_family_names", context, {&walls, &floors, &instances});
-    steps.run("attach_wall_layers", context, {&walls});
-    steps.run("attach_wall_profile_openings", context, {&walls});
+    run(steps.attach_beam_sections, context, {&instances});
+    run(steps.attach_system_family_names, context, {&walls, &floors, &instances});
+    run(steps.attach_wall_layers, context, {&walls});
+    run(steps.attach_wall_profile_openings, context, {&walls});
     // Before the layers: a roof whose sketch defines slopes takes no layer bands.
-    steps.run("attach_footprint_sketches_32", context, {&floors, &instances});
+    run(steps.attach_footprint_sketches_32, context, {&floors, &instances});
     {
         const std::array<ElementList*, 2> roof_lists{&floors, &instances};
         sketches_32::stretch_joined_roofs_32(references, roof_lists);
         sketches_32::attach_roof_top_joins_32(references, walls, roof_lists);
     }
-    steps.run("attach_slab_openings_32", context, {&floors, &instances});
-    steps.run("attach_slab_layers", context, {&floors, &instances});
+    run(steps.attach_slab_openings_32, context, {&floors, &instances});
+    run(steps.attach_slab_layers, context, {&floors, &instances});
 
-    if (steps.type_material_names_32) {
+    {
         const auto names = steps.type_material_names_32(file, release);
-        if (!names.empty() && steps.attach_type_materials)
+        if (!names.empty())
             for (ElementList* list : {&columns, &doors, &windows, &instances}) steps.attach_type_materials(names, *list);
-        steps.run("attach_curtain_materials", context, {&instances});
+        run(steps.attach_curtain_materials, context, {&instances});
     }
-    wall_type_functions(file, release, steps, wall_reads, mvp);
+    // Step 16: the type functions of the walls that have none.
+    run(steps.attach_wall_type_functions, context, {&walls});
 
-    parameters::ParameterServices parameter_services = steps.parameters;
-    if (steps.property_values)
-        parameter_services.property_values = [&](const std::set<std::uint32_t>& ids) { return steps.property_values(file, ids); };
+    const parameters::ParameterServices parameter_services{
+        .property_values = [&](const std::set<std::uint32_t>& ids) { return steps.property_values(file, ids); },
+        .standard_property = steps.standard_property,
+        .standard_sets = steps.standard_sets,
+        .calculated_is_external = steps.calculated_is_external,
+    };
     parameters::attach_named_parameters_32(release, targets, parameter_services);
-    steps.run("attach_curtain_member_is_external", context, {&walls, &instances});
-    steps.run("attach_load_bearing", context, {&columns, &instances});
+    run(steps.attach_curtain_member_is_external, context, {&walls, &instances});
+    run(steps.attach_load_bearing, context, {&columns, &instances});
 
-    if (release - 2015u <= 8 && steps.phases_created) {
+    if (release - 2015u <= 8) {
         const auto phases = steps.phases_created(file);
         for (auto* list : products)
             for (auto& e : *list)

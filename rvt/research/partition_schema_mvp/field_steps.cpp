@@ -103,7 +103,6 @@ void attach_type_text_parameters(const std::map<std::uint32_t, std::map<std::str
 }
 
 void attach_sloped_floor_quantities(const RecoverySteps& steps, Lists lists) {
-    if (!steps.has_slab_top_plane) return;
     each(lists, [&](DecodedElement& e) {
         if (steps.has_slab_top_plane(e.fields))
             push(e.fields, field_names::sloped_floor_quantities, InstanceField::boolean(true));
@@ -143,21 +142,17 @@ std::vector<DecodedElement*> without_type_name(Lists lists) {
 
 void attach_type_materials(const RecoverySteps& steps, StepContext& context, Lists lists, ElementList& doors,
                            ElementList& windows, ElementList& columns, ElementList& instances) {
-    MaterialNames names =
-        steps.type_material_names ? steps.type_material_names(context.file, context.release) : MaterialNames{};
-    std::set<std::uint32_t> per_instance;
-    std::set<std::uint32_t> unread;
-    if (steps.refine_type_materials)
-        std::tie(per_instance, unread) = steps.refine_type_materials(context.file, context.release, names, lists);
+    MaterialNames names = steps.type_material_names(context.file, context.release);
+    auto [per_instance, unread] = steps.refine_type_materials(context.file, context.release, names, lists);
     if (!unread.empty()) {
         auto& noted = context.file.memos().note(kUnreadTypeDoorsWindows);
         for (const ElementList* list : {&doors, &windows})
             for (const auto& e : *list)
                 if (e.id && names_type_of(e, unread)) noted.insert(*e.id);
     }
-    if (!names.empty() && steps.attach_type_materials)
+    if (!names.empty())
         for (auto* list : lists) steps.attach_type_materials(names, *list);
-    if (per_instance.empty() || !steps.instance_parameter_material_names) return;
+    if (per_instance.empty()) return;
     const auto by_element = steps.instance_parameter_material_names(context.file, context.release, per_instance, lists);
     for (ElementList* list : {&columns, &instances})
         for (auto& e : *list)
@@ -174,20 +169,17 @@ std::set<std::uint64_t> column_ids(std::initializer_list<const ElementList*> lis
 
 void attach_unset_type_materials(const RecoverySteps& steps, StepContext& context, Lists lists, const ColumnJoins* joins,
                                  ElementList& columns, ElementList& walls, ElementList& instances) {
-    const auto unset = steps.unset_material_types ? steps.unset_material_types(context.file, context.release)
-                                                  : std::set<std::uint32_t>{};
+    const auto unset = steps.unset_material_types(context.file, context.release);
     if (unset.empty()) return;
-    const auto by_element = steps.instance_parameter_material_names
-                                ? steps.instance_parameter_material_names(context.file, context.release, unset, lists)
-                                : MaterialNames{};
+    const auto by_element = steps.instance_parameter_material_names(context.file, context.release, unset, lists);
     for (ElementList* list : {&columns, &instances})
         for (auto& e : *list) {
             if (has_field(e.fields, field_names::type_material) || !names_type_of(e, unset)) continue;
             remove_fields(e.fields, {field_names::type_without_geometry});
             append_material_names(e, by_element);
         }
-    if (steps.first_join_materials) steps.first_join_materials(context.file, joins, columns, walls);
-    if (steps.joined_wall_materials) steps.joined_wall_materials(columns, walls);
+    steps.first_join_materials(context.file, joins, columns, walls);
+    steps.joined_wall_materials(columns, walls);
 }
 
 void attach_column_join_fields(const ColumnJoins& joins, std::uint32_t release, ElementList& columns,

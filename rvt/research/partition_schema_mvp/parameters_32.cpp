@@ -110,7 +110,7 @@ bool carries_is_external(const DecodedElement& e) {
 
 void attach_named_parameters_32(std::uint32_t release, std::span<std::vector<DecodedElement>* const> lists,
                                 const ParameterServices& services) {
-    if (release - 2015u <= 8 && services.property_values && services.standard_property && services.standard_sets) {
+    if (release - 2015u <= 8) {
         std::set<std::uint32_t> ids;
         each(lists, [&](DecodedElement& e) {
             if (e.id) ids.insert(*e.id);
@@ -124,7 +124,6 @@ void attach_named_parameters_32(std::uint32_t release, std::span<std::vector<Dec
                 });
             }
     }
-    if (!services.calculated_is_external) return;
     each(lists, [&](DecodedElement& e) {
         const std::string_view cls = e.class_name;
         const bool structural = cls == "StructuralFraming" || cls == "StructuralColumn";

@@ -6,17 +6,18 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "rvt/elements.hpp"
 #include "rvt/error.hpp"
+#include "rvt/research/partition_schema_mvp/step.hpp"
 
 namespace rvt::research::partition_schema_mvp::parameters {
 
@@ -29,17 +30,16 @@ struct NamedValue {
 
 struct ParameterServices {
     // The parameter values of the wanted elements, in order.
-    std::function<std::expected<std::map<std::uint32_t, std::vector<NamedValue>>, rvt::error::Error>(
-        const std::set<std::uint32_t>&)>
+    Step<std::expected<std::map<std::uint32_t, std::vector<NamedValue>>, rvt::error::Error>(const std::set<std::uint32_t>&)>
         property_values;
     // The kind code (0 to 8) of a property of a standard property set, none
     // when the set has no such property.
-    std::function<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> standard_property;
+    Step<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> standard_property;
     // The standard property sets in table order.
-    std::function<std::vector<std::string>()> standard_sets;
+    Step<std::vector<std::string>()> standard_sets;
     // IsExternal from an element's fields, the flag set for framing and
     // columns.
-    std::function<std::optional<bool>(const DecodedElement&, bool)> calculated_is_external;
+    Step<std::optional<bool>(const DecodedElement&, bool)> calculated_is_external;
 };
 
 // Writes the named parameters (releases 2015 to 2023) and then m_is_external

@@ -95,7 +95,13 @@ std::set<std::uint32_t> ids_of(const ElementList& list, bool plain_walls_only = 
 class Sections {
 public:
     Sections(RevitFile& file, std::uint32_t release, const WalkerControl& control, const RecoverySteps& steps, Mvp& mvp)
-        : file_(file), release_(release), control_(control), steps_(steps), mvp_(mvp), context_{file, release, wall_reads_} {}
+        : file_(file),
+          release_(release),
+          control_(control),
+          steps_(steps),
+          mvp_(mvp),
+          wall_reads_(steps.native_walk),
+          context_{file, release, wall_reads_} {}
 
     std::expected<void, Error> run() {
         if (auto r = elements(); !r) return r;
@@ -125,12 +131,10 @@ private:
                 list(Mvp::Windows), list(Mvp::Floors),  list(Mvp::Instances)};
     }
     std::array<ElementList*, 2> floors_instances() { return {at(Mvp::Floors), at(Mvp::Instances)}; }
-    void step(std::string_view name, std::initializer_list<ElementList*> lists) { steps_.run(name, context_, lists); }
-    template <std::size_t N>
-    void step(std::string_view name, const std::array<ElementList*, N>& lists) {
-        const auto it = steps_.attach.find(name);
-        if (it != steps_.attach.end() && it->second) it->second(context_, lists);
+    void step(const Attach& attach, std::initializer_list<ElementList*> lists) {
+        partition_schema_mvp::run(attach, context_, lists);
     }
+    void step(const Attach& attach, Lists lists) { attach(context_, lists); }
 
     // Reports section n, unless the run is cancelled.
     bool section(std::uint64_t n) {
@@ -178,13 +182,11 @@ std::expected<void, Error> Sections::walls_columns_openings() {
     const auto selected_walls = selected_values(records::select_instance_records(wall_records));
     ElementList walls;
     for (const auto& r : selected_walls) walls.push_back(element_record_decoded(r, "Wall", &level_ids_));
-    if (steps_.wall_join_trims) steps_.wall_join_trims(selected_walls, walls);
+    steps_.wall_join_trims(selected_walls, walls);
     list(Mvp::Walls) = std::move(walls);
 
-    if (steps_.column_instances) {
-        list(Mvp::Columns) = steps_.column_instances(column_records, level_ids_, selected_walls);
-        note_column_sections(file_, column_records, list(Mvp::Columns));
-    }
+    list(Mvp::Columns) = steps_.column_instances(column_records, level_ids_, selected_walls);
+    note_column_sections(file_, column_records, list(Mvp::Columns));
 
     const auto hosts = ids_of(list(Mvp::Walls));
     auto doors = records::openings_from_partition_category_records(file_, static_cast<std::int32_t>(release_), kDoors, "Door",
@@ -215,8 +217,7 @@ std::expected<void, Error> Sections::floors() {
     std::map<std::uint32_t, std::array<double, 4>> plan_boxes;
     for (const auto& [id, r] : records::select_instance_records(slabs))
         plan_boxes[id] = {r.lower_corner[0], r.lower_corner[1], r.upper_corner[0], r.upper_corner[1]};
-    std::map<std::uint32_t, Fields> profiles;
-    if (steps_.sketch_plan_profiles) profiles = steps_.sketch_plan_profiles(file_, release_, kept, plan_boxes, sketch_lines);
+    const auto profiles = steps_.sketch_plan_profiles(file_, release_, kept, plan_boxes, sketch_lines);
     ElementList out;
     for (const auto& [category, cls] : {std::pair{kFloors, "Floor"}, std::pair{kPads, "BuildingPad"}}) {
         std::vector<PartitionElementRecord> of_category;
@@ -241,17 +242,16 @@ std::expected<void, Error> Sections::elements() {
     if (auto r = floors(); !r) return r;
 
     if (!section(4)) return cancelled();
-    if (steps_.rooms) {
-        auto rooms = steps_.rooms(file_, release_, &level_ids_);
-        if (!rooms) return std::unexpected(std::move(rooms.error()));
-        list(Mvp::Rooms) = std::move(*rooms);
-    }
-    step("attach_room_outlines", {at(Mvp::Rooms)});
-    step("attach_room_heights", {at(Mvp::Rooms)});
+    auto rooms = steps_.rooms(file_, release_, &level_ids_);
+    if (!rooms) return std::unexpected(std::move(rooms.error()));
+    list(Mvp::Rooms) = std::move(*rooms);
+    step(steps_.attach_room_outlines, {at(Mvp::Rooms)});
+    step(steps_.attach_room_heights, {at(Mvp::Rooms)});
 
     if (!section(5)) return cancelled();
     if (auto found = recover_partition_levels(file_, release_)) levels_ = std::move(*found);
-    list(Mvp::Areas) = partition_area_records::areas_from_partition_chain_records(file_, release_, level_ids_, levels_, &steps_.areas);
+    const partition_area_records::AreaServices areas{steps_.area_regions};
+    list(Mvp::Areas) = partition_area_records::areas_from_partition_chain_records(file_, release_, level_ids_, levels_, &areas);
 
     if (!section(6)) return cancelled();
     auto instances = records::product_instances_from_partition_records(file_, release_, &level_ids_);
@@ -265,7 +265,7 @@ bool Sections::attach_levels_and_hosts() {
     using namespace field_steps;
     auto [walls, columns, doors, windows, floors, instances] = named();
     if (!section(7)) return false;
-    step("attach_slab_uncut", floors_instances());
+    step(steps_.attach_slab_uncut, floors_instances());
     if (!section(8)) return false;
     if (release_ == 2024) attach_sloped_floor_quantities(steps_, floors_instances());
     if (!section(9)) return false;
@@ -279,9 +279,9 @@ bool Sections::attach_levels_and_hosts() {
         levels::resolve_remaining_levels(elevations, targets);
     }
     if (!section(10)) return false;
-    step("attach_aggregate_wholes", {&instances});
+    step(steps_.attach_aggregate_wholes, {&instances});
     if (!section(11)) return false;
-    step("attach_curtain_walls", {&walls, &instances, &doors, &windows});
+    step(steps_.attach_curtain_walls, {&walls, &instances, &doors, &windows});
     if (!section(12)) return false;
     records::bind_opening_hosts(walls, doors);
     records::bind_opening_hosts(walls, windows);
@@ -293,34 +293,34 @@ bool Sections::attach_instance_fields() {
     using namespace field_steps;
     auto [walls, columns, doors, windows, floors, instances] = named();
     // Sections 13 to 22: stairs, framing, MEP curves, roofs and shafts.
-    constexpr std::pair<std::uint64_t, std::string_view> kInstanceSteps[] = {
-        {13, "attach_stair_dimensions"}, {14, "attach_stair_run_bodies"}, {14, "attach_stair_nosing_lengths"},
-        {15, "attach_spiral_run_bodies"}, {16, "attach_landing_slabs"},   {17, "attach_beam_rotations"},
-        {18, "attach_beam_axes"},         {19, "attach_pipe_axes"},       {20, "attach_connector_pairs"},
-        {21, "attach_roof_profiles"},
+    constexpr std::pair<std::uint64_t, Attach RecoverySteps::*> kInstanceSteps[] = {
+        {13, &RecoverySteps::attach_stair_dimensions}, {14, &RecoverySteps::attach_stair_run_bodies}, {14, &RecoverySteps::attach_stair_nosing_lengths},
+        {15, &RecoverySteps::attach_spiral_run_bodies}, {16, &RecoverySteps::attach_landing_slabs},   {17, &RecoverySteps::attach_beam_rotations},
+        {18, &RecoverySteps::attach_beam_axes},         {19, &RecoverySteps::attach_pipe_axes},       {20, &RecoverySteps::attach_connector_pairs},
+        {21, &RecoverySteps::attach_roof_profiles},
     };
     std::uint64_t reported = 12;
-    for (const auto& [n, name] : kInstanceSteps) {
+    for (const auto& [n, member] : kInstanceSteps) {
         if (n != reported && !section(reported = n)) return false;
-        step(name, {&instances});
+        step(steps_.*member, {&instances});
     }
     if (!section(22)) return false;
-    step("attach_shaft_voids", floors_instances());
+    step(steps_.attach_shaft_voids, floors_instances());
 
     if (!section(23)) return false;
     if (auto schema = file_.memoised_schema_classes()) attach_schema_class_names(**schema, level_targets());
     if (!section(24)) return false;
-    step("attach_instance_axes", {&doors, &windows, &instances});
+    step(steps_.attach_instance_axes, {&doors, &windows, &instances});
     if (!section(25)) return false;
-    step("attach_curtain_axes", {&instances});
+    step(steps_.attach_curtain_axes, {&instances});
     if (!section(26)) return false;
-    step("attach_opening_facings", {&doors, &windows});
+    step(steps_.attach_opening_facings, {&doors, &windows});
     if (!section(27)) return false;
-    step("attach_original_symbols", {&doors, &windows, &columns, &instances});
+    step(steps_.attach_original_symbols, {&doors, &windows, &columns, &instances});
     if (!section(28)) return false;
     attach_type_and_family_names(file_, *partition_names::memoised_element_names(file_), products());
     if (!section(29)) return false;
-    step("attach_phases_created", products());
+    step(steps_.attach_phases_created, products());
     return true;
 }
 
@@ -328,41 +328,39 @@ bool Sections::attach_instance_fields() {
 bool Sections::attach_type_fields() {
     using namespace field_steps;
     auto [walls, columns, doors, windows, floors, instances] = named();
-    constexpr std::pair<std::uint64_t, std::string_view> kMepSteps[] = {
-        {30, "attach_pipe_type_names"}, {31, "attach_native_ducts"},           {32, "attach_curve_fields"},
-        {33, "attach_duct_end_keys"},   {34, "attach_fitting_nominal_diameters"},
+    constexpr std::pair<std::uint64_t, Attach RecoverySteps::*> kMepSteps[] = {
+        {30, &RecoverySteps::attach_pipe_type_names}, {31, &RecoverySteps::attach_native_ducts},           {32, &RecoverySteps::attach_curve_fields},
+        {33, &RecoverySteps::attach_duct_end_keys},   {34, &RecoverySteps::attach_fitting_nominal_diameters},
     };
-    for (const auto& [n, name] : kMepSteps) {
+    for (const auto& [n, member] : kMepSteps) {
         if (!section(n)) return false;
-        step(name, {&instances});
+        step(steps_.*member, {&instances});
     }
     if (!section(35)) return false;
-    step("attach_serial_numbers", products());
+    step(steps_.attach_serial_numbers, products());
     if (!section(36)) return false;
-    step("attach_mep_systems", products());
+    step(steps_.attach_mep_systems, products());
     if (!section(37)) return false;
     {
         std::array<ElementList*, 3> group{&walls, &floors, &instances};
         auto untyped = without_type_name(group);
-        if (const auto it = steps_.attach.find("attach_system_type_names"); it != steps_.attach.end() && it->second) {
-            // The step is given the untyped elements as one list of their own
-            // and its fields are copied back.
-            ElementList gathered;
-            for (auto* e : untyped) gathered.push_back(*e);
-            it->second(context_, std::array<ElementList*, 1>{&gathered});
-            for (std::size_t k = 0; k < untyped.size() && k < gathered.size(); ++k) *untyped[k] = std::move(gathered[k]);
-        }
+        // The step is given the untyped elements as one list of their own
+        // and its fields are copied back.
+        ElementList gathered;
+        for (auto* e : untyped) gathered.push_back(*e);
+        step(steps_.attach_system_type_names, {&gathered});
+        for (std::size_t k = 0; k < untyped.size() && k < gathered.size(); ++k) *untyped[k] = std::move(gathered[k]);
     }
-    constexpr std::pair<std::uint64_t, std::string_view> kRailingSteps[] = {
-        {38, "attach_railing_heights"}, {39, "attach_railing_lengths"}};
-    for (const auto& [n, name] : kRailingSteps) {
+    constexpr std::pair<std::uint64_t, Attach RecoverySteps::*> kRailingSteps[] = {
+        {38, &RecoverySteps::attach_railing_heights}, {39, &RecoverySteps::attach_railing_lengths}};
+    for (const auto& [n, member] : kRailingSteps) {
         if (!section(n)) return false;
-        step(name, {&instances});
+        step(steps_.*member, {&instances});
     }
     if (!section(40)) return false;
-    step("attach_type_functions", products());
+    step(steps_.attach_type_functions, products());
     if (!section(41)) return false;
-    if (const auto it = steps_.attach.find("attach_panel_wall_types"); it != steps_.attach.end() && it->second) {
+    {
         std::vector<std::size_t> picked;
         ElementList gathered;
         for (std::size_t k = 0; k < instances.size(); ++k)
@@ -371,15 +369,15 @@ bool Sections::attach_type_fields() {
                 picked.push_back(k);
                 gathered.push_back(instances[k]);
             }
-        it->second(context_, std::array<ElementList*, 1>{&gathered});
+        step(steps_.attach_panel_wall_types, {&gathered});
         for (std::size_t k = 0; k < picked.size() && k < gathered.size(); ++k) instances[picked[k]] = std::move(gathered[k]);
     }
-    constexpr std::pair<std::uint64_t, std::string_view> kTypeSteps[] = {
-        {42, "attach_model_text_types"}, {43, "attach_wall_sweep_types"}, {44, "attach_native_type_names"},
-        {45, "attach_mullion_plain_hosts"}};
-    for (const auto& [n, name] : kTypeSteps) {
+    constexpr std::pair<std::uint64_t, Attach RecoverySteps::*> kTypeSteps[] = {
+        {42, &RecoverySteps::attach_model_text_types}, {43, &RecoverySteps::attach_wall_sweep_types}, {44, &RecoverySteps::attach_native_type_names},
+        {45, &RecoverySteps::attach_mullion_plain_hosts}};
+    for (const auto& [n, member] : kTypeSteps) {
         if (!section(n)) return false;
-        step(name, {&instances});
+        step(steps_.*member, {&instances});
     }
     return true;
 }
@@ -389,47 +387,46 @@ bool Sections::attach_layers_and_names() {
     using namespace field_steps;
     auto [walls, columns, doors, windows, floors, instances] = named();
     if (!section(46)) return false;
-    step("attach_wall_layers", {&walls});
+    step(steps_.attach_wall_layers, {&walls});
     if (!section(47)) return false;
-    step("attach_wall_profile_openings", {&walls});
+    step(steps_.attach_wall_profile_openings, {&walls});
     if (!section(48)) return false;
-    step("attach_roof_slopes", {&instances});
+    step(steps_.attach_roof_slopes, {&instances});
     if (!section(49)) return false;
-    step("attach_extrusion_roofs", {&instances});
+    step(steps_.attach_extrusion_roofs, {&instances});
     if (!section(50)) return false;
-    step("attach_slab_layers", floors_instances());
+    step(steps_.attach_slab_layers, floors_instances());
     if (!section(51)) return false;
-    step("attach_system_family_names", {&walls, &floors, &instances});
+    step(steps_.attach_system_family_names, {&walls, &floors, &instances});
     if (!section(52)) return false;
-    step("attach_stair_names", {&instances});
-    step("attach_native_stair_names", {&instances});
+    step(steps_.attach_stair_names, {&instances});
+    step(steps_.attach_native_stair_names, {&instances});
     if (!section(53)) return false;
-    step("attach_stair_run_shapes", {&instances});
+    step(steps_.attach_stair_run_shapes, {&instances});
     if (!section(54)) return false;
-    step("attach_ifc_export_overrides", products());
+    step(steps_.attach_ifc_export_overrides, products());
     if (!section(55)) return false;
-    step("without_bodiless_family_spaces", {&instances});
+    step(steps_.without_bodiless_family_spaces, {&instances});
     if (!section(56)) return false;
     without_empty_system_panels(instances);
     if (!section(57)) return false;
-    step("without_host_panels", {&instances});
+    step(steps_.without_host_panels, {&instances});
     if (!section(58)) return false;
-    step("without_invisible_plumbing_fixture_types", {&instances});
+    step(steps_.without_invisible_plumbing_fixture_types, {&instances});
     if (!section(59)) return false;
     mark_curtain_panel_walls(instances);
     if (!section(60)) return false;
     if (release_ == 2024) {
         std::array<ElementList*, 2> group{&columns, &instances};
-        step("apply_column_node_bottoms", group);
-        step("apply_column_cut_bodies", group);
+        step(steps_.apply_column_node_bottoms, group);
+        step(steps_.apply_column_cut_bodies, group);
     }
     if (!section(61)) return false;
-    if (steps_.type_text_parameters)
-        if (auto parameters = steps_.type_text_parameters(file_, release_)) attach_type_text_parameters(*parameters, products());
+    if (auto parameters = steps_.type_text_parameters(file_, release_)) attach_type_text_parameters(*parameters, products());
     if (!section(62)) return false;
     if (release_ >= 2025 && release_ <= 2027) attach_roof_wall_top_cuts(floors_instances());
     if (!section(63)) return false;
-    step("attach_saved_fire_ratings", {&doors, &windows});
+    step(steps_.attach_saved_fire_ratings, {&doors, &windows});
     if (!section(64)) return false;
     levels::attach_level_parameters(file_, release_, products());
     return true;
@@ -443,16 +440,15 @@ bool Sections::attach_materials() {
     attach_type_materials(steps_, context_, products(), doors, windows, columns, instances);
     if (!section(66)) return false;
     std::optional<ColumnJoins> joins;
-    if (steps_.column_joins)
-        if (auto found = steps_.column_joins(file_, column_ids({&columns, &instances}))) joins = std::move(*found);
+    if (auto found = steps_.column_joins(file_, column_ids({&columns, &instances}))) joins = std::move(*found);
     if (!section(67)) return false;
     attach_unset_type_materials(steps_, context_, products(), joins ? &*joins : nullptr, columns, walls, instances);
     if (!section(68)) return false;
     if (joins) attach_column_join_fields(*joins, release_, columns, instances);
     if (!section(69)) return false;
-    step("attach_curtain_materials", {&instances});
+    step(steps_.attach_curtain_materials, {&instances});
     if (!section(70)) return false;
-    step("attach_rendered_content_materials", {&instances});
+    step(steps_.attach_rendered_content_materials, {&instances});
     return true;
 }
 
@@ -461,43 +457,43 @@ bool Sections::attach_openings_and_flags() {
     using namespace field_steps;
     auto [walls, columns, doors, windows, floors, instances] = named();
     if (!section(71)) return false;
-    step("attach_window_openings", {&windows});
+    step(steps_.attach_window_openings, {&windows});
     if (!section(72)) return false;
-    step("attach_door_openings", {&doors});
+    step(steps_.attach_door_openings, {&doors});
     if (!section(73)) return false;
-    step("attach_door_sizes", {&doors});
+    step(steps_.attach_door_sizes, {&doors});
     if (!section(74)) return false;
     {
         const auto all = ids_of(walls);
         const auto plain = ids_of(walls, true);
         context_.wall_ids = &all;
         context_.plain_wall_ids = &plain;
-        step("attach_cut_loop_sizes", {&doors, &windows});
+        step(steps_.attach_cut_loop_sizes, {&doors, &windows});
         context_.wall_ids = nullptr;
         context_.plain_wall_ids = nullptr;
     }
     if (!section(75)) return false;
-    step("attach_opening_placement_axes", {&walls, &doors, &windows});
+    step(steps_.attach_opening_placement_axes, {&walls, &doors, &windows});
     if (!section(76)) return false;
-    step("attach_opening_placement_origins", {&doors});
+    step(steps_.attach_opening_placement_origins, {&doors});
     if (!section(77)) return false;
-    step("attach_beam_sections", {&instances});
+    step(steps_.attach_beam_sections, {&instances});
     if (!section(78)) return false;
-    step("attach_column_sections", {&columns, &instances});
+    step(steps_.attach_column_sections, {&columns, &instances});
     if (!section(79)) return false;
-    step("attach_wall_type_functions", {&walls, &instances});
+    step(steps_.attach_wall_type_functions, {&walls, &instances});
     if (!section(80)) return false;
-    step("attach_is_external", with_spaces());
+    step(steps_.attach_is_external, with_spaces());
     if (!section(81)) return false;
-    step("attach_curtain_member_is_external", {&walls, &instances});
+    step(steps_.attach_curtain_member_is_external, {&walls, &instances});
     if (!section(82)) return false;
-    step("attach_named_parameters", with_spaces());
+    step(steps_.attach_named_parameters, with_spaces());
     if (!section(83)) return false;
-    step("attach_load_bearing", {&columns, &instances});
+    step(steps_.attach_load_bearing, {&columns, &instances});
     if (!section(84)) return false;
-    step("attach_wall_load_bearing", {&walls, &instances});
+    step(steps_.attach_wall_load_bearing, {&walls, &instances});
     if (!section(85)) return false;
-    step("attach_structural_load_bearing", floors_instances());
+    step(steps_.attach_structural_load_bearing, floors_instances());
     if (!section(86)) return false;
     return true;
 }

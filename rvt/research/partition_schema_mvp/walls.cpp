@@ -264,19 +264,44 @@ void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Decod
     }
 }
 
-void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
-                              native_walls::WallReads& reads) {
-    if (release < 2024 || release > 2027) return;
-    std::erase_if(elements,
-                  [](const DecodedElement* e) { return has_field(e->fields, field_names::load_bearing); });
+namespace {
+
+// Writes the field on the elements that have none, from what the native
+// wall records answer for their ids (none when the read fails).
+template <typename Read, typename Make>
+void attach_native_wall_answers(std::vector<DecodedElement*> elements, std::string_view field, Read&& read, Make&& make) {
+    std::erase_if(elements, [&](const DecodedElement* e) { return has_field(e->fields, field); });
     native_walls::Ids ids;
     for (const auto* e : elements)
         if (e->id) ids.insert(*e->id);
-    if (ids.empty() || !reads.read_with(file, {}, {}, ids)) return;
+    if (ids.empty()) return;
+    const auto answers = read(ids);
+    if (!answers) return;
     for (auto* e : elements)
         if (e->id)
-            if (const auto it = reads.load_bearing.find(*e->id); it != reads.load_bearing.end())
-                push(e->fields, field_names::load_bearing, InstanceField::boolean(it->second));
+            if (const auto it = answers->find(*e->id); it != answers->end()) push(e->fields, field, make(it->second));
+}
+
+}  // namespace
+
+void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
+                              native_walls::WallReads& reads) {
+    if (release < 2024 || release > 2027) return;
+    attach_native_wall_answers(
+        std::move(elements), field_names::load_bearing,
+        [&](const native_walls::Ids& ids) -> const std::map<std::uint64_t, bool>* {
+            return reads.read_with(file, {}, {}, ids) ? &reads.load_bearing : nullptr;
+        },
+        [](bool bearing) { return InstanceField::boolean(bearing); });
+}
+
+void attach_wall_type_functions(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
+                                native_walls::WallReads& reads) {
+    if (release < 2015 || release > 2027) return;
+    attach_native_wall_answers(
+        std::move(elements), field_names::type_function,
+        [&](const native_walls::Ids& ids) { return reads.type_functions(file, ids); },
+        [](std::int64_t function) { return signed8(function); });
 }
 
 std::map<std::uint32_t, records_2023::CurtainWallType> curtain_walls_of(RevitFile& file, native_walls::WallReads& reads,

@@ -76,6 +76,12 @@ void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Decod
 void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
                               native_walls::WallReads& reads);
 
+// The function of each wall's type, from the native wall-type records, on
+// the elements that have no m_type_function yet (2015 to 2027), as a signed
+// 8-byte integer.
+void attach_wall_type_functions(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
+                                native_walls::WallReads& reads);
+
 // Copies the facts of the native wall records onto the walls.
 void attach_native_wall_facts(std::vector<DecodedElement>& walls, std::uint32_t release,
                               const native_walls::NativeWalls& records);

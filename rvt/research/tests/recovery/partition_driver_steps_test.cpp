@@ -9,6 +9,7 @@
 #include "rvt/research/partition_schema_mvp/levels_32.hpp"
 #include "rvt/research/partition_schema_mvp/parameters_32.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
+#include "rvt/research/tests/native_graph_fixtures.hpp"
 
 namespace {
 
@@ -101,24 +102,26 @@ TEST(DriverFieldSteps, LevelParametersOfThe32BitLayouts) {
     const std::vector<rvt::PartitionLevel> levels{{"L1", 0, 1, true}, {"L2", 10, 2, true}, {"L3", 20, 3, true}, {"L5", 40, 5, true}};
     std::vector<DecodedElement> list{element("Door", 10), element("Wall", 11), element("Furniture", 12),
                                      element("StructuralFraming", 13), element("Wall", 14)};
-    psm::levels::LevelWalks walks;
     std::set<std::uint64_t> asked;
-    walks.associated = [](const std::set<std::uint64_t>&) {
-        return std::expected<std::map<std::uint32_t, std::optional<std::int64_t>>, rvt::error::Error>(
-            std::map<std::uint32_t, std::optional<std::int64_t>>{{10, 1}, {11, -1}, {12, 0}, {13, 0}, {14, 77}});
+    using Slots = psm::levels::LevelSlots;
+    const psm::levels::LevelWalks walks{
+        .associated = [](rvt::RevitFile&, const std::set<std::uint64_t>&) {
+            return std::expected<psm::levels::AssociatedLevels, rvt::error::Error>(
+                psm::levels::AssociatedLevels{{10, 1}, {11, -1}, {12, 0}, {13, 0}, {14, 77}});
+        },
+        .slots = [&](rvt::RevitFile&, const std::set<std::uint64_t>& ids, const psm::levels::LevelNames&) {
+            asked = ids;
+            return std::expected<psm::levels::SlotsById, rvt::error::Error>(
+                psm::levels::SlotsById{{10, Slots{.base = 2}},
+                                       {11, Slots{.top = 3}},
+                                       {12, Slots{.schedule = 2, .reference = 5}},
+                                       {13, Slots{.schedule = 2, .reference = 5}},
+                                       {14, Slots{.top = 3}}});
+        },
     };
-    walks.slots = [&](const std::set<std::uint64_t>& ids, const std::map<std::uint32_t, std::string>&) {
-        asked = ids;
-        using Slots = psm::levels::LevelSlots;
-        return std::expected<std::map<std::uint32_t, std::optional<Slots>>, rvt::error::Error>(
-            std::map<std::uint32_t, std::optional<Slots>>{{10, Slots{.base = 2}},
-                                                          {11, Slots{.top = 3}},
-                                                          {12, Slots{.schedule = 2, .reference = 5}},
-                                                          {13, Slots{.schedule = 2, .reference = 5}},
-                                                          {14, Slots{.top = 3}}});
-    };
+    auto file = native_graph_fixture::small_file(2019);
     std::array<std::vector<DecodedElement>*, 1> lists{&list};
-    psm::levels::attach_levels_32(levels, lists, walks);
+    psm::levels::attach_levels_32(file, levels, lists, walks);
     EXPECT_EQ(asked, (std::set<std::uint64_t>{11, 12, 13, 14}));
     EXPECT_EQ(texts(list[0], "m_level_parameter"), std::vector<std::string>{"L1"});
     EXPECT_TRUE(texts(list[1], "m_level_parameter").empty());
@@ -128,41 +131,141 @@ TEST(DriverFieldSteps, LevelParametersOfThe32BitLayouts) {
     EXPECT_TRUE(texts(list[4], "m_level_parameter").empty() && texts(list[4], "m_reference_level").empty());
     EXPECT_EQ(texts(list[4], "m_top_level_parameter"), std::vector<std::string>{"L3"});
     const auto before = list[0].fields.size();
-    psm::levels::attach_levels_32(levels, lists, walks);  // a second run appends nothing
+    psm::levels::attach_levels_32(file, levels, lists, walks);  // a second run appends nothing
     EXPECT_EQ(list[0].fields.size(), before);
 
-    // A walk that does not run writes nothing.
+    // A first walk that does not run writes nothing.
+    psm::levels::LevelWalks failing = walks;
+    failing.associated = [](rvt::RevitFile&, const std::set<std::uint64_t>&) {
+        return std::expected<psm::levels::AssociatedLevels, rvt::error::Error>(
+            std::unexpected(rvt::error::Error::invalid_input("walk failed")));
+    };
     std::vector<DecodedElement> untouched{element("Door", 10)};
     std::array<std::vector<DecodedElement>*, 1> u{&untouched};
-    psm::levels::attach_levels_32(levels, u, {});
+    psm::levels::attach_levels_32(file, levels, u, failing);
     EXPECT_TRUE(untouched[0].fields.empty());
     EXPECT_EQ(psm::levels::level_read_fields("SWall").size(), 2u);
     EXPECT_EQ(psm::levels::level_read_fields("Other").size(), 1u);
 }
 
+// The two walks over native records of Levels L1, L2, L3 and L5: the
+// associated Level of each element's base, then the slots of the walls and
+// of the elements whose associated Level is 0 or less.
+TEST(DriverFieldSteps, LevelWalksOverTheNativeRecords) {
+    using namespace native_graph_fixture;
+    const std::vector<rvt::PartitionLevel> levels{{"L1", 0, 1, true}, {"L2", 10, 2, true}, {"L3", 20, 3, true}, {"L5", 40, 5, true}};
+    auto based = [](Record r, std::int64_t level) {
+        r.base.emplace();
+        r.base->identity_values[rvt::research::native_element::Level] = level;
+        return r;
+    };
+    FakeWalk fake;
+    fake.records = {
+        based(record(10, "FamilyInstance", {object("FamilyInstance", {{"m_scheduleOnlyLevelId", id(2)}})}), 1),
+        based(record(11, "SWall", {object("Wall", {{"m_upToLevelId", id(9)}, {"m_topId", id(3)}})}), -1),
+        based(record(12, "FamilyInstance", {object("FamilyInstance", {{"m_scheduleOnlyLevelId", id(2)}}),
+                                            object("FamInstCurveDriver", {{"m_refLevelId", id(5)}})}),
+              0),
+        based(record(13, "FamilyInstance", {object("FamilyInstance", {{"m_scheduleOnlyLevelId", id(2)}}),
+                                            object("FamInstCurveDriver", {{"m_refLevelId", id(5)}})}),
+              0),
+        // Two copies whose slots differ, and two whose associated Levels do.
+        based(record(14, "Roof", {object("Roof", {{"m_baseLevelId", id(1)}})}), 0),
+        based(record(14, "Roof", {object("Roof", {{"m_baseLevelId", id(2)}})}), 0),
+        based(record(15, "FamilyInstance", {}), 1),
+        based(record(15, "FamilyInstance", {}), 2),
+        // A reference of two curve drivers is no reference.
+        based(record(16, "FamilyInstance", {object("FamilyInstance", {}), object("FamInstCurveDriver", {{"m_refLevelId", id(5)}}),
+                                            object("FamInstCurveDriver", {{"m_refLevelId", id(5)}})}),
+              -1),
+    };
+    std::vector<rvt::research::native_document::Options> asked;
+    bool fail_second = false;
+    const auto inner = fake.walk();
+    const auto walks = psm::levels::record_level_walks(
+        [&](rvt::RevitFile& f, const rvt::research::native_document::Options& o, const rvt::research::native_document::Visitor& v)
+            -> std::expected<rvt::research::native_document::Summary, rvt::error::Error> {
+            asked.push_back(o);
+            if (fail_second && o.selection) return std::unexpected(rvt::error::Error::invalid_input("walk failed"));
+            return inner(f, o, v);
+        });
+    auto make = [] {
+        return std::vector<DecodedElement>{element("Door", 10),      element("Wall", 11),         element("Furniture", 12),
+                                           element("StructuralFraming", 13), element("Roof", 14), element("Furniture", 15),
+                                           element("Furniture", 16)};
+    };
+    auto file = small_file(2019);
+    auto list = make();
+    std::array<std::vector<DecodedElement>*, 1> lists{&list};
+    psm::levels::attach_levels_32(file, levels, lists, walks);
+
+    // The first walk reads element bases only, the second the level members;
+    // both within the budgets, over channel 102, for 2015 to 2027.
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].ids, (std::set<std::uint64_t>{10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(asked[0].graph_classes, std::optional<std::set<std::string>>(std::set<std::string>{}));
+    EXPECT_FALSE(asked[0].selection);
+    EXPECT_EQ(asked[1].ids, (std::set<std::uint64_t>{11, 12, 13, 14, 16}));
+    EXPECT_FALSE(asked[1].graph_classes);
+    ASSERT_TRUE(asked[1].selection);
+    EXPECT_EQ(asked[1].selection("SWall"), std::optional(std::vector<std::string>{"m_id", "m_upToLevelId"}));
+    for (const auto& o : asked) {
+        EXPECT_EQ(o.releases, (std::pair<std::uint32_t, std::uint32_t>{2015, 2027}));
+        EXPECT_EQ(o.channels, std::set<std::uint64_t>{102});
+        EXPECT_EQ(o.group_bytes, 0x10000000u);
+        EXPECT_EQ(o.value_budget, 100000u);
+        EXPECT_EQ(o.object_budget, 100000u);
+        EXPECT_TRUE(o.classes.empty());
+    }
+    EXPECT_EQ(texts(list[0], "m_level_parameter"), std::vector<std::string>{"L1"});
+    EXPECT_TRUE(texts(list[1], "m_level_parameter").empty());
+    EXPECT_EQ(texts(list[1], "m_top_level_parameter"), std::vector<std::string>{"L3"});  // 9 is no Level
+    EXPECT_EQ(texts(list[2], "m_level_parameter"), std::vector<std::string>{"L2"});
+    EXPECT_EQ(texts(list[3], "m_reference_level"), std::vector<std::string>{"L5"});
+    EXPECT_TRUE(texts(list[3], "m_level_parameter").empty());
+    EXPECT_TRUE(list[4].fields.empty());
+    EXPECT_TRUE(list[5].fields.empty());
+    EXPECT_TRUE(list[6].fields.empty());
+
+    // A failed second walk leaves the fields of the first; a failed first
+    // walk writes nothing.
+    fail_second = true;
+    auto first_only = make();
+    std::array<std::vector<DecodedElement>*, 1> f{&first_only};
+    psm::levels::attach_levels_32(file, levels, f, walks);
+    EXPECT_EQ(texts(first_only[0], "m_level_parameter"), std::vector<std::string>{"L1"});
+    EXPECT_TRUE(first_only[1].fields.empty() && first_only[2].fields.empty() && first_only[3].fields.empty());
+    fake.fail = true;
+    auto none = make();
+    std::array<std::vector<DecodedElement>*, 1> n{&none};
+    psm::levels::attach_levels_32(file, levels, n, walks);
+    for (const auto& e : none) EXPECT_TRUE(e.fields.empty()) << *e.id;
+}
+
 TEST(DriverFieldSteps, NamedParametersAndIsExternal) {
     using psm::parameters::NamedValue;
-    psm::parameters::ParameterServices s;
-    s.property_values = [](const std::set<std::uint32_t>&) {
-        std::map<std::uint32_t, std::vector<NamedValue>> out;
-        out[1] = {{"FireRating", std::string("60"), false},
-                  {"IsExternal", std::uint64_t{2}, false},
-                  {"Pset_WallCommon.IsExternal", true, true},
-                  {"Pset_DoorWindowGlazingType.IsWired", true, false},
-                  {"Pset_WallCommon.ThermalTransmittance", -1.0, false},
-                  {"Pset_WallCommon.Other", std::string("x"), false},
-                  {std::nullopt, true, false}};
-        out[2] = {{"Pset_WallCommon.IsExternal", true, false}};
-        return std::expected<std::map<std::uint32_t, std::vector<NamedValue>>, rvt::error::Error>(out);
+    const psm::parameters::ParameterServices s{
+        .property_values = [](const std::set<std::uint32_t>&) {
+            std::map<std::uint32_t, std::vector<NamedValue>> out;
+            out[1] = {{"FireRating", std::string("60"), false},
+                      {"IsExternal", std::uint64_t{2}, false},
+                      {"Pset_WallCommon.IsExternal", true, true},
+                      {"Pset_DoorWindowGlazingType.IsWired", true, false},
+                      {"Pset_WallCommon.ThermalTransmittance", -1.0, false},
+                      {"Pset_WallCommon.Other", std::string("x"), false},
+                      {std::nullopt, true, false}};
+            out[2] = {{"Pset_WallCommon.IsExternal", true, false}};
+            return std::expected<std::map<std::uint32_t, std::vector<NamedValue>>, rvt::error::Error>(out);
+        },
+        .standard_property = [](std::string_view set, std::string_view name) -> std::optional<std::uint8_t> {
+            if (name == "FireRating") return 1;
+            if (set == "Pset_WallCommon" && name == "ThermalTransmittance") return 7;
+            if (name == "IsWired") return 0;
+            return std::nullopt;
+        },
+        .standard_sets = [] { return std::vector<std::string>{"Pset_DoorCommon", "Pset_WallCommon"}; },
+        .calculated_is_external = [](const DecodedElement& e, bool) -> std::optional<bool> { return e.id == 1u; },
     };
-    s.standard_sets = [] { return std::vector<std::string>{"Pset_DoorCommon", "Pset_WallCommon"}; };
-    s.standard_property = [](std::string_view set, std::string_view name) -> std::optional<std::uint8_t> {
-        if (name == "FireRating") return 1;
-        if (set == "Pset_WallCommon" && name == "ThermalTransmittance") return 7;
-        if (name == "IsWired") return 0;
-        return std::nullopt;
-    };
-    s.calculated_is_external = [](const DecodedElement& e, bool) -> std::optional<bool> { return e.id == 1u; };
     std::vector<DecodedElement> list{element("Wall", 1), element("Furniture", 2), element("Furniture", 3)};
     std::array<std::vector<DecodedElement>*, 1> lists{&list};
     psm::parameters::attach_named_parameters_32(2019, lists, s);

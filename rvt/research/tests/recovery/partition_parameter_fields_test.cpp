@@ -179,7 +179,7 @@ TEST(ParameterFields, TheNamedParameterStepReadsTheProvidedTable) {
     const auto& steps = rvt::research::partition_schema_mvp::standard_steps();
     const auto run = [&] {
         std::vector<DecodedElement> walls{element("Wall", 500)};
-        steps.run("attach_named_parameters", context, {&walls});
+        rvt::research::partition_schema_mvp::run(steps.attach_named_parameters, context, {&walls});
         return shown(walls[0]);
     };
 
@@ -188,16 +188,16 @@ TEST(ParameterFields, TheNamedParameterStepReadsTheProvidedTable) {
     const auto before = pm::standard_table();
     pm::provide_standard_table({});
     EXPECT_TRUE(run().empty());
-    EXPECT_FALSE(steps.parameters.standard_property("Pset_WallCommon", "FireRating"));
-    EXPECT_TRUE(steps.parameters.standard_sets().empty());
+    EXPECT_FALSE(steps.standard_property("Pset_WallCommon", "FireRating"));
+    EXPECT_TRUE(steps.standard_sets().empty());
     pm::provide_standard_table({[](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
                                     if (set == "Pset_WallCommon" && property == "FireRating") return 2;
                                     return std::nullopt;
                                 },
                                 [] { return std::vector<std::string>{"Pset_WallCommon"}; }});
     EXPECT_EQ(run(), std::vector<std::string>{"m_named_parameter:Pset_WallCommon.FireRating=REI 90"});
-    EXPECT_EQ(steps.parameters.standard_property("Pset_WallCommon", "FireRating"), std::optional<std::uint8_t>(2));
-    EXPECT_EQ(steps.parameters.standard_sets(), std::vector<std::string>{"Pset_WallCommon"});
+    EXPECT_EQ(steps.standard_property("Pset_WallCommon", "FireRating"), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(steps.standard_sets(), std::vector<std::string>{"Pset_WallCommon"});
     pm::provide_standard_table(before ? *before : pm::StandardTable{});
 }
 

@@ -107,6 +107,40 @@ TEST(PartitionRecoveryCorpus, EachFileYieldsItsElements) {
     }
 }
 
+// The level parameters of 2015 to 2023 files, from the two walks over
+// their native records; a 2014 file has no such walk and gets none.
+TEST(PartitionRecoveryCorpus, LevelParametersFromTheNativeRecords) {
+    struct Case {
+        const char* file;
+        std::uint32_t release;
+        std::size_t base, top, reference;  // elements carrying each field
+    };
+    const Case cases[] = {
+        {"walls-2020.rvt", 2020, 14, 0, 0},
+        {"little-house-2019.rvt", 2019, 15, 5, 0},
+        {"structural-model-2016.rvt", 2016, 4, 0, 3},
+        {"wall-level1-to-level2-2014.rvt", 2014, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto f = open_corpus(c.file);
+        if (!f) GTEST_SKIP() << "no corpus";
+        auto result = rvt::research::recover_partition_schema_mvp(*f, c.release, {});
+        ASSERT_TRUE(result);
+        std::size_t base = 0, top = 0, reference = 0;
+        for (const auto& e : std::move(*result).into_elements()) {
+            base += text_field(e, "m_level_parameter") != nullptr;
+            top += text_field(e, "m_top_level_parameter") != nullptr;
+            reference += text_field(e, "m_reference_level") != nullptr;
+            if (const auto* t = text_field(e, "m_top_level_parameter")) EXPECT_EQ(t->text, "Level 2");
+            if (const auto* r = text_field(e, "m_reference_level")) EXPECT_EQ(r->text, "Level 1");
+        }
+        EXPECT_EQ(base, c.base);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(reference, c.reference);
+    }
+}
+
 TEST(PartitionRecoveryCorpus, WalkerHandsOnTheRecoveredWall) {
     auto f = open_corpus("wall-level1-to-level2-2014.rvt");
     if (!f) GTEST_SKIP() << "no corpus";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "rvt/research/partition_schema_mvp/steps.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
 
@@ -266,6 +267,56 @@ TEST(WallLayers, LoadBearingFromTheNativeWalls) {
     EXPECT_EQ(flag(2), std::nullopt);
     EXPECT_EQ(flag(3), true);
     EXPECT_EQ(std::count_if(list[4].fields.begin(), list[4].fields.end(), [](const auto& f) { return f.first == "m_load_bearing"; }), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The type function of walls and curtain panel walls from their native wall
+// types, through the recovery's standard step (walls, then the other list).
+TEST(WallLayers, TypeFunctionsFromTheNativeWallTypes) {
+    using namespace native_graph_fixture;
+    FakeWalk fake;
+    auto typed = [](std::uint64_t element, std::int64_t type) {
+        return record(element, "SWall", {object("Wall", {{"m_WallAttributesId", id(type)}})});
+    };
+    fake.records = {
+        typed(1, 100), typed(2, 100), typed(3, 101), typed(4, 101),
+        record(100, "BasicWallType", {object("WallType", {{"m_function", i(1)}})}),
+        record(101, "BasicWallType", {object("WallType", {{"m_function", i(-2)}})}),
+    };
+    auto file = small_file(2025);
+    for (const std::uint32_t release : {2014u, 2015u, 2025u, 2027u, 2028u}) {
+        SCOPED_TRACE(release);
+        nw::WallReads reads(fake.walk());
+        mvp::StepContext context{file, release, reads};
+        auto known = wall(2, std::nullopt);
+        mvp::push(known.fields, "m_type_function", InstanceField::integer(5, 4, false));
+        std::vector<DecodedElement> wall_list{wall(1, std::nullopt), known, wall(std::nullopt, std::nullopt)};
+        auto panel_wall = wall(3, std::nullopt);
+        panel_wall.class_name = "CurtainPanelWall";
+        auto panel = wall(4, std::nullopt);
+        panel.class_name = "CurtainWallPanel";
+        std::vector<DecodedElement> instances{panel_wall, panel};
+        const int walks_before = fake.walks;
+        mvp::run(mvp::standard_steps().attach_wall_type_functions, context, {&wall_list, &instances});
+        const bool in_range = release >= 2015 && release <= 2027;
+        EXPECT_EQ(fake.walks - walks_before, in_range ? 2 : 0);
+        if (in_range) EXPECT_EQ(fake.asked[static_cast<std::size_t>(walks_before)], (std::set<std::uint64_t>{1, 3}));
+        auto function = [](const DecodedElement& e) -> std::optional<std::int64_t> {
+            const auto* f = mvp::first_of(e.fields, "m_type_function", K::Integer);
+            if (!f) return std::nullopt;
+            EXPECT_EQ(f->width, 8);
+            EXPECT_TRUE(f->is_signed);
+            return static_cast<std::int64_t>(f->value);
+        };
+        EXPECT_EQ(function(wall_list[0]), in_range ? std::optional<std::int64_t>(1) : std::nullopt);
+        EXPECT_EQ(function(instances[0]), in_range ? std::optional<std::int64_t>(-2) : std::nullopt);
+        EXPECT_FALSE(mvp::first_of(instances[1].fields, "m_type_function", K::Integer));
+        EXPECT_EQ(wall_list[1].fields.size(), 1u);  // the function it had stays alone
+        EXPECT_TRUE(wall_list[2].fields.empty());
+    }
 }
 
 }  // namespace
