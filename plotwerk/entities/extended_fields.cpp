@@ -4,6 +4,7 @@
 
 #include "plotwerk/entities/extended_fields.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 
@@ -74,6 +75,28 @@ struct VertexGroups {
     }
     void finish() {
         if (pending.given()) flush();
+    }
+};
+
+// The extents and UCS of a point cloud from their groups: the extents and
+// the UCS origin under three codes in a row from `first_code`, the axes
+// under 210, 211 and 212.
+struct CloudPlacement {
+    std::int32_t first_code;
+    PointGroups minimum{}, maximum{}, origin{}, x_axis{}, y_axis{}, z_axis{};
+
+    bool take(const CodeTextPair& p) {
+        return minimum.take(p, first_code) || maximum.take(p, first_code + 1) || origin.take(p, first_code + 2) ||
+               x_axis.take(p, 210) || y_axis.take(p, 211) || z_axis.take(p, 212);
+    }
+    template <typename Cloud>
+    void give(Cloud& d) const {
+        d.extents_minimum = minimum.or_default({});
+        d.extents_maximum = maximum.or_default({});
+        d.ucs_origin = origin.or_default({});
+        d.ucs_x_axis = x_axis.or_default({1, 0, 0});
+        d.ucs_y_axis = y_axis.or_default({0, 1, 0});
+        d.ucs_z_axis = z_axis.or_default({0, 0, 1});
     }
 };
 
@@ -260,16 +283,15 @@ LayoutPrintConfigData layout_print_config(Pairs pairs) {
 
 PointCloudData point_cloud(Pairs pairs) {
     PointCloudData d;
-    PointGroups origin, minimum, maximum, ucs_origin, x_axis, y_axis, z_axis;
+    PointGroups origin;
+    CloudPlacement placement{11};
     std::string_view marker;
     for (const CodeTextPair& p : pairs) {
         if (p.code == 100) {
             marker = p.value;
             continue;
         }
-        if (minimum.take(p, 11) || maximum.take(p, 12) || ucs_origin.take(p, 13) || x_axis.take(p, 210) ||
-            y_axis.take(p, 211) || z_axis.take(p, 212))
-            continue;
+        if (placement.take(p)) continue;
         switch (p.code) {
         case 71: d.intensity_scheme = short_of(p); continue;
         case 92: d.point_count = static_cast<std::uint64_t>(integer<std::int64_t>(p)); continue;
@@ -294,12 +316,132 @@ PointCloudData point_cloud(Pairs pairs) {
         }
     }
     d.origin = origin.or_default({});
-    d.extents_minimum = minimum.or_default({});
-    d.extents_maximum = maximum.or_default({});
-    d.ucs_origin = ucs_origin.or_default({});
-    d.ucs_x_axis = x_axis.or_default({1, 0, 0});
-    d.ucs_y_axis = y_axis.or_default({0, 1, 0});
-    d.ucs_z_axis = z_axis.or_default({0, 0, 1});
+    placement.give(d);
+    return d;
+}
+
+// A crop record of an extended point cloud while its groups arrive: opened
+// by a 280 group, finished by the next 280, by its last vertex or by a
+// vertex count of 0.
+struct OpenCrop {
+    PointCloudExCrop crop;
+    bool second_flag = false;
+    PointGroups origin, first_axis, second_axis, vertex;
+    bool on_second_axis = false;  // the last 213 group went to the second vector
+    std::optional<std::int32_t> vertex_count;
+
+    PointGroups& axis() { return on_second_axis ? second_axis : first_axis; }
+
+    PointCloudExCrop finish() {
+        crop.plane_origin = origin.or_default({});
+        crop.x_direction = first_axis.or_default({1, 0, 0});
+        crop.y_direction = second_axis.or_default({0, 1, 0});
+        return std::move(crop);
+    }
+};
+
+// What a group does to an open crop.
+enum class CropStep : std::uint8_t { NotTaken, Taken, Finished };
+
+// The crop rules of the groups an open crop takes.
+CropStep take_crop_group(OpenCrop& c, const CodeTextPair& p) {
+    switch (p.code) {
+    case 290: (c.second_flag ? c.crop.inverted : c.crop.inside) = flag(p), c.second_flag = true; return CropStep::Taken;
+    case 213: c.on_second_axis = c.first_axis.x.has_value(); [[fallthrough]];
+    case 223:
+    case 233: c.axis().take(p, 213); return CropStep::Taken;
+    case 93:
+        if (c.vertex_count) return CropStep::NotTaken;
+        c.vertex_count = std::max(long_of(p), 0);
+        return *c.vertex_count == 0 ? CropStep::Finished : CropStep::Taken;
+    case 13:
+    case 23:
+    case 33:
+        if (!c.vertex_count) {
+            c.origin.take(p, 13);
+            return CropStep::Taken;
+        }
+        c.vertex.take(p, 13);
+        if (p.code != 33) return CropStep::Taken;
+        c.crop.points.push_back(c.vertex.or_default({}));
+        c.vertex = {};
+        return c.crop.points.size() >= static_cast<std::size_t>(*c.vertex_count) ? CropStep::Finished
+                                                                                   : CropStep::Taken;
+    default: return CropStep::NotTaken;
+    }
+}
+
+PointCloudExData point_cloud_ex(Pairs pairs) {
+    PointCloudExData d;
+    CloudPlacement placement{10};
+    std::string_view marker;
+    std::optional<OpenCrop> crop;
+    std::vector<std::string> extra_texts;
+    bool first_mode = true;
+    // The two counted lists after the crops: first the names due, then the
+    // values due.
+    enum class Counts : std::uint8_t { Opening, Texts, Integers } counts = Counts::Opening;
+    std::int32_t due = 0;
+    for (const CodeTextPair& p : pairs) {
+        if (p.code == 280) {
+            if (crop) d.crops.push_back(crop->finish());
+            crop.emplace();
+            crop->crop.crop_type = static_cast<std::uint8_t>(short_of(p) & 0xFF);
+            continue;
+        }
+        if (crop) {
+            const CropStep step = take_crop_group(*crop, p);
+            if (step == CropStep::Finished) {
+                d.crops.push_back(crop->finish());
+                crop.reset();
+            }
+            if (step != CropStep::NotTaken) continue;
+        }
+        if (placement.take(p)) continue;
+        const bool own_marker = marker == "AcDbPointCloud" || marker == "AcDbPointCloudEx";
+        switch (p.code) {
+        case 100: marker = p.value; break;
+        case 1:
+            if (counts == Counts::Texts && due > 0) d.source_names.push_back(p.value), --due;
+            else if (d.name.empty()) d.name = p.value;
+            else extra_texts.push_back(p.value);
+            break;
+        case 40: d.range_minimum = real(p); break;
+        case 41: d.range_maximum = real(p); break;
+        case 70: d.class_version = short_of(p); break;
+        case 71: (first_mode ? d.mode_1 : d.mode_2) = short_of(p), first_mode = false; break;
+        case 72: d.mode_3 = short_of(p); break;
+        case 90: d.range_low = long_of(p); break;
+        case 91: d.range_high = long_of(p); break;
+        case 93:
+            if (crop) break;  // a crop's own, once its vertices are counted
+            if (counts == Counts::Integers) {
+                if (due > 0) d.source_values.push_back(long_of(p)), --due;
+            } else {
+                due = std::max(long_of(p), 0);
+                counts = counts == Counts::Opening ? Counts::Texts : Counts::Integers;
+            }
+            break;
+        case 290: d.is_locked = flag(p); break;
+        case 291: d.option_flag_1 = flag(p); break;
+        case 292: d.option_flag_2 = flag(p); break;
+        case 293: d.option_flag_3 = flag(p); break;
+        case 294: d.option_flag_4 = flag(p); break;
+        case 295: d.option_flag_5 = flag(p); break;
+        case 330:
+        case 340:
+            if (own_marker) d.definition_handle = handle(p);
+            break;
+        case 360:
+            if (own_marker) d.reactor_handle = handle(p);
+            break;
+        default: break;
+        }
+    }
+    // A crop still waiting for its vertices when the record ends is not kept.
+    std::string* texts[] = {&d.text_1, &d.text_2, &d.text_3};
+    for (std::size_t i = 0; i < extra_texts.size() && i < std::size(texts); ++i) *texts[i] = std::move(extra_texts[i]);
+    placement.give(d);
     return d;
 }
 
@@ -392,6 +534,7 @@ ExtendedFields extended_fields_from_pairs(const ExtendedEntity& x) {
     case V::OleObject: return ole_frame(pairs);
     case V::LayoutPrintConfig: return layout_print_config(pairs);
     case V::PointCloud: return point_cloud(pairs);
+    case V::PointCloudEx: return point_cloud_ex(pairs);
     case V::ProxyEntity: return proxy_entity(pairs, x.common);
     default: return std::monostate{};
     }

@@ -649,4 +649,25 @@ struct SectionViewStyleSummary {
     friend bool operator==(const SectionViewStyleSummary&, const SectionViewStyleSummary&) = default;
 };
 
+// The summary of a style's values as they stand.
+inline SectionViewStyleSummary summary_of(const objects::class_object::SectionViewStyle& s) {
+    SectionViewStyleSummary out;
+    out.a = s.arrow_symbol_size;
+    out.b = s.arrow_symbol_extension_length;
+    out.c = s.identifier_height;
+    out.d = s.identifier_offset;
+    out.e = s.end_line_length;
+    out.f = s.end_line_overshoot;
+    out.h1 = s.arrow_start_symbol;
+    out.h2 = s.arrow_end_symbol;
+    out.n1 = s.identifier_position;
+    out.n2 = s.arrow_position;
+    const auto flags = static_cast<std::uint32_t>(s.flags);
+    out.flag1 = (flags & (1u << 1)) != 0;
+    out.flag3 = (flags & (1u << 3)) != 0;
+    out.flag5 = (flags & (1u << 5)) != 0;
+    out.handles_null = out.h1.is_null() && out.h2.is_null();
+    return out;
+}
+
 }  // namespace plotwerk

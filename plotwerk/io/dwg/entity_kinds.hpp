@@ -312,6 +312,13 @@ void point_cloud_ex_pairs(M& m, D& d, F&& f) {
     f(m.option_flag_3, s.flags[0]), f(m.option_flag_4, s.flags[1]), f(m.option_flag_5, s.flags[2]);
 }
 
+// One crop record of a POINTCLOUDEX, as the model and the record hold it.
+template <typename M, typename D, typename F>
+void point_cloud_ex_crop_pairs(M& m, D& d, F&& f) {
+    f(m.points, d.vertices), f(m.plane_origin, d.plane), f(m.x_direction, d.x_direction);
+    f(m.y_direction, d.y_direction), f(m.crop_type, d.crop_type), f(m.inside, d.inside), f(m.inverted, d.inverted);
+}
+
 // A hatch boundary's spline edge, all but its control and fit points.
 template <typename S, typename D, typename F>
 void hatch_spline_pairs(S& s, D& d, F&& f) {

@@ -244,6 +244,8 @@ struct Pass2Output {
     HandleHashMap<Handle> context_scales;
     HandleHashMap<Handle> block_representations;
     HandleHashMap<Handle> next_entity;
+    // The summary of the chunk's last section view style.
+    std::optional<SectionViewStyleSummary> section_view_style;
     std::vector<Pass2Notice> notices;
     Handle model_space, paper_space;
     DxfVersion version = DxfVersion::Unknown;
@@ -273,8 +275,8 @@ struct Pass2Chunk {
     std::vector<RecordFailure> failures;
     std::vector<RawCopy> raw;
     AttributeMap attributes;
-    // Kinds kept as raw records because their decoders are not there yet,
-    // with their record counts.
+    // The classes of objects kept as their raw records because no reader
+    // knows them, with their record counts.
     std::map<std::string, std::uint64_t> undecoded;
 };
 

@@ -98,6 +98,32 @@ void keep_partly_read(const DecodeContext& ctx, const RecordInput& rec, const No
 
 }  // namespace
 
+DataObject make_data_object(object_reader::DataObjectData data, Handle h, const NonEntityCommonData& c) {
+    DataObject o;
+    set_object_common(o, h, c);
+    o.kind = static_cast<std::uint8_t>(data.index());
+    o.data.class_name = std::string(object_reader::data_objects::data_object_dxf_name(data));
+    if (auto* geometry = std::get_if<object_reader::data_objects::TableGeometry>(&data))
+        o.table_geometry = std::move(*geometry);
+    else
+        o.data.pairs = object_reader::data_objects::data_object_groups(data, c.reactors, c.xdictionary);
+    return o;
+}
+
+void file_class_object(const DecodeContext& ctx, object_reader::ClassObjectData body, std::string class_name, Handle h,
+                       const NonEntityCommonData& c, Pass2Chunk& chunk) {
+    // The drawing keeps a summary of its section view style; within a
+    // chunk the last one read gives it.
+    if (const auto* style = std::get_if<objects::class_object::SectionViewStyle>(&body))
+        chunk.out.section_view_style = summary_of(*style);
+    ClassObject o;
+    set_object_common(o, h, c);
+    o.data.class_name = std::move(class_name);
+    o.data.pairs = object_reader::class_object::class_object_groups(body, c.reactors, c.xdictionary, ctx.version);
+    o.value.mut() = std::move(body);
+    chunk.out.objects.insert_or_assign(h, std::move(o));
+}
+
 void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
                           DwgMergedReader& r, Pass2Chunk& chunk) {
     DwgBitReader& m = r.main();
@@ -226,18 +252,9 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
             }
             scale_from_first_handle = true;
         } else if (auto data = object_reader::data_objects::read_data_object_data(r, *dxf)) {
-            // Its values as the groups a DXF file holds (a table geometry
-            // keeps them as values); its record, kept too, gives every
-            // value when it is written back to DWG.
-            DataObject o;
-            set_object_common(o, h, c);
-            o.kind = static_cast<std::uint8_t>(data->index());
-            o.data.class_name = std::string(object_reader::data_objects::data_object_dxf_name(*data));
-            if (auto* geometry = std::get_if<object_reader::data_objects::TableGeometry>(&*data))
-                o.table_geometry = std::move(*geometry);
-            else
-                o.data.pairs = object_reader::data_objects::data_object_groups(*data, c.reactors, c.xdictionary);
-            chunk.out.objects.insert_or_assign(h, std::move(o));
+            // Its record, kept too, gives every value when it is written
+            // back to DWG.
+            chunk.out.objects.insert_or_assign(h, make_data_object(std::move(*data), h, c));
             return;
         } else if (process_dynamic_block_object(ctx, rec, c, r, *dxf, chunk)) {
             return;
@@ -254,14 +271,9 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
             return keep_partly_read(ctx, rec, c, r, chunk, "a component of an unknown type");
         } else if (auto body = object_reader::class_object::read_class_object_data(r, *dxf, ctx.reader->dwg_version(),
                                                                                    ctx.version)) {
-            // Its groups go to a DXF file; its value to a DWG file of
-            // another version (the record is copied at its own).
-            ClassObject o;
-            set_object_common(o, h, c);
-            o.data.class_name = *dxf;
-            o.data.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary, ctx.version);
-            o.value.mut() = std::move(*body);
-            chunk.out.objects.insert_or_assign(h, std::move(o));
+            // Its value goes to a DWG file of another version (the record
+            // is copied at its own).
+            file_class_object(ctx, std::move(*body), *dxf, h, c, chunk);
             return;
         } else if (object_reader::class_object::class_object_may_read_partly(*dxf)) {
             return keep_partly_read(ctx, rec, c, r, chunk, "cells that do not fit or a column of an unknown kind");

@@ -134,33 +134,7 @@ Insert map_insert(const ent::InsertData& d, EntityCommon common, const HandleMap
 
 std::uint8_t curve_type(std::int16_t v) { return v == 5 || v == 6 || v == 8 ? static_cast<std::uint8_t>(v) : 0; }
 
-// The DXF name an undecoded fixed-code entity keeps.
-std::string_view fixed_entity_name(std::int16_t type) {
-    switch (type) {
-    case tc::kDimensionOrdinate: return "DIMENSION_ORDINATE";
-    case tc::kDimensionLinear: return "DIMENSION_LINEAR";
-    case tc::kDimensionAligned: return "DIMENSION_ALIGNED";
-    case tc::kDimensionAngular3Pt: return "DIMENSION_ANG_3PT";
-    case tc::kDimensionAngular2Ln: return "DIMENSION_ANG_2LN";
-    case tc::kDimensionRadius: return "DIMENSION_RADIUS";
-    case tc::kDimensionDiameter: return "DIMENSION_DIAMETER";
-    case tc::kViewport: return "VIEWPORT";
-    case tc::kRegion: return "REGION";
-    case tc::kSolid3d: return "3DSOLID";
-    case tc::kBody: return "BODY";
-    case tc::kOleFrame: return "OLEFRAME";
-    case tc::kLeader: return "LEADER";
-    case tc::kTolerance: return "TOLERANCE";
-    case tc::kMLine: return "MLINE";
-    case tc::kOle2Frame: return "OLE2FRAME";
-    case tc::kHatch: return "HATCH";
-    case tc::kProxyEntity: return "ACAD_PROXY_ENTITY";
-    default: return {};
-    }
-}
-
-// A record kept as read: the kinds without a decoder yet, and the class
-// records that no kind claims.
+// A record kept as read: the class records that no kind claims.
 UnknownEntity unknown_entity(const DecodeContext& ctx, const RecordInput& rec, std::string name, EntityCommon common,
                              const DwgMergedReader& r) {
     UnknownEntity u = UnknownEntity::make(std::move(name));
@@ -196,12 +170,6 @@ ExtendedEntity architecture_entity(const DecodeContext& ctx, const RecordInput& 
     x.data.arch_point_lists = d.profiles;
     x.data.class_name = std::move(name);
     return x;
-}
-
-std::string undecoded_name(const DecodeContext& ctx, const RecordInput& rec) {
-    if (std::string_view n = fixed_entity_name(rec.type); !n.empty()) return std::string(n);
-    if (const std::string* n = ctx.classes->dxf_name(rec.raw_type); n && !n->empty()) return *n;
-    return fmt::format("DWG_TYPE_{}", rec.raw_type);
 }
 
 // Class records without a kind of their own.
@@ -502,14 +470,15 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     if (process_raw_kind_entity(ctx, rec, r, common, chunk)) return;
     if (process_extended_entity(ctx, rec, r, common, chunk)) return;
 
-    if (rec.type >= 500 || (rec.type > 0 && fixed_entity_name(rec.type).empty())) {
+    // The codes without a branch above (class numbers among them) are
+    // known by their class, if at all. Every class-entity code has one: an
+    // internal code that reaches here is a fault of this reader, which fails
+    // the record.
+    if (rec.type > 0) {
         class_entity_fallback(ctx, rec, std::move(common), r, chunk);
         return;
     }
-    // A kind whose decoder is not there yet: kept as read.
-    std::string name = undecoded_name(ctx, rec);
-    ++chunk.undecoded[name];
-    chunk.out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
+    r.main().set_error("internal error: entered unreachable code");
 }
 
 }  // namespace plotwerk::io::dwg::builder

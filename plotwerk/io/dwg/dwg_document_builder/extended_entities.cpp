@@ -17,6 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/writer/extended_groups.hpp"
 #include "plotwerk/objects/dynamic_block_names.hpp"
@@ -136,6 +137,14 @@ PointCloudData point_cloud(ent::PointCloudData d) {
     return p;
 }
 
+PointCloudExData point_cloud_ex(const ent::PointCloudExData& d) {
+    PointCloudExData p;
+    entity_kinds::point_cloud_ex_pairs(p, d, entity_kinds::ToModel{});
+    for (const ent::PointCloudExCrop& c : d.crops)
+        entity_kinds::point_cloud_ex_crop_pairs(p.crops.emplace_back(), c, entity_kinds::ToModel{});
+    return p;
+}
+
 ProxyEntityData proxy_entity(ent::ProxyEntityData d) {
     ProxyEntityData p;
     p.class_id = d.application_class_id;
@@ -202,6 +211,7 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
         return true;
     }
     case tc::kPointCloud: return add(V::PointCloud, point_cloud(ent::read_point_cloud(r, dxf)));
+    case tc::kPointCloudEx: return add(V::PointCloudEx, point_cloud_ex(ent::read_point_cloud_ex(r)));
     case tc::kCoordinationModel: return add(V::CoordinationModel, coordination_model(ent::read_coordination_model(r)));
     case tc::kGeoPositionMarker: return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf)));
     case tc::kRText: return add(V::RemoteText, remote_text(ent::read_remote_text(r), *ctx.names));

@@ -41,9 +41,16 @@ void erase_key(Map& m, Handle h) {
     m.erase(h);
 }
 
+// What the chunk held before a record, for undoing it.
+struct RecordMark {
+    std::size_t entities = 0;
+    std::optional<SectionViewStyleSummary> section_view_style;
+};
+
 // Everything a failed record added to the chunk, taken out again.
-void undo_record(Pass2Chunk& c, Handle h, std::size_t entities_before) {
-    c.out.entities.resize(std::min(entities_before, c.out.entities.size()));
+void undo_record(Pass2Chunk& c, Handle h, const RecordMark& before) {
+    c.out.entities.resize(std::min(before.entities, c.out.entities.size()));
+    c.out.section_view_style = before.section_view_style;
     erase_key(c.out.next_entity, h);
     c.out.objects.erase(h);
     erase_key(c.out.raw_xdata, h);
@@ -111,7 +118,7 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
         DwgMergedReader& r = framed->reader;
         if (ctx.raw_all || (ctx.entity_records && keeps_raw_copy(ctx, e.raw_type)))
             c.raw.push_back({e.handle, e.raw_type, r.main().data(), r.handle_stream_size});
-        const std::size_t entities_before = c.out.entities.size();
+        const RecordMark before{c.out.entities.size(), c.out.section_view_style};
 
         std::optional<std::string> panic;
         try {
@@ -135,7 +142,7 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
         const bool candidate = e.raw_type >= 500 && !ctx.classes->entity_classes.contains(e.raw_type) &&
                                !is_entity_type_code(type) &&
                                (is_recoverable_auxiliary_class(*ctx.classes, e.raw_type, e.type) || ctx.failsafe);
-        undo_record(c, e.handle, entities_before);
+        undo_record(c, e.handle, before);
         bool preserved = false;
         if (candidate) {
             try {
@@ -143,7 +150,7 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
             } catch (const std::bad_alloc&) {
                 throw;  // memory exhaustion ends the read: it is no damage of the record
             } catch (const std::exception&) {
-                undo_record(c, e.handle, entities_before);
+                undo_record(c, e.handle, before);
                 preserved = false;
             }
         }
@@ -186,6 +193,8 @@ void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
     for (const Handle h : c.out.ds_binary) doc.ds_binary_handles.insert(h);
     for (auto& [h, v] : c.out.context_scales) doc.context_data_links.insert_or_assign(h, v);
     for (auto& [h, v] : c.out.block_representations) doc.block_representation_links.insert_or_assign(h, v);
+    // The first chunk with a section view style gives the drawing's.
+    if (!doc.section_view_style) doc.section_view_style = c.out.section_view_style;
     for (auto& [h, o] : c.out.objects) doc.objects.insert_or_assign(h, std::move(o));
     for (auto& [h, v] : c.out.next_entity) s.next_entity.insert_or_assign(h, v);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 
 namespace plotwerk::io::dwg::builder {
 
@@ -64,6 +65,13 @@ void process_table_content(const DecodeContext& ctx, const NonEntityCommonData& 
                            DwgMergedReader& r, Pass2Chunk& chunk);
 void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                           DwgMergedReader& r, Pass2Chunk& chunk);
+// A data object with its values as the groups a DXF file holds (a table
+// geometry keeps them as values).
+DataObject make_data_object(object_reader::DataObjectData data, Handle handle, const NonEntityCommonData& common);
+// A class object filed with its value and the groups a DXF file holds for
+// it; a section view style also gives the chunk its summary.
+void file_class_object(const DecodeContext& ctx, object_reader::ClassObjectData body, std::string class_name,
+                       Handle handle, const NonEntityCommonData& common, Pass2Chunk& chunk);
 // A record of an associative class; false (nothing read) for any other.
 bool process_associative_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                                 DwgMergedReader& r, const std::string& dxf_name, Pass2Chunk& chunk);

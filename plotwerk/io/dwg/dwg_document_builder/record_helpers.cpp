@@ -1,6 +1,5 @@
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 
-#include <cmath>
 #include <cstring>
 
 #include "plotwerk/entities/solid_passes.hpp"
@@ -153,60 +152,6 @@ std::optional<SectionSymbol> decode_section_symbol(DwgMergedReader& r) {
     }
     s.sync_display_fields();
     return s;
-}
-
-std::optional<SectionViewStyleSummary> decode_section_view_style(DwgMergedReader& r, bool ac1032) {
-    DwgBitReader& m = r.main();
-    SectionViewStyleSummary out;
-    auto text = [&] { (void)object_reader::read_record_text(r); };
-    auto cmc = [&] { (void)r.read_cm_color_with_names(); };
-    (void)m.read_bit_short();
-    text();
-    (void)m.read_bit();
-    if (ac1032) {
-        text();
-        (void)m.read_bit_long();
-    }
-    (void)m.read_bit_short();
-    const auto flags = static_cast<std::uint32_t>(m.read_bit_long());
-    cmc();
-    out.c = m.read_bit_double();
-    (void)r.read_handle();
-    out.h1 = Handle(r.read_handle());
-    out.h2 = Handle(r.read_handle());
-    cmc();
-    out.a = m.read_bit_double();
-    text();
-    out.b = m.read_bit_double();
-    (void)m.read_bit_long();
-    cmc();
-    (void)m.read_bit_long();
-    cmc();
-    (void)m.read_bit_double();
-    out.e = m.read_bit_double();
-    cmc();
-    (void)m.read_bit_double();
-    (void)m.read_bit_long();
-    (void)m.read_bit_double();
-    (void)m.read_bit_long();
-    cmc();
-    cmc();
-    (void)m.read_bit_double();
-    (void)m.read_bit_long();
-    (void)m.read_bit();
-    (void)m.read_bit();
-    out.n1 = m.read_bit_long();
-    out.d = m.read_bit_double();
-    out.n2 = m.read_bit_long();
-    out.f = m.read_bit_double();
-    if (!std::isfinite(out.a) || !std::isfinite(out.b) || !std::isfinite(out.c)) return std::nullopt;
-    for (double* v : {&out.d, &out.e, &out.f})
-        if (!std::isfinite(*v)) *v = 0;
-    out.flag1 = flags & (1u << 1);
-    out.flag3 = flags & (1u << 3);
-    out.flag5 = flags & (1u << 5);
-    out.handles_null = out.h1.is_null() && out.h2.is_null();
-    return out;
 }
 
 bool is_architecture_name(std::string_view name) { return arch::is_architecture_class(name); }

@@ -80,9 +80,6 @@ bool read_context_file_dictionary_flag(DwgMergedReader& r, DwgVersion dwg);
 // vertex count.
 std::optional<SectionSymbol> decode_section_symbol(DwgMergedReader& r);
 
-using ::plotwerk::SectionViewStyleSummary;
-std::optional<SectionViewStyleSummary> decode_section_view_style(DwgMergedReader& r, bool ac1032);
-
 // The bits from the main reader's position to the end of the main data,
 // most significant bit first.
 std::vector<std::uint8_t> read_remaining_main_bits(DwgMergedReader& r, std::uint32_t& bit_count);

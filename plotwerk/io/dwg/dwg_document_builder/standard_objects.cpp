@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/dynamic_block_walk.hpp"
@@ -193,20 +193,6 @@ MultiLeaderStyle make_multileader_style(const obj::MultiLeaderStyleData& d, Hand
     s.scale_factor = d.scale_factor;
     s.property_changed = d.property_changed, s.annotative = d.annotative, s.break_size = d.break_size;
     return s;
-}
-
-// A record without a body, kept as read for writing back, with the groups
-// (the header's alone for a dummy) that DXF gives it.
-UnsupportedObject make_bodiless_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
-                                       DwgMergedReader& r) {
-    namespace d = object_reader::data_objects;
-    using Body = object_reader::DataObjectData;
-    const bool dummy = rec.type == tc::kDummy, transaction = rec.type == tc::kLongTransaction;
-    const Body body = dummy ? Body(d::Dummy{}) : transaction ? Body(d::LongTransaction{}) : Body(d::ObjectPtr{});
-    UnsupportedObject o = unknown_object(ctx, rec, c, r);
-    o.type_name = dummy ? "DUMMY" : transaction ? "LONG_TRANSACTION" : "OBJECT_PTR";
-    o.pairs = d::data_object_groups(body, c.reactors, c.xdictionary);
-    return o;
 }
 
 XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, const NonEntityCommonData& c) {
@@ -408,9 +394,9 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
     case tc::kImageDef: file(make_image_definition(r, h, c)); return true;
     case tc::kBlockRepresentation: file(make_block_representation(r, h, c, chunk)); return true;
     case tc::kSpatialFilter: file(make_spatial_filter(obj::read_spatial_filter(r), h, c)); return true;
-    case tc::kDummy:
-    case tc::kLongTransaction:
-    case tc::kObjectPtr: file(make_bodiless_object(ctx, rec, c, r)); return true;
+    case tc::kDummy: file(make_data_object(object_reader::data_objects::Dummy{}, h, c)); return true;
+    case tc::kLongTransaction: file(make_data_object(object_reader::data_objects::LongTransaction{}, h, c)); return true;
+    case tc::kObjectPtr: file(make_data_object(object_reader::data_objects::ObjectPtr{}, h, c)); return true;
     case tc::kMLeaderStyle:
         file(make_multileader_style(obj::read_multileader_style(r, dwg, ctx.version), h, c));
         return true;
@@ -432,16 +418,11 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
     case tc::kField: process_field(ctx, c, h, r, chunk); return true;
     case tc::kFieldList: process_field_list(c, h, r, chunk); return true;
     case tc::kTableContent: process_table_content(ctx, c, h, r, chunk); return true;
-    case tc::kVbaProject: {
+    case tc::kVbaProject:
         // Before R2000 a VBA project has no object of its own.
-        if (dwg < DwgVersion::AC15) return true;
-        // Kinds whose decoders are not there yet: kept as read.
-        UnsupportedObject o = unknown_object(ctx, rec, c, r);
-        if (o.type_name.starts_with("DWG_OBJ_")) o.type_name = "VBA_PROJECT";
-        ++chunk.undecoded[o.type_name];
-        file(std::move(o));
+        if (auto body = object_reader::class_object::read_class_object_data(r, "VBA_PROJECT", dwg, ctx.version))
+            file_class_object(ctx, std::move(*body), "VBA_PROJECT", h, c, chunk);
         return true;
-    }
     default: return false;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 
@@ -38,6 +39,26 @@ TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), object), lines.end());
     // The file is still written, without them.
     EXPECT_TRUE(dwg_writer::write_to_vec(doc).has_value());
+}
+
+// Handed to the writer all the same, such an entity is an error that fails
+// the file, never a record left empty.
+TEST(DwgWriterLeftOut, AnExtendedEntityWithoutItsFieldsIsAnError) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    ExtendedEntity x;
+    x.data.variant = ExtendedEntityData::Variant::PointCloudEx;
+    const Handle h = f.doc.add_entity(x).value();
+    DwgObjectWriter w = DwgObjectWriter::create(f.doc).value();
+    const auto written = w.write_entity(*f.doc.get_entity(h));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().to_string(),
+              fmt::format("Not implemented: DWG writer for entity ACDBPOINTCLOUDEX at handle {:X}: read without its "
+                          "fields, so there is nothing to encode",
+                          h.value));
+    EXPECT_TRUE(w.handle_offsets.empty());
+    const auto section = DwgObjectWriter::write_with_class_metadata(std::move(w));
+    ASSERT_FALSE(section);
+    EXPECT_EQ(section.error().to_string(), written.error().to_string());
 }
 
 TEST(DwgWriterLeftOut, NothingForADrawingOfWrittenKinds) {

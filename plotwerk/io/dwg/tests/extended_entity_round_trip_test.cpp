@@ -1,7 +1,7 @@
 // The class-backed entity kinds without a kind of their own, from a DXF
-// file to DWG and back to DXF: the DWG builder gives each its model kind
-// with the values its record holds, so that both writers carry it on with
-// the values unchanged.
+// file to DWG and back to DXF, and on to DWG again: the DWG builder gives
+// each its model kind with the values its record holds, so that both
+// writers carry it on with the values unchanged.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -56,6 +56,28 @@ std::vector<CodeTextPair> angular_groups() {
     p.first_flag = true;
     p.value_set.values = {0.25, 0.75};
     return dxf::writer::angular_constraint_entity_groups(p);
+}
+
+// An extended point cloud with two crops, one of them without vertices.
+std::vector<CodeTextPair> point_cloud_ex_groups() {
+    PointCloudExData d;
+    d.class_version = 1;
+    d.extents_minimum = {-1, -2, -3}, d.extents_maximum = {4, 5, 6};
+    d.ucs_origin = {7, 8, 9}, d.ucs_x_axis = {0, 1, 0}, d.ucs_y_axis = {-1, 0, 0};
+    d.is_locked = true;
+    d.definition_handle = Handle(0x71), d.reactor_handle = Handle(0x72);
+    d.name = "Scan 1";
+    d.option_flag_1 = true, d.option_flag_4 = true;
+    PointCloudExCrop& box = d.crops.emplace_back();
+    box.crop_type = 1, box.inside = true, box.plane_origin = {1, 1, 0}, box.y_direction = {0, 0, 1};
+    box.points = {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}};
+    d.crops.emplace_back().inverted = true;
+    d.source_names = {"north.rcs", "south.rcs"};
+    d.source_values = {11, -12, 13};
+    d.mode_1 = 2, d.mode_2 = 3, d.mode_3 = 4;
+    d.text_1 = "Ramp", d.text_3 = "Scheme";
+    d.range_minimum = -0.5, d.range_maximum = 120.25, d.range_low = -7, d.range_high = 900;
+    return dxf::writer::extended_kind_groups(d, DxfVersion::AC1027);
 }
 
 struct Kind {
@@ -114,6 +136,7 @@ std::vector<Kind> kinds() {
           {33, "0"},               {210, "1"}, {220, "0"},  {230, "0"},  {211, "0"},   {221, "1"},
           {231, "0"},              {212, "0"}, {222, "0"},  {232, "1"},  {330, "61"},  {360, "62"},
           {290, "1"},              {71, "4"},  {40, "0"},   {41, "1"},   {42, "0.25"}, {43, "0.75"}}},
+        {"ACDBPOINTCLOUDEX", "AcDbPointCloudEx", V::PointCloudEx, 0, point_cloud_ex_groups()},
         {"ACAD_PROXY_ENTITY",
          "AcDbProxyEntity",
          V::ProxyEntity,
@@ -164,7 +187,7 @@ ExtendedFields without_padding(ExtendedFields f, const ExtendedFields& original)
 
 class ExtendedEntityRoundTrip : public ::testing::TestWithParam<DxfVersion> {};
 
-TEST_P(ExtendedEntityRoundTrip, DxfToDwgToDxfKeepsEveryKindAndItsValues) {
+TEST_P(ExtendedEntityRoundTrip, KeepsEveryKindAndItsValuesBetweenTheFormats) {
     const DxfVersion v = GetParam();
     testing::WriterFixture f = testing::writer_fixture(v);
     TextStyle style = TextStyle::make("Notes");
@@ -184,13 +207,16 @@ TEST_P(ExtendedEntityRoundTrip, DxfToDwgToDxfKeepsEveryKindAndItsValues) {
     const CadDocument dwg = via_dwg(dxf);
     for (const SharedEntity& e : dwg.entities)
         EXPECT_FALSE(e->get_if<UnknownEntity>()) << e->get_if<UnknownEntity>()->dxf_name;
+    // DXF -> DWG -> DXF, and from the DWG file read on, DWG -> DXF -> DWG.
     const CadDocument back = via_dxf(dwg);
+    const CadDocument again = via_dwg(back);
     for (const Kind& k : table) {
         SCOPED_TRACE(k.dxf_name);
         const ExtendedEntity* first = find_kind(dxf, k.dxf_name);
         const ExtendedEntity* from_dwg = find_kind(dwg, k.dxf_name);
         const ExtendedEntity* last = find_kind(back, k.dxf_name);
-        ASSERT_TRUE(first && from_dwg && last);
+        const ExtendedEntity* dwg_again = find_kind(again, k.dxf_name);
+        ASSERT_TRUE(first && from_dwg && last && dwg_again);
         EXPECT_EQ(first->common.layer, "Walls");
         EXPECT_EQ(last->common.layer, "Walls");
         EXPECT_EQ(last->common.owner_handle, first->common.owner_handle);
@@ -199,10 +225,13 @@ TEST_P(ExtendedEntityRoundTrip, DxfToDwgToDxfKeepsEveryKindAndItsValues) {
             // The dynamic-block entities: their groups are their values.
             EXPECT_EQ(last->data.sub_kind, k.sub_kind);
             EXPECT_EQ(last->data.pairs, first->data.pairs);
+            EXPECT_EQ(dwg_again->data.pairs, from_dwg->data.pairs);
             continue;
         }
         EXPECT_EQ(without_padding(extended_fields_from_pairs(*from_dwg), values), kept_in_dwg(values, v));
         EXPECT_EQ(without_padding(extended_fields_from_pairs(*last), values), kept_in_dwg(values, v));
+        EXPECT_EQ(without_padding(extended_fields_from_pairs(*dwg_again), values),
+                  without_padding(extended_fields_from_pairs(*from_dwg), values));
     }
 }
 

@@ -41,24 +41,10 @@ DxfResult<std::optional<ClassObjectData>> class_object_data_from_fields(ClassDxf
 }
 
 std::optional<SectionViewStyleSummary> section_view_style_summary(const objects::class_object::SectionViewStyle& s) {
-    SectionViewStyleSummary out;
-    out.a = s.arrow_symbol_size;
-    out.b = s.arrow_symbol_extension_length;
-    out.c = s.identifier_height;
+    SectionViewStyleSummary out = summary_of(s);
     if (!std::isfinite(out.a) || !std::isfinite(out.b) || !std::isfinite(out.c)) return std::nullopt;
-    auto finite_or_zero = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    out.d = finite_or_zero(s.identifier_offset);
-    out.e = finite_or_zero(s.end_line_length);
-    out.f = finite_or_zero(s.end_line_overshoot);
-    out.h1 = s.arrow_start_symbol;
-    out.h2 = s.arrow_end_symbol;
-    out.n1 = s.identifier_position;
-    out.n2 = s.arrow_position;
-    const auto flags = static_cast<std::uint32_t>(s.flags);
-    out.flag1 = (flags & (1u << 1)) != 0;
-    out.flag3 = (flags & (1u << 3)) != 0;
-    out.flag5 = (flags & (1u << 5)) != 0;
-    out.handles_null = out.h1.is_null() && out.h2.is_null();
+    for (double* v : {&out.d, &out.e, &out.f})
+        if (!std::isfinite(*v)) *v = 0.0;
     return out;
 }
 

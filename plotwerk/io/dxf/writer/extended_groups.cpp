@@ -134,7 +134,48 @@ struct KindGroups {
         for (std::size_t i = 0; i < d.intensity_limits.size(); ++i)
             w.write_double(40 + static_cast<std::int32_t>(i), d.intensity_limits[i]);
     }
-    void operator()(const PointCloudExData&) const {}
+    void operator()(const PointCloudExData& d) const {
+        w.write_string(100, "AcDbPointCloudEx");
+        w.write_i16(70, d.class_version);
+        w.write_point3d(10, d.extents_minimum);
+        w.write_point3d(11, d.extents_maximum);
+        w.write_point3d(12, d.ucs_origin);
+        w.write_point3d(210, d.ucs_x_axis);
+        w.write_point3d(211, d.ucs_y_axis);
+        w.write_point3d(212, d.ucs_z_axis);
+        w.write_bool(290, d.is_locked);
+        w.write_handle(340, d.definition_handle);
+        w.write_handle(360, d.reactor_handle);
+        w.write_string(1, d.name);
+        w.write_bool(291, d.option_flag_1);
+        w.write_i16(71, d.mode_1);
+        for (const std::string* t : {&d.text_1, &d.text_2, &d.text_3}) w.write_string(1, *t);
+        w.write_double(40, d.range_minimum);
+        w.write_double(41, d.range_maximum);
+        w.write_i32(90, d.range_low);
+        w.write_i32(91, d.range_high);
+        w.write_i16(71, d.mode_2);
+        w.write_i16(72, d.mode_3);
+        w.write_bool(292, d.option_flag_2);
+        w.write_bool(293, d.option_flag_3);
+        w.write_bool(294, d.option_flag_4);
+        w.write_bool(295, d.option_flag_5);
+        w.write_i32(92, count_of(d.crops.size()));
+        for (const PointCloudExCrop& c : d.crops) {
+            w.write_i16(280, c.crop_type);
+            w.write_bool(290, c.inside);
+            w.write_bool(290, c.inverted);
+            w.write_point3d(13, c.plane_origin);
+            w.write_point3d(213, c.x_direction);
+            w.write_point3d(213, c.y_direction);
+            w.write_i32(93, count_of(c.points.size()));
+            for (const Vector3& p : c.points) w.write_point3d(13, p);
+        }
+        w.write_i32(93, count_of(d.source_names.size()));
+        for (const std::string& n : d.source_names) w.write_string(1, n);
+        w.write_i32(93, count_of(d.source_values.size()));
+        for (const std::int32_t v : d.source_values) w.write_i32(93, v);
+    }
     // The proxy's own graphics stay in the common data, which writes them.
     void operator()(const ProxyEntityData& d) const {
         const bool wide = version >= DxfVersion::AC1024;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/class_object_walk.hpp"
 #include "plotwerk/io/dwg/tests/document_builder_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -149,31 +151,95 @@ TEST(DwgClassObjects, PartlyReadObjectsAreKeptAndNoted) {
     EXPECT_TRUE(std::holds_alternative<objects::dgn_linestyle::DgnLsStrokePattern>(component->data));
 }
 
-TEST(DwgClassObjects, FixedCodeObjectsWithoutABody) {
+// DUMMY, LONG_TRANSACTION and OBJECT_PTR read nothing after the common
+// data; a VBA project is a class object from R2000 on and nothing before.
+TEST(DwgClassObjects, FixedCodeObjects) {
+    const std::vector<std::uint8_t> project = {0xD0, 0xCF, 0x11, 0xE0, 1, 2, 3};
+    auto vba = [&](W& w) {
+        w.main().write_bit_long(static_cast<std::int32_t>(project.size()));
+        w.main().write_bytes(std::as_bytes(std::span(project)));
+    };
     ObjectsSection s(DxfVersion::AC1018);
-    s.object(75, {0x40, 0xC}, [](W&) {});
+    s.object(75, {0x40, 0xC, {}, {0x9}, 0x22}, [](W&) {});
     s.object(76, {0x41, 0xC}, [](W&) {});
     s.object(142, {0x42, 0xC}, [](W&) {});
+    s.object(81, {0x43, 0xC}, vba);
     Built b = build(s);
     std::string diagnostics;
     for (const ReadDiagnostic& d : b.outcome.diagnostics) diagnostics += d.code + ": " + d.message + "\n";
     EXPECT_EQ(b.outcome.failed, 0u) << diagnostics;
     struct Case {
         std::uint64_t handle;
+        std::uint8_t kind;
         const char* name;
         PreservedPairs groups;
     };
-    for (const Case& k : {Case{0x40, "DUMMY", {}}, Case{0x41, "LONG_TRANSACTION", {{100, "AcDbLongTransaction"}}},
-                          Case{0x42, "OBJECT_PTR", {{100, "CAseDLPNTableRecord"}}}}) {
+    for (const Case& k : {Case{0x40, 5, "DUMMY", {{102, "{ACAD_REACTORS"}, {330, "9"}, {102, "}"},
+                                                  {102, "{ACAD_XDICTIONARY"}, {360, "22"}, {102, "}"}}},
+                          Case{0x41, 9, "LONG_TRANSACTION", {{100, "AcDbLongTransaction"}}},
+                          Case{0x42, 10, "OBJECT_PTR", {{100, "CAseDLPNTableRecord"}}}}) {
         SCOPED_TRACE(k.name);
         const ObjectType* o = b.doc.get_object(Handle(k.handle));
         ASSERT_NE(o, nullptr);
-        const UnsupportedObject* u = o->get_if<UnsupportedObject>();
-        ASSERT_NE(u, nullptr);
-        EXPECT_EQ(u->type_name, k.name);
-        EXPECT_TRUE(u->raw_record) << "kept for writing back";
-        EXPECT_EQ(u->pairs, k.groups) << "groups, even when only the header's";
+        const DataObject* d = o->get_if<DataObject>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->kind, k.kind);
+        EXPECT_EQ(d->data.class_name, k.name);
+        EXPECT_EQ(d->owner_handle, Handle(0xC));
+        EXPECT_EQ(d->data.pairs, k.groups) << "groups, even when only the header's";
     }
+    const DataObject* dummy = b.doc.get_object(Handle(0x40))->get_if<DataObject>();
+    EXPECT_EQ(dummy->reactors, std::vector<Handle>{Handle(0x9)});
+    EXPECT_EQ(dummy->xdictionary_handle, std::optional<Handle>(Handle(0x22)));
+
+    const ClassObject* project_object = b.doc.get_object(Handle(0x43))->get_if<ClassObject>();
+    ASSERT_NE(project_object, nullptr);
+    EXPECT_EQ(project_object->data.class_name, "VBA_PROJECT");
+    EXPECT_TRUE(has_group(project_object->data.pairs, 100, "AcDbVbaProject"));
+    EXPECT_TRUE(has_group(project_object->data.pairs, 90, "7"));
+    EXPECT_TRUE(has_group(project_object->data.pairs, 310, "D0CF11E0010203"));
+    ASSERT_TRUE(project_object->value.allocated());
+    const auto* value = std::get_if<objects::class_object::VbaProject>(&project_object->value.get());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->payload.encode(), project);
+    for (const Notification& n : b.outcome.notifications.notifications())
+        EXPECT_EQ(n.message.find("kept undecoded"), std::string::npos) << n.message;
+
+    ObjectsSection r14(DxfVersion::AC1014);
+    r14.object(81, {0x43, 0xC}, vba);
+    EXPECT_EQ(build(r14).doc.get_object(Handle(0x43)), nullptr);
+}
+
+// A section view style leaves its summary in the drawing: the last one of
+// the records read together.
+TEST(DwgClassObjects, SectionViewStyleSummary) {
+    namespace c = objects::class_object;
+    auto style = [](double arrow_size, std::int32_t flags, std::uint64_t arrow) {
+        c::SectionViewStyle v;
+        v.arrow_symbol_size = arrow_size, v.arrow_symbol_extension_length = 1.5, v.identifier_height = 0.25;
+        v.identifier_offset = 2, v.end_line_length = 3, v.end_line_overshoot = 4;
+        v.identifier_position = 1, v.arrow_position = 2, v.flags = flags;
+        v.arrow_end_symbol = Handle(arrow);
+        return v;
+    };
+    const c::SectionViewStyle first = style(0.5, 2, 0), second = style(0.75, 0x28, 0x30);
+    ObjectsSection s(DxfVersion::AC1018);
+    for (const auto& [h, v] : {std::pair{0x40u, first}, std::pair{0x41u, second}})
+        s.object(500, {h, 0xC}, [v](W& w) {
+            class_object_walk::Writing io{w, DwgVersion::AC18, DxfVersion::AC1018};
+            ASSERT_TRUE(class_object_walk::walk_body(io, ClassObjectData(v)));
+        });
+    Built b = build(s, classes_from_500({{"ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle"}}));
+    EXPECT_EQ(b.outcome.failed, 0u);
+    for (std::uint64_t h : {0x40, 0x41}) EXPECT_TRUE(b.doc.get_object(Handle(h))->get_if<ClassObject>());
+    ASSERT_TRUE(b.doc.section_view_style);
+    const SectionViewStyleSummary& m = *b.doc.section_view_style;
+    EXPECT_EQ(m, summary_of(second));
+    EXPECT_EQ(m.a, 0.75);
+    EXPECT_EQ(m.h2, Handle(0x30));
+    EXPECT_FALSE(m.flag1);
+    EXPECT_TRUE(m.flag3 && m.flag5);
+    EXPECT_FALSE(m.handles_null);
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ public:
     };
     std::optional<RawEntityRecord> reusable_raw_record(const EntityType& entity) const;
     static bool has_object_encoder(const ObjectType& object);
-    // Writes one entity; kinds without an encoder are left out.
+    // Writes one entity; kinds without an encoder are left out (the callers
+    // pass only writable ones), except that an extended entity without one
+    // is an error the writer keeps for the file.
     DxfResult<void> write_entity(const EntityType& entity);
     void write_image_fields(const ImageFields& fields, bool clip_mode, bool image);
     void write_raster_image(const RasterImage& image);

@@ -63,7 +63,13 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     }
     if (entity.get_if<UnknownEntity>()) return {};
     if (auto written = write_extra_entity(*this, entity)) return *written;
-    if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>()) return write_extended_entity(*this, *x);
+    if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>()) {
+        // One that cannot be encoded fails the file rather than leaving its
+        // handle without a record.
+        auto written = write_extended_entity(*this, *x);
+        if (!written && !error_) error_ = written.error();
+        return written;
+    }
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };
     if (const Solid* s = entity.get_if<Solid>()) {

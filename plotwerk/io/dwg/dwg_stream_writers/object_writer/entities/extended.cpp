@@ -38,7 +38,7 @@ bool has_extended_entity_encoder(const ExtendedEntity& x) {
 
 DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& x) {
     if (has_extended_kind_encoder(x)) return write_extended_kind(w, x);
-    if (!has_extended_entity_encoder(x)) return {};
+    if (!has_extended_entity_encoder(x)) return std::unexpected(unencodable_extended_entity(x));
     const ExtendedEntityData& d = x.data;
     const std::string_view name = x.class_name();
     // A class entity with properties travels as a proxy holding them.

@@ -9,7 +9,9 @@
 namespace plotwerk::io::dwg {
 
 bool has_extended_entity_encoder(const ExtendedEntity& entity);
-// Writes one such entity; nothing for the other extended kinds.
+// Writes one such entity, or one of the kinds whose values its groups give
+// (extended_kinds.hpp); fails, writing nothing, for an entity without an
+// encoder (has_extended_entity_encoder false).
 DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& entity);
 
 }  // namespace plotwerk::io::dwg

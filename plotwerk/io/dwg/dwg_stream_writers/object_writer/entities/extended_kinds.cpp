@@ -4,6 +4,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/extended_kinds.hpp"
 
+#include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
@@ -128,12 +129,8 @@ void point_cloud(Out& o, const PointCloudData& d) {
 void point_cloud_ex(Out& o, const PointCloudExData& d) {
     ent::PointCloudExData b;
     entity_kinds::point_cloud_ex_pairs(d, b, entity_kinds::ToRecord{});
-    for (const PointCloudExCrop& c : d.crops) {
-        ent::PointCloudExCrop& r = b.crops.emplace_back();
-        entity_kinds::assign(r.vertices, c.points);
-        r.plane = p3(c.plane_origin), r.x_direction = p3(c.x_direction), r.y_direction = p3(c.y_direction);
-        r.crop_type = c.crop_type, r.inside = c.inside, r.inverted = c.inverted;
-    }
+    for (const PointCloudExCrop& c : d.crops)
+        entity_kinds::point_cloud_ex_crop_pairs(c, b.crops.emplace_back(), entity_kinds::ToRecord{});
     walked(o, std::move(b));
 }
 
@@ -170,6 +167,12 @@ void ole_frame(Out& o, const OleFrameData& d) {
 
 }  // namespace
 
+DxfError unencodable_extended_entity(const ExtendedEntity& x) {
+    return DxfError::not_implemented(
+        fmt::format("DWG writer for entity {} at handle {:X}: read without its fields, so there is nothing to encode",
+                    x.class_name(), x.common.handle.value));
+}
+
 bool has_extended_kind_encoder(const ExtendedEntity& x) {
     return !std::holds_alternative<std::monostate>(extended_fields_from_pairs(x)) ||
            angular_parameter_of(x).has_value();
@@ -186,7 +189,7 @@ DxfResult<void> write_extended_kind(DwgObjectWriter& w, const ExtendedEntity& x)
         start(0);
         write_dynamic_block_body(w, *angular);
     } else if (std::holds_alternative<std::monostate>(fields)) {
-        return {};
+        return std::unexpected(unencodable_extended_entity(x));
     } else if (const auto* d = std::get_if<CameraData>(&fields)) {
         start(tc::kCamera);
         o.h(5, d->view_handle);

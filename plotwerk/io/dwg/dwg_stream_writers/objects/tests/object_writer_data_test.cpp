@@ -261,13 +261,64 @@ TEST(KeptObjectReencoderVba, AbsentAtR14AndFixedTypeFromR2000) {
         ASSERT_FALSE(record.empty());
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
         const ObjectType* o = back.objects.find(h);
-        ASSERT_TRUE(o && o->get_if<UnsupportedObject>()) << "not kept as a VBA project";
-        const std::optional<KeptObjectValues> values = decode_kept_object(*o->get_if<UnsupportedObject>());
-        ASSERT_TRUE(values);
-        const auto* classed = std::get_if<object_reader::ClassObjectData>(&values->body);
-        const auto* vba = classed ? std::get_if<object_reader::class_object::VbaProject>(classed) : nullptr;
+        const ClassObject* read = o ? o->get_if<ClassObject>() : nullptr;
+        ASSERT_TRUE(read && read->value.allocated()) << "not read back as a VBA project";
+        const auto* vba = std::get_if<object_reader::class_object::VbaProject>(&read->value.get());
         ASSERT_TRUE(vba);
         EXPECT_EQ(vba->payload.encode(), project);
+    }
+}
+
+// The objects of fixed type codes without a body, an object pointer (of a
+// class), and a VBA project, DXF -> DWG -> DXF -> DWG: each is its kind at
+// every step, the VBA project with its bytes.
+TEST(DataObjectEncoder, BodilessObjectsAndVbaProjectBetweenTheFormats) {
+    const std::vector<std::uint8_t> project = {0xD0, 0xCF, 0x11, 0xE0, 9, 8, 7, 6, 5};
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        f.doc.classes.add_or_update(DxfClass::make("OBJECT_PTR", "CAseDLPNTableRecord"));
+        struct Data {
+            const char* name;
+            std::uint8_t kind;
+            Handle handle;
+        };
+        std::vector<Data> data = {{"DUMMY", 5, {}}, {"LONG_TRANSACTION", 9, {}}, {"OBJECT_PTR", 10, {}}};
+        for (Data& d : data) {
+            DataObject o;
+            o.kind = d.kind;
+            o.data.class_name = d.name;
+            d.handle = add_test_object(f.doc, d.name, ObjectType(o));
+        }
+        ClassObject vba;
+        vba.data.class_name = "VBA_PROJECT";
+        vba.value.mut() = c::VbaProject{compound::StructuredStoragePayload::decode(project)};
+        const Handle vba_handle = add_test_object(f.doc, "VBA", ObjectType(vba));
+
+        const CadDocument dxf = testing::via_dxf(f.doc);
+        const CadDocument dwg = testing::via_dwg(dxf);
+        const CadDocument dxf_again = testing::via_dxf(dwg);
+        const CadDocument dwg_again = testing::via_dwg(dxf_again);
+        for (const auto& [step, doc] : {std::pair{"DXF", &dxf}, std::pair{"DWG", &dwg},
+                                        std::pair{"DXF again", &dxf_again}, std::pair{"DWG again", &dwg_again}}) {
+            SCOPED_TRACE(step);
+            for (const Data& d : data) {
+                SCOPED_TRACE(d.name);
+                const ObjectType* o = doc->objects.find(d.handle);
+                const DataObject* read = o ? o->get_if<DataObject>() : nullptr;
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->kind, d.kind);
+                EXPECT_EQ(read->data.class_name, d.name);
+                EXPECT_EQ(read->owner_handle, f.doc.objects.find(d.handle)->owner_handle());
+            }
+            const ObjectType* o = doc->objects.find(vba_handle);
+            const ClassObject* read = o ? o->get_if<ClassObject>() : nullptr;
+            ASSERT_TRUE(read && read->value.allocated());
+            EXPECT_EQ(read->data.class_name, "VBA_PROJECT");
+            const auto* value = std::get_if<c::VbaProject>(&read->value.get());
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->payload.encode(), project);
+        }
     }
 }
 
