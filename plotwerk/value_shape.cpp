@@ -4,6 +4,7 @@
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
+#include "plotwerk/objects/dictionary.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk {
@@ -30,10 +31,30 @@ ValueShape shape_of(GroupCodeValueType type) noexcept {
     }
 }
 
-}  // namespace
+ValueShape shape_of(XRecordValueType type) noexcept {
+    switch (type) {
+        case XRecordValueType::Point3D:
+        case XRecordValueType::Double:
+            return ValueShape::Real;
+        case XRecordValueType::Int8:
+        case XRecordValueType::Int16:
+        case XRecordValueType::Int32:
+        case XRecordValueType::Int64:
+            return ValueShape::Integer;
+        case XRecordValueType::Boolean:
+            return ValueShape::Flag;
+        case XRecordValueType::Handle:
+        case XRecordValueType::ObjectReference:
+            return ValueShape::Handle;
+        case XRecordValueType::Binary:
+            return ValueShape::Bytes;
+        default:
+            return ValueShape::Any;  // texts, and codes an xrecord keeps as text
+    }
+}
 
-const std::array<ValueShape, detail::kShapedCodes> detail::kValueShapes = [] {
-    std::array<ValueShape, kShapedCodes> t{};
+const ValueShapes kValueShapes = [] {
+    ValueShapes t{};
     for (std::size_t c = 0; c < t.size(); ++c)
         t[c] = shape_of(GroupCodeValueType::from_raw_code(static_cast<std::int32_t>(c)));
     // Text codes by type, but a record's handle wherever they stand.
@@ -41,6 +62,30 @@ const std::array<ValueShape, detail::kShapedCodes> detail::kValueShapes = [] {
     t[105] = ValueShape::Handle;
     return t;
 }();
+
+const ValueShapes kDimStyleShapes = [] {
+    ValueShapes t = kValueShapes;
+    t[5] = ValueShape::Any;
+    return t;
+}();
+
+// The xrecord's 5 is its handle wherever it stands; the rest are its data.
+const ValueShapes kXRecordShapes = [] {
+    ValueShapes t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = shape_of(xrecord_value_type_from_code(static_cast<std::int32_t>(c)));
+    t[5] = ValueShape::Handle;
+    return t;
+}();
+
+}  // namespace
+
+const ValueShapes& value_shapes() noexcept { return kValueShapes; }
+
+const ValueShapes& record_value_shapes(std::string_view record_type) noexcept {
+    if (record_type == "DIMSTYLE") return kDimStyleShapes;
+    if (record_type == "XRECORD") return kXRecordShapes;
+    return kValueShapes;
+}
 
 namespace {
 

@@ -18,22 +18,37 @@ namespace plotwerk {
 // What a value of a code must be to read whole as its type: any text; a
 // decimal integer (integer codes); a decimal integer within 32 bits (flag
 // codes); a decimal number (real codes); hexadecimal digits within 64 bits
-// (handle codes, and codes 5 and 105, which hold a record's handle wherever
-// they stand); pairs of hexadecimal digits (binary chunks).
+// (handle codes, and codes 5 and 105, which hold a record's handle
+// wherever they stand but where a record's reader says otherwise); pairs of
+// hexadecimal digits (binary chunks).
 enum class ValueShape : std::uint8_t { Any, Integer, Flag, Real, Handle, Bytes };
 
 namespace detail {
 
 inline constexpr std::size_t kShapedCodes = 1072;  // codes past 1071 are untyped
-extern const std::array<ValueShape, kShapedCodes> kValueShapes;
 
 }  // namespace detail
 
-// The shape of a code's values.
-inline ValueShape value_shape(std::int32_t code) noexcept {
+// The shapes of the codes in one kind of record.
+using ValueShapes = std::array<ValueShape, detail::kShapedCodes>;
+
+// The shapes of the codes as the readers of most records take them: by
+// the code's type.
+const ValueShapes& value_shapes() noexcept;
+// The shapes of the codes in a record whose code-0 pair holds the type, as
+// that record's reader takes them: a DIMSTYLE record's 5 is the name of its
+// arrow block (its handle is in 105), and an XRECORD's data has value
+// types of its own (a 105 or a 320 is a text there, a 1060 a coordinate);
+// every other record's are value_shapes().
+const ValueShapes& record_value_shapes(std::string_view record_type) noexcept;
+
+// The shape of a code's values among the shapes of its record.
+inline ValueShape value_shape(const ValueShapes& shapes, std::int32_t code) noexcept {
     const auto index = static_cast<std::uint32_t>(code);
-    return index < detail::kShapedCodes ? detail::kValueShapes[index] : ValueShape::Any;
+    return index < detail::kShapedCodes ? shapes[index] : ValueShape::Any;
 }
+// The shape of a code's values by the code's type.
+inline ValueShape value_shape(std::int32_t code) noexcept { return value_shape(value_shapes(), code); }
 
 // The first 32 bytes from a value's start (those past its end of any
 // value), as two sets of lanes, with a comparison's result over them as one
@@ -121,8 +136,7 @@ bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept;
 // makes of a value that does not is its own affair; this only tells that
 // the file held something else. (A reader that holds 32 bytes from the
 // value's start tells plain values without this copy.)
-inline bool value_reads_whole(std::int32_t code, std::string_view text) noexcept {
-    const ValueShape shape = value_shape(code);
+inline bool value_reads_whole(ValueShape shape, std::string_view text) noexcept {
     if (shape == ValueShape::Any) return true;
     if (text.size() <= ValueLanes::kBytes) {
         char copy[ValueLanes::kBytes] = {};
@@ -130,6 +144,9 @@ inline bool value_reads_whole(std::int32_t code, std::string_view text) noexcept
         if (plain_value(shape, ValueLanes(std::string_view(copy, text.size())))) return true;
     }
     return reads_whole_in_full(shape, text);
+}
+inline bool value_reads_whole(std::int32_t code, std::string_view text) noexcept {
+    return value_reads_whole(value_shape(code), text);
 }
 
 }  // namespace plotwerk

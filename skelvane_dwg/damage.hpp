@@ -21,8 +21,9 @@ namespace skelvane_dwg {
 // "{n} entities, {n} objects, {n} classes, {n} records of unknown kind and
 // {n} records of {n} undeclared classes left out", with `kept_records` "{n}
 // {kind} objects and {n} {kind} objects kept only as their DWG records (not
-// in the DXF)" (the objects a failsafe read kept only as read, for want of a
-// reading of them, by their kind), "the {name} section left unread", "the
+// in the DXF)" (the objects a read kept only as read because their decoder
+// failed on them, by their kind: any class in a failsafe read, the
+// auxiliary classes a strict one forgives), "the {name} section left unread", "the
 // {name} section cut short", "{n} pages skipped" and "the object map ends
 // early" (a count past the diagnostics' cap is given as "at least {n}").
 // Nothing when the read found none of these.

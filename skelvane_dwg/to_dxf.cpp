@@ -103,9 +103,15 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
 
     // What the damage took, said once the output is written (the writer
-    // below changes the drawing). A "recovered" count never goes unexplained.
+    // below changes the drawing). A "recovered" count never goes
+    // unexplained, and neither do the records a strict read kept only as
+    // read because their decoder failed on them (the auxiliary classes it
+    // forgives).
     std::optional<std::string> damage;
-    if (recovered != 0) damage = recovered_damage_line(input, outcome->stats, *doc, first);
+    if (recovered != 0)
+        damage = recovered_damage_line(input, outcome->stats, *doc, first);
+    else
+        damage = damage_line(input, outcome->stats, *doc, true);
 
     // What the read kept for writing a DWG file again (the data-storage
     // section, records as read, extended data no application decodes)

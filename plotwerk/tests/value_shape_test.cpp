@@ -43,6 +43,27 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
     for (const Case& c : cases) EXPECT_EQ(value_reads_whole(c.code, c.text), c.whole) << c.code << " " << c.text;
 }
 
+// A code's shape is its record's: a DIMSTYLE's 5 is a text (its handle is
+// in 105), an xrecord's data has types of its own and its 5 is its handle.
+TEST(ValueReadsWhole, AsTheRecordsReaderTakesTheCode) {
+    struct Case {
+        const char* record;
+        std::int32_t code;
+        std::string text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"DIMSTYLE", 5, "", true},        {"DIMSTYLE", 5, "OBLIQUE", true}, {"DIMSTYLE", 105, "OBLIQUE", false},
+        {"DIMSTYLE", 40, "x", false},     {"LINE", 5, "OBLIQUE", false},    {"TABLE", 5, "", false},
+        {"XRECORD", 105, "label", true},  {"XRECORD", 320, "name", true},   {"XRECORD", 1065, "1.5", true},
+        {"XRECORD", 85, "x", false},      {"XRECORD", 5, "name", false},    {"XRECORD", 340, "name", false},
+        {"LINE", 320, "name", false},     {"LINE", 1065, "1.5", false},     {"DIMSTYLEX", 5, "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value_reads_whole(value_shape(record_value_shapes(c.record), c.code), c.text), c.whole)
+            << c.record << " " << c.code << " " << c.text;
+}
+
 // On texts made of the characters numbers and handles are made of, the check
 // agrees with the parsers: a value reads whole exactly when its group's view
 // gives something.

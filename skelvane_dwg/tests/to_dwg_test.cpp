@@ -35,15 +35,17 @@ struct ToDwgRun {
     std::string dwg;
 };
 
-// to-dwg over a DXF of a line at 2A and the entity at 2B given.
-ToDwgRun to_dwg_with(const std::string& name, std::string_view entity) {
+// to-dwg over a DXF of a line at 2A and the entity at 2B given, with the
+// sections given before and after them.
+ToDwgRun to_dwg_with(const std::string& name, std::string_view entity, std::string_view before = {},
+                     std::string_view after = {}) {
     const std::string dir = ::testing::TempDir();
     const std::string dxf = dir + name + ".dxf", dwg = dir + name + ".dwg";
     {
         std::ofstream out(dxf, std::ios::binary);
-        out << "0\nSECTION\n2\nENTITIES\n"
-               "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
-            << entity << "0\nENDSEC\n0\nEOF\n";
+        out << before << "0\nSECTION\n2\nENTITIES\n"
+            << "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n" << entity
+            << "0\nENDSEC\n" << after << "0\nEOF\n";
     }
     std::filesystem::remove(dwg);
     ::testing::internal::CaptureStderr();
@@ -83,7 +85,19 @@ TEST(ToDwg, RefusesCustomEntitiesWithoutTheirRecord) {
 // coordinate is left at zero, a number keeps its default, the handle is
 // made anew), notes it with its line and group code,
 // and to-dwg converts and says so on standard error; a code line that is no
-// code ends the read. The forms writers write say nothing.
+// code ends the read. The forms writers write say nothing, and neither do
+// the codes whose type is the record's own: a DIMSTYLE's 5 (its arrow
+// block's name; its handle is in 105) and an xrecord's data.
+// The header and tables of an R12 drawing whose STANDARD dimension style
+// names its arrow block (5) as given.
+std::string r12_dimstyle(std::string_view arrow) {
+    return fmt::format("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+                       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nDIMSTYLE\n70\n1\n"
+                       "0\nDIMSTYLE\n2\nSTANDARD\n70\n0\n3\n\n4\n\n5\n{}\n6\n\n7\n\n40\n1.0\n41\n0.18\n"
+                       "0\nENDTAB\n0\nENDSEC\n",
+                       arrow);
+}
+
 TEST(ToDwg, SaysWhichValuesDoNotReadAsTheirGroupsType) {
     using plotwerk::EntityType;
     using Fields = std::vector<double>;
@@ -94,6 +108,7 @@ TEST(ToDwg, SaysWhichValuesDoNotReadAsTheirGroupsType) {
         std::string shown;
         std::function<Fields(const EntityType&)> fields;  // what the read made of the entity
         Fields taken;
+        std::string before = {}, after = {};  // the sections around the entities
     };
     const auto start_of = [](const EntityType& e) {
         const auto& l = *e.get_if<plotwerk::Line>();
@@ -125,10 +140,15 @@ TEST(ToDwg, SaysWhichValuesDoNotReadAsTheirGroupsType) {
         {"0\nCIRCLE\n5\n2B\n8\n0\n40\n1.5.2\n", 29, 40, "1.5.2", radius_of, {1}},
         {"0\nLINE\n5\n2B\n8\n0\n10\n1e+10\n20\n-0.0\n30\n+5\n11\n.5\n21\n5.\n31\n0\n62\n     7\n", 0, 0, "",
          line_of, {1e10, 0, 5, 0.5, 5, 0, 7}},
+        {"0\nLINE\n5\n2B\n8\n0\n", 0, 0, "", handle_of, {1}, r12_dimstyle("")},
+        {"0\nLINE\n5\n2B\n8\n0\n", 0, 0, "", handle_of, {1}, r12_dimstyle("OBLIQUE")},
+        {"0\nLINE\n5\n2B\n8\n0\n", 0, 0, "", handle_of, {1}, "",
+         "0\nSECTION\n2\nOBJECTS\n0\nXRECORD\n5\n2C\n100\nAcDbXrecord\n280\n1\n105\nlabel\n320\nname\n1065\n1.5\n"
+         "0\nENDSEC\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entity);
-        const ToDwgRun run = to_dwg_with("mistyped", c.entity);
+        const ToDwgRun run = to_dwg_with("mistyped", c.entity, c.before, c.after);
         ASSERT_TRUE(run.result) << run.result.error();
         EXPECT_TRUE(std::filesystem::exists(run.dwg));
         std::ifstream in(::testing::TempDir() + "mistyped.dxf", std::ios::binary);
@@ -152,6 +172,14 @@ TEST(ToDwg, SaysWhichValuesDoNotReadAsTheirGroupsType) {
                                        "{}, group {}: \"{}\"\n",
                                        ::testing::TempDir(), c.line, c.code, c.shown));
     }
+    // The arrow block's name is the style's.
+    ASSERT_TRUE(to_dwg_with("mistyped", "", r12_dimstyle("OBLIQUE")).result);
+    std::ifstream in(::testing::TempDir() + "mistyped.dxf", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto styled = plotwerk::io::dxf::reader::DxfReader::from_bytes(support::as_bytes(text)).value().read_with_stats();
+    ASSERT_TRUE(styled);
+    ASSERT_NE(styled->document.dim_styles.get("STANDARD"), nullptr);
+    EXPECT_EQ(styled->document.dim_styles.get("STANDARD")->dimblk, "OBLIQUE");
     // Several: counted, the first shown.
     const ToDwgRun two = to_dwg_with("mistyped", "0\nCIRCLE\n5\n2B\n8\n0\n10\n1.5.2\n40\n4.38S14\n");
     ASSERT_TRUE(two.result);

@@ -22,6 +22,7 @@
 
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
@@ -207,6 +208,29 @@ std::filesystem::path written_dwg(const CadDocument& doc, const std::string& nam
     const auto path = scratch(name);
     if (bytes) write(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     return path;
+}
+
+// The drawing with a record of the class kept as read under the handle,
+// in place of what the handle held, written by our DWG writer into a
+// scratch file of the name given (".dwg") and converted.
+struct KeptRun {
+    std::filesystem::path input;
+    Conversion conversion;
+};
+KeptRun convert_with_kept_record(CadDocument& doc, plotwerk::Handle handle, const char* type_name,
+                                 std::vector<std::uint8_t> record, std::int64_t handle_stream_bits,
+                                 const std::string& name) {
+    plotwerk::UnsupportedObject kept;
+    kept.handle = handle;
+    const plotwerk::ObjectType* held = doc.objects.find(handle);
+    kept.owner_handle = held ? held->owner_handle() : doc.header.named_objects_dictionary;
+    kept.type_name = type_name;
+    kept.raw_record = std::move(record);
+    kept.raw_handle_stream_bits = handle_stream_bits;
+    kept.source_version = static_cast<std::uint8_t>(doc.version);
+    doc.objects.insert_or_assign(handle, plotwerk::ObjectType(kept));
+    auto input = written_dwg(doc, name + ".dwg");
+    return {input, convert(input, scratch(name + ".dxf"))};
 }
 
 TEST(ToDxf, InputsThatAreNoDrawingGiveOneLineAndNoOutput) {
@@ -438,18 +462,10 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
     const auto number = static_cast<std::uint8_t>(text_context->class_number - 0x1F0);
     record[0] = static_cast<std::uint8_t>(0x40 | number >> 2);
     record[1] = static_cast<std::uint8_t>((number & 3) << 6 | (record[1] & 0x3F));
-    plotwerk::UnsupportedObject cut;
-    cut.handle = plotwerk::Handle(0x2AE);
-    cut.owner_handle = doc.header.named_objects_dictionary;
-    cut.type_name = "ACDB_TEXTOBJECTCONTEXTDATA_CLASS";
-    cut.raw_record = record;
-    cut.raw_handle_stream_bits = 56;
-    cut.source_version = static_cast<std::uint8_t>(plotwerk::DxfVersion::AC1032);
-    doc.objects.insert_or_assign(cut.handle, plotwerk::ObjectType(cut));
-    const auto input = written_dwg(doc, "kept.dwg");
+    const auto [input, run] =
+        convert_with_kept_record(doc, plotwerk::Handle(0x2AE), "ACDB_TEXTOBJECTCONTEXTDATA_CLASS", record, 56, "kept");
     ASSERT_FALSE(testing::Test::HasFailure());
-    const auto output = scratch("kept.dxf");
-    const auto [r, printed, said] = convert(input, output);
+    const auto& [r, printed, said] = run;
     ASSERT_TRUE(r) << r.error();
     EXPECT_NE(printed.find("\nrecovered 1\n"), std::string::npos) << printed;
     EXPECT_EQ(said, input.string() + " is damaged: 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS object kept only as its DWG "
@@ -481,6 +497,43 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
         // A strict read that kept such objects is no damaged one.
         EXPECT_EQ(skelvane_dwg::damage_line("a.dwg", stats, doc), std::nullopt);
     }
+}
+
+// A multileader context record cut one byte short: a strict read forgives
+// the class, keeps the record as read and converts, and the run says what
+// the DXF goes without (and no "recovered", as there was no failsafe read).
+// The pipe system's architectural objects, kept as read by design, are no
+// such loss.
+TEST(ToDxf, AStrictReadSaysWhatItKeptOnlyAsItsRecord) {
+    CadDocument doc;
+    doc.version = plotwerk::DxfVersion::AC1032;
+    ASSERT_TRUE(doc.add_entity(plotwerk::Line::between({0, 0, 0}, {10, 5, 0})));
+    const char* multileader = "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS";
+    doc.classes.add_or_update(plotwerk::DxfClass::make(multileader, "AcDbMLeaderObjectContextData"));
+    plotwerk::ObjectContextData context;
+    context.class_name = multileader;
+    context.data.pairs = {{100, "AcDbObjectContextData"}, {70, "4"}, {290, "0"},
+                          {100, "AcDbAnnotScaleObjectContextData"}, {340, "0"}, {100, "AcDbMLeaderObjectContextData"}};
+    const plotwerk::Handle h = plotwerk::io::dwg::testing::add_test_object(doc, "CONTEXT", context);
+    const auto written = plotwerk::io::dwg::testing::written_record(doc, h);
+    const auto bytes = written.record.reader.main().bytes();
+    const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto [input, run] = convert_with_kept_record(doc, h, multileader,
+                                                       std::vector<std::uint8_t>(first, first + bytes.size() - 1),
+                                                       written.record.reader.handle_stream_size, "strict-kept");
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const auto& [r, printed, said] = run;
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(printed.find("recovered"), std::string::npos) << printed;
+    EXPECT_EQ(said, input.string() + " is damaged: 1 ACDB_MLEADEROBJECTCONTEXTDATA_CLASS object kept only as its DWG "
+                                     "record (not in the DXF)\n");
+
+    const auto pipes = corpus("pipe-system-ac1032.dwg");
+    if (!std::filesystem::exists(pipes)) GTEST_SKIP() << "corpus not present";
+    const auto [converted_pipes, pipes_printed, pipes_said] = convert(pipes, scratch("pipe-system.dxf"));
+    ASSERT_TRUE(converted_pipes) << converted_pipes.error();
+    EXPECT_NE(pipes_printed.find("\naec "), std::string::npos) << pipes_printed;
+    EXPECT_EQ(pipes_said, "");
 }
 
 // An AC1009 file made by our writer converts end to end.

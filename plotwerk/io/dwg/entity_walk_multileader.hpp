@@ -117,7 +117,9 @@ void walk(Io& io, MultiLeaderAnnotContext& c, bool object_context) {
         compact = roots == 0 && object_context && !io.r.has_error();
     } else {
         roots = static_cast<std::int64_t>(c.leader_roots.size());
-        compact = object_context && c.root_variant_read && roots <= 2;
+        // In a context record a count of 0 announces the flag bits, so a
+        // context without roots has only that form.
+        compact = object_context && (roots == 0 || (c.root_variant_read && roots <= 2));
         std::int32_t n = compact ? 0 : support::saturating_cast<std::int32_t>(c.leader_roots.size());
         io.bl(n);
     }

@@ -460,8 +460,8 @@ void walk(Io& io, object_reader::context_data::EmbeddedMText& e, const ContextLa
 }
 
 // The body of each context kind after the common part. A hatch context
-// has none here: the reader keeps its record as read and the writer
-// makes it from the hatch's pattern and loops.
+// has none here: its pattern and loops follow the walk in the main data,
+// read and written by the hatch's own reader and writer.
 template <typename Io>
 void context_body(Io&, object_reader::context_data::ScaleOnly&, const ContextLayout&) {}
 template <typename Io>

@@ -43,9 +43,9 @@ constexpr std::string_view kRegisteredPayloadNames[] = {"NPOCOLLECTION",
                                                         "AEC_REFEDIT_STATUS_TRACKER"};
 
 // Object context data with its values, their groups laid out for a DXF
-// file; classes whose bodies are kept as read (the hatch contexts) give
-// nothing and go to the fallback, which takes their first handle as the
-// scale.
+// file (a hatch context keeps its hatch typed as well); a class without a
+// decoder gives nothing and goes to the fallback, which takes its first
+// handle as the scale.
 std::optional<ObjectContextData> read_context_data(const std::string& upper, const NonEntityCommonData& c, Handle h,
                                                    DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     namespace cd = object_reader::context_data;
@@ -64,7 +64,8 @@ std::optional<ObjectContextData> read_context_data(const std::string& upper, con
     o.is_default = values->is_default;
     o.scale_handle = values->scale;
     o.without_dictionary_flag = !values->holds_dictionary_flag;
-    o.data.pairs = cd::context_data_groups(*values, upper, c.reactors, c.xdictionary);
+    if (const auto* hatch = std::get_if<cd::Hatch>(&values->body)) o.hatch = hatch->context;
+    o.data.pairs = cd::context_data_groups(*values, upper, c.reactors, c.xdictionary, dxf);
     return o;
 }
 

@@ -230,43 +230,6 @@ Viewport map_viewport(const ent::ViewportData& d, DwgVersion dwg, DwgMergedReade
     return v;
 }
 
-BoundaryEdge boundary_edge(const ent::HatchEdge& e) {
-    return std::visit(
-        [](const auto& x) -> BoundaryEdge {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, ent::HatchLineEdge>) {
-                return LineEdge{vec2(x.start), vec2(x.end)};
-            } else if constexpr (std::is_same_v<T, ent::HatchCircularArcEdge>) {
-                return CircularArcEdge{vec2(x.center), x.radius, x.start_angle, x.end_angle, x.counter_clockwise};
-            } else if constexpr (std::is_same_v<T, ent::HatchEllipticArcEdge>) {
-                return EllipticArcEdge{vec2(x.center),   vec2(x.major_axis_end), x.minor_to_major_ratio,
-                                       x.start_angle,    x.end_angle,            x.counter_clockwise};
-            } else {
-                SplineEdge s;
-                entity_kinds::hatch_spline_pairs(s, x, entity_kinds::ToModel{});
-                for (const auto& c : x.control_points) s.control_points.push_back({c.x, c.y, c.weight});
-                for (const auto& p : x.fit_points) s.fit_points.push_back(vec2(p));
-                return s;
-            }
-        },
-        e);
-}
-
-// A decoded boundary path: its polyline (flag 2) first, then its edges.
-BoundaryPath boundary_path_from_dwg(const ent::HatchBoundaryPath& d) {
-    BoundaryPath p;
-    p.flags = d.flags;
-    if (!d.polyline_vertices.empty()) {
-        PolylineEdge e;
-        for (const auto& v : d.polyline_vertices) e.vertices.push_back({v.x, v.y, v.bulge});
-        e.closed = d.closed;
-        p.edges.emplace_back(std::move(e));
-        p.flags |= 2;
-    }
-    for (const ent::HatchEdge& e : d.edges) p.edges.push_back(boundary_edge(e));
-    return p;
-}
-
 Hatch map_hatch(const ent::HatchData& d, DwgMergedReader& r, EntityCommon common) {
     Hatch h = Hatch::make();
     h.common = std::move(common);
@@ -275,8 +238,8 @@ Hatch map_hatch(const ent::HatchData& d, DwgMergedReader& r, EntityCommon common
         h.pattern.lines.push_back({l.angle, vec2(l.base_point), vec2(l.offset), l.dash_lengths});
     for (const ent::HatchGradientColor& c : d.gradient_colors) h.gradient_colors.push_back({c.value, c.color});
     for (const auto& s : d.seed_points) h.seed_points.push_back(vec2(s));
-    for (const ent::HatchBoundaryPath& p : d.paths) h.boundary_paths.push_back(boundary_path_from_dwg(p));
-    for (const ent::HatchBoundaryPath& p : d.extra_loops) h.secondary_loops.push_back(boundary_path_from_dwg(p));
+    for (const ent::HatchBoundaryPath& p : d.paths) h.boundary_paths.push_back(ent::boundary_path_from_dwg(p));
+    for (const ent::HatchBoundaryPath& p : d.extra_loops) h.secondary_loops.push_back(ent::boundary_path_from_dwg(p));
     if (d.is_mpolygon) {
         h.offset_vector = vec2(d.x_direction);
         h.fill_color = d.fill_color;

@@ -8,6 +8,7 @@
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
+#include "plotwerk/passes/xrecord_properties.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
@@ -91,22 +92,18 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
     }
 }
 
-// Xrecords and dictionary variables take their names from the dictionary
-// entries that own them, dictionaries in handle order.
-// TODO(document passes): the document's own xrecord naming and its
-// xrecord-backed properties replace this when they exist.
-void name_owned_records(CadDocument& doc) {
-    // The names stay where they are: only xrecords and dictionary variables
-    // change below, never a dictionary, and the map does not move its values.
+// Dictionary variables take their names from the dictionary entries that
+// own them (their records hold none), the first entry met winning.
+void name_dictionary_variables(CadDocument& doc) {
+    // The names stay where they are: only dictionary variables change
+    // below, never a dictionary, and the map does not move its values.
     std::vector<std::pair<Handle, const std::string*>> names;
     for (const auto& [key, obj] : doc.objects)
         if (const Dictionary* d = obj.get_if<Dictionary>())
             for (const DictionaryEntry& e : d->entries) names.emplace_back(e.handle, &e.name);
     for (const auto& [h, name] : names)
-        if (ObjectType* o = doc.objects.find_mut(h)) {
-            if (XRecord* x = o->get_if_mut<XRecord>(); x && x->name.empty()) x->name = *name;
+        if (ObjectType* o = doc.objects.find_mut(h))
             if (DictionaryVariable* v = o->get_if_mut<DictionaryVariable>(); v && v->name.empty()) v->name = *name;
-        }
 }
 
 }  // namespace
@@ -189,7 +186,11 @@ void run_post_pass(BuildState& s) {
                 group_names.emplace_back(e.handle, e.name);
     for (auto& [h, name] : group_names) doc.objects.find_mut(h)->get_if_mut<Group>()->name = std::move(name);
 
-    name_owned_records(doc);
+    // Xrecords take their names from the dictionaries, and attributes and
+    // materials what their xrecords hold.
+    passes::resolve_xrecord_names(doc);
+    passes::resolve_xrecord_backed_properties(doc);
+    name_dictionary_variables(doc);
 
     s.perf_line(fmt::format("post={:.1f}ms", millis_since(start)));
     s.report_progress(925);

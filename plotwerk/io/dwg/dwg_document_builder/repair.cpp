@@ -11,7 +11,6 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
-#include "plotwerk/passes/xrecord_properties.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -248,8 +247,6 @@ void run_repair_pass(BuildState& s) {
 
     // 5. to 9.
     doc.resolve_book_colors();
-    passes::resolve_xrecord_names(doc);
-    passes::resolve_xrecord_backed_properties(doc);
     resolve_annotation_scale(doc);
     sync_block_entities(doc);
     number_paper_space_viewports(doc);

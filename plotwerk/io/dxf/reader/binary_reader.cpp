@@ -129,11 +129,13 @@ DxfResult<std::optional<DxfCodePair>> DxfBinaryReader::read_pair_internal() {
     if (!text) return std::unexpected(std::move(text.error()));
     // Numbers are stored as numbers here; only a text (a handle's) can be
     // other than its group's type.
-    if (!value_reads_whole(**code, *text)) [[unlikely]] note_mistyped(**code, *text, std::nullopt, offset);
+    if (!value_reads_whole(value_shape(*shapes_, **code), *text)) [[unlikely]]
+        note_mistyped(**code, *text, std::nullopt, offset);
     DxfCodePair pair(**code, std::move(*text));
     context_.byte_offset = offset;
     context_.line.reset();
     context_.note(pair);
+    note_record_type(pair.code, pair.value);
     return pair;
 }
 
@@ -142,6 +144,7 @@ DxfResult<void> DxfBinaryReader::reset() {
     slot_.reset();
     context_ = {};
     mistyped_ = {};  // the values are read again
+    shapes_ = &value_shapes();
     std::byte head[kBinarySentinel.size() + 2];
     auto n = source_.read_exact(std::span(head, kBinarySentinel.size()));
     if (!n) return std::unexpected(DxfError::io(std::move(n.error())));

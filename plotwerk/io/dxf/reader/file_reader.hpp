@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
+#include "plotwerk/value_shape.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -52,10 +53,17 @@ protected:
     [[gnu::noinline]] void note_mistyped(std::int32_t code, std::string_view value, std::optional<std::uint64_t> line,
                                          std::uint64_t byte_offset);
 
+    // The shapes the values of the current record must have, by the type
+    // its code-0 pair names (note_record_type follows it).
+    void note_record_type(std::int32_t code, std::string_view value) noexcept {
+        if (code == 0) [[unlikely]] shapes_ = &record_value_shapes(value);
+    }
+
     std::optional<DxfCodePair> slot_;
     std::optional<LegacyEncoding> encoding_;
     DiagnosticContext context_;
     BadValues mistyped_;
+    const ValueShapes* shapes_ = &value_shapes();
 };
 
 }  // namespace plotwerk::io::dxf::reader

@@ -314,7 +314,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     // numbers and handles are ASCII in every code page, and escapes and
     // carets are no part of them.
     value_decoded_ = false;
-    const ValueShape shape = value_shape(code);
+    const ValueShape shape = value_shape(*shapes_, code);
     in_lanes = in_lanes && value.size() <= ValueLanes::kBytes;
     bool look;
     bool plain;
@@ -328,7 +328,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         plain = shape == ValueShape::Any;
     }
     const auto reads_whole = [&] {
-        return in_lanes ? reads_whole_in_full(shape, value) : value_reads_whole(code, value);
+        return in_lanes ? reads_whole_in_full(shape, value) : value_reads_whole(shape, value);
     };
     if (encoding_ || look) [[unlikely]] {
         // The line as read: an escape may decode to a NUL, which is text.
@@ -347,6 +347,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         note_mistyped(code, value, code_line, offset);
     }
     note(context_, code, value);
+    note_record_type(code, value);
     return DxfPairView{code, value};
 }
 
@@ -409,6 +410,7 @@ DxfResult<void> DxfTextReader::reset() {
     context_ = {};
     bad_values_ = {};  // the values are read again
     mistyped_ = {};
+    shapes_ = &value_shapes();
     return {};
 }
 

@@ -2,7 +2,10 @@
 // and the image, wipeout, underlay and OLE frame bodies.
 
 #include <cmath>
+#include <span>
 
+#include "plotwerk/io/dxf/writer/hatch_context_groups.hpp"
+#include "plotwerk/io/dxf/writer/pair_collector.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -16,22 +19,8 @@ std::int16_t count16(std::size_t n) noexcept { return static_cast<std::int16_t>(
 // round-trip correction of degrees().
 constexpr double kRadToDeg = 57.29577951308232;
 
-}  // namespace
-
-bool hatch_boundary_associated(std::span<const BoundaryPath> paths, const HandleSet& written) {
-    for (const BoundaryPath& p : paths) {
-        if (written.empty()) {
-            if (!p.boundary_handles.empty()) return true;
-            continue;
-        }
-        for (Handle h : p.boundary_handles)
-            if (!h.is_null() && written.contains(h)) return true;
-    }
-    return false;
-}
-
-DxfResult<void> SectionWriter::write_hatch_edge(const BoundaryEdge& edge) {
-    StickyWriter& w = w_;
+// A spline edge holds its fit points from AC1024.
+DxfResult<void> write_hatch_edge(StickyWriter& w, const BoundaryEdge& edge, DxfVersion version) {
     return std::visit(
         [&](const auto& e) -> DxfResult<void> {
             using E = std::decay_t<decltype(e)>;
@@ -66,7 +55,7 @@ DxfResult<void> SectionWriter::write_hatch_edge(const BoundaryEdge& edge) {
                     w.write_point2d(10, c.x, c.y);
                     if (e.rational) w.write_double(42, c.weight);
                 }
-                if (!at_least(DxfVersion::AC1024)) return w.status();
+                if (version < DxfVersion::AC1024) return w.status();
                 w.write_i32(97, count32(e.fit_points.size()));
                 if (e.fit_points.empty()) return w.status();
                 for (const Vector2& f : e.fit_points) w.write_point2d(11, f.x, f.y);
@@ -90,6 +79,40 @@ DxfResult<void> SectionWriter::write_hatch_edge(const BoundaryEdge& edge) {
         edge);
 }
 
+// The pattern lines' count (78), then each line: its angle in degrees,
+// base point, offset and dashes.
+DxfResult<void> write_pattern_lines(StickyWriter& w, std::span<const HatchPatternLine> lines) {
+    w.write_i16(78, count16(lines.size()));
+    for (const HatchPatternLine& l : lines) {
+        w.write_double(53, degrees(l.angle));
+        w.write_double(43, l.base_point.x);
+        w.write_double(44, l.base_point.y);
+        w.write_double(45, l.offset.x);
+        w.write_double(46, l.offset.y);
+        w.write_i16(79, count16(l.dash_lengths.size()));
+        for (double d : l.dash_lengths) w.write_double(49, d);
+    }
+    return w.status();
+}
+
+}  // namespace
+
+bool hatch_boundary_associated(std::span<const BoundaryPath> paths, const HandleSet& written) {
+    for (const BoundaryPath& p : paths) {
+        if (written.empty()) {
+            if (!p.boundary_handles.empty()) return true;
+            continue;
+        }
+        for (Handle h : p.boundary_handles)
+            if (!h.is_null() && written.contains(h)) return true;
+    }
+    return false;
+}
+
+DxfResult<void> SectionWriter::write_hatch_edge(const BoundaryEdge& edge) {
+    return writer::write_hatch_edge(w_, edge, version_);
+}
+
 DxfResult<void> SectionWriter::write_hatch_boundary_path(const BoundaryPath& path) {
     StickyWriter& w = w_;
     w.write_i32(92, static_cast<std::int32_t>(path.flags));
@@ -101,6 +124,35 @@ DxfResult<void> SectionWriter::write_hatch_boundary_path(const BoundaryPath& pat
     w.write_i32(97, count32(sources.size()));
     for (Handle h : sources) w.write_handle(330, h);
     return w.status();
+}
+
+PreservedPairs hatch_scale_context_groups(const HatchScaleContext& c, DxfVersion version) {
+    PairCollector out;
+    StickyWriter w(out);
+    w.write_string(100, "AcDbHatchObjectContextData");
+    write_pattern_lines(w, c.pattern_lines);
+    w.write_double(40, c.first_real);
+    w.write_point3d(10, c.first_point);
+    w.write_i32(90, count32(c.loops.size()));
+    for (const HatchLoopContext& loop : c.loops) {
+        w.write_i32(90, loop.flags);
+        w.write_bool(290, loop.no_path);
+        if (loop.no_path) continue;
+        const std::vector<BoundaryEdge> none;
+        const std::vector<BoundaryEdge>& edges = loop.path ? loop.path->edges : none;
+        if (!(loop.flags & 2)) {
+            w.write_i32(93, count32(edges.size()));
+            for (const BoundaryEdge& e : edges) write_hatch_edge(w, e, version);
+        } else if (!edges.empty() && std::holds_alternative<PolylineEdge>(edges.front())) {
+            write_hatch_edge(w, edges.front(), version);
+        } else {
+            // A polyline loop without its polyline: an empty one.
+            w.write_i16(72, 0);
+            w.write_i16(73, 0);
+            w.write_i32(93, 0);
+        }
+    }
+    return std::move(out.pairs);
 }
 
 DxfResult<void> SectionWriter::write_hatch_gradient(const Hatch& h) {
@@ -149,16 +201,7 @@ DxfResult<void> SectionWriter::write_hatch(const Hatch& h, Handle owner) {
         w.write_double(52, degrees(h.pattern_angle));
         w.write_double(41, h.pattern_scale);
         w.write_i16(77, h.pattern_double ? 1 : 0);
-        w.write_i16(78, count16(h.pattern.lines.size()));
-        for (const HatchPatternLine& l : h.pattern.lines) {
-            w.write_double(53, degrees(l.angle));
-            w.write_double(43, l.base_point.x);
-            w.write_double(44, l.base_point.y);
-            w.write_double(45, l.offset.x);
-            w.write_double(46, l.offset.y);
-            w.write_i16(79, count16(l.dash_lengths.size()));
-            for (double d : l.dash_lengths) w.write_double(49, d);
-        }
+        write_pattern_lines(w, h.pattern.lines);
     }
     if (mpolygon) {
         w.write_color(62, h.fill_color);

@@ -469,7 +469,7 @@ TEST(DwgBuilderPasses, FailedAuxiliaryObjectsAreKeptInFailsafeReads) {
         return s;
     };
     const auto classes = with_classes({{"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
-                                       {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData"},
+                                       {"ACDB_WIDGETOBJECTCONTEXTDATA_CLASS", "AcDbWidgetObjectContextData"},
                                        {"SOMETHING", "AcDbSomething"}});
     for (bool failsafe : {false, true}) {
         Built b = build(section(), classes, failsafe);

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "plotwerk/dxf_code.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/hatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
+#include "plotwerk/io/dxf/writer/hatch_context_groups.hpp"
 #include "plotwerk/io/dxf/writer/multileader_groups.hpp"
 #include "support/number.hpp"
 
@@ -82,6 +84,25 @@ auto read_either_layout(DwgMergedReader& r, DwgVersion dwg, Read&& read) {
     if (!read_whole(without)) return with_flag;
     r = std::move(without);
     return no_flag;
+}
+
+// A multileader context record after its class version: the
+// file-dictionary flag when `with_flag` (and the version stores one; it has
+// no DXF group and is written set again), the default flag, the scale and
+// the annotation context.
+struct MultiLeaderContextRecord {
+    bool is_default = false;
+    Handle scale{};
+    MultiLeaderAnnotContext context;
+};
+
+MultiLeaderContextRecord read_multileader_context_record(DwgMergedReader& r, DwgVersion dwg, bool with_flag) {
+    MultiLeaderContextRecord out;
+    if (with_flag && dwg >= DwgVersion::AC24) (void)r.main().read_bit();
+    out.is_default = r.main().read_bit();
+    out.scale = Handle(r.read_handle());
+    out.context = entities::read_multileader_annotation_context(r, dwg, true);
+    return out;
 }
 
 // ---- the DXF groups ----
@@ -278,10 +299,38 @@ std::optional<Body> body_of_class(std::string_view name) {
     return std::nullopt;
 }
 
+HatchScaleContext read_hatch_scale_context_data(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    HatchScaleContext c;
+    const std::int64_t lines = r.checked_count(m.read_bit_short());
+    for (std::int64_t i = 0; i < lines && !r.has_error(); ++i) {
+        HatchPatternLine& l = c.pattern_lines.emplace_back();
+        l.angle = m.read_bit_double();
+        l.base_point.x = m.read_bit_double();
+        l.base_point.y = m.read_bit_double();
+        l.offset.x = m.read_bit_double();
+        l.offset.y = m.read_bit_double();
+        const std::int64_t dashes = r.checked_count(m.read_bit_short());
+        for (std::int64_t d = 0; d < dashes && !r.has_error(); ++d) l.dash_lengths.push_back(m.read_bit_double());
+    }
+    c.first_real = m.read_bit_double();
+    const auto point = m.read_3bit_double();
+    c.first_point = {point.x, point.y, point.z};
+    const std::int64_t loops = r.read_count();
+    for (std::int64_t i = 0; i < loops && !r.has_error(); ++i) {
+        HatchLoopContext& loop = c.loops.emplace_back();
+        loop.flags = m.read_bit_long();
+        loop.no_path = m.read_bit();
+        if (loop.no_path) continue;
+        loop.path = entities::boundary_path_from_dwg(
+            entities::read_hatch_boundary_path_contents(r, dwg, static_cast<std::uint32_t>(loop.flags), false));
+    }
+    return c;
+}
+
 std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view name, DwgVersion dwg, DxfVersion dxf) {
     std::optional<Body> kind = body_of_class(name);
-    // The hatch bodies are kept as read.
-    if (!kind || std::holds_alternative<Hatch>(*kind)) return std::nullopt;
+    if (!kind) return std::nullopt;
     const bool second_point = dimension_has_second_point(name);
     return read_either_layout(r, dwg, [&](DwgMergedReader& from, bool with_flag) {
         Values v;
@@ -289,6 +338,19 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view n
         v.holds_dictionary_flag = with_flag;
         object_walk::Reading io{from, dwg, dxf};
         object_walk::walk(io, v, second_point);
+        // The hatch part follows in the main data; a view's viewport part
+        // after it, its handle after the scale's.
+        if (auto* hatch = std::get_if<Hatch>(&v.body)) {
+            hatch->context = read_hatch_scale_context_data(from, dwg);
+            if (hatch->view) {
+                DwgBitReader& m = from.main();
+                const auto point = m.read_3bit_double();
+                hatch->view->point = {point.x, point.y, point.z};
+                hatch->view->angle = m.read_bit_double();
+                hatch->view->flag = m.read_bit();
+                hatch->view->viewport = Handle(from.read_handle());
+            }
+        }
         return std::optional<Values>(std::move(v));
     });
 }
@@ -338,7 +400,7 @@ std::optional<Values> context_values_from_groups(const ObjectContextData& o) {
 }
 
 PreservedPairs context_data_groups(const Values& v, std::string_view name, const std::vector<Handle>& reactors,
-                                   const std::optional<Handle>& xdictionary) {
+                                   const std::optional<Handle>& xdictionary, DxfVersion dxf) {
     Groups g = head_groups(reactors, xdictionary);
     g.marker(kObjectMarker);
     g.integer(70, v.class_version), g.flag(290, v.is_default);
@@ -362,6 +424,9 @@ PreservedPairs context_data_groups(const Values& v, std::string_view name, const
                     mtext_context_groups(g, b.embedded->context);
                 }
             } else {
+                if constexpr (std::is_same_v<T, Hatch>)
+                    for (auto& pair : dxf::writer::hatch_scale_context_groups(b.context, dxf))
+                        g.out.push_back(std::move(pair));
                 GroupsTo io{g};
                 context_groups(io, b, subtype);
             }
@@ -372,20 +437,42 @@ PreservedPairs context_data_groups(const Values& v, std::string_view name, const
 
 PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
                                                DxfVersion dxf) {
-    DwgBitReader& m = r.main();
-    const std::int16_t class_version = m.read_bit_short();
-    // Its file-dictionary flag has no DXF group; it is written set again.
-    if (dwg >= DwgVersion::AC24) (void)m.read_bit();
-    out.is_default = m.read_bit();
-    out.scale_handle = Handle(r.read_handle());
-    const MultiLeaderAnnotContext context = entities::read_multileader_annotation_context(r, dwg, true);
+    const std::int16_t class_version = r.main().read_bit_short();
+    // The authoring application writes records of R2010 and later without
+    // the file-dictionary flag (which has no DXF group either); ours hold
+    // it. The reading without the flag comes first and is taken when it
+    // takes the record whole: one that merely runs into no error is no proof,
+    // since a record with the flag read one bit early often runs through
+    // its data too. Otherwise the record is read with the flag, and only
+    // when that reading fails does one without the flag that did not fail
+    // stand in for it.
+    MultiLeaderContextRecord read;
+    bool flagless = false;
+    if (dwg >= DwgVersion::AC24) {
+        DwgMergedReader without = r;
+        MultiLeaderContextRecord first = read_multileader_context_record(without, dwg, false);
+        flagless = read_whole(without);
+        if (!flagless) {
+            read = read_multileader_context_record(r, dwg, true);
+            flagless = r.has_error() && !without.has_error();
+        }
+        if (flagless) {
+            r = std::move(without);
+            read = std::move(first);
+        }
+    } else {
+        read = read_multileader_context_record(r, dwg, true);
+    }
+    out.without_dictionary_flag = flagless;
+    out.is_default = read.is_default;
+    out.scale_handle = read.scale;
     Groups g = head_groups(out.reactors, out.xdictionary_handle);
     g.marker(kObjectMarker);
     g.integer(70, class_version), g.flag(290, out.is_default);
     g.marker(kScaleMarker);
     g.handle(340, out.scale_handle);
     g.marker("AcDbMLeaderObjectContextData");
-    for (auto& pair : dxf::writer::multileader_context_groups(context, dxf)) g.out.push_back(std::move(pair));
+    for (auto& pair : dxf::writer::multileader_context_groups(read.context, dxf)) g.out.push_back(std::move(pair));
     return std::move(g.out);
 }
 

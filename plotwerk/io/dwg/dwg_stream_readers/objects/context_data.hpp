@@ -144,6 +144,11 @@ bool dimension_has_second_point(std::string_view upper_class_name) noexcept;
 // multileader context (written with its multileader) and unknown names.
 std::optional<Body> body_of_class(std::string_view upper_class_name);
 
+// The pattern lines and boundary loops of a hatch scale or hatch view
+// context, from the record's main data; every count checked against the
+// bits the record has left.
+HatchScaleContext read_hatch_scale_context_data(DwgMergedReader& r, DwgVersion dwg);
+
 // A DWG record's values after its common data; none for a class
 // body_of_class does not know. `dxf` gates the fields of AC1027 on. A
 // record of R2010 or later that the layout with the file-dictionary flags
@@ -164,15 +169,18 @@ std::int16_t context_class_version(const ObjectContextData& context);
 // A multileader context record standing on its own, after its common
 // data: its header, then the laid-out leaders and content in the form
 // context data records use, as the groups of a DXF file of that version
-// (those multileader_context_of reads). The default flag and the scale
-// are the model's own fields and are set too.
+// (those multileader_context_of reads). The default flag, the scale and
+// whether the record holds no file-dictionary flag are the model's own
+// fields and are set too.
 PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
                                                DxfVersion dxf);
 // The DXF groups of the values (everything after the handle and owner),
-// in the form context_values_from_groups reads back; the hatch part is
-// not among them (the model holds it typed).
+// as a file of the version holds them, in the form
+// context_values_from_groups reads back; the hatch part among them is for
+// the DXF file alone (the model holds it typed, and reads it from there).
 PreservedPairs context_data_groups(const Values& values, std::string_view upper_class_name,
-                                   const std::vector<Handle>& reactors, const std::optional<Handle>& xdictionary);
+                                   const std::vector<Handle>& reactors, const std::optional<Handle>& xdictionary,
+                                   DxfVersion dxf);
 
 }  // namespace plotwerk::io::dwg::object_reader::context_data
 

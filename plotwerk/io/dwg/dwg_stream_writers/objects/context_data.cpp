@@ -81,13 +81,13 @@ namespace {
 // A multileader context on its own: the common part, then the laid-out
 // leaders and content its groups hold, in the form context data records
 // use. A DXF file holds no file-dictionary flag; it is written set, as the
-// DXF reader takes it.
+// DXF reader takes it, but for a context read from a record without one.
 void write_multileader_context_record(DwgObjectWriter& w, const ObjectContextData& c, std::int16_t type) {
     const MultiLeaderAnnotContext context = dxf::reader::multileader_context_of(c).value_or(MultiLeaderAnnotContext{});
     w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
     RecordFields o{w};
     o.bs(cd::context_class_version(c));
-    if (w.version >= DwgVersion::AC24) o.b(true);
+    if (w.version >= DwgVersion::AC24 && !c.without_dictionary_flag) o.b(true);
     o.b(c.is_default);
     o.h(5, c.scale_handle);
     w.write_multileader_annotation_context(context, false);

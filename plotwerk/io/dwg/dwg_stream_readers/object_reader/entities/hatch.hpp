@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/entities/hatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/types/color.hpp"
@@ -117,5 +118,8 @@ struct HatchData {
 HatchData read_hatch_kind(DwgMergedReader& r, DwgVersion dwg, bool is_mpolygon);
 HatchBoundaryPath read_hatch_boundary_path_contents(DwgMergedReader& r, DwgVersion dwg, std::uint32_t flags,
                                                     bool with_boundary_handle_count);
+// The model's form of a decoded boundary path: its polyline (flag 2)
+// first, then its edges.
+BoundaryPath boundary_path_from_dwg(const HatchBoundaryPath& path);
 
 }  // namespace plotwerk::io::dwg::object_reader::entities

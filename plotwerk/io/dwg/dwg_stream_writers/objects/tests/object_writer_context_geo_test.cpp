@@ -152,7 +152,7 @@ TEST_P(ContextDataEncoder, GroupsOfTheModelReadBack) {
         ObjectContextData o;
         o.class_name = k.class_name;
         o.scale_handle = values.scale;
-        o.data.pairs = cd::context_data_groups(values, k.class_name, {}, std::nullopt);
+        o.data.pairs = cd::context_data_groups(values, k.class_name, {}, std::nullopt, v);
         const auto expected = cd::context_values_from_groups(o);
         ASSERT_TRUE(expected);
         const Handle h = add_test_object(f.doc, "CONTEXT", ObjectType(o));
