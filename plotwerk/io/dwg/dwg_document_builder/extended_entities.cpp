@@ -205,7 +205,8 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
     }
     case tc::kPointCloud: return add(V::PointCloud, point_cloud(ent::read_point_cloud(r, dxf)));
     case tc::kCoordinationModel: return add(V::CoordinationModel, coordination_model(ent::read_coordination_model(r)));
-    case tc::kGeoPositionMarker: return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf), *ctx.names));
+    case tc::kGeoPositionMarker:
+        return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf), *ctx.names));
     case tc::kRText: return add(V::RemoteText, remote_text(ent::read_remote_text(r), *ctx.names));
     case tc::kArcAlignedText: return add(V::ArcAlignedText, arc_aligned_text(ent::read_arc_aligned_text(r)));
     case tc::kSectionObject: return add(V::SectionObject, section_object(ent::read_section_object(r)));

@@ -344,7 +344,8 @@ std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const
     if (!has_value_writer(o)) return std::nullopt;
     write_dynamic_block_head(s, o);
     // A kind without a body, and an entity-side kind, is its header alone.
-    if (const DynamicBlockKind k = o.value.get().kind; k == K::None || is_entity_side(k)) return s.encoder().status();
+    if (const DynamicBlockKind k = o.value.get().kind; k == K::None || is_entity_side(k))
+        return s.encoder().status();
     return write_body(s, o, reader::dynamic_block_object_marker(o.data.class_name));
 }
 

@@ -171,7 +171,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
 SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file, Handle counter)
     : w_(encoder), doc_(file.doc_), version_(file.version_), loft_app_(file.loft_app_),
       viewport_numbers_(file.viewport_numbers_), written_(file.written_), text_style_names_(file.text_style_names_),
-      block_names_(file.block_names_), advanced_materials_(file.advanced_materials_), handle_counter_(counter), handle_seed_(file.handle_seed_),
+      block_names_(file.block_names_), advanced_materials_(file.advanced_materials_), handle_counter_(counter),
+      handle_seed_(file.handle_seed_),
       by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),
       model_space_(file.model_space_), fallback_root_(file.fallback_root_),
       default_plot_style_(file.default_plot_style_), source_version_(file.source_version_),
