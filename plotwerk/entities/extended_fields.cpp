@@ -205,7 +205,7 @@ RemoteTextData remote_text(Pairs pairs) {
 
 GeoPositionMarkerData position_marker(Pairs pairs) {
     GeoPositionMarkerData d;
-    PointGroups position, text_insertion;
+    PointGroups position, text_insertion, text_normal;
     AttributeMText text;
     bool embedded = false, second_real = false, second_flag = false, has_text_flag = false;
     std::string_view marker;
@@ -226,9 +226,10 @@ GeoPositionMarkerData position_marker(Pairs pairs) {
             default: break;
             }
         } else if (marker == "AcDbMTextObjectEmbedded") {
-            if (text_insertion.take(p, 10)) continue;
+            if (text_insertion.take(p, 10) || text_normal.take(p, 210)) continue;
             switch (p.code) {
             case 1: text.value = p.value; break;
+            case 7: text.style = p.value; break;
             case 40: text.height = real(p); break;
             case 41: text.rectangle_width = real(p); break;
             default: break;
@@ -238,6 +239,7 @@ GeoPositionMarkerData position_marker(Pairs pairs) {
     d.position = position.or_default({});
     if (embedded) {
         text.insertion_point = text_insertion.or_default(d.position);
+        text.normal = text_normal.or_default({0, 0, 1});
         d.text_mtext = std::move(text);
     }
     d.has_text = has_text_flag || embedded;

@@ -53,11 +53,16 @@ struct AttributeFlags {
     friend bool operator==(const AttributeFlags&, const AttributeFlags&) = default;
 };
 
-// The multi-line part of an attribute, kept as the writers need it; its
-// normal, rotation and style are the attribute's.
+// The multi-line part of an attribute, kept as the writers need it: a
+// multiline text of its own, whose style, direction and normal may differ
+// from the attribute's.
 struct AttributeMText {
     std::string value;
+    std::string style = "Standard";
     Vector3 insertion_point{};
+    Vector3 normal{0, 0, 1};
+    double rotation = 0;              // radians
+    std::optional<Vector3> direction;  // 11: the direction as stored
     double height = 0;
     double rectangle_width = 0;
     std::optional<double> defined_height;  // 46
@@ -210,6 +215,7 @@ void attribute_mtext_pairs(A& a, M& m, F&& f) {
     f(a.horizontal_width, m.horizontal_width), f(a.vertical_height, m.vertical_height);
     f(a.line_spacing_factor, m.line_spacing_factor), f(a.line_spacing_style, m.line_spacing_style);
     f(a.attachment_point, m.attachment_point), f(a.drawing_direction, m.drawing_direction);
+    f(a.style, m.style), f(a.normal, m.normal), f(a.rotation, m.rotation), f(a.direction, m.direction);
 }
 
 inline AttributeMText attribute_mtext_of(const MText& m) {

@@ -90,6 +90,7 @@ struct MultiLeaderStyle {
     std::optional<Handle> arrow_head_block;
     double arrow_head_size = 0.18;
     std::string default_text;
+    std::string second_text;  // 304
     std::int16_t text_angle_type = 1;
     std::int16_t text_alignment = 0;
     std::int16_t text_left_attachment = 1;

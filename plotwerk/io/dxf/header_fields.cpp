@@ -48,6 +48,8 @@ constexpr Field kFields[] = {
     {"$FILLETRAD", K::Real, 40, kAll, &H::filletrad},
     {"$CHAMFERA", K::Real, 40, kAll, &H::chamfera},
     {"$CHAMFERB", K::Real, 40, kAll, &H::chamferb},
+    {"$CHAMFERC", K::Real, 40, kAll, &H::chamferc},
+    {"$CHAMFERD", K::Real, 40, kAll, &H::chamferd},
     {"$SKETCHINC", K::Real, 40, kAll, &H::sketchinc},
     {"$SKPOLY", K::ClampedShort, 70, kAll, &H::skpoly},
     {"$TEXTSTYLE", K::Text, 7, kAll, &H::textstyle},

@@ -25,6 +25,7 @@ enum class Kind : std::uint8_t {
     Real,        // a double
     Flag,        // a boolean
     Text,        // the text as read
+    SomeText,    // the text as read, written only when not empty
     Color,       // a colour packed in a 32-bit value
     LineWeight,  // a line weight in a 32-bit value
     Handle,      // an optional handle, written when set
@@ -73,6 +74,7 @@ inline constexpr Group kMultiLeaderStyle[] = {
     {341, Kind::Handle, &S::arrow_head_block},
     {44, Kind::Real, &S::arrow_head_size},
     {300, Kind::Text, &S::default_text},
+    {304, Kind::SomeText, &S::second_text},
     {342, Kind::Handle, &S::text_style_handle},
     {174, Kind::Choice, &S::text_left_attachment, below(11), 1},
     {175, Kind::Choice, &S::text_angle_type, one_of(0, 2), 1},

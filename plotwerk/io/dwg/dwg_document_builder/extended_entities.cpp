@@ -77,7 +77,7 @@ RemoteTextData remote_text(ent::RemoteTextData d, const HandleMaps& names) {
     return t;
 }
 
-GeoPositionMarkerData position_marker(ent::GeoPositionMarkerData d) {
+GeoPositionMarkerData position_marker(ent::GeoPositionMarkerData d, const HandleMaps& names) {
     GeoPositionMarkerData m;
     m.marker_type = d.marker_type;
     m.position = vec(d.position);
@@ -90,7 +90,9 @@ GeoPositionMarkerData position_marker(ent::GeoPositionMarkerData d) {
     if (d.mtext) {
         AttributeMText& t = m.text_mtext.emplace();
         t.value = std::move(d.mtext->text);
+        t.style = names.style_name(d.mtext->style);
         t.insertion_point = vec(d.mtext->insertion_point);
+        t.normal = vec(d.mtext->extrusion);
         t.height = d.mtext->text_height;
         t.rectangle_width = d.mtext->rectangle_width;
     }
@@ -213,7 +215,8 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
     case tc::kPointCloud: return add(V::PointCloud, point_cloud(ent::read_point_cloud(r, dxf)));
     case tc::kPointCloudEx: return add(V::PointCloudEx, point_cloud_ex(ent::read_point_cloud_ex(r)));
     case tc::kCoordinationModel: return add(V::CoordinationModel, coordination_model(ent::read_coordination_model(r)));
-    case tc::kGeoPositionMarker: return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf)));
+    case tc::kGeoPositionMarker:
+        return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf), *ctx.names));
     case tc::kRText: return add(V::RemoteText, remote_text(ent::read_remote_text(r), *ctx.names));
     case tc::kArcAlignedText: return add(V::ArcAlignedText, arc_aligned_text(ent::read_arc_aligned_text(r)));
     case tc::kSectionObject: return add(V::SectionObject, section_object(ent::read_section_object(r)));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -107,7 +108,11 @@ Made drawing(DxfVersion v) {
     leaders.text_bottom_attachment = 9;
     leaders.text_top_attachment = 9;
     leaders.text_extended_to_leader_end = true;
+    leaders.second_text = "Second";
     m.leader_style = testing::add_test_object(doc, "Notes", leaders);
+
+    doc.header.chamferc = 1.5;
+    doc.header.chamferd = 0.75;
 
     c::Sun sun;
     sun.class_version = 1;
@@ -142,10 +147,17 @@ Made drawing(DxfVersion v) {
     m.leader = doc.add_entity(leader).value();
 
     // A multi-line attribute definition in block A, and its attribute on
-    // an insert of the block: the embedded texts sit in the middle and
-    // take their direction from the style.
+    // an insert of the block: the embedded texts sit in the middle, with a
+    // style, direction and normal of their own.
+    TextStyle notes = TextStyle::make("Notes");
+    notes.handle = doc.allocate_handle().value();
+    (void)doc.text_styles.add(notes);
     AttributeMText text;
     text.value = "FIRST\\PSECOND";
+    text.style = "Notes";
+    text.normal = {0, 0, -1};
+    text.direction = Vector3{0.6, 0.8, 0};
+    text.rotation = std::atan2(0.8, 0.6);
     text.insertion_point = {1, 1, 0};
     text.height = 0.5;
     text.rectangle_width = 6;
@@ -334,6 +346,8 @@ TEST_P(DxfDwgValues, MultileaderStyleKeepsItsAttachments) {
         EXPECT_EQ(values(style, 272), attached ? Values{"9"} : Values{});
         EXPECT_EQ(values(style, 273), attached ? Values{"9"} : Values{});
         EXPECT_EQ(values(style, 298), at_least(DxfVersion::AC1027) ? Values{"1"} : Values{});
+        // The second text has no place in the DWG record.
+        EXPECT_EQ(values(style, 304), std::string_view(road.name) == "DXF" ? Values{"Second"} : Values{});
     }
 }
 
@@ -375,6 +389,27 @@ TEST_P(DxfDwgValues, MultilineAttributesKeepTheirEmbeddedText) {
             EXPECT_EQ(values(text, 73), std::vector<std::string>{"2"});
             EXPECT_EQ(numbers(text, 44), std::vector<double>{1.25});
             EXPECT_EQ(values(text, 1), std::vector<std::string>{"FIRST\\PSECOND"});
+            // The text's own style, normal, direction and rotation, not
+            // the attribute's.
+            EXPECT_EQ(values(text, 7), std::vector<std::string>{"Notes"});
+            EXPECT_EQ(numbers(text, 230), std::vector<double>{-1});
+            EXPECT_EQ(numbers(text, 11), std::vector<double>{0.6});
+            EXPECT_EQ(numbers(text, 21), std::vector<double>{0.8});
+            ASSERT_EQ(numbers(text, 50).size(), 1u);
+            EXPECT_NEAR(numbers(text, 50)[0], 53.13010235415598, 1e-9);
+        }
+    }
+}
+
+TEST_P(DxfDwgValues, HeaderKeepsItsChamferLengthAndAngle) {
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        for (const auto& [name, value] : {std::pair{"$CHAMFERC", 1.5}, std::pair{"$CHAMFERD", 0.75}}) {
+            SCOPED_TRACE(name);
+            const auto at = std::find(road.pairs.begin(), road.pairs.end(), Pair{9, name});
+            ASSERT_TRUE(at != road.pairs.end() && at + 1 != road.pairs.end());
+            EXPECT_EQ((at + 1)->first, 40);
+            EXPECT_EQ(std::stod((at + 1)->second), value);
         }
     }
 }

@@ -124,7 +124,8 @@ std::vector<Kind> kinds() {
          0,
          {{100, "AcDbGeoPositionMarker"}, {90, "1"}, {10, "100"}, {20, "200"}, {30, "0"}, {40, "2.5"},
           {1, "Benchmark 7"}, {40, "0.5"}, {290, "1"}, {280, "2"}, {290, "1"}, {100, "AcDbMTextObjectEmbedded"},
-          {10, "7"}, {20, "8"}, {30, "0"}, {40, "1.25"}, {41, "6"}, {1, "Stored"}}},
+          {10, "7"}, {20, "8"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "-1"}, {40, "1.25"}, {41, "6"},
+          {1, "Stored"}, {7, "Notes"}}},
         {"COORDINATION_MODEL", "AcDbNavisworksModel", V::CoordinationModel, 0, model},
         {"ACDBPOINTCLOUD",
          "AcDbPointCloud",
@@ -232,6 +233,44 @@ TEST_P(ExtendedEntityRoundTrip, KeepsEveryKindAndItsValuesBetweenTheFormats) {
         EXPECT_EQ(without_padding(extended_fields_from_pairs(*last), values), kept_in_dwg(values, v));
         EXPECT_EQ(without_padding(extended_fields_from_pairs(*dwg_again), values),
                   without_padding(extended_fields_from_pairs(*from_dwg), values));
+    }
+}
+
+// A kind that holds no groups of its own goes to DXF with its defaults,
+// and from there through DWG and back with those values.
+TEST_P(ExtendedEntityRoundTrip, WithoutGroupsTheDefaultsGoBothWays) {
+    const DxfVersion v = GetParam();
+    testing::WriterFixture f = testing::writer_fixture(v);
+    const std::vector<Kind> table = kinds();
+    for (const Kind& k : table) {
+        f.doc.classes.add_or_update(testing::entity_class(k.dxf_name, k.class_name));
+        if (k.variant == V::ProxyEntity) continue;  // a proxy is its data
+        ExtendedEntity x;
+        x.common.layer = InternedName("Walls");
+        x.data.variant = k.variant;
+        x.data.sub_kind = k.sub_kind;
+        (void)f.doc.add_entity(x).value();
+    }
+    const CadDocument dxf = via_dxf(f.doc);
+    const CadDocument dwg = via_dwg(dxf);
+    const CadDocument back = via_dxf(dwg);
+    for (const Kind& k : table) {
+        if (k.variant == V::ProxyEntity) continue;
+        SCOPED_TRACE(k.dxf_name);
+        const ExtendedEntity* first = find_kind(dxf, k.dxf_name);
+        const ExtendedEntity* from_dwg = find_kind(dwg, k.dxf_name);
+        const ExtendedEntity* last = find_kind(back, k.dxf_name);
+        ASSERT_TRUE(first && from_dwg && last);
+        EXPECT_FALSE(first->data.pairs.empty());
+        EXPECT_EQ(last->data.sub_kind, k.sub_kind);
+        ExtendedFields values = extended_fields_from_pairs(*first);
+        // A DWG record names the style of a remote text by its handle: a
+        // text without one takes the drawing's standard style.
+        if (auto* text = std::get_if<RemoteTextData>(&values)) text->style_name = "Standard";
+        EXPECT_EQ(extended_fields_from_pairs(*from_dwg), values);
+        EXPECT_EQ(extended_fields_from_pairs(*last), values);
+        if (std::holds_alternative<std::monostate>(extended_fields_from_pairs(*first)))
+            EXPECT_EQ(last->data.pairs, first->data.pairs);
     }
 }
 

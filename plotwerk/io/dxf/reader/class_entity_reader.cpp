@@ -16,10 +16,27 @@ namespace sp = objects::semantic_property;
 
 namespace {
 
+// The class name a type name reads as: the name in upper case (ASCII
+// letters only), or the class name of the kind that the name is an alias
+// of.
+std::string class_name_for(std::string_view type_name) {
+    static constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+        {"NAVISWORKSMODEL", "COORDINATION_MODEL"}, {"FORMAT", "Format"},
+        {"POINTCLOUD", "ACDBPOINTCLOUD"},          {"POINTCLOUDEX", "ACDBPOINTCLOUDEX"},
+        {"GEOPOSITIONMARKER", "POSITIONMARKER"},
+    };
+    std::string upper = support::text::to_ascii_upper(type_name);
+    for (const auto& [alias, name] : kAliases)
+        if (upper == alias) return std::string(name);
+    return upper;
+}
+
 // The variant (and sub-kind) of an extended entity whose class name is the
-// type name; Named with the name for a name no variant carries.
-ExtendedEntityData extended_data_for(std::string_view name) {
+// type name read as a class name; Named with the type name as given for a
+// name no variant carries.
+ExtendedEntityData extended_data_for(std::string_view type_name) {
     using V = ExtendedEntityData::Variant;
+    const std::string name = class_name_for(type_name);
     ExtendedEntity probe;
     for (auto v = static_cast<std::uint8_t>(V::Camera); v < static_cast<std::uint8_t>(V::Named); ++v) {
         probe.data.variant = static_cast<V>(v);
@@ -33,7 +50,7 @@ ExtendedEntityData extended_data_for(std::string_view name) {
     }
     ExtendedEntityData named;
     named.variant = V::Named;
-    named.class_name = std::string(name);
+    named.class_name = std::string(type_name);
     return named;
 }
 

@@ -445,7 +445,8 @@ void take_multileader_style_group(MultiLeaderStyle& s, const style_object_groups
     case K::Long: return set_if(value<std::int32_t>(s, g), p.as_i32());
     case K::Real: return set_if(value<double>(s, g), p.as_double());
     case K::Flag: return set_if(value<bool>(s, g), p.as_bool());
-    case K::Text: value<std::string>(s, g) = p.value; return;
+    case K::Text:
+    case K::SomeText: value<std::string>(s, g) = p.value; return;
     case K::Color: return set_if(value<Color>(s, g), packed_color(p));
     case K::LineWeight:
         if (auto v = p.as_i32()) value<LineWeight>(s, g) = LineWeight::from_dxf(static_cast<std::int16_t>(*v));

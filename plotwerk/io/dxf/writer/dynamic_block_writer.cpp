@@ -336,14 +336,16 @@ DxfResult<void> write_dynamic_eval_dxf(StickyWriter& w, const BlockEvalExpressio
 
 bool has_value_writer(const DynamicBlockObject& o) {
     const DynamicBlockKind k = o.value.get().kind;
-    if (k == K::None) return false;
+    if (k == K::None) return !o.data.class_name.empty();
     return is_entity_side(k) || !reader::dynamic_block_object_marker(o.data.class_name).empty();
 }
 
 std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const DynamicBlockObject& o) {
     if (!has_value_writer(o)) return std::nullopt;
     write_dynamic_block_head(s, o);
-    if (is_entity_side(o.value.get().kind)) return s.encoder().status();
+    // A kind without a body, and an entity-side kind, is its header alone.
+    if (const DynamicBlockKind k = o.value.get().kind; k == K::None || is_entity_side(k))
+        return s.encoder().status();
     return write_body(s, o, reader::dynamic_block_object_marker(o.data.class_name));
 }
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/writer/extended_groups.hpp"
 #include "plotwerk/io/dxf/writer/opaque_entity.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/objects/dynamic_block_names.hpp"
@@ -14,8 +15,27 @@ namespace sp = objects::semantic_property;
 namespace {
 
 using V = ExtendedEntityData::Variant;
-// Its values are its groups: without them there is nothing to write.
 constexpr std::uint8_t kAngularConstraintParameterEntity = 8;
+// The R12 control records with values: ENDREP, LOAD, JUMP.
+constexpr std::uint8_t kEndRepeat = 1, kLoad = 2, kJump = 3;
+
+// The values of a kind that holds no groups of its own: the kind's
+// defaults; none for the kinds without values.
+ExtendedFields default_fields(V variant) {
+    switch (variant) {
+    case V::Camera: return CameraData{};
+    case V::SectionObject: return SectionObjectData{};
+    case V::ArcAlignedText: return ArcAlignedTextData{};
+    case V::RemoteText: return RemoteTextData{};
+    case V::PositionMarker: return GeoPositionMarkerData{};
+    case V::CoordinationModel: return CoordinationModelData{};
+    case V::PointCloud: return PointCloudData{};
+    case V::PointCloudEx: return PointCloudExData{};
+    case V::OleObject: return OleFrameData{};
+    case V::LayoutPrintConfig: return LayoutPrintConfigData{};
+    default: return std::monostate{};
+    }
+}
 
 // The readers keep the "100 AcDbEntity" marker among the stored groups;
 // the common data writes it again, so the stored one is passed over.
@@ -159,32 +179,36 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         w.write_string(0, name);
         write_common_entity_data(x.common, owner);
         return write_semantic_properties(d.properties);
-    case V::Format:
-        w.write_string(0, name);
-        write_common_entity_data(x.common, owner);
-        return w.write_string(100, "mcsDbObjectFormat");
-    case V::Named:
-        w.write_string(0, name);
-        return write_common_entity_data(x.common, owner);
+    default: break;
+    }
+    // Every other kind: its values, which are its defaults when it holds
+    // no groups of its own.
+    w.write_string(0, name);
+    write_common_entity_data(x.common, owner);
+    switch (d.variant) {
+    case V::Format: return w.write_string(100, "mcsDbObjectFormat");
+    case V::Named: return w.status();
     case V::DynamicBlockEntity:
-        // A grip or parameter entity without groups has none but its
+        if (d.sub_kind == kAngularConstraintParameterEntity)
+            return write_stored_pairs(w, angular_constraint_entity_groups(BlockAngularConstraintParameter{}));
+        // The other grip and parameter entities have no values but their
         // class's marker.
-        if (d.sub_kind == kAngularConstraintParameterEntity) break;
-        w.write_string(0, name);
-        write_common_entity_data(x.common, owner);
         if (const auto marker = objects::dynamic_block_entity_class_name(d.sub_kind)) w.write_string(100, *marker);
         return w.status();
     case V::RepeatControl:
-        if (d.sub_kind == 0) {
-            w.write_string(0, name);
-            return write_common_entity_data(x.common, owner);
+        if (d.sub_kind == kEndRepeat) {
+            w.write_i16(70, 0);
+            w.write_i16(71, 0);
+            w.write_double(40, 0);
+            w.write_double(41, 0);
+        } else if (d.sub_kind == kLoad) {
+            w.write_string(1, "");
+        } else if (d.sub_kind == kJump) {
+            w.write_i32(90, 0);
         }
-        break;
-    default: break;
+        return w.status();
+    default: return write_stored_pairs(w, extended_kind_groups(default_fields(d.variant), version_));
     }
-    // The other kinds hold their own groups only as read from a file.
-    return w.fail(DxfError::not_implemented(
-        fmt::format("DXF writer for entity {} at handle {:X}: no stored groups", name, x.common.handle.value)));
 }
 
 DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u, Handle owner) {

@@ -98,9 +98,11 @@ struct KindGroups {
         const AttributeMText& t = *d.text_mtext;
         w.write_string(100, "AcDbMTextObjectEmbedded");
         w.write_point3d(10, t.insertion_point);
+        w.write_point3d(210, t.normal);
         w.write_double(40, t.height);
         w.write_double(41, t.rectangle_width);
         w.write_string(1, t.value);
+        w.write_string(7, t.style);
     }
     void operator()(const CoordinationModelData& d) const {
         w.write_string(100, "AcDbNavisworksModel");

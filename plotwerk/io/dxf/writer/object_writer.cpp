@@ -4,13 +4,17 @@
 // dictionaries, xrecords and objects kept only as their groups.
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/table_groups.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
 #include "plotwerk/record_tags.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -45,6 +49,28 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
         value);
 }
 
+// An xrecord's entries with a material's advanced values in them: each
+// value takes the place of the first entry of its code, or follows the
+// entries when none has its code. The scales are kept as percentages.
+std::vector<XRecordEntry> with_advanced_values(const std::vector<XRecordEntry>& own, const Material& m) {
+    const std::array<double, 6>& scale = m.advanced_scales;
+    const std::array<std::int16_t, 4>& mode = m.advanced_modes;
+    const XRecordEntry values[] = {
+        {460, XRecordReal(scale[0] * 100)}, {461, XRecordReal(scale[1] * 100)},
+        {462, XRecordReal(scale[2] * 100)}, {463, XRecordReal(scale[3] * 100)},
+        {290, m.two_sided != 0},            {270, mode[0]},
+        {464, XRecordReal(scale[4])},       {293, m.flag_293 != 0},
+        {272, mode[2]},                     {273, mode[3]},
+    };
+    std::vector<XRecordEntry> out = own;
+    for (const XRecordEntry& v : values) {
+        const auto same = std::ranges::find(out, v.code, &XRecordEntry::code);
+        if (same != out.end()) same->value = v.value;
+        else out.push_back(v);
+    }
+    return out;
+}
+
 // A data or class object kept as its groups: the reactor and
 // extension-dictionary groups that open them belong to the header, before
 // the owner; the rest follows it.
@@ -69,7 +95,8 @@ DxfResult<void> write_kept_object(StickyWriter& w, std::string_view name, Handle
 
 bool is_skipped_object(const ObjectType& object) {
     // Records read from DWG keep no groups; unless their value has a
-    // writer of its own they go back only to DWG.
+    // writer of its own (a kind without values has its header) they go
+    // back only to DWG.
     if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
         return (d->data.pairs.empty() && !has_value_writer(*d)) || is_unrestorable_assoc_object(d->data.class_name);
     if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>())
@@ -256,6 +283,16 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         const UnsupportedObject& u = *object.get_if<UnsupportedObject>();
         return write_unknown_object(u.type_name, u.handle, u.owner_handle, u.pairs ? &*u.pairs : nullptr);
     }
+    case object_tag<TableContent>(): {
+        // From the groups it was read with, else from its values: without
+        // groups those are the values of an empty table.
+        const TableContent& t = *object.get_if<TableContent>();
+        if (!t.data.pairs.empty()) break;
+        write_stored_object_head("TABLECONTENT", t.handle, t.reactors, t.xdictionary_handle, t.owner_handle);
+        for (const auto& [code, text] : table_content_groups(reader::table_content_values(t), version_))
+            w.write_string(code, text);
+        return w.status();
+    }
     case object_tag<Group>(): return write_group(*object.get_if<Group>());
     case object_tag<Scale>(): return write_scale(*object.get_if<Scale>());
     case object_tag<SortEntitiesTable>(): return write_sort_entities_table(*object.get_if<SortEntitiesTable>());
@@ -436,13 +473,29 @@ DxfResult<void> SectionWriter::write_dictionary(const Dictionary& d) {
     return w.status();
 }
 
+const Material* SectionWriter::advanced_material(const XRecord& x) const {
+    const auto material = advanced_materials_.find(x.owner_handle);
+    if (material == advanced_materials_.end()) return nullptr;
+    const ObjectType* owner = doc_.objects.find(x.owner_handle);
+    const Dictionary* d = owner ? owner->get_if<Dictionary>() : nullptr;
+    if (!d) return nullptr;
+    for (const DictionaryEntry& e : d->entries)
+        if (e.handle == x.handle && support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL"))
+            return material->second;
+    return nullptr;
+}
+
 DxfResult<void> SectionWriter::write_xrecord(const XRecord& x) {
-    // The model keeps no advanced material values, so an ADVMATERIAL
-    // xrecord is written from its own entries like any other.
     StickyWriter& w = w_;
     write_stored_object_head("XRECORD", x.handle, x.reactors, x.xdictionary_handle, x.owner_handle);
     w.write_string(100, "AcDbXrecord");
     w.write_byte(280, x.cloning_flag);
+    // A material's advanced values live in the model: its "ADVMATERIAL"
+    // xrecord carries them as they stand there.
+    if (const Material* m = advanced_material(x)) {
+        for (const XRecordEntry& e : with_advanced_values(x.entries, *m)) write_xrecord_value(w, e.code, e.value);
+        return w.status();
+    }
     for (const XRecordEntry& e : x.entries) write_xrecord_value(w, e.code, e.value);
     return w.status();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plotwerk/entity_in_order.hpp"
+#include "plotwerk/objects/small_objects.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
@@ -161,7 +162,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
     : w_(encoder), doc_(doc), version_(version == DxfVersion::AC1009 ? DxfVersion::AC1012 : version),
       own_tables_(std::make_unique<Tables>()), viewport_numbers_(own_tables_->viewport_numbers),
       written_(own_tables_->written), text_style_names_(own_tables_->text_style_names),
-      block_names_(own_tables_->block_names), model_space_source_(std::move(model_space_source)),
+      block_names_(own_tables_->block_names), advanced_materials_(own_tables_->advanced_materials),
+      model_space_source_(std::move(model_space_source)),
       parts_(std::move(parts)) {
     build_context();
 }
@@ -169,7 +171,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
 SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file, Handle counter)
     : w_(encoder), doc_(file.doc_), version_(file.version_), loft_app_(file.loft_app_),
       viewport_numbers_(file.viewport_numbers_), written_(file.written_), text_style_names_(file.text_style_names_),
-      block_names_(file.block_names_), handle_counter_(counter), handle_seed_(file.handle_seed_),
+      block_names_(file.block_names_), advanced_materials_(file.advanced_materials_), handle_counter_(counter),
+      handle_seed_(file.handle_seed_),
       by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),
       model_space_(file.model_space_), fallback_root_(file.fallback_root_),
       default_plot_style_(file.default_plot_style_), source_version_(file.source_version_),
@@ -184,8 +187,11 @@ void SectionWriter::build_context() {
     handle_seed_ = Handle(saturating_add(
         saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), model_space_source_.extra_handles), 1));
 
-    for (const auto& [h, obj] : doc.objects)
+    for (const auto& [h, obj] : doc.objects) {
         if (!is_skipped_object(obj)) written_.insert(obj.handle());
+        if (const Material* m = obj.get_if<Material>(); m && m->xdictionary_handle && objects::has_advanced_data(*m))
+            advanced_materials_.try_emplace(*m->xdictionary_handle, m);
+    }
     for (const BlockRecord& b : doc.block_records) {
         written_.insert(b.handle);
         block_names_.insert_or_assign(b.handle, b.name);

@@ -317,6 +317,9 @@ private:
         HandleSet written;
         HandleHashMap<std::string> text_style_names;
         HandleHashMap<std::string> block_names;
+        // The materials with advanced values, by their extension
+        // dictionary (the first of the drawing's order for each).
+        HandleHashMap<const Material*> advanced_materials;
     };
     // A writer of one part of the model space, into its own encoder, with
     // the file writer's context and its handle counter at `counter`.
@@ -343,6 +346,10 @@ private:
     DxfResult<OpaqueProxy> opaque_proxy_data(const UnknownEntity& entity) const;
 
     void build_context();
+    // The material whose advanced values the xrecord carries: one with
+    // advanced values whose extension dictionary lists the xrecord as
+    // "ADVMATERIAL"; none for any other xrecord.
+    const Material* advanced_material(const XRecord& x) const;
     const EntityType* entity_at(Handle h) const;
     // The entity of a handle an owner lists: held, lent by the source, or
     // none.
@@ -361,6 +368,7 @@ private:
     HandleSet& written_;
     HandleHashMap<std::string>& text_style_names_;
     HandleHashMap<std::string>& block_names_;
+    HandleHashMap<const Material*>& advanced_materials_;
     Handle handle_counter_{};
     Handle handle_seed_{};
     Handle by_layer_line_type_{};

@@ -148,6 +148,9 @@ DxfResult<void> SectionWriter::write_mleader_style(const MultiLeaderStyle& s) {
         case K::Real: w.write_double(g.code, value<double>(s, g)); break;
         case K::Flag: w.write_bool(g.code, value<bool>(s, g)); break;
         case K::Text: w.write_string(g.code, value<std::string>(s, g)); break;
+        case K::SomeText:
+            if (const std::string& text = value<std::string>(s, g); !text.empty()) w.write_string(g.code, text);
+            break;
         case K::Color: write_color_i32(w, g.code, value<Color>(s, g)); break;
         case K::LineWeight: w.write_i32(g.code, value<LineWeight>(s, g).to_dxf()); break;
         case K::Handle:

@@ -169,12 +169,14 @@ DxfResult<void> SectionWriter::write_attribute_text_value(bool multiline, std::s
 
 DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, const AttributeFields& a) {
     StickyWriter& w = w_;
-    // The model's multi-line part keeps text, placement, sizes, attachment,
-    // direction and spacing; the rest comes from the attribute, as for an
-    // attribute without one.
+    // The embedded text as the attribute holds it; without one, a text
+    // made from the attribute.
     AttributeMText made;
     made.value = a.value;
+    made.style = a.style.str();
     made.insertion_point = a.insertion_point;
+    made.normal = a.normal;
+    made.rotation = a.rotation;
     made.height = a.height;
     made.rectangle_width = 10.0;
     const AttributeMText& t = a.mtext.allocated() ? a.mtext.get() : made;
@@ -189,12 +191,16 @@ DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, co
     w.write_i16(71, t.attachment_point);
     w.write_i16(72, t.drawing_direction);
     write_mtext_value(t.value);
-    w.write_string(7, a.style);
-    write_normal(w, a.normal);
-    if (a.rotation != 0) w.write_point3d(11, Vector3{std::cos(a.rotation), std::sin(a.rotation), 0});
+    w.write_string(7, t.style);
+    write_normal(w, t.normal);
+    if (t.rotation != 0) {
+        // The stored direction while it still gives the rotation.
+        const bool stored = t.direction && std::atan2(t.direction->y, t.direction->x) == t.rotation;
+        w.write_point3d(11, stored ? *t.direction : Vector3{std::cos(t.rotation), std::sin(t.rotation), 0});
+    }
     if (t.horizontal_width > 0) w.write_double(42, t.horizontal_width);
     if (t.vertical_height > 0) w.write_double(43, t.vertical_height);
-    if (a.rotation != 0) w.write_double(50, degrees(a.rotation));
+    if (t.rotation != 0) w.write_double(50, degrees(t.rotation));
     w.write_i16(73, t.line_spacing_style);
     return w.write_double(44, t.line_spacing_factor);
 }

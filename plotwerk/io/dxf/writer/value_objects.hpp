@@ -21,7 +21,7 @@ class StickyWriter;
 // starts with; nothing after 99 for the value code -9999.
 DxfResult<void> write_dynamic_eval_dxf(StickyWriter& w, const BlockEvalExpression& expression);
 // Whether the object's value can be written: a decoded kind under a type
-// name of these objects.
+// name of these objects, or a kind without a body under any type name.
 bool has_value_writer(const DynamicBlockObject& object);
 // The whole record from the value; nothing when there is no writer for it.
 std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const DynamicBlockObject& object);
@@ -30,9 +30,11 @@ std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const
 std::optional<DxfResult<void>> write_solid_history_body(SectionWriter& s, const DynamicBlockData& value);
 
 bool has_value_writer(const BlockVisibilityParameter& parameter);
+// Whether the object has a record name: its type name, or its kind's.
 bool has_value_writer(const ClassObject& object);
 // The header (reactors and extension dictionary unfiltered) and the groups
-// of the value's kind; nothing for an object without a value.
+// of the value's kind (the header alone without a value); nothing for an
+// object without a record name.
 std::optional<DxfResult<void>> write_class_object_value(SectionWriter& s, const ClassObject& object);
 // The whole record of an associative object from its decoded value, for
 // one that carries no groups: the stored header, then the body's groups in

@@ -58,7 +58,7 @@ TEST(EntityDispatch, NamesAndKinds) {
     }
     EXPECT_EQ(doc.entities[1]->get_if<ExtendedEntity>()->data.dxf_name, "Wall");
     EXPECT_EQ(doc.entities[3]->get_if<ExtendedEntity>()->data.variant, ExtendedEntityData::Variant::Format);
-    EXPECT_EQ(doc.entities[4]->get_if<ExtendedEntity>()->class_name(), "FORMAT");
+    EXPECT_EQ(doc.entities[4]->get_if<ExtendedEntity>()->data.variant, ExtendedEntityData::Variant::Format);
     EXPECT_EQ(doc.entities[5]->get_if<UnknownEntity>()->dxf_name, "ForMat");
     const ExtendedEntity* door = doc.entities[6]->get_if<ExtendedEntity>();
     ASSERT_NE(door, nullptr);
@@ -80,6 +80,55 @@ TEST(EntityDispatch, NamesAndKinds) {
     EXPECT_EQ(is_architecture_name(" aecs_member"), true);
     EXPECT_EQ(is_architecture_name("AE"), false);
     EXPECT_EQ(is_architecture_name("ABST_X"), true);
+}
+
+// The other names of the extended kinds read as the kinds, with the
+// values their groups give.
+TEST(EntityDispatch, ExtendedKindAliases) {
+    using V = ExtendedEntityData::Variant;
+    Pairs model{{100, "AcDbNavisworksModel"}, {70, "1"}, {340, "55"}};
+    for (int i = 0; i < 17; ++i) model.push_back({40, std::to_string(i)});
+    const struct Case {
+        const char* name;
+        V variant;
+        const char* class_name;
+        Pairs groups;
+    } cases[] = {
+        {"FORMAT", V::Format, "Format", {{100, "mcsDbObjectFormat"}, {1, "t"}}},
+        {"Format", V::Format, "Format", {{100, "mcsDbObjectFormat"}, {1, "t"}}},
+        {"POINTCLOUD", V::PointCloud, "ACDBPOINTCLOUD", {{100, "AcDbPointCloud"}, {1, "scan.rcp"}, {70, "2"}}},
+        {"ACDBPOINTCLOUD", V::PointCloud, "ACDBPOINTCLOUD", {{100, "AcDbPointCloud"}, {1, "scan.rcp"}, {70, "2"}}},
+        {"POINTCLOUDEX", V::PointCloudEx, "ACDBPOINTCLOUDEX", {{100, "AcDbPointCloudEx"}, {1, "scan"}}},
+        {"ACDBPOINTCLOUDEX", V::PointCloudEx, "ACDBPOINTCLOUDEX", {{100, "AcDbPointCloudEx"}, {1, "scan"}}},
+        {"NAVISWORKSMODEL", V::CoordinationModel, "COORDINATION_MODEL", model},
+        {"COORDINATION_MODEL", V::CoordinationModel, "COORDINATION_MODEL", model},
+        {"GEOPOSITIONMARKER", V::PositionMarker, "POSITIONMARKER", {{100, "AcDbGeoPositionMarker"}, {1, "N"}, {90, "3"}}},
+        {"POSITIONMARKER", V::PositionMarker, "POSITIONMARKER", {{100, "AcDbGeoPositionMarker"}, {1, "N"}, {90, "3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pairs body{{0, c.name}, {5, "2A"}, {100, "AcDbEntity"}, {8, "L"}};
+        body.insert(body.end(), c.groups.begin(), c.groups.end());
+        auto o = read_entities(body);
+        const ExtendedEntity* x = only(o).get_if<ExtendedEntity>();
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->data.variant, c.variant);
+        EXPECT_EQ(x->class_name(), c.class_name);
+        EXPECT_EQ(x->common.layer, "L");
+        EXPECT_FALSE(has_notice(o.document, fmt::format("Entity not supported, read as UnknownEntity: {}", c.name)));
+        const ExtendedFields fields = extended_fields_from_pairs(*x);
+        if (const auto* cloud = std::get_if<PointCloudData>(&fields)) {
+            EXPECT_EQ(cloud->saved_file_name, "scan.rcp");
+            EXPECT_EQ(cloud->class_version, 2);
+        } else if (const auto* m = std::get_if<CoordinationModelData>(&fields)) {
+            EXPECT_EQ(m->definition_handle, Handle(0x55));
+            EXPECT_EQ(m->transform[15], 15.0);
+            EXPECT_EQ(m->unit_scale, 16.0);
+        } else if (const auto* marker = std::get_if<GeoPositionMarkerData>(&fields)) {
+            EXPECT_EQ(marker->notes, "N");
+            EXPECT_EQ(marker->marker_type, 3);
+        }
+    }
 }
 
 TEST(EntityDispatch, RegisteredClassEntityGroups) {

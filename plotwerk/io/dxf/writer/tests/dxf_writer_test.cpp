@@ -268,13 +268,11 @@ TEST(DxfWriter, WriteToFileIsSafe) {
     auto nul = DxfWriter{doc, DxfWriter::kDrawingVersion, false}.write_to_file(std::string("a\0b", 3));
     ASSERT_FALSE(nul);
     EXPECT_EQ(nul.error().kind(), DxfError::Kind::Io);
-    // A failure while writing (an object without writer and without the
-    // groups it was read with) leaves it too.
-    CadDocument with_objects;
-    TableContent content;
-    content.handle = Handle(0x7777);
-    with_objects.objects.insert_or_assign(content.handle, content);
-    auto failed = DxfWriter{with_objects, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());
+    // A failure while writing (an unknown entity with neither the groups
+    // nor the record it was read with) leaves it too.
+    CadDocument with_unknown;
+    (void)with_unknown.add_entity(UnknownEntity::make("CUSTOMTHING")).value();
+    auto failed = DxfWriter{with_unknown, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());
     ASSERT_FALSE(failed);
     EXPECT_EQ(read(), "old");
     auto ok = DxfWriter{doc, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());

@@ -588,13 +588,67 @@ TEST(EntityBodies, ExtendedEntities) {
                                   SemanticProperty{"PtDbWallEx", std::int16_t{3}, 70}};
     EXPECT_EQ(body_of(registered, DxfVersion::AC1024, "WALL"),
               (Pairs{{100, "PtDbWall"}, {1, "w"}, {40, "2.5"}, {100, "PtDbWallEx"}, {70, "3"}}));
+}
 
-    ExtendedEntity endrep;
-    endrep.data.variant = ExtendedEntityData::Variant::RepeatControl;
-    endrep.data.sub_kind = 1;
-    CadDocument refused;
-    add(refused, endrep);
-    EXPECT_FALSE(write_bytes(refused, DxfVersion::AC1024));
+// A kind that holds no groups of its own is written from its values, the
+// kind's defaults, and reads back as the kind with those values.
+TEST(EntityBodies, ExtendedKindsWithoutGroups) {
+    using V = ExtendedEntityData::Variant;
+    const struct Case {
+        V variant;
+        std::uint8_t sub_kind;
+        const char* name;
+        Pairs starts;  // the first groups of the body
+        ExtendedFields values;
+    } cases[] = {
+        {V::Camera, 0, "CAMERA", {{100, "AcDbCamera"}, {340, "0"}}, CameraData{}},
+        {V::SectionObject, 0, "SECTIONOBJECT", {{100, "AcDbSection"}, {90, "0"}}, SectionObjectData{}},
+        {V::ArcAlignedText, 0, "ARCALIGNEDTEXT", {{100, "AcDbArcAlignedText"}, {1, ""}}, ArcAlignedTextData{}},
+        {V::RemoteText, 0, "RTEXT", {{100, "RText"}}, RemoteTextData{}},
+        {V::PositionMarker, 0, "POSITIONMARKER", {{100, "AcDbGeoPositionMarker"}, {90, "0"}}, GeoPositionMarkerData{}},
+        {V::CoordinationModel, 0, "COORDINATION_MODEL", {{100, "AcDbNavisworksModel"}, {70, "0"}, {340, "0"}},
+         CoordinationModelData{}},
+        {V::PointCloud, 0, "ACDBPOINTCLOUD", {{100, "AcDbPointCloud"}, {70, "0"}}, PointCloudData{}},
+        // Its groups and values are those of the point cloud ex writer and
+        // reader.
+        {V::PointCloudEx, 0, "ACDBPOINTCLOUDEX", {}, std::monostate{}},
+        {V::OleObject, 0, "OLEFRAME", {{100, "AcDbOleFrame"}, {70, "0"}, {71, "0"}, {90, "0"}}, OleFrameData{}},
+        {V::LayoutPrintConfig, 0, "LAYOUTPRINTCONFIG", {{100, "CAcLayoutPrintConfig"}, {93, "0"}},
+         LayoutPrintConfigData{}},
+        {V::RepeatControl, 0, "REPEAT", {}, std::monostate{}},
+        {V::RepeatControl, 1, "ENDREP", {{70, "0"}, {71, "0"}, {40, "0.0"}, {41, "0.0"}}, std::monostate{}},
+        {V::RepeatControl, 2, "LOAD", {{1, ""}}, std::monostate{}},
+        {V::RepeatControl, 3, "JUMP", {{90, "0"}}, std::monostate{}},
+        {V::DynamicBlockEntity, 8, "BLOCKANGULARCONSTRAINTPARAMETERENTITY", {{100, "AcDbEvalExpr"}}, std::monostate{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtendedEntity x;
+        x.data.variant = c.variant;
+        x.data.sub_kind = c.sub_kind;
+        CadDocument doc;
+        add(doc, x);
+        const Pairs written = record(write(doc, DxfVersion::AC1024), c.name);
+        ASSERT_FALSE(written.empty());
+        const Pairs groups = body(written);
+        ASSERT_GE(groups.size(), c.starts.size());
+        EXPECT_EQ(Pairs(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(c.starts.size())), c.starts);
+        if (c.variant == V::RepeatControl) EXPECT_EQ(groups, c.starts);
+        if (c.variant == V::OleObject) EXPECT_TRUE(values(groups, 310).empty());
+
+        auto bytes = write_bytes(doc, DxfVersion::AC1024);
+        ASSERT_TRUE(bytes);
+        auto back = read_back(*bytes);
+        ASSERT_TRUE(back) << back.error().to_string();
+        const ExtendedEntity* read = nullptr;
+        for (const SharedEntity& e : back->entities)
+            if (const ExtendedEntity* r = e->get_if<ExtendedEntity>()) read = r;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->data.variant, c.variant);
+        EXPECT_EQ(read->data.sub_kind, c.sub_kind);
+        if (!std::holds_alternative<std::monostate>(c.values)) EXPECT_EQ(extended_fields_from_pairs(*read), c.values);
+        EXPECT_EQ(record(write(*back, DxfVersion::AC1024), c.name), written);
+    }
 }
 
 // A point cloud's groups made from its values: with source files the record

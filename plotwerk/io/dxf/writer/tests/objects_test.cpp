@@ -6,8 +6,11 @@
 #include <algorithm>
 
 #include "dxf_checker.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
 namespace {
@@ -118,7 +121,7 @@ TEST(ObjectsSection, RootChoiceAndOrder) {
     EXPECT_EQ(objects_of(without_objects()), (Pairs{{0, "SECTION"}, {2, "OBJECTS"}, {0, "ENDSEC"}}));
 }
 
-TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
+TEST(ObjectsSection, SkippedUnknownAndValueObjects) {
     CadDocument doc = without_objects();
     UnsupportedObject none;
     none.handle = Handle(0x60);
@@ -172,25 +175,129 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
                             {90, "1"},
                             {0, "ENDSEC"}}));
 
-    // A kind without a writer of its own: written from the groups it was
-    // read with, refused only without any.
+    // Without groups, an object is written from its values: a table
+    // content as an empty table, a class object without a value and a
+    // dynamic-block object of a kind without a body as their headers.
     TableContent content;
     content.handle = Handle(0x70);
     content.owner_handle = Handle(0x60);
-    CadDocument refused = without_objects();
-    refused.objects.insert_or_assign(content.handle, content);
-    std::vector<std::uint8_t> out;
-    DxfSink sink(out);
-    DxfTextWriter w(sink, std::nullopt);
-    SectionWriter s(w, refused, DxfVersion::AC1018);
-    auto r = s.write_objects();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), DxfError::not_implemented("DXF writer for object TABLECONTENT at handle 70"));
+    content.reactors = {Handle(0x60)};
+    ClassObject bare;
+    bare.handle = Handle(0x71);
+    bare.owner_handle = Handle(0x60);
+    bare.data.class_name = "CSACDOCUMENTOPTIONS";
+    DynamicBlockObject bodiless;
+    bodiless.handle = Handle(0x72);
+    bodiless.owner_handle = Handle(0x60);
+    bodiless.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    ClassObject nameless = bare;
+    nameless.handle = Handle(0x73);
+    nameless.data.class_name.clear();
+    CadDocument from_values = without_objects();
+    for (const ObjectType& o : {ObjectType(content), ObjectType(bare), ObjectType(bodiless), ObjectType(nameless)})
+        from_values.objects.insert_or_assign(o.handle(), o);
+    const Pairs written = objects_of(from_values);
+    EXPECT_EQ(record(written, "TABLECONTENT"),
+              (Pairs{{5, "70"},
+                     {102, "{ACAD_REACTORS"},
+                     {330, "60"},
+                     {102, "}"},
+                     {330, "60"},
+                     {100, "AcDbLinkedData"},
+                     {1, ""},
+                     {300, ""},
+                     {100, "AcDbLinkedTableData"},
+                     {90, "0"},
+                     {91, "0"},
+                     {92, "0"},
+                     {100, "AcDbFormattedTableData"},
+                     {300, "TABLEFORMAT"},
+                     {1, "TABLEFORMAT_BEGIN"},
+                     {90, "4"},
+                     {170, "0"},
+                     {309, "TABLEFORMAT_END"},
+                     {90, "0"},
+                     {100, "AcDbTableContent"},
+                     {340, "0"}}));
+    EXPECT_EQ(record(written, "CSACDOCUMENTOPTIONS"), (Pairs{{5, "71"}, {330, "60"}}));
+    EXPECT_EQ(record(written, "ACDB_BLOCKREPRESENTATION_DATA"), (Pairs{{5, "72"}, {330, "60"}}));
+    // One without a name has no record to be written as.
+    EXPECT_EQ(records(written).size(), 3u);
     content.data.pairs = {{100, "AcDbDataTableContent"}, {90, "2"}};
     CadDocument kept_groups = without_objects();
     kept_groups.objects.insert_or_assign(content.handle, content);
     EXPECT_EQ(record(objects_of(kept_groups), "TABLECONTENT"),
               (Pairs{{5, "70"}, {330, "60"}, {100, "AcDbDataTableContent"}, {90, "2"}}));
+}
+
+// A material's advanced values go out in its "ADVMATERIAL" xrecord,
+// replacing the entries of their codes, and read back as the material's.
+TEST(ObjectsSection, AdvancedMaterialValuesInTheirXrecord) {
+    CadDocument doc;
+    Material m;
+    m.handle = doc.allocate_handle().value();
+    m.owner_handle = doc.header.named_objects_dictionary;
+    m.name = "Brushed";
+    Dictionary extension = Dictionary::make(doc.allocate_handle().value(), m.handle);
+    m.xdictionary_handle = extension.handle;
+    m.advanced_scales = {0.5, 0.25, 1, 1, 3.5, 1};
+    m.advanced_modes = {2, 0, 1, 3};
+    m.two_sided = 1;
+    m.flag_293 = 1;
+    XRecord advanced;
+    advanced.handle = doc.allocate_handle().value();
+    advanced.owner_handle = extension.handle;
+    advanced.entries = {{460, XRecordReal(10.0)}, {1, XRecordText("kept")}};
+    XRecord other = advanced;
+    other.handle = doc.allocate_handle().value();
+    extension.add_entry("AdvMaterial", advanced.handle);
+    extension.add_entry("OTHER", other.handle);
+    for (const ObjectType& o : {ObjectType(m), ObjectType(extension), ObjectType(advanced), ObjectType(other)})
+        doc.objects.insert_or_assign(o.handle(), o);
+
+    auto xrecord = [](const Pairs& pairs, Handle h) {
+        for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+            if (pairs[i] == Pair{0, "XRECORD"} && pairs[i + 1] == Pair{5, hex(h)}) {
+                Pairs out;
+                for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j)
+                    if (pairs[j].first != 5 && pairs[j].first != 330 && pairs[j].first != 100 &&
+                        pairs[j].first != 280)
+                        out.emplace_back(pairs[j].first, std::string(support::text::trim(pairs[j].second)));
+                return out;
+            }
+        return Pairs{};
+    };
+    const Pairs written = objects_of(doc);
+    EXPECT_EQ(xrecord(written, advanced.handle), (Pairs{{460, "50.0"},
+                                                        {1, "kept"},
+                                                        {461, "25.0"},
+                                                        {462, "100.0"},
+                                                        {463, "100.0"},
+                                                        {290, "1"},
+                                                        {270, "2"},
+                                                        {464, "3.5"},
+                                                        {293, "1"},
+                                                        {272, "1"},
+                                                        {273, "3"}}));
+    EXPECT_EQ(xrecord(written, other.handle), (Pairs{{460, "10.0"}, {1, "kept"}}));
+
+    // DXF to DXF: the values come back as the material's, and go out again.
+    auto bytes = DxfWriter{doc}.write_to_vec();
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto reader = reader::DxfReader::from_bytes(std::as_bytes(std::span(*bytes)));
+    ASSERT_TRUE(reader);
+    auto back = std::move(*reader).read();
+    ASSERT_TRUE(back) << back.error().to_string();
+    const ObjectType* read = back->get_object(m.handle);
+    ASSERT_TRUE(read && read->get_if<Material>());
+    const Material& material = *read->get_if<Material>();
+    EXPECT_EQ(material.advanced_scales, m.advanced_scales);
+    EXPECT_EQ(material.advanced_modes[0], 2);
+    EXPECT_EQ(material.advanced_modes[2], 1);
+    EXPECT_EQ(material.advanced_modes[3], 3);
+    EXPECT_EQ(material.two_sided, 1);
+    EXPECT_EQ(material.flag_293, 1);
+    EXPECT_EQ(xrecord(objects_of(*back), advanced.handle), xrecord(written, advanced.handle));
 }
 
 // Data and class objects kept as their groups (as the DWG reader makes

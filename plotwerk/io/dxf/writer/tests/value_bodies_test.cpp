@@ -255,10 +255,10 @@ TEST(DxfValueObjects, SolidHistoryAndEvaluationGraphReadBackEqual) {
         EXPECT_EQ(write_file(back, version, binary), write_file(read_file(write_file(back, version, binary)), version, binary));
     }
 
-    // An object kept only as its DWG record stays out of the file.
+    // An object of a kind without a body is its header alone.
     CadDocument other;
     other.objects.insert_or_assign(Handle(0x48), value_object("BLOCKMOVEACTION", Handle(0x48), {}));
-    EXPECT_TRUE(record(write_file(other, DxfVersion::AC1018), "BLOCKMOVEACTION").empty());
+    EXPECT_EQ(record(write_file(other, DxfVersion::AC1018), "BLOCKMOVEACTION"), (Pairs{{5, "48"}, {330, "0"}}));
 }
 
 BlockElement element(std::string name, std::int32_t seed) {

@@ -136,9 +136,8 @@ DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text) {
 }
 
 void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a) {
-    // The stored part keeps the value, place, sizes, attachment, direction
-    // and spacing; the rest comes from the attribute, so a made-up text
-    // matches what it shows.
+    // The stored part is a text of its own; without one the text is made
+    // from the attribute, so that it matches what the attribute shows.
     MText t = MText::make();
     t.value = a.value;
     t.insertion_point = a.insertion_point;

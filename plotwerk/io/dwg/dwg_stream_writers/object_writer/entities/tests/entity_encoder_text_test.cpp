@@ -199,6 +199,12 @@ TEST_P(TextEncoders, AttributeDefinition) {
             m.insertion_point = e.insertion_point;
             m.height = e.height;
             m.rectangle_width = MText::make().rectangle_width;
+            // Made from the attribute, the text has its style, normal
+            // and direction.
+            m.style = e.style.str();
+            m.normal = e.normal;
+            m.rotation = e.rotation;
+            m.direction = Vector3{std::cos(e.rotation), std::sin(e.rotation), 0};
         }
     };
     expect_round_trips(v(), make, cases, expected, add_notes_style);
