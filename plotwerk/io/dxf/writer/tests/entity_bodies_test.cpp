@@ -609,9 +609,7 @@ TEST(EntityBodies, ExtendedKindsWithoutGroups) {
         {V::CoordinationModel, 0, "COORDINATION_MODEL", {{100, "AcDbNavisworksModel"}, {70, "0"}, {340, "0"}},
          CoordinationModelData{}},
         {V::PointCloud, 0, "ACDBPOINTCLOUD", {{100, "AcDbPointCloud"}, {70, "0"}}, PointCloudData{}},
-        // Its groups and values are those of the point cloud ex writer and
-        // reader.
-        {V::PointCloudEx, 0, "ACDBPOINTCLOUDEX", {}, std::monostate{}},
+        {V::PointCloudEx, 0, "ACDBPOINTCLOUDEX", {{100, "AcDbPointCloudEx"}, {70, "0"}}, PointCloudExData{}},
         {V::OleObject, 0, "OLEFRAME", {{100, "AcDbOleFrame"}, {70, "0"}, {71, "0"}, {90, "0"}}, OleFrameData{}},
         {V::LayoutPrintConfig, 0, "LAYOUTPRINTCONFIG", {{100, "CAcLayoutPrintConfig"}, {93, "0"}},
          LayoutPrintConfigData{}},
