@@ -69,8 +69,6 @@ std::optional<std::string_view> capability_for(std::uint32_t year) {
 
 }  // namespace
 
-std::string_view support_matrix() { return kMatrix; }
-
 std::pair<std::string, std::optional<std::string>> release_support_in(std::string_view document, std::uint32_t year) {
     const auto id = capability_for(year);
     if (!id) return {"unsupported", std::nullopt};

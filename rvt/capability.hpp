@@ -10,9 +10,6 @@
 
 namespace rvt::capability {
 
-// The embedded support matrix (JSON).
-std::string_view support_matrix();
-
 // (status, capability id) for the element records of a release year.
 std::pair<std::string, std::optional<std::string>> release_support(std::uint32_t year);
 // The same answer read from a given matrix document.

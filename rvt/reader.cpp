@@ -73,8 +73,6 @@ void note_unless_pages_match(RevitFile& file, std::string_view name, std::span<c
     file.note_unread(std::move(note));
 }
 
-}  // namespace
-
 std::string_view unread_reason_text(UnreadReason r) {
     switch (r) {
         case UnreadReason::LargerThanStreamLimit: return "is larger than the stream limit";
@@ -84,6 +82,8 @@ std::string_view unread_reason_text(UnreadReason r) {
     }
     return "";
 }
+
+}  // namespace
 
 std::string UnreadStream::text() const {
     if (damaged())

@@ -59,7 +59,6 @@ enum class UnreadReason : std::uint8_t {
     TotalPastInflatedLimit = 2,
     Damaged = 3,
 };
-std::string_view unread_reason_text(UnreadReason r);
 
 struct UnreadStream {
     std::string stream;

@@ -67,11 +67,9 @@ public:
     std::optional<std::uint16_t> u16() noexcept { return read_le<std::uint16_t>(); }
     std::optional<std::uint32_t> u32() noexcept { return read_le<std::uint32_t>(); }
     std::optional<std::uint64_t> u64() noexcept { return read_le<std::uint64_t>(); }
-    std::optional<std::int8_t> i8() noexcept { return read_le<std::int8_t>(); }
     std::optional<std::int16_t> i16() noexcept { return read_le<std::int16_t>(); }
     std::optional<std::int32_t> i32() noexcept { return read_le<std::int32_t>(); }
     std::optional<std::int64_t> i64() noexcept { return read_le<std::int64_t>(); }
-    std::optional<float> f32() noexcept { return read_le<float>(); }
     std::optional<double> f64() noexcept { return read_le<double>(); }
 
 private:

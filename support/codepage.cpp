@@ -62,6 +62,9 @@ void append_utf16(std::string& out, const char16_t* units, std::size_t n) {
 
 // ---- Single-byte pages ---------------------------------------------------
 
+// The entry of a page's table for a byte without a character.
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
 struct BytePatch {
     std::uint8_t byte;
     char32_t character;  // kNoCharacter removes the byte's character
@@ -163,7 +166,6 @@ public:
         return true;
     }
 
-    std::span<const char32_t> table() const noexcept { return tables().table; }
     bool keeps_ascii() const { return tables().ascii_as_is; }
 
 private:
@@ -582,11 +584,6 @@ std::span<const std::string_view> names() noexcept { return registry().names; }
 bool keeps_ascii(const Codec& codec) {
     if (codec.is_single_byte()) return static_cast<const SingleByteCodec&>(codec).keeps_ascii();
     return codec.name() == "UTF-8";
-}
-
-std::span<const char32_t> single_byte_table(const Codec& codec) noexcept {
-    if (!codec.is_single_byte()) return {};
-    return static_cast<const SingleByteCodec&>(codec).table();
 }
 
 }  // namespace support::codepage

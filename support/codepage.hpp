@@ -85,9 +85,4 @@ std::span<const std::string_view> names() noexcept;
 // UTF-8, false for the other pages.
 bool keeps_ascii(const Codec& codec);
 
-// The table of a single-byte page: the character of each byte, or
-// kNoCharacter where the byte has none. Empty for other pages.
-inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
-std::span<const char32_t> single_byte_table(const Codec& codec) noexcept;
-
 }  // namespace support::codepage

@@ -37,10 +37,8 @@ const EVP_MD* sha256_method() {
 
 }  // namespace
 
-Md5Digest md5(std::span<const std::byte> data) { return digest<16>(md5_method(), data.data(), data.size()); }
 Md5Digest md5(std::string_view data) { return digest<16>(md5_method(), data.data(), data.size()); }
 Sha256Digest sha256(std::span<const std::byte> data) { return digest<32>(sha256_method(), data.data(), data.size()); }
-Sha256Digest sha256(std::string_view data) { return digest<32>(sha256_method(), data.data(), data.size()); }
 
 Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), sha256_method(), nullptr); }
 Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }

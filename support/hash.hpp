@@ -14,10 +14,8 @@ namespace support::hash {
 using Md5Digest = std::array<std::uint8_t, 16>;
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-Md5Digest md5(std::span<const std::byte> data);
 Md5Digest md5(std::string_view data);
 Sha256Digest sha256(std::span<const std::byte> data);
-Sha256Digest sha256(std::string_view data);
 
 // Incremental SHA-256 for data that arrives in pieces.
 class Sha256 {

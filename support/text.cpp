@@ -361,11 +361,6 @@ bool is_numeric(char32_t c) noexcept {
     return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 bool is_alphanumeric(char32_t c) noexcept { return is_alphabetic(c) || is_numeric(c); }
-bool is_control(char32_t c) noexcept {
-    return is_scalar(c) && u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
-}
-bool is_uppercase(char32_t c) noexcept { return is_scalar(c) && u_isUUppercase(static_cast<UChar32>(c)); }
-bool is_lowercase(char32_t c) noexcept { return is_scalar(c) && u_isULowercase(static_cast<UChar32>(c)); }
 
 namespace {
 

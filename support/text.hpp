@@ -142,9 +142,6 @@ bool is_white_space(char32_t c) noexcept;   // White_Space
 bool is_alphabetic(char32_t c) noexcept;    // Alphabetic
 bool is_numeric(char32_t c) noexcept;       // general category Nd, Nl or No
 bool is_alphanumeric(char32_t c) noexcept;  // alphabetic or numeric
-bool is_control(char32_t c) noexcept;       // general category Cc
-bool is_uppercase(char32_t c) noexcept;     // Uppercase
-bool is_lowercase(char32_t c) noexcept;     // Lowercase
 
 // The text in double quotes with \", \\, \0, \t, \r, \n escaped, other
 // unprintable code points (control, format, surrogate, private-use,

@@ -185,6 +185,8 @@ Section Section::of(bool angle_present, double x, double y, double angle, double
     return out;
 }
 
+namespace {
+
 PartnerMap partner_map(const std::vector<entities::IfcEntity>& entities, const wall_tops::SlabTops& slab_tops) {
     PartnerMap out;
     for (const auto& entity : entities) {
@@ -209,6 +211,8 @@ PartnerMap partner_map(const std::vector<entities::IfcEntity>& entities, const w
     }
     return out;
 }
+
+}  // namespace
 
 Assessment assess(const PartnerMap& partners, const Pending& item, double bottom, double top) {
     const double lo = bottom + 0.005, hi = top - 0.005;

@@ -65,7 +65,6 @@ struct Notch {
     bool square = true;
 };
 
-PartnerMap partner_map(const std::vector<entities::IfcEntity>& entities, const wall_tops::SlabTops& slab_tops);
 Assessment assess(const PartnerMap& partners, const Pending& item, double bottom, double top);
 // The plan area of the outline inside the rectangle (holes taken away).
 double overlap_area(const Section& section, const Rings& outline);

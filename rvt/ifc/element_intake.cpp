@@ -617,16 +617,17 @@ void Intake::add_openings(const std::string& opening_name, BodyParts& body, std:
     for (auto& v : profile_pockets) entities_.push_back(IfcEntity{entities::WallProfilePocket{profile_entity(v)}});
 }
 
-// A stair's or stair run's own set stands apart; the standard sets attached
-// after the loop merge into it. Then the space and level-parameter sets.
+// The product's own sets, with bodies or without: the level-parameter set,
+// then a stair's or stair run's set (it stands apart; the standard sets
+// attached after the loop merge into it), then the space sets.
 void Intake::add_own_sets(const DecodedElement& e, const std::string& ifc_class, EntityIndex index) {
-    if (auto stair = export_content::stair_property_set(e))
-        entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*stair), index}});
-    if (!with_bodies_) return;
-    for (auto* made : {export_content::space_common_property_set, export_content::space_covering_property_set})
-        if (auto space = made(e)) entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*space), index}});
-    if (auto constraints = export_content::level_parameter_property_set(e, ifc_class))
-        entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*constraints), index}});
+    auto add = [&](std::optional<PropertySet> set) {
+        if (set) entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*set), index}});
+    };
+    add(export_content::level_parameter_property_set(e, ifc_class));
+    add(export_content::stair_property_set(e));
+    add(export_content::space_common_property_set(e));
+    add(export_content::space_covering_property_set(e));
 }
 
 void Intake::take(const DecodedElement& e) {
@@ -674,9 +675,11 @@ void Intake::take(const DecodedElement& e) {
     note_host(e, fields, index);
     place(e, product, body, index);
 
-    // Bodies off: only the record set's identity properties survive.
+    // Bodies off: only the record set's identity properties survive, and the
+    // sets below see no extrusion.
     if (!with_bodies_) {
         body.clear_bodies(product);
+        body.record_box.reset();
         body.handoff.clear();
         if (product.property_set && product.property_set->name == "RvtElementRecordGeometry")
             product.property_set = mapping::identity_property_set(*product.property_set, e);
@@ -712,14 +715,14 @@ void Intake::take(const DecodedElement& e) {
     const bool has_solid = product.solid.has_value();
     const std::string product_name = product.name;
     entities_.push_back(IfcEntity{std::move(product)});
-    if (with_bodies_) attach_sets(e, ifc_class, body, index);
+    attach_sets(e, ifc_class, body, index);
     if (!body.handoff.empty()) r_.handoffs[index] = std::move(body.handoff);
     note_pass_facts(e, fields, index);
     add_pieces(cls, has_solid, product_name, body, index);
     if (opening_name) add_openings(*opening_name, body, profile_openings, profile_pockets, index);
 
-    mep_.add(entities_, index, e, ifc_class);
     add_own_sets(e, ifc_class, index);
+    mep_.add(entities_, index, e, ifc_class);
 
     if (const auto whole = mapping::id_field(fields, field_names::aggregate_whole))
         part_list_.emplace_back(index, *whole);

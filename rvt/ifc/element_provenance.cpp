@@ -158,8 +158,7 @@ void native_places(RevitFile& file, Table& t, const formats::SchemaClasses* clas
     }
 }
 
-}  // namespace
-
+// The key of a kind in the kind counts.
 std::string_view kind_name(std::uint8_t kind) {
     static constexpr std::string_view kNames[] = {
         "partition_element_record_first_prologue", "partition_element_record_second_prologue", "global_latest_schema_walk",
@@ -167,6 +166,8 @@ std::string_view kind_name(std::uint8_t kind) {
     };
     return kind < std::size(kNames) ? kNames[kind] : kNames[kOther];
 }
+
+}  // namespace
 
 bool held_in(const ValueSource& source, std::string_view name) {
     if (source.stream && *source.stream == name) return true;

@@ -36,7 +36,7 @@ struct NativePlace {
     std::uint8_t choice = 0;  // 0 the only copy, 1 the current partition's, 2 none in the current partition
 };
 
-// How an entry was located; kind_name gives the key of the kind counts.
+// How an entry was located; each kind has its key in the kind counts.
 enum Kind : std::uint8_t {
     kFirstPrologue = 0,
     kSecondPrologue = 1,
@@ -46,7 +46,6 @@ enum Kind : std::uint8_t {
     kDerived = 5,
     kOther = 6,
 };
-std::string_view kind_name(std::uint8_t kind);
 
 // A value source attached to an exported element, and whether the value
 // lies outside the element's own stream.

@@ -65,8 +65,6 @@ std::string_view class_of(const PartitionElementRecord& r) { return per::recover
 
 }  // namespace
 
-std::span<const std::int64_t> built_in_categories() { return kBuiltIn; }
-
 Groups find_groups(const RecordScans& s) {
     Groups out;
     const std::uint32_t release = s.release;

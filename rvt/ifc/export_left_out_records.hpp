@@ -23,9 +23,6 @@ namespace rvt::ifc::left_out_records {
 
 using research::partition_element_records::PartitionElementRecord;
 
-// The built-in categories whose records the export reads, in scan order.
-std::span<const std::int64_t> built_in_categories();
-
 // What the group finder reads; absent parts give no group.
 struct RecordScans {
     std::uint32_t release = 0;

@@ -1,10 +1,11 @@
 #pragma once
 // The post-passes that refine an assembled model, as the export steps call
-// them. The saved-mesh pass replaces record boxes by saved meshes and the
-// family-form passes are complete; the passes that need the Revit property
-// sets and the multistory stair groups answer that they did nothing (or that
-// they are not available, for the ones only an export option asks for) until
-// their readers exist.
+// them: the saved-mesh pass replaces record boxes by saved meshes, the
+// family-form passes replace them by the extrusions and revolutions of their
+// families, the Revit property sets add the parameters the elements and
+// their types save, the set placement moves parameter values into the
+// standard sets, and the base quantities can be left out. (The multistory
+// stairs are copied by their own step, multistory_stairs.hpp.)
 
 #include <cstdint>
 #include <expected>

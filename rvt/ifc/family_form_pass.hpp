@@ -56,7 +56,6 @@ struct ExtrusionSources {
         RevitFile&, std::uint32_t release, const std::set<std::uint32_t>& ids)>
         placements;
 };
-const ExtrusionSources& file_sources();
 
 std::expected<family_extrusions::FamilyExtrusionOutcome, rvt::error::Error> attach_extrusions(
     RevitFile& file, IfcModel& model, const WalkerControl& control, const ExtrusionSources& sources);

@@ -125,6 +125,8 @@ std::expected<std::map<std::uint64_t, std::uint64_t>, Error> root_ids(RevitFile&
     return out;
 }
 
+namespace {
+
 const ExtrusionSources& file_sources() {
     static const ExtrusionSources sources{
         [](RevitFile& file, const rvt::research::native_document::Options& options,
@@ -140,8 +142,6 @@ const ExtrusionSources& file_sources() {
         }};
     return sources;
 }
-
-namespace {
 
 // The products whose body is a saved mesh, by element id; an id that tags
 // more than one product is left out.

@@ -84,6 +84,20 @@ const std::array<UnitRow, 38>& unit_rows() {
     return rows;
 }
 
+namespace {
+
+// The shortest decimal that reads back as the same double, in positional
+// notation, without a fractional part for whole numbers.
+std::string unit_factor_text(double factor) {
+    // Fixed notation without a precision is the shortest round-trip text
+    // that uses no exponent.
+    std::array<char, 400> buffer{};
+    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), factor, std::chars_format::fixed);
+    return std::string(buffer.data(), r.ptr);
+}
+
+}  // namespace
+
 std::optional<std::string> ifc_unit_text(std::size_t kind, std::string_view identifier) {
     const auto forge = entities::ForgeUnit::from_forge_identifier(identifier);
     for (const auto& row : unit_rows()) {
@@ -118,14 +132,6 @@ std::string_view without_version_suffix(std::string_view key) {
     const auto dash = key.rfind('-');
     if (dash == std::string_view::npos || !digit_groups(key.substr(dash + 1))) return key;
     return key.substr(0, dash);
-}
-
-std::string unit_factor_text(double factor) {
-    // Fixed notation without a precision is the shortest round-trip text
-    // that uses no exponent.
-    std::array<char, 400> buffer{};
-    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), factor, std::chars_format::fixed);
-    return std::string(buffer.data(), r.ptr);
 }
 
 ProjectUnitsResult project_units_result(const ProjectUnitsRead& read) {

@@ -30,8 +30,4 @@ ProjectUnitsResult project_units_result(const ProjectUnitsRead& read);
 // is one or more groups of ASCII digits joined by single ".".
 std::string_view without_version_suffix(std::string_view key);
 
-// The shortest decimal that reads back as the same double, in positional
-// notation, without a fractional part for whole numbers.
-std::string unit_factor_text(double factor);
-
 }  // namespace rvt::ifc

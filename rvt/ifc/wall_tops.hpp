@@ -67,7 +67,6 @@ std::vector<Ring> join_pieces(std::vector<Ring> pieces);
 // The point-removal rule of join_pieces: drops coinciding and collinear
 // points, keeping at least two.
 Ring simplify(Ring ring);
-bool is_convex(const Ring& ring);
 std::optional<std::vector<Ring>> convex_pieces(const Ring& ring);
 std::optional<std::vector<PlanTriangle>> ring_triangles(const Ring& local, const PlanPlacement& placement);
 double overlap(const Wall& wall, const PlanTriangle& triangle);

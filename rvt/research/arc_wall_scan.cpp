@@ -8,6 +8,10 @@
 
 namespace rvt {
 
+namespace {
+
+// Reads the values beyond a record at p into the wall (id state, type id,
+// base value).
 void read_arc_wall_extras(std::span<const std::byte> data, std::uint64_t p, PartitionArcWall& wall) {
     using support::read_le_at;
     wall.id_state = PartitionArcWall::IdState::ExtrasUnread;
@@ -25,6 +29,8 @@ void read_arc_wall_extras(std::span<const std::byte> data, std::uint64_t p, Part
     wall.base_present = true;
     wall.base = base;
 }
+
+}  // namespace
 
 std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& file, std::uint32_t release,
                                                                    const WalkScanLimits& limits) {

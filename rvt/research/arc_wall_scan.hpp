@@ -44,8 +44,4 @@ inline constexpr MemoKey<KeptArcWallScan> kArcWallScan;
 std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& file, std::uint32_t release,
                                                                    const WalkScanLimits& limits);
 
-// Reads the values beyond a record at p into the wall (id state, type id,
-// base value).
-void read_arc_wall_extras(std::span<const std::byte> data, std::uint64_t p, PartitionArcWall& wall);
-
 }  // namespace rvt

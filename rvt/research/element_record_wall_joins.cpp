@@ -273,13 +273,6 @@ Joins butt_joins(const std::vector<WallLine>& lines, const Partners* partners, c
     return out;
 }
 
-std::vector<CornerMember> perpendicular_members(const std::vector<CornerMember>& members) {
-    std::vector<CornerMember> out;
-    for (const auto& m : members)
-        if (m.kind == 1) out.push_back(m);
-    return out;
-}
-
 std::optional<std::pair<double, double>> agreement(const std::vector<double>& values) {
     if (values.empty()) return std::nullopt;
     double lo = NAN, hi = NAN;

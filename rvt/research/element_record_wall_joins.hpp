@@ -64,9 +64,6 @@ struct CornerMember {
     std::uint8_t kind = 0;  // 0 the wall itself, 1 perpendicular, 2 collinear
     bool coincident = false, layered = false;
 };
-std::vector<CornerMember> perpendicular_members(const std::vector<CornerMember>& members);
-inline double near_face(const CornerMember& m) { return m.along - m.thickness / 2; }
-inline double far_face(const CornerMember& m) { return m.along + m.thickness / 2; }
 // (minimum, maximum) when the values lie within 0.001 of each other.
 std::optional<std::pair<double, double>> agreement(const std::vector<double>& values);
 

@@ -25,8 +25,6 @@ Options walk_options(Ids ids, std::pair<std::uint32_t, std::uint32_t> releases) 
     return o;
 }
 
-const Obj* members(const Fv& value) noexcept { return value.as_obj(); }
-
 const Fv* member(const GraphObject& object, std::string_view name) noexcept {
     const auto* o = object.value.as_obj();
     return o ? o->get(name) : nullptr;

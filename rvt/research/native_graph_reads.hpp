@@ -45,8 +45,6 @@ const RecordWalk& extract_graphs();
 // every class, the measured releases.
 Options walk_options(Ids ids, std::pair<std::uint32_t, std::uint32_t> releases = {2015, 2027});
 
-// The members of an object value, or null for any other value.
-const Obj* members(const Fv& value) noexcept;
 // The first member of that name of an object's value, or null.
 const Fv* member(const GraphObject& object, std::string_view name) noexcept;
 // A signed integer, or an unsigned one not above the largest signed value.

@@ -59,8 +59,8 @@ void enrich(D& definition, const std::optional<std::string>& spec, const std::ma
     definition.unit_status = "resolved_native_project_units";
 }
 
-}  // namespace
-
+// The member's "m_typeId" text; none when the value is no object or lacks the
+// member; an error when the member holds something else.
 std::expected<std::optional<std::string>, Error> typed_id(const Fv& value, std::string_view member) {
     if (!value.as_obj()) return std::nullopt;
     const Fv* m = value.get(member);
@@ -69,6 +69,8 @@ std::expected<std::optional<std::string>, Error> typed_id(const Fv& value, std::
         if (const auto* text = (*m)["m_typeId"].as_str()) return *text;
     return fail(fmt::format("invalid definition {}", member));
 }
+
+}  // namespace
 
 std::map<std::string, Fv> owner_fields(const Fv& value) {
     std::map<std::string, Fv> out;
@@ -180,16 +182,6 @@ std::optional<std::vector<std::string>> binding_context_fields(std::string_view 
     if (class_name == "FamilySymbol") return std::vector<std::string>{field_names::id, "m_familyId"};
     if (class_name == "Family") return std::vector<std::string>{field_names::id, "m_categoryId"};
     return std::nullopt;
-}
-
-nlohmann::json bindings_json(const std::map<std::int64_t, Binding>& bindings) {
-    auto out = nlohmann::json::object();
-    for (const auto& [id, b] : bindings)
-        out[std::to_string(id)] = {{"binding_id", b.binding_id},
-                                   {"parameter_id", b.parameter_id},
-                                   {"category_id", b.category_id},
-                                   {"elem_or_symbol", b.elem_or_symbol}};
-    return out;
 }
 
 }  // namespace rvt::research::native_parameter_definitions

@@ -15,8 +15,6 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "rvt/error.hpp"
 #include "rvt/research/graph_value.hpp"
 
@@ -101,10 +99,6 @@ struct Registry {
                                                                                  std::int64_t elem_or_symbol) const;
 };
 
-// The member's "m_typeId" text; none when the value is no object or lacks the
-// member; an error when the member holds something else.
-std::expected<std::optional<std::string>, rvt::error::Error> typed_id(const Fv& value, std::string_view member);
-
 // The owner's members that a definition keeps ("m_bindingIds",
 // "m_instanceParam", "m_famId", "m_description", "m_userModifiable",
 // "m_hideWhenNoValue"), first match each.
@@ -128,8 +122,5 @@ std::expected<std::vector<const Binding*>, rvt::error::Error> matching_bindings(
 
 // The fields a definition pass decodes of a class, or none for all of them.
 std::optional<std::vector<std::string>> binding_context_fields(std::string_view class_name);
-
-// {"<binding id>": {"binding_id", "parameter_id", "category_id", "elem_or_symbol"}, ...}
-nlohmann::json bindings_json(const std::map<std::int64_t, Binding>& bindings);
 
 }  // namespace rvt::research::native_parameter_definitions

@@ -213,9 +213,10 @@ std::optional<std::array<double, 4>> tread_corners(const Fv& tread) {
     return out;
 }
 
-}  // namespace
-
+// Channel 102, 256 MiB, 100000 records and objects, releases 2023 to 2027.
 native_graph_reads::Options stair_walk_options(Ids ids) { return native_graph_reads::walk_options(std::move(ids), {2023, 2027}); }
+
+}  // namespace
 
 std::optional<std::uint64_t> element_id(const Fv& value, std::string_view name) {
     const auto* m = value.get(name);

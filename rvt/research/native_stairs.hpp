@@ -33,9 +33,6 @@ using native_graph_reads::Ids;
 using native_graph_reads::RecordWalk;
 using Vec2 = std::array<double, 2>;
 
-// Channel 102, 256 MiB, 100000 records and objects, releases 2023 to 2027.
-native_graph_reads::Options stair_walk_options(Ids ids);
-
 // Member readers of an object value; absent when the value is no object,
 // the member is missing or has the wrong kind (only the first member of a
 // name counts).

@@ -131,7 +131,6 @@ std::vector<JoinMember> join_members(const Fv& control);
 std::vector<const Fv*> end_controls(const std::vector<const Fv*>& controls, std::int64_t wall, std::uint32_t end);
 std::optional<std::pair<double, double>> shell_widths(const GraphObject& compound_structure);
 std::optional<std::pair<double, double>> face_offsets(const ObjectGraph& graph, const Line& line);
-NativeWall native_wall(const ObjectGraph& graph, std::uint64_t wall, const Line& line);
 
 // ---- Trimmed ends --------------------------------------------------------------
 
@@ -148,8 +147,5 @@ struct TrimmedEnd {
 // line's end, outward).
 TrimmedEnd trimmed_end(std::uint64_t wall, const NativeWall& record, const std::map<std::uint64_t, NativeWall>& walls,
                        const EndJoinMap& end_joins, const std::array<std::optional<double>, 2>& reaches, int end);
-// Where the line of the tested wall crosses the face lines of a joined wall.
-std::vector<double> face_crossings(const NativeWall& tested, const std::map<std::uint64_t, NativeWall>& walls,
-                                   std::uint64_t joined);
 
 }  // namespace rvt::research::native_walls

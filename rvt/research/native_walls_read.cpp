@@ -103,6 +103,63 @@ std::optional<int> step_end(const GraphObject& o) {
     return static_cast<int>(*end);
 }
 
+namespace {
+
+NativeWall native_wall(const ObjectGraph& graph, std::uint64_t wall, const Line& line) {
+    NativeWall w;
+    w.line = line;
+    std::vector<const Fv*> controls;
+    if (const auto driver = first_of_class(graph, "VWallDriver"))
+        if (const auto* set = member(graph.objects[*driver], "m_controlJoinsSet"); set && set->as_list())
+            for (const auto& c : *set->as_list()) controls.push_back(&c);
+    w.face_offset_range = face_offsets(graph, line);
+    std::array<bool, 2> seen{};
+    const auto self = static_cast<std::int64_t>(wall);
+    for (const auto& o : graph.objects) {
+        if (const auto end = step_end(o); end && !seen[*end]) {
+            seen[*end] = true;
+            if (const auto* map = member(o, "m_exposedFaceMap"); map && map->as_list())
+                for (const auto& e : *map->as_list())
+                    if (const auto id = non_negative(identifier(e.pointer("/second/m_elemId")))) w.exposed_faces[*end].push_back(*id);
+            if (const auto* target = member(o, "m_omittedTarget"); target && target->as_obj())
+                w.omitted_targets[*end] = non_negative(identifier(target->get("m_elemId")));
+        }
+        if (o.class_name == "CDJoinInfo" && o.value.as_obj()) {
+            if (const auto* info = member(o, "m_info"); info && info->as_list())
+                for (const auto& e : *info->as_list()) {
+                    if (!e.as_obj()) continue;
+                    const auto id = non_negative(identifier(e.get("m_elemId")));
+                    const auto end = unsigned_integer(e.get("m_joinedEnd"));
+                    if (id && *id != self && end && *end <= 1) w.joined_walls.emplace_back(*id, static_cast<std::uint32_t>(*end));
+                }
+        }
+        const bool pair = o.class_name == "CutPairGStep" || o.class_name == "CleanPairGStep";
+        if (pair || o.class_name == "WallEmbedWallGStep")
+            w.step_partners.push_back(non_negative(identifier(member(o, pair ? "m_otherId" : "m_instId"))).value_or(-1));
+        if (o.class_name == "JoinToRoofGStep") w.has_roof_join = true;
+    }
+    if (!graph.objects.empty()) {
+        if (const auto* f = member(graph.objects.front(), "m_isFlipped"); f && f->as_bool()) w.flipped = *f->as_bool();
+        w.cross_section = integer(member(graph.objects.front(), "m_wallCrossSection"));
+    }
+    for (std::uint32_t end = 0; end < 2; ++end) {
+        std::optional<std::vector<JoinMember>> members;
+        std::optional<std::int64_t> type;
+        const auto at_end = end_controls(controls, self, end);
+        if (at_end.size() == 1) {
+            members = join_members(*at_end.front());
+            type = integer(at_end.front()->pointer("/m_JoinInfo/m_wallJoinType"));
+        } else if (at_end.empty()) {
+            members.emplace();
+        }
+        (end == 0 ? w.start_members : w.end_members) = std::move(members);
+        (end == 0 ? w.start_join_type : w.end_join_type) = type;
+    }
+    return w;
+}
+
+}  // namespace
+
 struct Visit {
     const Ids& read;
     const Ids& extra;
@@ -352,59 +409,6 @@ std::optional<std::pair<double, double>> face_offsets(const ObjectGraph& graph, 
         range->second = std::max(range->second, offset);
     }
     return range;
-}
-
-NativeWall native_wall(const ObjectGraph& graph, std::uint64_t wall, const Line& line) {
-    NativeWall w;
-    w.line = line;
-    std::vector<const Fv*> controls;
-    if (const auto driver = first_of_class(graph, "VWallDriver"))
-        if (const auto* set = member(graph.objects[*driver], "m_controlJoinsSet"); set && set->as_list())
-            for (const auto& c : *set->as_list()) controls.push_back(&c);
-    w.face_offset_range = face_offsets(graph, line);
-    std::array<bool, 2> seen{};
-    const auto self = static_cast<std::int64_t>(wall);
-    for (const auto& o : graph.objects) {
-        if (const auto end = step_end(o); end && !seen[*end]) {
-            seen[*end] = true;
-            if (const auto* map = member(o, "m_exposedFaceMap"); map && map->as_list())
-                for (const auto& e : *map->as_list())
-                    if (const auto id = non_negative(identifier(e.pointer("/second/m_elemId")))) w.exposed_faces[*end].push_back(*id);
-            if (const auto* target = member(o, "m_omittedTarget"); target && target->as_obj())
-                w.omitted_targets[*end] = non_negative(identifier(target->get("m_elemId")));
-        }
-        if (o.class_name == "CDJoinInfo" && o.value.as_obj()) {
-            if (const auto* info = member(o, "m_info"); info && info->as_list())
-                for (const auto& e : *info->as_list()) {
-                    if (!e.as_obj()) continue;
-                    const auto id = non_negative(identifier(e.get("m_elemId")));
-                    const auto end = unsigned_integer(e.get("m_joinedEnd"));
-                    if (id && *id != self && end && *end <= 1) w.joined_walls.emplace_back(*id, static_cast<std::uint32_t>(*end));
-                }
-        }
-        const bool pair = o.class_name == "CutPairGStep" || o.class_name == "CleanPairGStep";
-        if (pair || o.class_name == "WallEmbedWallGStep")
-            w.step_partners.push_back(non_negative(identifier(member(o, pair ? "m_otherId" : "m_instId"))).value_or(-1));
-        if (o.class_name == "JoinToRoofGStep") w.has_roof_join = true;
-    }
-    if (!graph.objects.empty()) {
-        if (const auto* f = member(graph.objects.front(), "m_isFlipped"); f && f->as_bool()) w.flipped = *f->as_bool();
-        w.cross_section = integer(member(graph.objects.front(), "m_wallCrossSection"));
-    }
-    for (std::uint32_t end = 0; end < 2; ++end) {
-        std::optional<std::vector<JoinMember>> members;
-        std::optional<std::int64_t> type;
-        const auto at_end = end_controls(controls, self, end);
-        if (at_end.size() == 1) {
-            members = join_members(*at_end.front());
-            type = integer(at_end.front()->pointer("/m_JoinInfo/m_wallJoinType"));
-        } else if (at_end.empty()) {
-            members.emplace();
-        }
-        (end == 0 ? w.start_members : w.end_members) = std::move(members);
-        (end == 0 ? w.start_join_type : w.end_join_type) = type;
-    }
-    return w;
 }
 
 std::expected<NativeWalls, Error> native_walls_and_top_joins_into(RevitFile& file, const Ids& read, const Ids& further,

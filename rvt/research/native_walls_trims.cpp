@@ -20,8 +20,7 @@ Axis axis_of(const Line& l) {
     return {l[0], l[1], (l[2] - l[0]) / len, (l[3] - l[1]) / len, len};
 }
 
-}  // namespace
-
+// Where the line of the tested wall crosses the face lines of a joined wall.
 std::vector<double> face_crossings(const NativeWall& tested, const std::map<std::uint64_t, NativeWall>& walls,
                                    std::uint64_t joined) {
     std::vector<double> out;
@@ -37,6 +36,8 @@ std::vector<double> face_crossings(const NativeWall& tested, const std::map<std:
     }
     return out;
 }
+
+}  // namespace
 
 TrimmedEnd trimmed_end(std::uint64_t wall, const NativeWall& record, const std::map<std::uint64_t, NativeWall>& walls,
                        const EndJoinMap& end_joins, const std::array<std::optional<double>, 2>& reaches, int end) {

@@ -178,6 +178,9 @@ BoundaryLines boundary_lines_from(std::span<const PartitionElementRecord> record
     return out;
 }
 
+namespace {
+
+// The table of the line records of the file's partitions.
 BoundaryLines boundary_lines(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& declared,
                              const LineReading& reading) {
     std::vector<PartitionElementRecord> records;
@@ -191,6 +194,8 @@ BoundaryLines boundary_lines(RevitFile& file, std::uint32_t release, const std::
     }
     return boundary_lines_from(records, reading);
 }
+
+}  // namespace
 
 bool GroupArrangement::blocks(std::span<const Point> outline) const {
     if (outline.empty() || off_axis_boxes.empty()) return false;

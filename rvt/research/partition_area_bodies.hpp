@@ -73,9 +73,6 @@ struct LineReading {
 
 // The table of the line records (category -2000079), in scan order.
 BoundaryLines boundary_lines_from(std::span<const PartitionElementRecord> records, const LineReading& reading);
-// The same from the file's partitions.
-BoundaryLines boundary_lines(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& declared,
-                             const LineReading& reading);
 
 struct GroupArrangement {
     Arrangement arrangement;

@@ -61,6 +61,8 @@ std::array<std::uint64_t, 21>& RecordStages::counts_mut(std::string_view name) {
     return stages.back().counts;
 }
 
+namespace {
+
 std::string_view left_out_label(LeftOutReason reason) {
     switch (reason) {
         case LeftOutReason::FrameOutsideStream: return "frame_outside_stream";
@@ -70,6 +72,8 @@ std::string_view left_out_label(LeftOutReason reason) {
     }
     return "frame_outside_stream";
 }
+
+}  // namespace
 
 std::optional<std::vector<std::uint64_t>> u32_list(Bytes bytes, std::uint64_t pos) {
     const auto n = at<std::uint32_t>(bytes, pos);

@@ -72,7 +72,6 @@ void set_record_stage_switch(RevitFile& file, bool on);
 
 // The reasons a frame is left out, by code.
 enum class LeftOutReason : std::uint8_t { FrameOutsideStream = 0, CategoryOutOfRange = 1, BoxNotValid = 2, NoDeclaredId = 3 };
-std::string_view left_out_label(LeftOutReason reason);
 
 // A u32 count 0..=1024 and that many u32 ids, widened.
 std::optional<std::vector<std::uint64_t>> u32_list(std::span<const std::byte> bytes, std::uint64_t pos);

@@ -246,12 +246,16 @@ std::optional<std::string> name_at(Bytes w, std::uint32_t release) {
     return name_before_reference(w);
 }
 
+namespace {
+
+// Removes every name that two or more materials hold.
 void drop_shared_names(MaterialNames& names) {
     std::map<std::string, std::size_t> holders;
     for (const auto& [id, n] : names) ++holders[n];
     std::erase_if(names, [&](const auto& kv) { return holders[kv.second] > 1; });
 }
 
+// A stable fingerprint of an id set (its ids in ascending order).
 std::uint64_t id_set_fingerprint(const std::set<std::uint32_t>& ids) {
     std::vector<std::byte> bytes;
     bytes.reserve(ids.size() * 4);
@@ -259,8 +263,6 @@ std::uint64_t id_set_fingerprint(const std::set<std::uint32_t>& ids) {
         for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::byte>((id >> (8 * k)) & 0xFF));
     return support::hash::siphash13(0, 0, bytes);
 }
-
-namespace {
 
 // The layer, material and schema passes ask for the same set; each scan
 // walks every partition twice.

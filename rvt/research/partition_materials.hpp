@@ -58,9 +58,6 @@ std::optional<std::string> name_32(std::span<const std::byte> window, std::uint3
 // The walk's record rule: a record's Material object and its m_name.
 void native_material_names(const native_document::Record& record, MaterialNames& names);
 
-// Removes every name that two or more materials hold.
-void drop_shared_names(MaterialNames& names);
-
 // ---- Appearances ----------------------------------------------------------------
 
 struct MaterialAppearance {
@@ -82,9 +79,6 @@ std::optional<std::uint32_t> scan_category_material(RevitFile& file, std::uint32
 using CategoryStyles = std::map<std::int64_t, std::set<std::uint32_t>>;
 // The walk's record rule: the materials of a category's graphics styles.
 void category_style_materials(const native_document::Record& record, CategoryStyles& styles);
-
-// A stable fingerprint of an id set (its ids in ascending order).
-std::uint64_t id_set_fingerprint(const std::set<std::uint32_t>& ids);
 
 // What the file keeps of a name or appearance scan: the result with the set
 // it was asked for, in the slot of the release and the set's fingerprint. A

@@ -44,11 +44,16 @@ std::optional<Point3> connector_point(std::span<const std::byte> b, std::uint64_
     return p;
 }
 
+namespace {
+
+// The cell of a point: floor of each coordinate (saturating, NaN as 0).
 Cell cell_of(const Point3& p) noexcept {
     Cell c{};
     for (std::size_t k = 0; k < 3; ++k) c[k] = std::isnan(p[k]) ? 0 : floor_of(p[k]);
     return c;
 }
+
+}  // namespace
 
 const std::vector<std::size_t>& BoxGrid::near(const Point3& point) const {
     static const std::vector<std::size_t> kNone;

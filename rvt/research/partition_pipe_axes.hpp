@@ -53,8 +53,6 @@ struct PipeBody {
 std::optional<PipeBody> pipe_body(const Box& box, const Point3& a, const Point3& b);
 
 using Cell = std::array<std::int64_t, 3>;
-// The cell of a point: floor of each coordinate (saturating, NaN as 0).
-Cell cell_of(const Point3& p) noexcept;
 
 struct BoxGrid {
     std::vector<std::size_t> outside;  // candidates kept outside the cells

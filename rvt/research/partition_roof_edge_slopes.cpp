@@ -103,6 +103,9 @@ std::map<std::uint32_t, EdgeSlope> scan_edge_slopes_32(RevitFile& file, std::uin
         .values;
 }
 
+namespace {
+
+// The slope block in the window [start, end) of one record.
 std::optional<EdgeSlope> edge_slope_in(std::span<const std::byte> stream, std::uint64_t start, std::uint64_t end,
                                        std::uint32_t release) {
     if (start > end || end > stream.size()) return std::nullopt;
@@ -119,6 +122,8 @@ std::optional<EdgeSlope> edge_slope_in(std::span<const std::byte> stream, std::u
         from = *m + kMarker;
     }
 }
+
+}  // namespace
 
 std::map<std::uint32_t, EdgeSlope> scan_edge_slopes(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& lines) {
     std::map<std::uint32_t, std::optional<EdgeSlope>> settled;

@@ -24,10 +24,6 @@ struct EdgeSlope {
     bool operator==(const EdgeSlope&) const = default;
 };
 
-// The slope block in the window [start, end) of one record.
-std::optional<EdgeSlope> edge_slope_in(std::span<const std::byte> stream, std::uint64_t start, std::uint64_t end,
-                                       std::uint32_t release);
-
 // One slope per wanted line whose copies agree. Never fails: a stream that
 // cannot be read is passed over.
 std::map<std::uint32_t, EdgeSlope> scan_edge_slopes(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& lines);

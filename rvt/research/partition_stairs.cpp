@@ -299,22 +299,6 @@ std::expected<std::map<std::uint32_t, ComponentType>, rvt::error::Error> scan_co
     return settled(std::move(findings));
 }
 
-std::optional<double> riser_line(const partition_beam_axes::BoundedLine& line, const RunFrame& run) {
-    constexpr double d = 1e-6;
-    const auto A = line.start(), B = line.end();
-    if (!(std::abs(A[2] - run.z0) < d) || !(std::abs(B[2] - run.z0) < d)) return std::nullopt;
-    if (!(std::abs(line.direction[0] * run.direction[0] + line.direction[1] * run.direction[1]) < d)) return std::nullopt;
-    auto along = [&](const partition_beam_axes::Point3& p, const std::array<double, 2>& axis) {
-        return (p[0] - run.origin[0]) * axis[0] + (p[1] - run.origin[1]) * axis[1];
-    };
-    const double sa = along(A, run.direction), sb = along(B, run.direction);
-    if (!(std::abs(sa - sb) < d)) return std::nullopt;
-    const double a = along(A, run.normal), b = along(B, run.normal);
-    const bool spans = (std::abs(a) < d && std::abs(b - run.width) < d) || (std::abs(b) < d && std::abs(a - run.width) < d);
-    if (!spans) return std::nullopt;
-    return sa;
-}
-
 std::optional<std::vector<SidePiece>> run_side_pieces(const RunSketch& sketch, const RunType& type, std::uint8_t ends_with_riser,
                                                       double riser_height) {
     const auto& s = sketch.riser_positions;

@@ -17,7 +17,6 @@
 
 #include "rvt/error.hpp"
 #include "rvt/research/copy_agreement.hpp"
-#include "rvt/research/partition_beam_axes.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -71,18 +70,6 @@ struct RunSketch {
     std::vector<double> riser_positions;  // ascending, along the run
     std::optional<double> floor_cut_level;
 };
-
-// A run's frame in plan: base elevation, origin, unit direction and normal,
-// and the signed offset of the second boundary line along the normal.
-struct RunFrame {
-    double z0 = 0;
-    std::array<double, 2> origin{}, direction{}, normal{};
-    double width = 0;
-};
-
-// The distance along the run of a line that crosses it at its base from one
-// boundary line to the other.
-std::optional<double> riser_line(const partition_beam_axes::BoundedLine& line, const RunFrame& run);
 
 using SidePoint = std::array<double, 2>;  // (along the run, height)
 using SidePiece = std::vector<SidePoint>;

@@ -188,6 +188,9 @@ Lengths type_lengths_at(RevitFile& file, const std::set<std::uint32_t>& owners, 
     return out;
 }
 
+namespace {
+
+// The walk's record rule: the caption of a family parameter.
 std::optional<std::string> parameter_caption(const native_document::Record& record) {
     if (!record.graph || record.class_name != "ParamElemFamily") return std::nullopt;
     const auto* top = native_walks::top_fields(record);
@@ -198,6 +201,8 @@ std::optional<std::string> parameter_caption(const native_document::Record& reco
     if (!text) return std::nullopt;
     return *text;
 }
+
+}  // namespace
 
 NamedLengths type_named_lengths_at(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted, bool keep_origins) {
     NamedLengths out;

@@ -68,9 +68,6 @@ Lengths type_lengths_at(RevitFile& file, const std::set<std::uint32_t>& owners, 
                         const std::set<std::int64_t>& parameters, bool keep_origins, bool mode32);
 NamedLengths type_named_lengths_at(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted, bool keep_origins);
 
-// The walk's record rule: the caption of a family parameter.
-std::optional<std::string> parameter_caption(const native_document::Record& record);
-
 // ---- Text parameters --------------------------------------------------------------
 
 using TypeTexts = std::map<std::uint32_t, std::map<std::string, std::string>>;
@@ -116,7 +113,6 @@ std::optional<HollowSection> hollow_section(const std::map<std::string, double>&
 
 // The per-type rules, on one type's parameter map.
 std::optional<DoorTypeSize> door_size(const std::map<std::int64_t, double>& p);
-std::optional<DoorTypeOpening> door_opening(const std::map<std::int64_t, double>& p);
 std::optional<WindowTypeOpening> window_opening(const std::map<std::int64_t, double>& p, const std::set<std::int64_t>& sills);
 std::optional<ISection> i_section(const std::map<std::int64_t, double>& p);
 

@@ -161,11 +161,15 @@ std::optional<DoorTypeSize> door_size(const std::map<std::int64_t, double>& p) {
     return DoorTypeSize{*w, *h};
 }
 
+namespace {
+
 std::optional<DoorTypeOpening> door_opening(const std::map<std::int64_t, double>& p) {
     const auto w = value_of(p, -1001305), h = value_of(p, -1001304);
     if (!w || !h || !(*w > 0) || !(*h > 0)) return std::nullopt;
     return DoorTypeOpening{*w, *h};
 }
+
+}  // namespace
 
 std::optional<WindowTypeOpening> window_opening(const std::map<std::int64_t, double>& p, const std::set<std::int64_t>& sills) {
     std::optional<double> sill;

@@ -20,9 +20,9 @@ TEST(ByteCursor, ReadsLittleEndianAndAdvances) {
     EXPECT_EQ(c.u32(), 0x07060504u);
     EXPECT_EQ(c.position(), 7u);
     EXPECT_EQ(c.remaining(), 4u);
-    EXPECT_EQ(c.i8(), 0x08);
+    EXPECT_EQ(c.u8(), 0x08);
     EXPECT_EQ(c.i16(), -257);  // ff fe
-    EXPECT_EQ(c.i8(), -128);
+    EXPECT_EQ(c.u8(), 0x80);
     EXPECT_TRUE(c.at_end());
 
     ByteCursor d(kData);
@@ -70,7 +70,7 @@ TEST(ByteCursor, FloatsAndAbsoluteReads) {
     std::memcpy(buf.data() + 8, &f, 4);
     ByteCursor c(buf);
     EXPECT_EQ(c.f64(), -1.5);
-    EXPECT_EQ(c.f32(), 0.25f);
+    EXPECT_EQ(support::read_le_at<float>(buf, 8), 0.25f);
 
     EXPECT_EQ(support::read_le_at<std::uint16_t>(kData, 9), 0x80fe);
     EXPECT_FALSE(support::read_le_at<std::uint16_t>(kData, 10).has_value());

@@ -31,7 +31,16 @@ std::vector<std::byte> bytes(std::initializer_list<unsigned> list) {
     return v;
 }
 
-constexpr char32_t kNone = cp::kNoCharacter;
+constexpr char32_t kNone = 0xFFFFFFFF;  // a byte without a character
+
+// The character a single byte decodes to, or kNone when it has none.
+char32_t byte_character(const cp::Codec& c, unsigned b) {
+    const cp::Decoded d = c.decode(bytes({b}));
+    if (d.had_errors) return kNone;
+    const auto decoded = support::text::to_utf32(d.text);
+    EXPECT_EQ(decoded.size(), 1u) << std::hex << b;
+    return decoded.empty() ? kNone : decoded[0];
+}
 
 // Known characters of single bytes, taken from the published tables.
 struct ByteFact {
@@ -86,7 +95,6 @@ TEST(CodePage, SingleByteFacts) {
         SCOPED_TRACE(testing::Message() << f.page << " byte " << std::hex << f.byte);
         const cp::Codec& c = codec(f.page);
         ASSERT_TRUE(c.is_single_byte());
-        EXPECT_EQ(cp::single_byte_table(c)[f.byte], f.character);
         cp::Decoded d = c.decode(bytes({f.byte}));
         EXPECT_EQ(d.text, utf8(f.character == kNone ? U'\uFFFD' : f.character));
         EXPECT_EQ(d.had_errors, f.character == kNone);
@@ -100,17 +108,14 @@ TEST(CodePage, EverySingleBytePageRoundTrips) {
         if (!c.is_single_byte()) continue;
         ++pages;
         SCOPED_TRACE(name);
-        auto table = cp::single_byte_table(c);
-        ASSERT_EQ(table.size(), 256u);
         for (unsigned b = 0; b < 256; ++b) {
-            if (table[b] == kNone) continue;
             cp::Decoded d = c.decode(bytes({b}));
-            ASSERT_FALSE(d.had_errors);
+            if (d.had_errors) continue;
             cp::Encoded e = c.encode(d.text, cp::Unmappable::QuestionMark);
             ASSERT_FALSE(e.had_errors);
             ASSERT_EQ(e.bytes.size(), 1u);
             // A character on several bytes encodes to the first of them.
-            EXPECT_EQ(table[static_cast<unsigned>(e.bytes[0])], table[b]);
+            EXPECT_EQ(byte_character(c, static_cast<unsigned>(e.bytes[0])), byte_character(c, b));
             EXPECT_LE(static_cast<unsigned>(e.bytes[0]), b);
         }
     }
@@ -145,7 +150,7 @@ TEST(CodePage, CarriedWindows1252IsIcusTable) {
     UConverter* cnv = ucnv_open("windows-1252", &err);
     ASSERT_TRUE(U_SUCCESS(err) && cnv);
     ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    auto table = cp::single_byte_table(codec("windows-1252"));
+    const cp::Codec& page = codec("windows-1252");
     for (unsigned b = 0; b < 256; ++b) {
         const char in = static_cast<char>(b);
         UChar out[4];
@@ -153,7 +158,7 @@ TEST(CodePage, CarriedWindows1252IsIcusTable) {
         ucnv_reset(cnv);
         const int32_t n = ucnv_toUChars(cnv, out, 4, &in, 1, &err);
         const char32_t icu = U_SUCCESS(err) && n == 1 ? out[0] : b >= 0x80 && b < 0xA0 ? b : kNone;
-        EXPECT_EQ(table[b], icu) << std::hex << b;
+        EXPECT_EQ(byte_character(page, b), icu) << std::hex << b;
     }
     ucnv_close(cnv);
 }
@@ -279,7 +284,7 @@ TEST(CodePage, NamesIgnoreCaseAndUnknownIsAnError) {
     EXPECT_EQ(missing.error().message, "unknown code page \"cp9999\"");
     EXPECT_FALSE(cp::find("").has_value());
     EXPECT_EQ(cp::names().size(), 43u);
-    EXPECT_TRUE(cp::single_byte_table(codec("GBK")).empty());
+    EXPECT_FALSE(codec("GBK").is_single_byte());
 }
 
 }  // namespace

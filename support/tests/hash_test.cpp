@@ -27,8 +27,6 @@ TEST(Hash, DigestsMatchPublishedVectors) {
          }) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(to_hex(support::hash::md5(c.input)), c.md5);
-        EXPECT_EQ(to_hex(support::hash::md5(as_bytes(c.input))), c.md5);
-        EXPECT_EQ(to_hex(support::hash::sha256(c.input)), c.sha256);
         EXPECT_EQ(to_hex(support::hash::sha256(as_bytes(c.input))), c.sha256);
     }
 }
@@ -43,7 +41,7 @@ TEST(Hash, IncrementalSha256MatchesOneShotAndRestarts) {
         h.update(std::string_view(text).substr(pos, n));
         pos += n;
     }
-    EXPECT_EQ(h.finish(), support::hash::sha256(text));
+    EXPECT_EQ(h.finish(), support::hash::sha256(as_bytes(text)));
     // After finish the object starts over.
     h.update(as_bytes("abc"));
     EXPECT_EQ(to_hex(h.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

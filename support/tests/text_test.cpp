@@ -237,21 +237,21 @@ TEST(Text, AsciiCase) {
 TEST(Text, CharacterProperties) {
     struct Case {
         char32_t c;
-        bool white, alpha, numeric, control, upper, lower;
+        bool white, alpha, numeric;
     };
     const Case cases[] = {
-        {U' ', true, false, false, false, false, false},
-        {U'\u3000', true, false, false, false, false, false},
-        {U'\n', true, false, false, true, false, false},
-        {U'A', false, true, false, false, true, false},
-        {U'\u00DF', false, true, false, false, false, true},
-        {U'7', false, false, true, false, false, false},
-        {U'\u2167', false, true, true, false, true, false},  // Roman numeral eight: Nl, Alphabetic, Uppercase
-        {U'\u00BD', false, false, true, false, false, false},  // ½
-        {U'\u0007', false, false, false, true, false, false},
-        {U'\u4E2D', false, true, false, false, false, false},
-        {char32_t{0xD800}, false, false, false, false, false, false},
-        {char32_t{0x110000}, false, false, false, false, false, false},
+        {U' ', true, false, false},
+        {U'\u3000', true, false, false},
+        {U'\n', true, false, false},
+        {U'A', false, true, false},
+        {U'\u00DF', false, true, false},
+        {U'7', false, false, true},
+        {U'\u2167', false, true, true},  // Roman numeral eight: Nl and Alphabetic
+        {U'\u00BD', false, false, true},  // ½
+        {U'\u0007', false, false, false},
+        {U'\u4E2D', false, true, false},
+        {char32_t{0xD800}, false, false, false},
+        {char32_t{0x110000}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
@@ -259,9 +259,6 @@ TEST(Text, CharacterProperties) {
         EXPECT_EQ(text::is_alphabetic(c.c), c.alpha);
         EXPECT_EQ(text::is_numeric(c.c), c.numeric);
         EXPECT_EQ(text::is_alphanumeric(c.c), c.alpha || c.numeric);
-        EXPECT_EQ(text::is_control(c.c), c.control);
-        EXPECT_EQ(text::is_uppercase(c.c), c.upper);
-        EXPECT_EQ(text::is_lowercase(c.c), c.lower);
     }
     // White space of the ASCII range is answered without ICU: the same set.
     for (char32_t c = 0; c < 0x80; ++c) {

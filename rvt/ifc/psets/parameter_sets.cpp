@@ -172,13 +172,14 @@ void add_duct_elevations(PropertySet& set, mapping::Fields fields) {
     }
 }
 
-}  // namespace
-
+// The category name Revit shows for a built-in category id, when known.
 std::optional<std::string_view> builtin_category_name(std::int64_t id) {
     for (const auto& [k, name] : kCategories)
         if (k == id) return name;
     return std::nullopt;
 }
+
+}  // namespace
 
 std::vector<PropertySet> serial_number_property_sets(const DecodedElement& e) {
     const auto serial = mapping::text_field(mapping::fields_of(e), field_names::serial_number);

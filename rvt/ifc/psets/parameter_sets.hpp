@@ -25,9 +25,6 @@ std::vector<entities::PropertySet> serial_number_property_sets(const DecodedElem
 // in that order; a set that would be empty is left out.
 std::vector<entities::PropertySet> revit_parameter_property_sets(const DecodedElement& e);
 
-// The category name Revit shows for a built-in category id, when known.
-std::optional<std::string_view> builtin_category_name(std::int64_t id);
-
 // "Constraints": the element's level under the label Revit uses for its
 // class, the top level of walls and stairs, and the end elevations of ducts.
 std::optional<entities::PropertySet> level_parameter_property_set(const DecodedElement& e, std::string_view ifc_class);

@@ -15,6 +15,8 @@ std::string_view next_token(std::string_view s, std::size_t& pos, char separator
     return s.substr(start, pos - start);
 }
 
+namespace {
+
 std::optional<StandardPropertyKind> kind_of_code(char code) {
     using K = StandardPropertyKind;
     switch (code) {
@@ -30,6 +32,8 @@ std::optional<StandardPropertyKind> kind_of_code(char code) {
         default: return std::nullopt;
     }
 }
+
+}  // namespace
 
 Applicable applicable_of(std::string_view token) {
     const auto slash = token.find('/');

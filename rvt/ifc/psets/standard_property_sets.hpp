@@ -73,7 +73,6 @@ namespace detail {
 // The next token of s separated by the separator, from position pos
 // (advanced past it); empty at the end.
 std::string_view next_token(std::string_view s, std::size_t& pos, char separator = ' ');
-std::optional<StandardPropertyKind> kind_of_code(char code);
 Applicable applicable_of(std::string_view token);
 std::optional<TypedProperty> typed_of(std::string_view token);
 }  // namespace detail

@@ -88,14 +88,7 @@ struct DataContext {
 };
 
 // The groups of the DATA section, in file order.
-void emit_owner_history(DataContext& c);
 void emit_unit_assignment(DataContext& c);
-void emit_project_context(DataContext& c);
-void emit_classifications(DataContext& c);
-void emit_materials(DataContext& c);
-void emit_material_sets(DataContext& c);
-void emit_representation_maps(DataContext& c);
-void prepare_element_groups(DataContext& c);
 void emit_element_products(DataContext& c);
 void emit_relationships(DataContext& c);
 

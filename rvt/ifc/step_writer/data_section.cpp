@@ -60,8 +60,6 @@ bool model_uses(const IfcModel& model, Kind kind) {
     return false;
 }
 
-}  // namespace
-
 void emit_owner_history(DataContext& c) {
     auto& w = c.w;
     const auto person = w.emit(FMT_COMPILE("IFCPERSON($,$,'vossrel',$,$,$,$,$)"));
@@ -71,6 +69,8 @@ void emit_owner_history(DataContext& c) {
     c.owner_history_id =
         w.emit(FMT_COMPILE("IFCOWNERHISTORY(#{},#{},$,.NOCHANGE.,$,$,$,{})"), both, application, w.time_seconds());
 }
+
+}  // namespace
 
 void emit_unit_assignment(DataContext& c) {
     auto& w = c.w;
@@ -110,6 +110,8 @@ void emit_unit_assignment(DataContext& c) {
     }
     c.unit_assignment_id = w.emit(FMT_COMPILE("IFCUNITASSIGNMENT(({}))"), refs(units));
 }
+
+namespace {
 
 void emit_project_context(DataContext& c) {
     auto& w = c.w;
@@ -331,6 +333,8 @@ void prepare_element_groups(DataContext& c) {
         }
     }
 }
+
+}  // namespace
 
 void StepWriter::emit_data(const IfcModel& model) {
     DataContext c(*this, model);

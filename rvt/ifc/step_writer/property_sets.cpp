@@ -19,8 +19,6 @@ void append_quoted(std::string& out, std::string_view entity, std::string_view t
     out += "')";
 }
 
-}  // namespace
-
 void append_to_step(std::string& out, const PropertyValue& v) {
     switch (v.kind) {
         case Kind::Text: return append_quoted(out, "IFCTEXT", v.text);
@@ -67,6 +65,8 @@ void append_to_step(std::string& out, const PropertyValue& v) {
             return;
     }
 }
+
+}  // namespace
 
 std::string to_step(const PropertyValue& value) {
     std::string out;

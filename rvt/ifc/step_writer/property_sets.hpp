@@ -19,8 +19,7 @@ inline constexpr double kSquareFeetToSquareMetres = 0.09290304;
 inline constexpr double kCubicFeetToCubicMetres = 0.028316846592;
 inline constexpr double kPoundsToKilograms = 0.45359237;
 
-// Appends the IFC typed value of a property value.
-void append_to_step(std::string& out, const entities::PropertyValue& value);
+// The IFC typed value of a property value.
 std::string to_step(const entities::PropertyValue& value);
 
 // The quantity entity name and value text, for the kinds that have one.

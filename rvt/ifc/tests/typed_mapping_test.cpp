@@ -3,6 +3,7 @@
 // plan profiles with pieces and voids, areas), hosted doors and windows, and
 // the written STEP text of a small mapped model.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -343,7 +344,7 @@ TEST(TypedMapping, HostedOpeningsAndBodiesOff) {
     }
     {
         const Mapped m = map_all({wall, door, window}, false);
-        ASSERT_EQ(m.entities.size(), 3u);
+        ASSERT_EQ(without_sets(m), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(product(m, i)->profile || product(m, i)->solid || product(m, i)->host) << i;
         }
@@ -990,6 +991,41 @@ TEST(TypedMapping, CorpusElementsBecomeProductsWithBodies) {
                                                                   : "partition_element_record_bbox");
         const std::string text = rvt::ifc::testing::write_model(run->model);
         EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
+    }
+}
+
+// Bodies off drops the bodies, not the sets: a wall keeps its standard sets
+// and its level-parameter set, which comes right after the product.
+TEST(TypedMapping, BodiesOffKeepTheStandardAndLevelSets) {
+    const auto wall = element("Wall", 10,
+                              plus(record_box(0, 0, 0, 10, 1, 9),
+                                   {txt("m_family_name", "Basic Wall"), txt("m_type_name", "Generic - 200"),
+                                    txt("m_level_parameter", "Level 1"), txt("m_top_level_parameter", "Level 2"),
+                                    flag("m_named_parameter:Pset_WallCommon.LoadBearing", true)}));
+    for (const bool with_bodies : {true, false}) {
+        SCOPED_TRACE(with_bodies);
+        const Mapped m = map_all({wall}, with_bodies);
+        ASSERT_TRUE(product(m, 0));
+        EXPECT_EQ(product(m, 0)->profile.has_value(), with_bodies);
+        std::vector<std::string> sets;
+        for (const auto& entity : m.entities)
+            if (const auto* ps = entity.as<ElementPropertySet>()) {
+                EXPECT_EQ(ps->element, 0u);
+                sets.push_back(ps->set.name);
+            }
+        ASSERT_FALSE(sets.empty());
+        EXPECT_EQ(sets.front(), "Constraints");
+        EXPECT_NE(std::find(sets.begin(), sets.end(), "Pset_WallCommon"), sets.end());
+
+        IfcModel model;
+        model.entities = m.entities;
+        const std::string t = rvt::ifc::testing::write_model(model);
+        EXPECT_EQ(rvt::ifc::testing::check_step(t), std::vector<std::string>{});
+        EXPECT_NE(t.find("IFCPROPERTYSINGLEVALUE('Base Constraint',$,IFCLABEL('Level 1'),$);"), std::string::npos);
+        EXPECT_NE(t.find("IFCPROPERTYSINGLEVALUE('Top Constraint',$,IFCLABEL('Up to level: Level 2'),$);"), std::string::npos);
+        EXPECT_NE(t.find("IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('Generic - 200'),$);"), std::string::npos);
+        EXPECT_NE(t.find("IFCPROPERTYSINGLEVALUE('LoadBearing',$,IFCBOOLEAN(.T.),$);"), std::string::npos);
+        EXPECT_EQ(t.find("IFCEXTRUDEDAREASOLID") == std::string::npos, !with_bodies);
     }
 }
 

@@ -35,6 +35,20 @@ bool removable(const Ring& r, std::size_t k) {
     return std::abs(cross(minus(p, prev), span)) <= d * kPoint;
 }
 
+namespace {
+
+bool is_convex(const Ring& ring) {
+    const std::size_t n = ring.size();
+    if (n < 3) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point2 p = ring[k], q = ring[(k + 1) % n], r = ring[(k + 2) % n];
+        if (cross(minus(q, p), minus(r, p)) < -kArea) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The merged ring of two pieces over their first shared edge, if convex.
 std::optional<Ring> merged(const Ring& a, const Ring& b) {
     const std::size_t na = a.size(), nb = b.size();
@@ -141,16 +155,6 @@ Ring simplify(Ring ring) {
         }
     }
     return ring;
-}
-
-bool is_convex(const Ring& ring) {
-    const std::size_t n = ring.size();
-    if (n < 3) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Point2 p = ring[k], q = ring[(k + 1) % n], r = ring[(k + 2) % n];
-        if (cross(minus(q, p), minus(r, p)) < -kArea) return false;
-    }
-    return true;
 }
 
 std::vector<Ring> join_pieces(std::vector<Ring> pieces) {

@@ -42,11 +42,12 @@ std::string without_type_suffix(std::string v) {
     return v;
 }
 
-}  // namespace
-
+// Whether elements of the class take the release mark.
 bool furniture_like(std::string_view class_name) {
     return std::find(kFurnitureLike.begin(), kFurnitureLike.end(), class_name) != kFurnitureLike.end();
 }
+
+}  // namespace
 
 std::optional<std::string> override_value_at(std::span<const std::byte> bytes, std::uint64_t h, bool export_class) {
     const auto n = support::read_le_at<std::uint32_t>(bytes, h + 8);

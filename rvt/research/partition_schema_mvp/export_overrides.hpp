@@ -18,9 +18,6 @@ class RevitFile;
 
 namespace rvt::research::partition_schema_mvp::types {
 
-// Whether elements of the class take the release mark.
-bool furniture_like(std::string_view class_name);
-
 // The override value stored right after a parameter id hit at h: a counted
 // text of 1 to 64 ASCII letters, digits and underscores; an export class
 // must also be longer than three bytes, begin with "ifc" and hold no "_".

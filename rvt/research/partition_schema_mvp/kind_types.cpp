@@ -93,6 +93,9 @@ References record_references_of(RevitFile& file) {
     };
 }
 
+namespace {
+
+// Ids of the wanted ones whose id object carries the type class tag.
 std::set<std::uint32_t> type_object_ids(RevitFile& file, const std::set<std::uint32_t>& wanted) {
     Ids out;
     if (wanted.empty()) return out;
@@ -102,6 +105,8 @@ std::set<std::uint32_t> type_object_ids(RevitFile& file, const std::set<std::uin
     });
     return out;
 }
+
+}  // namespace
 
 TypeNames model_text_type_names(RevitFile& file, const std::set<std::uint32_t>& wanted) {
     TypeNames run;

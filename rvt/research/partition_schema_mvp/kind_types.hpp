@@ -26,8 +26,6 @@ namespace rvt::research::partition_schema_mvp::types {
 using References = std::function<std::optional<std::vector<std::uint64_t>>(const DecodedElement&)>;
 References record_references_of(RevitFile& file);
 
-// Ids of the wanted ones whose id object carries the type class tag.
-std::set<std::uint32_t> type_object_ids(RevitFile& file, const std::set<std::uint32_t>& wanted);
 // The names of the wanted model text types, from their records; ids whose
 // copies disagree are undecided.
 TypeNames model_text_type_names(RevitFile& file, const std::set<std::uint32_t>& wanted);

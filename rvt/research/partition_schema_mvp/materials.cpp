@@ -41,6 +41,9 @@ void attach_type_materials(const TypeMaterialMap& map, std::vector<DecodedElemen
     }
 }
 
+namespace {
+
+// Whether the element has type materials and all of them are unnamed.
 bool only_unnamed_materials(const DecodedElement& e) {
     bool any = false;
     for (const auto& [n, v] : e.fields) {
@@ -50,6 +53,8 @@ bool only_unnamed_materials(const DecodedElement& e) {
     }
     return any;
 }
+
+}  // namespace
 
 void attach_joined_wall_materials(std::vector<DecodedElement>& columns, const std::vector<DecodedElement>& walls) {
     std::map<std::uint32_t, std::set<std::string>> by_wall;

@@ -82,9 +82,6 @@ Refined refine_type_materials(std::uint32_t release, TypeMaterialMap& map, std::
 Refined refine_type_materials(RevitFile& file, std::uint32_t release, TypeMaterialMap& map,
                               std::span<std::vector<DecodedElement>* const> groups);
 
-// Whether the element has type materials and all of them are unnamed.
-bool only_unnamed_materials(const DecodedElement& e);
-
 // A column with only the unnamed material, joined to walls whose layers all
 // name materials and agree on the set of them, takes that set (in byte
 // order).

@@ -133,6 +133,9 @@ std::array<std::string, 5> roof_slope_edge_fields(std::uint32_t n) {
             fmt::format("m_roof_slope_angle_{}", n)};
 }
 
+namespace {
+
+// The slope edges stored on an element with the given thickness.
 std::vector<SlopeEdge> slope_edges(const ElementFields& fields, double thickness) {
     std::vector<SlopeEdge> out;
     // An element cannot hold more edges than it has fields: the numbering
@@ -152,6 +155,8 @@ std::vector<SlopeEdge> slope_edges(const ElementFields& fields, double thickness
     }
     return out;
 }
+
+}  // namespace
 
 std::vector<SlopeEdge> roof_slopes_from_fields(const ElementFields& fields) {
     const auto* thickness = first_of(fields, field_names::roof_type_thickness, K::Float);

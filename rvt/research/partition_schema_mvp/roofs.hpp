@@ -73,8 +73,6 @@ struct SlopeEdge {
 
 // The five field names of slope edge n.
 std::array<std::string, 5> roof_slope_edge_fields(std::uint32_t n);
-// The slope edges stored on an element with the given thickness.
-std::vector<SlopeEdge> slope_edges(const ElementFields& fields, double thickness);
 // The slope edges of an element, read only when it has a float
 // m_roof_type_thickness.
 std::vector<SlopeEdge> roof_slopes_from_fields(const ElementFields& fields);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 
 namespace rvt::research::partition_schema_mvp::slabs {
@@ -148,30 +147,11 @@ std::optional<std::vector<CurveSegments>> sketch_segments(const std::map<std::ui
     return out;
 }
 
-std::vector<SketchMark> list_marks(const std::vector<std::uint32_t>& list, const Lines& lines) {
-    std::vector<SketchMark> out;
-    for (const auto id : list)
-        if (const auto l = lines.find(id); l != lines.end())
-            out.push_back({id, midpoint({plan(l->second.start()), plan(l->second.end())}), true});
-    return out;
-}
-
 std::vector<SketchMark> record_marks(const std::vector<CurveSegments>& curves) {
     std::vector<SketchMark> out;
     for (const auto& c : curves)
         if (!c.segments.empty()) out.push_back({c.curve, midpoint(c.segments.front()), !c.arc});
     return out;
-}
-
-void finish_solved_sketch(PlanProfile& profile, const std::vector<SketchMark>& marks, const std::vector<std::uint32_t>* list) {
-    pp::tag_voids(profile, marks, nullptr);
-    if (!list) return;
-    if (!profile.pieces.empty()) {
-        std::vector<Ring> rings{profile.outer};
-        for (const auto& piece : profile.pieces) rings.push_back(piece.outer);
-        if (const auto first = pp::first_drawn_piece(rings, marks)) profile.first_piece = *first;
-    }
-    profile.segments = *list;
 }
 
 std::vector<std::pair<std::uint32_t, std::set<std::uint32_t>>> disputed_records(
@@ -183,18 +163,6 @@ std::vector<std::pair<std::uint32_t, std::set<std::uint32_t>>> disputed_records(
         if (differ && p != partitions.end()) out.emplace_back(id, p->second);
     }
     return out;
-}
-
-std::vector<PartitionElementRecord> current_copy_filter(std::vector<PartitionElementRecord> records, const std::set<std::uint32_t>& disputed,
-                                                        const std::map<std::uint32_t, std::uint32_t>& current) {
-    std::erase_if(records, [&](const PartitionElementRecord& r) {
-        if (!disputed.contains(r.element_id)) return false;
-        const auto c = current.find(r.element_id);
-        const auto stream = std::string_view(r.stream);
-        if (c == current.end() || !stream.starts_with("Partitions/")) return true;
-        return partition_room_parameters::partition_number(stream.substr(11)) != c->second;
-    });
-    return records;
 }
 
 std::optional<std::vector<ShaftItem>> shaft_curve_segments(const std::set<std::uint32_t>& curves, const Lines& lines, const Arcs& arcs) {
@@ -363,14 +331,6 @@ std::optional<ShaftSlab> shaft_slab(const DecodedElement& slab) {
                h = first_float(slab.fields, field_names::bboxHeight);
     if (!profile || !z || !h || !profile->pieces.empty()) return std::nullopt;
     return ShaftSlab{std::move(*profile), *z, *h};
-}
-
-std::vector<std::uint32_t> slab_uncut(const std::vector<const std::vector<DecodedElement>*>& lists) {
-    std::vector<std::uint32_t> out;
-    for (const auto* list : lists)
-        for (const auto& e : *list)
-            if ((e.class_name == "Floor" || e.class_name == "Roof" || e.class_name == "Ceiling") && e.id) out.push_back(*e.id);
-    return out;
 }
 
 SlabStep read_slab_step(const Fv& step) {

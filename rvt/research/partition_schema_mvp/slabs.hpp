@@ -53,21 +53,14 @@ struct CurveSegments {
 std::optional<std::vector<CurveSegments>> sketch_segments(const std::map<std::uint32_t, Box>& curves, const Lines& lines,
                                                           const Arcs& arcs, const std::vector<partition_beam_axes::Point3>& ends);
 
-// The marks of a sketch solved from its curve list (one per line, at its
-// midpoint) and from its curve records (one per curve, at the midpoint of its
-// first segment).
-std::vector<SketchMark> list_marks(const std::vector<std::uint32_t>& list, const Lines& lines);
+// The marks of a sketch solved from its curve records: one per curve, at the
+// midpoint of its first segment.
 std::vector<SketchMark> record_marks(const std::vector<CurveSegments>& curves);
-// Tags the voids of a solved profile; a profile solved from a curve list also
-// gets its first piece and its segment ids.
-void finish_solved_sketch(PlanProfile& profile, const std::vector<SketchMark>& marks, const std::vector<std::uint32_t>* list);
 
 // ---- Current copies of sketch records -------------------------------------------------
 
 std::vector<std::pair<std::uint32_t, std::set<std::uint32_t>>> disputed_records(
     const std::map<std::uint32_t, std::vector<Box>>& copies, const std::map<std::uint32_t, std::set<std::uint32_t>>& partitions);
-std::vector<PartitionElementRecord> current_copy_filter(std::vector<PartitionElementRecord> records, const std::set<std::uint32_t>& disputed,
-                                                        const std::map<std::uint32_t, std::uint32_t>& current);
 
 // ---- Shafts -----------------------------------------------------------------------
 
@@ -104,8 +97,6 @@ struct ShaftSlab {
     double z = 0, h = 0;
 };
 std::optional<ShaftSlab> shaft_slab(const DecodedElement& slab);
-
-std::vector<std::uint32_t> slab_uncut(const std::vector<const std::vector<DecodedElement>*>& lists);
 
 // ---- Shape edits -------------------------------------------------------------------
 

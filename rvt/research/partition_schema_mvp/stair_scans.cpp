@@ -92,30 +92,7 @@ std::optional<RunSketch> run_sketch(std::span<const partition_beam_axes::Bounded
     return out;
 }
 
-std::map<std::uint32_t, RunEnds> run_ends(RevitFile& file, const std::map<std::uint32_t, RunSketch>& sketches) {
-    std::set<std::uint32_t> wanted;
-    for (const auto& [id, sketch] : sketches) wanted.insert(id);
-    std::map<std::uint32_t, std::optional<RunEnds>> findings;
-    CopyTrail trail;
-    for_each_record_window(file, wanted, [&](std::uint32_t id, std::optional<std::uint32_t> partition, std::uint64_t hit,
-                                             std::span<const std::byte> window) {
-        if (partition) trail.saw(id, *partition);
-        if (window.size() < kEndBlock) return;
-        const auto& sketch = sketches.at(id);
-        const std::uint64_t last = std::min<std::uint64_t>(window.size(), kEndSearch) - (kEndBlock - 1);
-        for (std::uint64_t i = 0; i < last; ++i)
-            if (const auto ends = end_block(window, i, sketch)) {
-                if (partition) trail.gave(id, *partition, hit);
-                copy_agreement::merge(findings, id, *ends);
-                return;
-            }
-    });
-    auto settled = copy_agreement::settled(std::move(findings));
-    if (file.value_sources())
-        for (const auto& [id, ends] : settled)
-            if (auto source = trail.agreed_source(id, "stair_run_ends")) file.note_value_source(id, std::move(*source));
-    return settled;
-}
+namespace {
 
 void for_each_record_window(RevitFile& file, const std::set<std::uint32_t>& wanted, const WindowVisit& visit) {
     if (wanted.empty()) return;
@@ -139,6 +116,33 @@ void for_each_record_window(RevitFile& file, const std::set<std::uint32_t>& want
             visit(static_cast<std::uint32_t>(*id), partition, h, bytes.subspan(start, end - start));
         }
     }
+}
+
+}  // namespace
+
+std::map<std::uint32_t, RunEnds> run_ends(RevitFile& file, const std::map<std::uint32_t, RunSketch>& sketches) {
+    std::set<std::uint32_t> wanted;
+    for (const auto& [id, sketch] : sketches) wanted.insert(id);
+    std::map<std::uint32_t, std::optional<RunEnds>> findings;
+    CopyTrail trail;
+    for_each_record_window(file, wanted, [&](std::uint32_t id, std::optional<std::uint32_t> partition, std::uint64_t hit,
+                                             std::span<const std::byte> window) {
+        if (partition) trail.saw(id, *partition);
+        if (window.size() < kEndBlock) return;
+        const auto& sketch = sketches.at(id);
+        const std::uint64_t last = std::min<std::uint64_t>(window.size(), kEndSearch) - (kEndBlock - 1);
+        for (std::uint64_t i = 0; i < last; ++i)
+            if (const auto ends = end_block(window, i, sketch)) {
+                if (partition) trail.gave(id, *partition, hit);
+                copy_agreement::merge(findings, id, *ends);
+                return;
+            }
+    });
+    auto settled = copy_agreement::settled(std::move(findings));
+    if (file.value_sources())
+        for (const auto& [id, ends] : settled)
+            if (auto source = trail.agreed_source(id, "stair_run_ends")) file.note_value_source(id, std::move(*source));
+    return settled;
 }
 
 std::map<std::uint32_t, Lines> record_lines(RevitFile& file, const std::set<std::uint32_t>& wanted, std::uint64_t search,

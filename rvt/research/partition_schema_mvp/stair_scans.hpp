@@ -28,7 +28,6 @@ using Lines = std::vector<partition_beam_axes::BoundedLine>;
 // stream's partition number (when it has one) and the header's offset.
 using WindowVisit = std::function<void(std::uint32_t id, std::optional<std::uint32_t> partition, std::uint64_t hit,
                                        std::span<const std::byte> window)>;
-void for_each_record_window(RevitFile& file, const std::set<std::uint32_t>& wanted, const WindowVisit& visit);
 
 // The bounded lines of each wanted record's window (only its first
 // `search` bytes are read), kept where every copy agrees and noted under

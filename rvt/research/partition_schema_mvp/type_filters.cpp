@@ -68,6 +68,16 @@ void remove_and_note(RevitFile& file, const MemoKey<FilterNotes>& key, std::vect
     keep_notes(file, key, std::move(notes));
 }
 
+namespace {
+
+std::optional<std::string> export_class_of(std::string_view value, std::string_view category) {
+    const auto lookup = lookup_slot().get();
+    if (!lookup || !*lookup) return std::nullopt;
+    return (*lookup)(value, category);
+}
+
+}  // namespace
+
 bool exported_as_space(const DecodedElement& e) {
     return std::ranges::any_of(e.fields, [&](const auto& f) {
         return f.first == field_names::ifc_export_as && f.second.kind == Kind::Text &&
@@ -83,12 +93,6 @@ std::optional<std::uint64_t> fixture_type(const DecodedElement& e) {
 }  // namespace
 
 void provide_export_class_lookup(ExportClassLookup lookup) { lookup_slot().provide(std::move(lookup)); }
-
-std::optional<std::string> export_class_of(std::string_view value, std::string_view category) {
-    const auto lookup = lookup_slot().get();
-    if (!lookup || !*lookup) return std::nullopt;
-    return (*lookup)(value, category);
-}
 
 std::shared_ptr<const FilterNotes> bodiless_space_notes(const RevitFile& file) { return file.memos().get(kBodilessSpaces); }
 std::shared_ptr<const FilterNotes> invisible_fixture_notes(const RevitFile& file) { return file.memos().get(kInvisibleFixtures); }

@@ -32,7 +32,6 @@ namespace rvt::research::partition_schema_mvp::types {
 // runs a recovery; until then no value maps to a class.
 using ExportClassLookup = std::function<std::optional<std::string>(std::string_view value, std::string_view category)>;
 void provide_export_class_lookup(ExportClassLookup lookup);
-std::optional<std::string> export_class_of(std::string_view value, std::string_view category);
 
 // What one removal kept on the file: the removed elements by class name, or
 // the count and error text of the check that could not be made.

@@ -183,6 +183,8 @@ std::optional<ProfileLoop> profile_loop(std::span<const Segment> segments) {
     return loop;
 }
 
+namespace {
+
 std::optional<HoledProfile> holed_profile(std::span<const Segment> segments) {
     if (segments.size() > kMaxProfileSegments) return std::nullopt;
     const auto plane = plane_of(segments);
@@ -216,6 +218,8 @@ std::optional<HoledProfile> holed_profile(std::span<const Segment> segments) {
     out.outline = std::move(loops[outer]);
     return out;
 }
+
+}  // namespace
 
 std::vector<Outline> elevation_profile_cuts(const ProfileLoop& loop) {
     std::vector<Outline> out;

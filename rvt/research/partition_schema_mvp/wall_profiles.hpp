@@ -51,7 +51,6 @@ struct HoledProfile {
     std::vector<Outline> holes;
 };
 inline constexpr std::size_t kMaxProfileSegments = 4096;
-std::optional<HoledProfile> holed_profile(std::span<const Segment> segments);
 std::vector<Outline> elevation_profile_cuts(const ProfileLoop& loop);
 std::vector<std::size_t> hull_corners(std::span<const Point2> points);
 std::vector<Outline> profile_pockets(const ProfileLoop& loop);

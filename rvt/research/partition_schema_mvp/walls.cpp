@@ -144,8 +144,7 @@ void place(RevitFile& file, std::uint32_t release, DecodedElement& wall, std::ui
     attribute(file, type, "type_layers", id, "wall_type_layers");
 }
 
-}  // namespace
-
+// The scans for the walls and types, or none when one of them fails.
 std::optional<WallScans> scan_walls(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& walls,
                                     const std::set<std::uint32_t>& types) {
     const auto records = elem_table::parse_records(file);
@@ -169,6 +168,8 @@ std::optional<WallScans> scan_walls(RevitFile& file, std::uint32_t release, cons
     s.arcs = std::move(*arcs);
     return s;
 }
+
+}  // namespace
 
 void attach_native_wall_facts(std::vector<DecodedElement>& walls, std::uint32_t release,
                               const native_walls::NativeWalls& records) {

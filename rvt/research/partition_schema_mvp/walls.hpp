@@ -61,10 +61,6 @@ struct WallScans {
     std::map<std::uint32_t, partition_wall_orientations::FaceAngles> face_angles;
 };
 
-// The scans for the walls and types, or none when one of them fails.
-std::optional<WallScans> scan_walls(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& walls,
-                                    const std::set<std::uint32_t>& types);
-
 // Writes location, thickness, exterior and layers from the scans (layers
 // without a material taking the category's material when there is one).
 void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls, WallScans scans,

@@ -276,7 +276,6 @@ TEST(NativeParameterDefinitions, BindingsNeedTheirBacklink) {
     EXPECT_EQ(error_of(r.bindings_matching(-2001000, 1)), "parameter binding lacks definition backlink");
     r.bindings[31].parameter_id = 404;  // no definition: left out
     EXPECT_EQ(r.bindings_matching(-2001000, 1).value(), std::vector<std::int64_t>{30});
-    EXPECT_EQ(defs::bindings_json(r.bindings)["30"]["category_id"], -2001000);
 }
 
 TEST(NativeMetadata, CompletedFromDefinitions) {

@@ -66,11 +66,15 @@ TEST(StairRunScans, SketchesFromTheRunLines) {
         {"only the first other edge is tried",
          {line(0, 0, 1.8, 0), line(0, 2, 1.8, 2), line(0, 1, 1.8, 1), line(0, 0, 0, 1), line(1.8, 0, 1.8, 1)},
          std::nullopt},
+        {"a riser off the base, slanted or across half the run is none",
+         {line(0, 0, 1.8, 0), line(0, 1, 1.8, 1), line(0, 0, 0, 1), line(0.6, 0, 0.6, 1, 1 + 2e-6), line(0.9, 0, 1.2, 1),
+          line(1.2, 0, 1.2, 0.5), line(1.8, 0, 1.8, 1)},
+         std::vector<double>{0, 1.8}},
         {"a sloped first edge", {line(0, 0, 1.8, 0), line(0, 1, 1.8, 1)}, std::nullopt},
         {"one line", {line(0, 0, 1.8, 0)}, std::nullopt},
     };
     auto sloped = cases;
-    sloped[4].lines[0].direction = {0.8, 0, 0.6};
+    sloped[5].lines[0].direction = {0.8, 0, 0.6};
     for (const auto& c : sloped) {
         const auto s = bodies::run_sketch(c.lines);
         ASSERT_EQ(s.has_value(), c.positions.has_value()) << c.name;

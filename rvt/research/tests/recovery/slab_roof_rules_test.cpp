@@ -43,16 +43,10 @@ TEST(SlabRules, CurveListsAndRecords) {
               (std::vector<std::pair<std::size_t, std::uint32_t>>{{0, 10}, {2, 40}}));
     EXPECT_EQ(slabs::changed_sketches(selected, {{10, {1, 3}}}), (std::vector<std::uint32_t>{20}));
 
-    // A disputed record keeps only the copy of its current partition.
+    // A record whose copies differ is disputed among the partitions holding it.
     const auto disputed = slabs::disputed_records({{5, {{0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 2}}}, {6, {{0, 0, 0, 1, 1, 1}}}},
                                                   {{5, {3, 7}}, {6, {3}}});
     EXPECT_EQ(disputed, (std::vector<std::pair<std::uint32_t, std::set<std::uint32_t>>>{{5, {3, 7}}}));
-    const auto kept = slabs::current_copy_filter({record(5, "Partitions/3"), record(5, "Partitions/+7"), record(6, "Partitions/3"),
-                                                  record(4, "Partitions/3")},
-                                                 {5, 4}, {{5, 7}});
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0].stream, "Partitions/+7");
-    EXPECT_EQ(kept[1].element_id, 6u);
 }
 
 TEST(SlabRules, SketchSegments) {
@@ -73,7 +67,6 @@ TEST(SlabRules, SketchSegments) {
     const auto marks = slabs::record_marks(*ok);
     EXPECT_EQ(marks[0].point, (pp::PlanPoint{2, 0}));
     EXPECT_FALSE(marks[1].straight);
-    EXPECT_EQ(slabs::list_marks({1, 3}, lines).size(), 1u);
 }
 
 TEST(ShaftRules, OutlinesCrossingsAndVoids) {

@@ -163,16 +163,6 @@ TEST(StairRuns, SideOutlines) {
     }
 }
 
-TEST(StairRuns, RiserLines) {
-    const ps::RunFrame run{0, {0, 0}, {1, 0}, {0, 1}, 2};
-    using L = rvt::research::partition_beam_axes::BoundedLine;
-    EXPECT_EQ(ps::riser_line(L{0, 2, {3, 0, 0}, {0, 1, 0}}, run), 3.0);
-    EXPECT_EQ(ps::riser_line(L{0, 2, {3, 2, 0}, {0, -1, 0}}, run), 3.0);  // drawn from the far boundary
-    EXPECT_FALSE(ps::riser_line(L{0, 2, {3, 0, 2e-6}, {0, 1, 0}}, run));
-    EXPECT_FALSE(ps::riser_line(L{0, 2, {3, 0, 0}, {std::sqrt(0.5), std::sqrt(0.5), 0}}, run));
-    EXPECT_FALSE(ps::riser_line(L{0, 1, {3, 0, 0}, {0, 1, 0}}, run));  // half the width
-}
-
 TEST(TypeBlocks, MarksOwnersAndBounds) {
     Stream s(std::byte{0});
     s.put<std::uint64_t>(0, 70).fill(8, 56, std::byte{0xFF});  // owned by 70

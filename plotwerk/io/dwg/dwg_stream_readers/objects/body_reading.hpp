@@ -5,7 +5,6 @@
 // read by its body walk.
 
 #include <cstdint>
-#include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
@@ -22,30 +21,7 @@ inline Vector3 read_3bd(DwgBitReader& m) {
     return {p.x, p.y, p.z};
 }
 
-inline Vector2 read_2bd(DwgBitReader& m) {
-    const double x = m.read_bit_double();
-    return {x, m.read_bit_double()};
-}
-
 inline Color read_cmc(DwgMergedReader& r) { return r.read_cm_color_with_names().color; }
-
-// Reads `item` for each entry of a list of `count` entries (already
-// checked), stopping at the first sticky error; at most `keep` entries are
-// kept: `item(true)` keeps one, `item(false)` reads one and drops it, so
-// the fields after a capped list stay aligned.
-template <typename F>
-void read_entries(DwgMergedReader& r, std::int64_t count, std::int64_t keep, F&& item) {
-    for (std::int64_t i = 0; i < count && !r.has_error(); ++i) item(i < keep);
-}
-
-// The `count` entries (already checked) of a list, read until the first
-// sticky error.
-template <typename T, typename F>
-std::vector<T> read_items(DwgMergedReader& r, std::int64_t count, F&& item) {
-    std::vector<T> out;
-    for (std::int64_t i = 0; i < count && !r.has_error(); ++i) out.push_back(item());
-    return out;
-}
 
 // A list whose BL count is checked against the bits left, every entry kept.
 template <typename F>
