@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include <fmt/format.h>
 
 #include "rvt/ifc/export_diagnostics.hpp"
+#include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/walker.hpp"
 
 namespace {
@@ -290,4 +294,24 @@ TEST(ExportedModel, ScanStopNotes) {
     const auto collected = collect_diagnostic_walker_proxy_candidates(*file, limits);
     ASSERT_EQ(collected.messages.size(), 1u);
     EXPECT_EQ(collected.messages[0], "walker-max-scan-bytes: walker scan stopped at max_scan_bytes");
+}
+
+// Over the corpus the count is what the written file holds: the members of
+// its property sets named "Pset_...".
+TEST(ExportedModel, CorpusPropertyValuesAreThoseWritten) {
+    const auto dir = std::filesystem::path(SKELVANE_CORPUS_DIR) / "rvt";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+    const std::regex pset(R"(=IFCPROPERTYSET\('[^']*',#\d+,'Pset_)");
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        auto file = rvt::RevitFile::open_with_limits(entry.path(), rvt::OpenLimits{});
+        ASSERT_TRUE(file);
+        auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+        ASSERT_TRUE(run) << run.error().text();
+        std::istringstream text(rvt::ifc::testing::write_model(run->model));
+        std::uint64_t written = 0;
+        for (std::string line; std::getline(text, line);)
+            if (std::regex_search(line, pset)) written += std::ranges::count(line.substr(line.rfind('(')), '#');
+        EXPECT_EQ(run->diagnostics.property_values, written);
+    }
 }
