@@ -141,6 +141,18 @@ struct TagTable {
 
 }  // namespace
 
+std::optional<std::string> stop_note(std::uint8_t stop) {
+    // Indexed by the stop values above.
+    static constexpr std::pair<std::string_view, std::string_view> kStops[] = {
+        {"walker-max-scan-bytes", "walker scan stopped at max_scan_bytes"},
+        {"walker-max-candidates", "walker candidate list stopped at max_candidates"},
+        {"walker-max-trial-offsets", "walker trial scan stopped at max_trial_offsets"},
+        {"walker-max-record-decode-bytes", "walker candidate decode stopped at max_per_record_decode_bytes"},
+    };
+    if (stop >= std::size(kStops)) return std::nullopt;
+    return fmt::format("{}: {}", kStops[stop].first, kStops[stop].second);
+}
+
 std::int64_t walk_score(std::span<const RefSlot> slots) {
     const std::size_t n = slots.size();
     if (n < 3) return kNoScore;

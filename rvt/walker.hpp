@@ -39,6 +39,11 @@ inline constexpr std::uint8_t kStopCandidates = 1;
 inline constexpr std::uint8_t kStopTrials = 2;
 inline constexpr std::uint8_t kStopInstance = 3;
 
+// The stop's code, ": " and its message, such as "walker-max-scan-bytes:
+// walker scan stopped at max_scan_bytes"; none for kStopNone or an unknown
+// stop.
+std::optional<std::string> stop_note(std::uint8_t stop);
+
 struct CandidateScan {
     std::vector<ScanCandidate> candidates;  // best first
     std::uint64_t scanned_bytes = 0;

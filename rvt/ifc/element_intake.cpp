@@ -516,8 +516,15 @@ void Intake::attach_sets(const DecodedElement& e, const std::string& ifc_class, 
     for (auto* made : {export_content::serial_number_property_sets, export_content::revit_parameter_property_sets})
         for (auto& set : made(e)) sets.push_back(std::move(set));
     if (!sets.empty()) standard_sets_.emplace_back(index, std::move(sets));
-    if (auto named = export_content::named_parameter_properties(e); !named.empty())
-        named_parameters_.emplace_back(index, std::move(named));
+    auto named = export_content::named_parameter_properties(e);
+    if (named.empty()) return;
+    // The opening-common values of an element that cuts a wall go to the
+    // opening it cuts; the set does not apply to the element itself.
+    if (with_bodies_)
+        for (const auto& [set_name, property] : named)
+            if (set_name == "Pset_OpeningElementCommon" && property.name != "Reference")
+                r_.handoffs[index].push_back({"OpeningElementCommon." + property.name, property.value});
+    named_parameters_.emplace_back(index, std::move(named));
 }
 
 // The wall facts of the wall passes: top and base cutters, profile extents,
@@ -715,14 +722,16 @@ void Intake::take(const DecodedElement& e) {
     const bool has_solid = product.solid.has_value();
     const std::string product_name = product.name;
     entities_.push_back(IfcEntity{std::move(product)});
-    attach_sets(e, ifc_class, body, index);
     if (!body.handoff.empty()) r_.handoffs[index] = std::move(body.handoff);
+    attach_sets(e, ifc_class, body, index);
     note_pass_facts(e, fields, index);
     add_pieces(cls, has_solid, product_name, body, index);
     if (opening_name) add_openings(*opening_name, body, profile_openings, profile_pockets, index);
 
     add_own_sets(e, ifc_class, index);
-    mep_.add(entities_, index, e, ifc_class);
+    std::span<const PropertySet> own_sets;
+    if (!standard_sets_.empty() && standard_sets_.back().first == index) own_sets = standard_sets_.back().second;
+    mep_.add(entities_, index, e, ifc_class, own_sets);
 
     if (const auto whole = mapping::id_field(fields, field_names::aggregate_whole))
         part_list_.emplace_back(index, *whole);
@@ -791,6 +800,7 @@ void Intake::finish() {
     wall_tops::finish_wall_ends(entities_, end_plans);
     wall_profile::extend_profile_stubs(entities_, profile_items_, r_.handoffs);
     mep_.finish(entities_, r_.product_by_element_id, r_.counters);
+    r_.occurrence_sets = mep_.occurrence_sets();
     for (auto& [index, sets] : standard_sets_)
         for (auto& set : sets) export_content::add_element_set(entities_, index, std::move(set));
     // Needs the wall widths of the standard sets.

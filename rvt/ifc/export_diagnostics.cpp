@@ -15,6 +15,7 @@
 #include "rvt/part_atom.hpp"
 #include "rvt/ifc/step_writer/placements.hpp"
 #include "rvt/ifc/step_writer/property_sets.hpp"
+#include "rvt/ifc/step_writer/type_objects.hpp"
 
 namespace rvt::ifc {
 
@@ -51,38 +52,110 @@ bool ExportDiagnostics::cut_by_a_limit() const {
     return std::any_of(skipped.begin(), skipped.end(), [](const SkippedExportItem& r) { return r.reason == kUnreadReason; });
 }
 
+namespace {
+
+using Relation = step_writer::PlacementRelation;
+
+// The text-valued marker properties that each add their value to a tally.
+constexpr std::pair<std::string_view, Tally ExportedModelDiagnostics::*> kMarkerTallies[] = {
+    {"AreaBodyRefusal", &ExportedModelDiagnostics::area_body_refusals},
+    {"SlabShapeRefusal", &ExportedModelDiagnostics::slab_shape_refusals},
+    {"SavedMeshRefusal", &ExportedModelDiagnostics::saved_mesh_refusals},
+    {"BaseCoverRefusal", &ExportedModelDiagnostics::base_cover_refusals},
+    {"BodyEndRefusal", &ExportedModelDiagnostics::body_end_refusals},
+    {"BodyEndSource", &ExportedModelDiagnostics::body_end_sources},
+    {"TopCoverStub", &ExportedModelDiagnostics::top_cover_stubs},
+    {"ProfileTopSource", &ExportedModelDiagnostics::profile_top_sources},
+    {"ProfileCutSource", &ExportedModelDiagnostics::profile_cut_sources},
+    {"BodyBaseSource", &ExportedModelDiagnostics::body_base_sources},
+    {"ProfileStubSource", &ExportedModelDiagnostics::profile_stub_sources},
+    {"ProfileStubRefusal", &ExportedModelDiagnostics::profile_stub_refusals},
+};
+
+// The outline sources of spaces, each with its counter.
+constexpr std::pair<std::string_view, std::uint64_t ExportedModelDiagnostics::*> kOutlineCounters[] = {
+    {"record_box", &ExportedModelDiagnostics::record_box_space_outlines},
+    {"stored_solid_faces", &ExportedModelDiagnostics::stored_solid_faces_space_outlines},
+    {"stored_solid_edges", &ExportedModelDiagnostics::stored_solid_edges_space_outlines},
+    {"stored_solid_approximate", &ExportedModelDiagnostics::stored_solid_approximate_space_outlines},
+};
+
+// At most this many links of relative placements lead to a storey.
+constexpr int kPlacementLinks = 15;
+
+bool relative(const Relation& r) {
+    return r.kind == Relation::Kind::InHost || r.kind == Relation::Kind::InSpace || r.kind == Relation::Kind::PartOf;
+}
+
+// Whether the chain of placements from this relation ends on a storey.
+bool ends_on_storey(const std::vector<std::optional<Relation>>& relations, const std::optional<Relation>& first) {
+    const std::optional<Relation>* rel = &first;
+    for (int links = 0; *rel && relative(**rel); ++links) {
+        if (links == kPlacementLinks || (*rel)->index >= relations.size()) return false;
+        rel = &relations[(*rel)->index];
+    }
+    return *rel && (*rel)->kind == Relation::Kind::OnStorey;
+}
+
+// What one element's own set says of itself; later texts replace earlier ones.
+struct OwnMarkers {
+    std::optional<std::string> space_kind, body_source, outline_source;
+    bool profile_resolved = false;
+};
+
+OwnMarkers read_markers(const Element& e, ExportedModelDiagnostics& out) {
+    OwnMarkers m;
+    if (!e.property_set) return m;
+    for (const auto& p : e.property_set->properties) {
+        if (p.name == "ProfileResolved" && p.value.kind == Kind::Boolean && p.value.flag) m.profile_resolved = true;
+        if (p.name == "EndOrderDependent" && p.value.kind == Kind::Integer && p.value.integer >= 0)
+            out.end_order_dependent_total += static_cast<std::uint64_t>(p.value.integer);
+        const std::string* t = text_of(p.value);
+        if (!t) continue;
+        for (const auto& [name, tally] : kMarkerTallies)
+            if (p.name == name) ++(out.*tally)[*t];
+        if (p.name == "SpaceKind") m.space_kind = *t;
+        else if (p.name == "BodySource") m.body_source = *t;
+        else if (p.name == "SpaceOutlineSource") m.outline_source = *t;
+    }
+    return m;
+}
+
+}  // namespace
+
 ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model) {
     ExportedModelDiagnostics out;
+    const auto wholes = wholes_carried_by_parts(model.entities);
     const auto relations = step_writer::placements(model);
     for (std::size_t i = 0; i < model.entities.size(); ++i) {
         const Element* e = model.entities[i].as<Element>();
         if (!e) continue;
         const auto& rel = i < relations.size() ? relations[i] : std::nullopt;
-        if (rel && rel->kind == step_writer::PlacementRelation::Kind::Folded) {
+        if (rel && rel->kind == Relation::Kind::Folded) {
             ++out.folded_elements_by_class[e->class_name];
             continue;
         }
         ++out.elements_by_class[e->class_name];
         if (e->class_name == "IFCOPENINGELEMENT") continue;
-        std::optional<std::string> body_source;
-        bool profile_resolved = false;
-        if (e->property_set) {
-            for (const auto& p : e->property_set->properties) {
-                if (p.name == "ProfileResolved" && p.value.kind == Kind::Boolean && p.value.flag) profile_resolved = true;
-                const std::string* t = text_of(p.value);
-                if (!t) continue;
-                if (p.name == "BodySource") body_source = *t;
-                if (p.name == "SavedMeshRefusal") ++out.saved_mesh_refusals[*t];
-            }
+        const OwnMarkers m = read_markers(*e, out);
+        const bool space = e->class_name == "IFCSPACE";
+        if (space) {
+            if (m.space_kind) ++out.space_kinds[*m.space_kind];
+            else ++out.spaces_without_kind;
         }
-        if (body_source) {
-            ++out.body_sources[*body_source];
-            if ((*body_source == "partition_element_record_bbox" || *body_source == "partition_beam_box_along_axis") &&
-                !profile_resolved)
+        if (m.body_source) {
+            ++out.body_sources[*m.body_source];
+            if ((*m.body_source == "partition_element_record_bbox" || *m.body_source == "partition_beam_box_along_axis") &&
+                !m.profile_resolved)
                 ++out.record_box_bodies;
         }
+        if (space && m.outline_source)
+            for (const auto& [text, counter] : kOutlineCounters)
+                if (*m.outline_source == text) ++(out.*counter);
         ++out.placed_elements;
+        if (ends_on_storey(relations, rel)) ++out.elements_in_storeys;
         if (e->location && has_body(*e)) ++out.elements_with_geometry;
+        else if (wholes.contains(i)) ++out.wholes_without_geometry;
     }
     for (const auto& s : model.storeys) {
         out.storey_names.push_back(s.name);
@@ -94,28 +167,58 @@ ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model) {
     out.unit_count = model.unit_assignments.size();
     out.material_count = model.materials.size();
     out.storey_count = model.storeys.size();
+    out.layered_element_count = model.material_layer_usages.size();
+    out.model_tallies = {model.end_mark_tally, model.stub_check_tally, model.wall_cut_refusals};
     return out;
 }
 
 std::uint64_t pset_property_value_count(const IfcModel& model) {
-    const auto folded = step_writer::placements(model);
-    auto is_folded = [&](std::size_t i) {
-        return i < folded.size() && folded[i] && folded[i]->kind == step_writer::PlacementRelation::Kind::Folded;
+    const auto relations = step_writer::placements(model);
+    // An element the writer writes: one that is not folded into another body.
+    auto written = [&](std::size_t i) {
+        return i < model.entities.size() && model.entities[i].as<Element>() &&
+               !(i < relations.size() && relations[i] && relations[i]->kind == Relation::Kind::Folded);
     };
+    auto pset_values = [](const entities::PropertySet& set) -> std::uint64_t {
+        return is_pset(set.name) ? set.properties.size() : 0;
+    };
+    const auto references = step_writer::host_references(model.entities);
+    auto referenced = [&](std::size_t host) { return written(host) && references.contains(host); };
+    // Each opening the writer places gets its Reference in both of its
+    // "Pset_" sets.
+    constexpr std::uint64_t kReferenceSets = 2;
+    // The opening sets a cutter hands to each opening it cuts.
+    std::map<std::size_t, std::uint64_t> cutter_values;
+    for (const auto& entity : model.entities)
+        if (const auto* o = entity.as<entities::OpeningPropertySet>())
+            if (o->set_name == "Pset_OpeningElementCommon" || o->set_name == "Pset_EnvironmentalImpactIndicators")
+                cutter_values[o->source_element] += o->properties.size();
+
     std::uint64_t count = 0;
     for (std::size_t i = 0; i < model.entities.size(); ++i) {
         const auto& entity = model.entities[i];
         if (const Element* e = entity.as<Element>()) {
-            if (e->property_set && is_pset(e->property_set->name) && !is_folded(i)) count += e->property_set->properties.size();
+            if (e->property_set && written(i)) count += pset_values(*e->property_set);
         } else if (const auto* ps = entity.as<entities::ElementPropertySet>()) {
-            if (!is_pset(ps->set.name) || ps->element >= model.entities.size()) continue;
-            if (model.entities[ps->element].as<Element>() && !is_folded(ps->element)) count += ps->set.properties.size();
+            if (written(ps->element)) count += pset_values(ps->set);
+        } else if (const auto* v = entity.as<entities::VoidOpening>()) {
+            if (referenced(v->host)) count += kReferenceSets;
+        } else if (const auto* n = entity.as<entities::NumberedOpening>()) {
+            if (referenced(n->host)) count += kReferenceSets;
+        } else if (const auto* w = entity.as<entities::WallProfileOpening>()) {
+            if (w->outline.size() >= 3 && referenced(w->host)) count += kReferenceSets;
+        } else if (const auto* l = entity.as<entities::LayeredWallOpening>()) {
+            if (l->outline.size() >= 3 && referenced(l->host)) count += kReferenceSets;
+        } else if (const auto* c = entity.as<entities::WallCutOpening>()) {
+            if (!written(c->host)) continue;
+            if (references.contains(c->source_element)) count += kReferenceSets;
+            if (const auto it = cutter_values.find(c->source_element); it != cutter_values.end()) count += it->second;
         }
     }
     for (std::size_t s = 0; s < model.storeys.size(); ++s) {
         const auto it = model.storey_properties.find(s);
         for (const auto& set : step_writer::storey_sets_for(it == model.storey_properties.end() ? nullptr : &it->second))
-            if (is_pset(set.name)) count += set.properties.size();
+            count += pset_values(set);
     }
     if (!model.storeys.empty()) {
         const auto building = step_writer::building_set(static_cast<std::int64_t>(model.storeys.size()));
@@ -123,6 +226,8 @@ std::uint64_t pset_property_value_count(const IfcModel& model) {
         if (n > 0 && !step_writer::every_storey_holds_an_element(model)) --n;
         count += n;
     }
+    for (const auto& type : step_writer::type_objects(model).first)
+        for (const auto& set : type.property_sets) count += pset_values(set);
     return count;
 }
 
@@ -287,8 +392,7 @@ DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile& 
     std::map<std::string_view, const formats::ClassEntry*> by_name;
     for (const auto& c : table.classes) by_name.emplace(c.name, &c);
     const auto scan = walker::scan_candidates_with_limits(table, inflated, 0, limits);
-    if (scan.stop != walker::kStopNone)
-        out.messages.push_back(fmt::format("{}: the candidate scan stopped at one of its limits", scan.stop));
+    if (auto stopped = walker::stop_note(scan.stop)) out.messages.push_back(std::move(*stopped));
 
     std::set<std::uint32_t> ids;
     std::set<std::uint64_t> offsets;

@@ -39,7 +39,17 @@ struct SkippedExportItem {
 
 using Tally = std::map<std::string, std::uint64_t>;
 
-// Counts over the written model.
+// Copies of the text-to-count tallies the model keeps, in the model's order.
+struct ModelTallies {
+    Tally end_not_marked;             // "EndNotMarked" handoff texts
+    Tally profile_stub_height_checks;  // "ProfileStubHeightCheck" handoff texts
+    Tally wall_cut_refusals;          // why cut steps of walls gave no opening
+    bool operator==(const ModelTallies&) const = default;
+};
+
+// Counts over the written model. An element is placed unless it is folded
+// into another body; the tallies count the text values of the export's own
+// marker properties in each element's own set.
 struct ExportedModelDiagnostics {
     std::vector<std::string> storey_names;
     std::vector<double> storey_elevations;
@@ -47,14 +57,38 @@ struct ExportedModelDiagnostics {
     std::uint64_t entity_count = 0;
     std::uint64_t placed_elements = 0;  // placed elements other than openings
     std::uint64_t elements_with_geometry = 0;
-    Tally elements_by_class;
+    // Placed elements without location or body whose parts carry a body.
+    std::uint64_t wholes_without_geometry = 0;
+    Tally elements_by_class;  // openings included
     std::uint64_t classification_count = 0;
     std::uint64_t unit_count = 0;
     std::uint64_t material_count = 0;
     std::uint64_t storey_count = 0;
+    // Placed non-opening elements whose chain of placements ends on a storey.
+    std::uint64_t elements_in_storeys = 0;
+    std::uint64_t layered_element_count = 0;
     Tally body_sources;
     std::uint64_t record_box_bodies = 0;
+    std::uint64_t record_box_space_outlines = 0;
+    Tally area_body_refusals;
+    Tally slab_shape_refusals;
     Tally saved_mesh_refusals;
+    Tally base_cover_refusals;
+    Tally body_end_refusals;
+    Tally body_end_sources;
+    Tally top_cover_stubs;
+    Tally profile_top_sources;
+    Tally profile_cut_sources;
+    Tally body_base_sources;
+    std::uint64_t end_order_dependent_total = 0;
+    Tally profile_stub_sources;
+    Tally profile_stub_refusals;
+    std::uint64_t stored_solid_faces_space_outlines = 0;
+    std::uint64_t stored_solid_edges_space_outlines = 0;
+    std::uint64_t stored_solid_approximate_space_outlines = 0;
+    Tally space_kinds;
+    std::uint64_t spaces_without_kind = 0;
+    ModelTallies model_tallies;
     Tally folded_elements_by_class;
 };
 

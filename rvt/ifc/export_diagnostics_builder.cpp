@@ -30,6 +30,7 @@
 #include "rvt/research/partition_schema_mvp/field_steps.hpp"
 #include "rvt/research/partition_schema_mvp/type_filters.hpp"
 #include "rvt/research/partition_type_parameters.hpp"
+#include "rvt/walker.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/byte_search.hpp"
 #include "support/text.hpp"
@@ -437,17 +438,10 @@ void storey_notes(const IfcModel& model, std::uint64_t walker_levels, std::vecto
 
 // The walker budget at which the file's arc-wall scan stopped, when it did.
 std::optional<std::string> arc_wall_budget_note(RevitFile& file) {
-    static constexpr std::pair<std::string_view, std::string_view> kBudgets[] = {
-        {"walker-max-scan-bytes", "walker scan stopped at max_scan_bytes"},
-        {"walker-max-candidates", "walker candidate list stopped at max_candidates"},
-        {"walker-max-trial-offsets", "walker trial scan stopped at max_trial_offsets"},
-        {"walker-max-record-decode-bytes", "walker candidate decode stopped at max_per_record_decode_bytes"},
-    };
     if (!file.layout_release()) return std::nullopt;
     const auto kept = file.memos().get(kArcWallScan);
     const PartitionArcWallScan* scan = kept ? kept->scan.get() : nullptr;
-    if (!scan || scan->stop >= std::size(kBudgets)) return std::nullopt;
-    return fmt::format("{}: {}", kBudgets[scan->stop].first, kBudgets[scan->stop].second);
+    return scan ? walker::stop_note(scan->stop) : std::nullopt;
 }
 
 // The kept lists of one file-side removal, class by class.
@@ -578,10 +572,17 @@ namespace {
 struct InputReleases {
     std::optional<std::uint32_t> info_release;
     std::optional<std::uint32_t> layout;
-    bool atom_title = false;
+    bool titled = false;  // the model or PartAtom gives a title
 };
 
-InputReleases read_inputs(RevitFile& file, ExportDiagnostics& d) {
+// The title the model carries on its project entity, when it has one.
+std::optional<std::string> model_source_text(const IfcModel& model) {
+    for (const auto& entity : model.entities)
+        if (const auto* p = entity.as<entities::ProjectInformation>()) return p->title;
+    return std::nullopt;
+}
+
+InputReleases read_inputs(RevitFile& file, const IfcModel& model, ExportDiagnostics& d) {
     // 1. and 17. Inputs.
     std::optional<std::uint32_t> info_release;
     auto& in = d.input;
@@ -602,13 +603,14 @@ InputReleases read_inputs(RevitFile& file, ExportDiagnostics& d) {
     const auto layout_release = file.layout_release();
     const std::optional<std::uint32_t> layout =
         layout_release ? std::optional<std::uint32_t>(*layout_release) : std::nullopt;
+    in.source_title = model_source_text(model);
     if (auto bytes = file.read_stream("PartAtom")) {
         if (auto atom = PartAtom::from_bytes(*bytes)) {
             in.part_atom_read = true;
-            in.source_title = atom->title;
+            if (!in.source_title) in.source_title = atom->title;
         }
     }
-    const bool atom_title = in.source_title.has_value();
+    const bool titled = in.source_title.has_value();
     if (const auto release = layout ? std::optional<std::uint32_t>(*layout) : info_release) {
         auto entry = capability::release_support(*release);
         if (!entry.first.empty()) in.support_entry = std::move(entry);
@@ -617,7 +619,7 @@ InputReleases read_inputs(RevitFile& file, ExportDiagnostics& d) {
     in.stream_count = names.size();
     in.has_formats_latest = std::ranges::find(names, "Formats/Latest") != names.end();
     in.has_global_latest = std::ranges::find(names, "Global/Latest") != names.end();
-    return {info_release, layout, atom_title};
+    return {info_release, layout, titled};
 }
 
 // The elements of the production walk below the confidence threshold,
@@ -689,7 +691,7 @@ struct NoteFacts {
 // The notes, in their order.
 void add_notes(RevitFile& file, const IfcModel& model, const NoteFacts& n, ExportDiagnostics& d) {
     const ExportMode mode = n.mode;
-    const auto& [info_release, layout, atom_title] = n.releases;
+    const auto& [info_release, layout, titled] = n.releases;
     const auto& in = d.input;
     const auto& reported_gaps = n.reported_gaps;
     const auto& units = n.units;
@@ -786,8 +788,8 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     std::vector<ExportDecision> decisions;
 
     // 1. and 17. Inputs.
-    const InputReleases releases = read_inputs(file, d);
-    const auto& [info_release, layout, atom_title] = releases;
+    const InputReleases releases = read_inputs(file, model, d);
+    const auto& [info_release, layout, titled] = releases;
 
     // 2. and 3. Proxy candidates, the exported side and the model's markers.
     auto candidates = collect_diagnostic_walker_proxy_candidates(file, limits);
@@ -853,7 +855,7 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
 
     // 16. Confidence.
     d.property_values = pset_property_value_count(model);
-    d.confidence = export_confidence_summary(mode, d.exported, info_release.has_value() || atom_title, proxies, d.notes.size(),
+    d.confidence = export_confidence_summary(mode, d.exported, info_release.has_value() || titled, proxies, d.notes.size(),
                                              without_id);
 
     // 18. Coverage against the element table's declared ids.

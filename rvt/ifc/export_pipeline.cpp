@@ -237,8 +237,7 @@ std::optional<Error> attach_family_steps(RevitFile& file, const ExportOptions& o
             push(ExportNote::FamilyRevolutionsFailed{count.error().text()});
         } else if (*count != 0) {
             recount(run);
-            if (const auto first = std::ranges::find(run.diagnostics.notes, kScaffoldOnlyNote); first != run.diagnostics.notes.end())
-                run.diagnostics.notes.erase(first);
+            std::erase(run.diagnostics.notes, kScaffoldOnlyNote);
             rejudge(run);
             push(ExportNote::FamilyRevolutionsAttached{*count});
         }

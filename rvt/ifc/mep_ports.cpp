@@ -113,7 +113,26 @@ std::optional<double> pipe_invert_height(std::span<const std::pair<std::string, 
     return std::nullopt;
 }
 
-void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const DecodedElement& e, std::string_view ifc_class) {
+namespace {
+
+bool holds_invert(const PropertySet& set) {
+    return set.name == "Pset_PipeSegmentOccurrence" &&
+           std::ranges::any_of(set.properties, [](const Property& p) { return p.name == "InvertElevation"; });
+}
+
+// Whether the element's sets, those already after its product in the list
+// and those still to come, hold an invert elevation.
+bool invert_held(const std::vector<IfcEntity>& entities, EntityIndex index, std::span<const PropertySet> own_sets) {
+    for (EntityIndex i = index + 1; i < entities.size(); ++i)
+        if (const auto* ps = entities[i].as<ElementPropertySet>(); ps && ps->element == index && holds_invert(ps->set))
+            return true;
+    return std::ranges::any_of(own_sets, holds_invert);
+}
+
+}  // namespace
+
+void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const DecodedElement& e, std::string_view ifc_class,
+                   std::span<const PropertySet> own_sets) {
     const auto& fields = e.fields;
     const std::string& cls = e.class_name;
     const auto body = cls == "Pipe" ? mep::pipe_body_from_fields(fields) : std::nullopt;
@@ -132,7 +151,7 @@ void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const De
             shape = v.text;
             break;
         }
-    const auto invert = cls == "Pipe" ? pipe_invert_height(fields) : std::nullopt;
+    const auto invert = cls == "Pipe" && !invert_held(entities, index, own_sets) ? pipe_invert_height(fields) : std::nullopt;
     auto set = [&](std::string name, std::vector<Property> properties) {
         entities.push_back(IfcEntity{ElementPropertySet{PropertySet{std::move(name), std::move(properties)}, index}});
     };
@@ -146,7 +165,10 @@ void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const De
             }
             set("Qto_PipeSegmentBaseQuantities", std::move(q));
         }
-        if (invert) set("Pset_PipeSegmentOccurrence", {{"InvertElevation", PropertyValue::of_real(K::LengthFeet, *invert)}});
+        if (invert) {
+            occurrence_sets_.push_back(entities.size());
+            set("Pset_PipeSegmentOccurrence", {{"InvertElevation", PropertyValue::of_real(K::LengthFeet, *invert)}});
+        }
     } else if (ifc_class == "IFCDUCTSEGMENT") {
         if (length) set("Qto_DuctSegmentBaseQuantities", {{"Length", PropertyValue::of_real(K::PositiveLengthFeet, *length)}});
         if (shape) set("Pset_DuctSegmentTypeCommon", {{"Shape", PropertyValue::LabelList({*shape})}});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -48,7 +49,11 @@ class MepFacts {
 public:
     // After the element's product is stored at `index`: its segment sets,
     // and what its fields say of joins, ends, taps, flows and systems.
-    void add(std::vector<IfcEntity>& entities, EntityIndex index, const DecodedElement& e, std::string_view ifc_class);
+    // `own_sets` are the element's sets not yet in the entity list.
+    void add(std::vector<IfcEntity>& entities, EntityIndex index, const DecodedElement& e, std::string_view ifc_class,
+             std::span<const entities::PropertySet> own_sets = {});
+    // The occurrence sets added for the invert elevations of pipes.
+    const std::vector<EntityIndex>& occurrence_sets() const { return occurrence_sets_; }
     // Connections, ports and systems, once every element has its entity.
     void finish(std::vector<IfcEntity>& entities, const std::map<std::uint32_t, EntityIndex>& by_element_id,
                 std::map<std::string, std::uint64_t>& counters) const;
@@ -64,6 +69,7 @@ private:
     std::map<EntityIndex, Taps> taps_;
     std::map<EntityIndex, std::map<std::uint32_t, std::int64_t>> flows_;
     std::map<std::uint32_t, std::pair<std::optional<std::string>, std::vector<EntityIndex>>> systems_;
+    std::vector<EntityIndex> occurrence_sets_;
 };
 
 // The ports of the exported family instances (element id -> symbol id),

@@ -221,9 +221,9 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // left out become walls.
     settle_storeys(read_storey_sources(file, a.layout_release, limits), {a.entities, a.storeys, a.storey_properties}, mode);
 
-    // Furnishings and terminals into the rooms of their storey. Ports and the
-    // hosted-cut passes join here as their readers arrive; each only appends
-    // entities or edits them in place.
+    // Furnishings and terminals into the rooms of their storey, then the
+    // ports of the family instances; each only appends entities or edits
+    // them in place.
     contain_in_spaces(a.entities);
     mep_ports::attach_family_instance_ports(file, a.entities, a.side_tables.symbol_ids);
     // Phase B: the openings that face-hosted instances cut, then those of
@@ -248,10 +248,9 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.material_sets =
         material_constituent_and_profile_sets(a.entities, {a.element_layers, a.layer_bands, a.type_material_names}, a.materials);
 
-    // The second opening pass joins here as its reader arrives. Then the
-    // opening cuts (worked out only now with geometry off), the filler sizes,
-    // the tallies, the doors that move onto their stored origin and the wall
-    // profile cuts.
+    // The opening cuts (worked out only now with geometry off), the filler
+    // sizes, the tallies, the doors that move onto their stored origin and
+    // the wall profile cuts.
     if (mode == 1) a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
     a.filler_sizes = filler_sizes_from_handoffs(a.handoffs);
     a.end_mark_tally = handoff_text_tally(a.handoffs, "EndNotMarked");

@@ -69,6 +69,9 @@ struct TypedMappingResult {
     std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
     // Counts the mapping reports by name (such as joins it could not confirm).
     std::map<std::string, std::uint64_t> counters;
+    // The entity indices of the occurrence sets added for pipes' invert
+    // elevations.
+    std::vector<entities::EntityIndex> occurrence_sets;
 };
 TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
                                                     bool with_bodies);

@@ -179,31 +179,19 @@ std::optional<std::pair<double, double>> curve_area_length(const IndexedCurve& c
 std::optional<double> profile_area(const ProfileDef& profile) {
     using P = ProfileDef;
     std::optional<double> a;
-    constexpr double pi = std::numbers::pi;
     if (const auto* r = std::get_if<P::Rectangle>(&profile.shape)) a = r->x_dim * r->y_dim;
-    else if (const auto* c = std::get_if<P::Circle>(&profile.shape)) a = pi * c->radius * c->radius;
-    else if (const auto* h = std::get_if<P::RectangleHollow>(&profile.shape))
-        a = h->x_dim * h->y_dim - (h->x_dim - 2 * h->wall_thickness) * (h->y_dim - 2 * h->wall_thickness);
-    else if (const auto* h = std::get_if<P::CircleHollow>(&profile.shape)) {
-        const double inner = h->radius - h->wall_thickness;
-        a = pi * (h->radius * h->radius - inner * inner);
-    } else if (const auto* g = std::get_if<P::Polygon>(&profile.shape)) a = std::abs(ring_area(g->points));
+    else if (const auto* g = std::get_if<P::Polygon>(&profile.shape)) a = std::abs(ring_area(g->points));
     else if (const auto* g = std::get_if<P::PolygonWithVoids>(&profile.shape)) {
         double v = std::abs(ring_area(g->outer));
         for (const auto& ring : g->voids) v -= std::abs(ring_area(ring));
         a = v;
-    } else if (const auto s = curve_section(profile)) {
-        const auto outer = curve_area_length(*s->outer);
-        if (!outer) return std::nullopt;
-        double v = std::abs(outer->first);
-        for (const auto& inner : s->voids) {
-            const auto m = curve_area_length(inner);
-            if (!m) return std::nullopt;
-            v -= std::abs(m->first);
-        }
-        a = v;
     }
     return positive(a);
+}
+
+std::optional<double> profile_area(const RecordBox& box) {
+    if (box.profile) return profile_area(*box.profile);
+    return positive(box.extent_x * box.extent_y);
 }
 
 std::optional<std::vector<Property>> prism_quantities(const RecordBox& box, double width) {
@@ -396,7 +384,7 @@ void add_slab_pitch(SetList& sets, double angle) {
 
 void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
                          bool allow, bool shape_edit) {
-    if (ifc_class != "IFCSLAB" || !allow || !box || !box->profile) return;
+    if (ifc_class != "IFCSLAB" || !allow || !box) return;
     const bool floor = e.class_name == "Floor";
     const Fields fields = mapping::fields_of(e);
     if (!floor) {
@@ -407,14 +395,14 @@ void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const Decode
             !research::partition_schema_mvp::roofs::roof_slopes_from_fields(e.fields).empty())
             return;
     }
-    const auto n = profile_area(*box->profile);
+    const auto n = profile_area(*box);
     if (!n) return;
-    const double gross = floor ? *n : profile_outline_area(*box->profile).value_or(*n);
+    const double gross = floor || !box->profile ? *n : profile_outline_area(*box->profile).value_or(*n);
     const auto layers = slab_layers(fields);
     const bool match = layers_match(layers, box->extent_z);
     if (!floor && !match) return;
     PropertySet set{"Qto_SlabBaseQuantities", {area("GrossArea", gross)}};
-    if (!floor)
+    if (!floor && box->profile)
         if (const auto perimeter = profile_outline_length(*box->profile)) set.properties.push_back(length("Perimeter", *perimeter));
     std::optional<double> depth;
     if (floor && shape_edit && is_true(fields, field_names::sloped_floor_quantities)) {
@@ -448,10 +436,10 @@ void add_ceiling_quantities(SetList& sets, std::string_view ifc_class, const Dec
                          !text_field_holds(fields, field_names::plan_profile_source,
                                            "partition_element_record_sketch_lines") ||
                          !is_true(fields, field_names::slab_uncut);
-    const ProfileDef* chosen = nullptr;
-    if (box->pieces.empty()) {
-        chosen = box->profile ? &*box->profile : nullptr;
-    } else {
+    // The record box itself (its profile, or without one its extents), or
+    // one of its further pieces.
+    const ProfileDef* piece = nullptr;
+    if (!box->pieces.empty()) {
         std::optional<std::int64_t> k;
         for (const auto& [name, v] : fields) {
             if (name != field_names::plan_profile_first_piece) continue;
@@ -461,12 +449,12 @@ void add_ceiling_quantities(SetList& sets, std::string_view ifc_class, const Dec
             }
         }
         if (!k) return;
-        if (*k == 0) chosen = box->profile ? &*box->profile : nullptr;
-        else if (static_cast<std::uint64_t>(*k) <= box->pieces.size()) chosen = &box->pieces[static_cast<std::size_t>(*k - 1)];
-        else return;
+        if (static_cast<std::uint64_t>(*k) > box->pieces.size()) return;
+        if (*k != 0) piece = &box->pieces[static_cast<std::size_t>(*k - 1)];
     }
-    if (refused || !chosen) return;
-    if (const auto a = profile_area(*chosen)) sets.push_back(PropertySet{"Qto_CoveringBaseQuantities", {area("GrossArea", *a)}});
+    if (refused) return;
+    if (const auto a = piece ? profile_area(*piece) : profile_area(*box))
+        sets.push_back(PropertySet{"Qto_CoveringBaseQuantities", {area("GrossArea", *a)}});
 }
 
 void add_covering_finish(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {

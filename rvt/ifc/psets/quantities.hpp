@@ -33,9 +33,11 @@ std::optional<RecordBox> record_box_from_fields(mapping::Fields fields, std::opt
 // Signed area and length of a curve of lines and three-point arcs; none
 // when a segment names a missing point or an arc's points lie on a line.
 std::optional<std::pair<double, double>> curve_area_length(const entities::IndexedCurve& curve);
-// The area of a profile with its voids taken off; none unless positive
-// and finite.
+// The area of a rectangle, closed polyline or polyline with its voids taken
+// off; none for any other kind, and none unless positive and finite.
 std::optional<double> profile_area(const entities::ProfileDef& profile);
+// The same of a record box's profile, or without one of its x by y extent.
+std::optional<double> profile_area(const RecordBox& box);
 // The area of the outer ring of a polyline with voids (voids ignored), and
 // the perimeter of a closed polyline whose corners are all square (more than
 // three of them); nothing unless positive and finite.

@@ -55,8 +55,8 @@ void add_space_net_volume(SetList& sets, std::string_view ifc_class, const Decod
         solid_faces =
             solid_faces || (n == field_names::plan_profile_source && v.kind == InstanceField::Kind::Text &&
                             v.text == "partition_room_solid_faces");
-    if (!solid_faces || mapping::bool_field(fields, field_names::room_prism) != true || !box->profile) return;
-    const auto area = profile_area(*box->profile);
+    if (!solid_faces || mapping::bool_field(fields, field_names::room_prism) != true) return;
+    const auto area = profile_area(*box);
     if (!area || !(box->extent_z > 0) || !std::isfinite(box->extent_z)) return;
     const double volume = *area * box->extent_z;
     if (!std::isfinite(volume)) return;

@@ -160,6 +160,13 @@ TEST(Diagnostics, NotesOfASynthesisedRunInTheirOrder) {
     EXPECT_FALSE(d.input.has_formats_latest || d.input.has_global_latest || d.input.file_name);
     ASSERT_TRUE(d.input.support_entry);
     EXPECT_EQ(d.input.support_entry->first, "experimental");
+    EXPECT_FALSE(d.input.source_title);
+
+    // Without a PartAtom the title is the one the model carries.
+    IfcModel titled;
+    titled.entities.push_back(IfcEntity{entities::ProjectInformation{std::nullopt, std::nullopt, "Lobby"}});
+    const auto t = build_export_diagnostics_and_decisions(file, titled, ExportMode::RevitDocument, rvt::WalkScanLimits{}).first;
+    EXPECT_EQ(t.input.source_title, "Lobby");
 }
 
 TEST(Diagnostics, GeometryGapBuckets) {

@@ -146,6 +146,36 @@ TEST(MepPorts, SegmentsGetPortsConnectionsAndTheirSystem) {
         EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
+// A pipe gets its invert elevation set only when its sets hold none yet,
+// and the mapping lists every such set it added.
+TEST(MepPorts, InvertElevationOnlyWhenNotHeldAlready) {
+    const auto m = mep_model();
+    ASSERT_EQ(m.result.occurrence_sets.size(), 4u);
+    for (const auto i : m.result.occurrence_sets) {
+        const auto* set = m.entities.at(i).as<ElementPropertySet>();
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->set.name, "Pset_PipeSegmentOccurrence");
+    }
+
+    const PropertySet held{"Pset_PipeSegmentOccurrence", {{"InvertElevation", PropertyValue::of_real(PropertyValue::Kind::LengthFeet, 1)}}};
+    const auto invert_sets = [](const std::vector<IfcEntity>& entities) {
+        std::size_t n = 0;
+        for (const auto* s : all<ElementPropertySet>(entities)) n += s->set.name == "Pset_PipeSegmentOccurrence";
+        return n;
+    };
+    for (const int where : {0, 1, 2}) {  // held nowhere, in the pending sets, after the product
+        ports::MepFacts facts;
+        std::vector<IfcEntity> entities{IfcEntity{Element{}}};
+        std::vector<PropertySet> pending;
+        if (where == 1) pending.push_back(held);
+        if (where == 2) entities.push_back(IfcEntity{ElementPropertySet{held, 0}});
+        facts.add(entities, 0, pipe(10, 0, 10, {}, ""), "IFCPIPESEGMENT", pending);
+        // The pending set joins the list only later.
+        EXPECT_EQ(invert_sets(entities), where == 1 ? 0u : 1u) << where;
+        EXPECT_EQ(facts.occurrence_sets().size(), where == 0 ? 1u : 0u) << where;
+    }
+}
+
 TEST(MepPorts, FamilyInstancePortsFromTheirTypesAndFlowsAcrossConnections) {
     using namespace native_graph_fixture;
     auto m = mep_model();

@@ -635,6 +635,36 @@ TEST(Quantities, CurveMeasuresAndColumnsAndTubes) {
     EXPECT_EQ(sets[0].properties.size(), 7u);
 }
 
+// Rectangles, polylines and polylines with voids are measured, and a box
+// without a profile by its extents; every other kind gives no area.
+TEST(Quantities, ProfileAreaOfTheKindsItMeasures) {
+    using P = ProfileDef;
+    const IndexedCurve circle{{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}, {CurveSegment::arc(0, 1, 2), CurveSegment::arc(2, 3, 0)}};
+    const struct {
+        const char* what;
+        std::optional<P> profile;
+        std::optional<double> area;
+    } cases[] = {
+        {"box of 2 by 5", std::nullopt, 10},
+        {"rectangle", P{P::Rectangle{4, 3}}, 12},
+        {"clockwise triangle", polygon({{0, 0}, {0, 4}, {3, 0}}), 6},
+        {"two points", polygon({{0, 0}, {4, 0}}), std::nullopt},
+        {"polyline with a void", P{P::PolygonWithVoids{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{{1, 1}, {5, 1}, {5, 6}, {1, 6}}}}}, 80},
+        {"circle", P{P::Circle{1}}, std::nullopt},
+        {"hollow rectangle", P{P::RectangleHollow{4, 3, 0.5}}, std::nullopt},
+        {"hollow circle", P{P::CircleHollow{2, 0.5}}, std::nullopt},
+        {"I-shape", P{P::IShape{1, 2, 0.1, 0.1}}, std::nullopt},
+        {"indexed curve", P{P::IndexedPolyCurve{circle}}, std::nullopt},
+        {"indexed curve with voids", P{P::IndexedPolyCurveWithVoids{square_curve(0, 0, 4, 4), {square_curve(1, 1, 2, 2)}}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ec::RecordBox box{c.profile, 2, 5, 1, {}};
+        EXPECT_EQ(ec::profile_area(box), c.area) << c.what;
+    }
+    EXPECT_FALSE(ec::profile_area(ec::RecordBox{std::nullopt, 0, 5, 1, {}}));
+}
+
 TEST(Quantities, SlabsAndCeilings) {
     const auto area200 = square(std::sqrt(200.0));
     struct Case {
@@ -666,6 +696,18 @@ TEST(Quantities, SlabsAndCeilings) {
     const ec::RecordBox box{area200, 20, 10, 0.5, {}};
     ec::add_slab_gross_area(none, "IFCSLAB", element("Floor", {}), &box, false, false);
     EXPECT_TRUE(none.empty());
+
+    // A floor drawn from its record box alone measures the box.
+    {
+        ec::SetList sets;
+        const ec::RecordBox bare{std::nullopt, 20, 10, 0.5, {}};
+        ec::add_slab_gross_area(sets, "IFCSLAB",
+                                element("Floor", {bands("m_slab_layers", {0.5}), flag("m_slab_uncut", true),
+                                                  num("m_slab_type_thickness", 0.5)}),
+                                &bare, true, false);
+        EXPECT_EQ(shown(find_set(sets, "Qto_SlabBaseQuantities")),
+                  (Strings{"GrossArea=200", "Depth=0.5", "GrossVolume=100", "NetVolume=100"}));
+    }
 
     // Flat roofs drawn from sketch lines: the outline's area is the gross
     // area, the net profile area gives the net volume.
@@ -720,6 +762,13 @@ TEST(Quantities, SlabsAndCeilings) {
         ec::SetList sets;
         ec::add_ceiling_quantities(sets, "IFCCOVERING", element("Ceiling", fields), &pieces, true);
         EXPECT_EQ(shown(find_set(sets, "Qto_CoveringBaseQuantities")), c.expected) << c.first_piece.value_or(-1);
+    }
+
+    {
+        ec::SetList sets;
+        const ec::RecordBox bare{std::nullopt, 4, 5, 0.1, {}};
+        ec::add_ceiling_quantities(sets, "IFCCOVERING", element("Ceiling", ceiling_ok), &bare, true);
+        EXPECT_EQ(shown(find_set(sets, "Qto_CoveringBaseQuantities")), (Strings{"GrossArea=20"}));
     }
 
     ec::SetList sets;

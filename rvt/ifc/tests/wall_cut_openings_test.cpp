@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/field_names.hpp"
+#include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/wall_cut_openings.hpp"
 
 using namespace rvt::ifc;
@@ -201,6 +203,53 @@ TEST(WallCutOpenings, DoorShadowInAParallelWall) {
     ASSERT_EQ(set->properties.size(), 1u);
     EXPECT_EQ(set->properties[0].name, "Reference");
     EXPECT_EQ(set->properties[0].value.text, "D1");
+}
+
+// The opening-common parameters of a door do not apply to the door itself:
+// the mapping hands them, all but Reference, to the opening the door cuts in
+// a second wall.
+TEST(WallCutOpenings, DoorHandsItsOpeningParametersToTheOpening) {
+    rvt::DecodedElement door;
+    door.class_name = "Door";
+    door.id = 400;
+    door.provenance.confidence = 0.8f;
+    const std::string prefix = std::string(rvt::field_names::named_parameter_prefix) + "Pset_OpeningElementCommon.";
+    door.fields = {{prefix + "Purpose", rvt::InstanceField::text_value("Egress")},
+                   {prefix + "FireExit", rvt::InstanceField::boolean(true)},
+                   {prefix + "Reference", rvt::InstanceField::text_value("D1")}};
+    std::vector<IfcEntity> mapped;
+    std::vector<Storey> storeys;
+    const rvt::DecodedElement* elements[] = {&door};
+    const auto result = append_typed_production_elements(elements, {mapped, storeys}, true);
+    ASSERT_TRUE(result.handoffs.contains(0));
+    // Without bodies nothing is handed over.
+    std::vector<IfcEntity> bare;
+    EXPECT_TRUE(append_typed_production_elements(elements, {bare, storeys}, false).handoffs.empty());
+
+    Fixture f;
+    f.entities.push_back(IfcEntity{wall("100")});
+    f.entities.push_back(IfcEntity{wall("101", 0.5, 1)});
+    Element cutter = product("IFCDOOR", "400", {5, 0, 0}, 3, 0.5, 7);
+    cutter.host = 0;
+    f.entities.push_back(IfcEntity{cutter});
+    entities::OpeningCut cut;
+    cut.z_range_feet = {{0, 7}};
+    cut.width = 3;
+    cut.height = 0.5;
+    f.cuts[2] = cut;
+    f.handoffs[2] = result.handoffs.at(0);
+    f.steps[100] = {step(400, WallCutKind::Cutout, true)};
+    f.steps[101] = {step(400, WallCutKind::Cutout, false)};
+    ASSERT_EQ(f.run().size(), 1u);
+    const auto* set = f.entities.back().as<entities::OpeningPropertySet>();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->set_name, "Pset_OpeningElementCommon");
+    EXPECT_EQ(set->source_element, 2u);
+    ASSERT_EQ(set->properties.size(), 2u);
+    EXPECT_EQ(set->properties[0].name, "Purpose");
+    EXPECT_EQ(set->properties[0].value.text, "Egress");
+    EXPECT_EQ(set->properties[1].name, "FireExit");
+    EXPECT_TRUE(set->properties[1].value.flag);
 }
 
 // openings-2022: of its three rectangular wall openings, the one in the wall
