@@ -425,7 +425,7 @@ TEST(Records2023, BuildsElementsIntoTheirLists) {
     stages.keep_left_out = true;
     Mvp mvp;
     const std::set<std::uint32_t> levels{355};
-    const auto refs = r2023::build_2023_records(scanned, nullptr, nullptr, 33, &levels, mvp, stages);
+    const auto refs = r2023::build_2023_records(scanned, nullptr, nullptr, nullptr, 33, &levels, mvp, stages);
     EXPECT_EQ(refs.size(), 5u);  // 700, 703, 704, 705, 706
     EXPECT_EQ(refs.at(700), (std::vector<std::uint64_t>{355, 800}));
     ASSERT_EQ(mvp[Mvp::Walls].size(), 1u);
