@@ -428,12 +428,13 @@ std::expected<void, Error> RevitFile::set_export_phase(std::string_view phase) {
     return {};
 }
 
-std::optional<RevitFile::RoomPhaseFallback> RevitFile::room_phase_fallback() const {
-    if (!phase_filter_ || phase_filter_->chosen || !phase_filter_->room_fallback_phase) return std::nullopt;
-    const std::int64_t phase = *phase_filter_->room_fallback_phase;
-    auto name = phase_filter_->phase_names.find(phase);
-    return RoomPhaseFallback{name != phase_filter_->phase_names.end() ? name->second : fmt::format("ElementId {}", phase),
-                             phase_filter_->fallback_room_count};
+std::optional<RevitFile::RoomPhase> RevitFile::room_phase_fallback() {
+    if (const auto release = layout_release(); release && *release >= 2008 && *release <= 2014) return std::nullopt;
+    const auto filter = memoised_phase_filter();
+    if (filter->error || filter->chosen || !filter->room_fallback_phase) return std::nullopt;
+    RoomPhase room{std::nullopt, *filter->room_fallback_phase};
+    if (const auto name = filter->phase_names.find(room.id); name != filter->phase_names.end()) room.name = name->second;
+    return room;
 }
 
 SharedProjectUnits RevitFile::project_units() {

@@ -179,13 +179,21 @@ public:
     // The project phase whose elements and rooms the export keeps, by name
     // or number; the filter is replaced by one for that phase.
     std::expected<void, Error> set_export_phase(std::string_view phase);
-    // The phase used for rooms when no export phase was chosen, with the
-    // number of placed rooms in it; none without a computed fallback.
+    // The phase rooms were judged by when no export phase was chosen: its
+    // name when the phase names hold one, and its id. None for Revit 2008 to
+    // 2014, after a failed phase read, once a phase is chosen, or when rooms
+    // follow the export phase. Computes the filter when none is stored.
+    struct RoomPhase {
+        std::optional<std::string> name;
+        std::int64_t id = 0;
+    };
+    std::optional<RoomPhase> room_phase_fallback();
+    // That phase as the diagnostics label it, with the number of placed
+    // rooms in it.
     struct RoomPhaseFallback {
         std::string phase;
         std::uint64_t count = 0;
     };
-    std::optional<RoomPhaseFallback> room_phase_fallback() const;
 
     // The project's display units, read once and shared. The unit elements
     // of the native document are read through the source the native readers

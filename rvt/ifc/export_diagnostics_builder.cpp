@@ -865,7 +865,9 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     d.capability_gaps = capability_gaps(model, exported_model_diagnostics(model), d.property_values);
 
     // 20. Finish.
-    d.room_phase_fallback = file.room_phase_fallback();
+    if (const auto room = file.room_phase_fallback())
+        d.room_phase_fallback = RoomPhaseFallback{room->name ? *room->name : fmt::format("ElementId {}", room->id),
+                                                  file.memoised_phase_filter()->fallback_room_count};
     record_unread_streams(d, file.unread_streams());
     record_work_budget_stops(d, file.budget_stops());
     d.mode = mode;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -159,9 +160,16 @@ void settle_storeys(const StoreySources& s, StoreyLists lists, std::uint8_t mode
         reset_bindings(entities);
         std::vector<Storey> made;
         std::vector<std::pair<std::size_t, std::uint32_t>> pairs;
+        // One storey per elevation: a later building-storey Level at an
+        // elevation already taken (bit for bit) resolves to that storey.
+        std::map<std::uint64_t, std::size_t> at_elevation;
         for (const auto& l : s.levels) {
-            if (l.building_storey == true) {
+            const auto taken = at_elevation.find(std::bit_cast<std::uint64_t>(l.elevation));
+            if (l.building_storey == true && taken != at_elevation.end()) {
+                level_map.emplace(l.element_id, taken->second);
+            } else if (l.building_storey == true) {
                 made.push_back({l.name, l.elevation});
+                at_elevation.emplace(std::bit_cast<std::uint64_t>(l.elevation), made.size() - 1);
                 level_map.emplace(l.element_id, made.size() - 1);
                 pairs.emplace_back(made.size() - 1, l.element_id);
             } else if (!made.empty()) {

@@ -37,11 +37,13 @@ const ClassRow* class_row(std::string_view name) {
     return nullptr;
 }
 
+// The files keep a shared parameter's GUID inside its external key.
 std::expected<std::optional<std::string>, Error> shared_guid(const Fv& owner) {
-    if (!owner.get("m_externalParamKey")) return std::nullopt;
+    const Fv* key = owner.get("m_externalParamKey");
+    if (!key) return std::nullopt;
     constexpr native_metadata::detail::GuidErrors kErrors{"shared GUID bytes absent", "shared GUID length invalid",
                                                           "invalid GUID byte", "number too large to fit in target type"};
-    return native_metadata::detail::guid_of_bytes(&owner["m_guidValue"]["m_guid"]["guid_bytes"], kErrors);
+    return native_metadata::detail::guid_of_bytes(&(*key)["m_guidValue"]["m_guid"]["guid_bytes"], kErrors);
 }
 
 std::optional<std::string> display_unit_of(const Fv& entry) {

@@ -147,7 +147,7 @@ public:
     bool failed_at_framing() const noexcept { return !over_budget_ && !handler_failed_; }
 
 private:
-    std::expected<bool, Error> content_marker(std::uint64_t at);
+    std::expected<bool, Error> content_marker();
     std::expected<void, Error> segment_marker(std::uint64_t at);
     std::expected<Inflated, Error> inflated_segment(std::span<const std::byte> payload, std::uint64_t payload_offset,
                                                     std::uint32_t size);
@@ -197,7 +197,7 @@ void MarkerWalk::end_block() {
 
 // A content key, the end of one, or the stream's opaque terminal; true at
 // the terminal, which ends the walk.
-std::expected<bool, Error> MarkerWalk::content_marker(std::uint64_t at) {
+std::expected<bool, Error> MarkerWalk::content_marker() {
     if (open_) return std::unexpected(fail("content boundary interrupts continued segment"));
     end_block();
     auto pointer = TRY(r_.u32());
@@ -222,7 +222,7 @@ std::expected<bool, Error> MarkerWalk::content_marker(std::uint64_t at) {
         return false;
     }
     auto terminal = stream_.subspan(static_cast<std::size_t>(r_.position()));
-    if (stream_.size() - at > kTerminalLimit) return std::unexpected(fail("partition opaque terminal exceeds one storage page"));
+    if (terminal.size() > kTerminalLimit) return std::unexpected(fail("partition opaque terminal exceeds one storage page"));
     stats_.terminal_digest = support::hash::to_hex(support::hash::sha256(terminal));
     stats_.terminal_length = terminal.size();
     std::uint64_t zeros = 0;
@@ -372,7 +372,7 @@ std::expected<Statistics, Error> MarkerWalk::run() {
         const std::uint64_t at = r_.position();
         auto tag = TRY(r_.u16());
         if (tag == tags_.content_marker) {
-            if (TRY(content_marker(at))) return stats_;
+            if (TRY(content_marker())) return stats_;
         } else if (tag == tags_.segment_marker) {
             TRY(segment_marker(at));
         } else if (tag == tags_.segment_checkback) {

@@ -445,11 +445,29 @@ bool outlines_bitwise_equal(const std::vector<Point>& a, const std::vector<Point
     return true;
 }
 
+// Where the Levels were read: one part per Level, in list order; none when
+// some Level has no noted block with its stream and offset.
+std::optional<ValueSource> area_levels_source(RevitFile& file, std::span<const PartitionLevel> levels) {
+    const auto& notes = file.value_sources();
+    if (!notes || levels.empty()) return std::nullopt;
+    std::vector<SourcePart> parts;
+    for (const auto& l : levels) {
+        const ValueSource* block = nullptr;
+        if (const auto it = notes->find(l.element_id); it != notes->end())
+            for (const auto& s : it->second)
+                if (s.field == "level_block") {
+                    block = &s;
+                    break;
+                }
+        if (!block || !block->stream || !block->held_at) return std::nullopt;
+        parts.push_back({*block->stream, *block->held_at, l.element_id});
+    }
+    return ValueSource::from_parts("area_levels", 4, std::move(parts));
+}
+
 void note_sources(RevitFile& file, std::uint32_t id, const AreaBody& body, const AreaRecord& record,
                   std::span<const PartitionLevel> levels, const BoundaryLines& lines, const AreaPoints& points) {
-    std::set<std::uint32_t> level_ids;
-    for (const auto& l : levels) level_ids.insert(l.element_id);
-    file.attribute_value_sources(level_ids, "level_block", id, "area_levels");
+    if (auto source = area_levels_source(file, levels)) file.note_value_source(id, std::move(*source));
     if (body.plan_topology) {
         if (!body.sources.empty()) file.note_value_source(id, ValueSource::from_parts("area_plan_topology", 3, body.sources));
         return;

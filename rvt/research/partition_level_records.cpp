@@ -499,10 +499,8 @@ std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t
         return x.element_id < y.element_id;
     });
     if (out.empty() || out.size() != l.size()) return {};
-    std::set<std::uint64_t> storey_elevations;
-    for (const auto& level : out)
-        if (level.building_storey != false && !storey_elevations.insert(std::bit_cast<std::uint64_t>(level.elevation)).second)
-            return {};
+    // Building-storey Levels that share an elevation are all kept: the
+    // storeys are made one per elevation from this list.
     // A single Level is confirmed by a second reader: the native records
     // of class "Level" where the native walk reads the file, else (and on
     // the 64-bit layouts) the Level element records, which must name that

@@ -86,8 +86,8 @@ std::map<std::uint32_t, std::uint32_t> level_objects_of(std::span<const std::spa
 std::map<std::uint32_t, std::uint32_t> scan_level_objects(RevitFile& file, const std::set<std::uint32_t>& declared,
                                                           const std::set<std::uint32_t>& levels);
 
-// Empty unless every Level element has one consistent block and no two
-// storeys share an elevation.
+// Empty unless every Level element has one consistent block; Levels that
+// share an elevation are all kept.
 std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t release,
                                                   const std::set<std::uint32_t>& declared);
 

@@ -255,11 +255,12 @@ TEST(RecordStages, FrameStopRowAndDecisions) {
     }
 }
 
-// The phase rooms fall back to is named, or labelled by its ElementId.
+// The phase rooms fall back to is named, or labelled by its ElementId; the
+// file gives no name where the phase names hold none, computes the filter
+// when none is stored, and gives nothing for Revit 2008 to 2014.
 TEST(Diagnostics, RoomPhaseFallbackLabel) {
-    for (const bool named : {true, false}) {
-        auto file = file_of(2020);
-        file.set_phase_filter_source([named](rvt::RevitFile&) {
+    auto source = [](bool named) {
+        return [named](rvt::RevitFile&) {
             rvt::phases::PhaseFilter f;
             f.phase_order = {300, 400};
             f.export_phase = 400;
@@ -267,13 +268,27 @@ TEST(Diagnostics, RoomPhaseFallbackLabel) {
             f.fallback_room_count = 2;
             if (named) f.phase_names[300] = "Existing";
             return f;
-        });
-        (void)file.memoised_phase_filter();
+        };
+    };
+    for (const bool named : {true, false}) {
+        auto file = file_of(2020);
+        file.set_phase_filter_source(source(named));
+        const auto room = file.room_phase_fallback();
+        ASSERT_TRUE(room);
+        EXPECT_EQ(room->id, 300);
+        EXPECT_EQ(room->name, named ? std::optional<std::string>("Existing") : std::nullopt);
         const auto d = build_export_diagnostics_and_decisions(file, IfcModel{}, ExportMode::RevitDocument, rvt::WalkScanLimits{}).first;
         ASSERT_TRUE(d.room_phase_fallback);
         EXPECT_EQ(d.room_phase_fallback->phase, named ? "Existing" : "ElementId 300");
         EXPECT_EQ(d.room_phase_fallback->count, 2u);
     }
+    auto old = file_of(2013);
+    old.set_phase_filter_source(source(true));
+    EXPECT_FALSE(old.room_phase_fallback());
+    auto chosen = file_of(2020);
+    chosen.set_phase_filter_source(source(true));
+    ASSERT_TRUE(chosen.set_export_phase("400"));
+    EXPECT_FALSE(chosen.room_phase_fallback());
 }
 
 // A Formats/Latest whose second member fails its checksum is recorded and

@@ -159,6 +159,31 @@ TEST(Storeys, LevelRecordsMakeStoreysAndBindProducts) {
     EXPECT_EQ(entities.size(), 3u);  // the arc wall still becomes a product
 }
 
+TEST(Storeys, LevelsSharingAnElevationShareOneStorey) {
+    // Two building-storey Levels at 0.0: the first in list order makes the
+    // storey, the later one resolves to it, as a non-storey Level does.
+    StoreySources s;
+    s.release_known = true;
+    s.levels = {{"Level 1", 0, 10, true}, {"Level 1 Slab", 0, 14, true}, {"Level 2", 10, 12, true},
+                {"Level 2 Roof", 10, 15, false}};
+    s.type_names = {{10, "Level: Head"}, {14, "Level: Slab Head"}};
+    std::vector<IfcEntity> entities;
+    for (const std::int64_t level : {14, 10, 15, 12}) {
+        Element e;
+        e.class_name = "IFCWALL";
+        e.property_set = entities::PropertySet{"G", {{"LevelElementId", PropertyValue::Integer(level)}}};
+        entities.push_back({e});
+    }
+    std::vector<Storey> storeys;
+    std::map<std::size_t, entities::StoreyProperties> props;
+    settle_storeys(s, {entities, storeys, props}, 0);
+    EXPECT_EQ(storey_names(storeys), (std::vector<std::string>{"Level 1", "Level 2"}));
+    const std::optional<std::size_t> want[] = {0, 0, 1, 1};
+    for (std::size_t k = 0; k < entities.size(); ++k) EXPECT_EQ(entities[k].as<Element>()->storey, want[k]) << k;
+    ASSERT_EQ(props.size(), 1u);
+    EXPECT_EQ(props[0].reference, "Level: Head");
+}
+
 TEST(Storeys, ArcWallsGiveStoreysAndProducts) {
     StoreySources s;
     s.release_known = true;

@@ -415,7 +415,7 @@ void attach_mep_systems(RevitFile& file, std::uint32_t release, std::span<Elemen
         const Bytes b = (*inflated)->data();
         for (const auto& [tag, cls] : tags)
             for (const auto& [start, o] : **objects) {
-                if (o.head != tag || o.end > b.size() || start >= o.end) continue;
+                if ((o.head & 0xFFFFu) != tag || o.end > b.size() || start >= o.end) continue;
                 const Bytes object = b.subspan(start, o.end - start);
                 std::optional<std::string> name;
                 if (cls == "RbsElectricalSystem") name = electrical_name(object);

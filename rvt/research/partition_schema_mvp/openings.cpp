@@ -216,11 +216,13 @@ void attach_original_symbols(RevitFile& file, std::uint32_t release, std::span<E
         const auto bytes = (*inflated)->data();
         const std::uint32_t partition = partition_number(stream);
         for (const auto& [start, o] : **objects) {
-            if (symbol_tags.contains(o.head)) {
+            // The class tag is the low half of the object's first word.
+            const std::uint32_t tag = o.head & 0xFFFFu;
+            if (symbol_tags.contains(tag)) {
                 symbols.insert(o.id);
                 continue;
             }
-            if (o.head != graphics->tag || !candidates.contains(o.id) || start < 4) continue;
+            if (tag != graphics->tag || !candidates.contains(o.id) || start < 4) continue;
             // The symbol id stands in the four bytes just ahead of the object.
             if (const auto v = support::read_le_at<std::uint32_t>(bytes, start - 4)) found[o.id][partition].insert(*v);
         }

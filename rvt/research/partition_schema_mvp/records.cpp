@@ -8,6 +8,7 @@
 
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/native_phases.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
@@ -24,6 +25,7 @@ using partition_element_records::kPlacedInstance;
 constexpr std::int64_t kNestedComponentCategories[] = {-2008087, -2001040, -2001060};
 constexpr std::int64_t kWindows = -2000014;
 constexpr std::int64_t kDoors = -2000023;
+constexpr std::int64_t kRooms = -2000160;
 constexpr std::string_view kHostProvenance = "partition_element_record_reference_list";
 
 constexpr std::pair<std::int64_t, std::string_view> kProductCategories[] = {
@@ -139,10 +141,25 @@ std::set<std::uint32_t> nested_in_openings(const SelectedRecords& selected, std:
     return out;
 }
 
+bool outside_export_phase(const phases::PhaseFilter& phases, const PartitionElementRecord& r) {
+    return native_phases::leaves_out(phases, r.element_id, r.category == kRooms);
+}
+
 std::vector<PartitionElementRecord> without_non_primary_options(const partition_design_options::DesignOptions& options,
+                                                                const phases::PhaseFilter* phases,
                                                                 std::vector<PartitionElementRecord> records) {
-    std::erase_if(records, [&](const PartitionElementRecord& r) { return r.design_option && options.is_non_primary(*r.design_option); });
+    std::erase_if(records, [&](const PartitionElementRecord& r) {
+        if (r.design_option && options.is_non_primary(*r.design_option)) return true;
+        return phases && outside_export_phase(*phases, r);
+    });
     return records;
+}
+
+std::vector<PartitionElementRecord> without_non_primary_options(RevitFile& file, std::uint32_t release,
+                                                                std::vector<PartitionElementRecord> records) {
+    const auto phases = file.memoised_phase_filter();
+    return without_non_primary_options(partition_design_options::design_options(file, release), phases.get(),
+                                       std::move(records));
 }
 
 std::vector<DecodedElement> instances_from_records(std::vector<PartitionElementRecord> records, std::string_view class_name,
@@ -163,7 +180,7 @@ std::expected<std::vector<DecodedElement>, rvt::error::Error> product_instances_
     for (const auto& [category, cls] : kProductCategories) wanted.push_back(category);
     auto scanned = partition_element_records::scan_category_records_multi(file, release, wanted, declared);
     if (!scanned) return std::unexpected(std::move(scanned.error()));
-    auto kept = without_non_primary_options(partition_design_options::design_options(file, release), std::move(*scanned));
+    auto kept = without_non_primary_options(file, release, std::move(*scanned));
     std::map<std::int64_t, std::vector<PartitionElementRecord>> groups;
     for (auto& r : kept) groups[r.category].push_back(std::move(r));
     for (const auto& [category, cls] : kProductCategories) {
@@ -185,8 +202,7 @@ std::expected<std::vector<DecodedElement>, rvt::error::Error> openings_from_part
     const auto year = static_cast<std::uint32_t>(release);
     auto scanned = partition_element_records::scan_category_records_multi(file, year, std::span(&category, 1), declared);
     if (!scanned) return std::unexpected(std::move(scanned.error()));
-    const auto selected = select_instance_records(
-        without_non_primary_options(partition_design_options::design_options(file, year), std::move(*scanned)));
+    const auto selected = select_instance_records(without_non_primary_options(file, year, std::move(*scanned)));
     for (const auto& [id, r] : selected) {
         auto e = element_record_decoded(r, class_name, level_ids);
         attach_host_candidates(r, wall_ids, e);

@@ -13,6 +13,7 @@
 
 #include "rvt/elements.hpp"
 #include "rvt/error.hpp"
+#include "rvt/phases.hpp"
 #include "rvt/research/partition_design_options.hpp"
 #include "rvt/research/partition_element_records.hpp"
 
@@ -41,10 +42,18 @@ std::vector<std::uint32_t> nested_component_ids(const SelectedRecords& selected)
 // door or window that lists them back.
 std::set<std::uint32_t> nested_in_openings(const SelectedRecords& selected, std::optional<std::uint16_t> family_instance_tag);
 
+// Whether the export phase leaves the record out: a room judged by the
+// rooms' phase, any other element by its created and demolished phases.
+bool outside_export_phase(const phases::PhaseFilter& phases, const PartitionElementRecord& r);
+
 // The records that remain after leaving out the alternatives of non-primary
-// design options, in input order. (The export phase is not applied: this
-// library does not read the project's phases yet.)
+// design options and, with a phase filter, the elements outside the export
+// phase, in input order.
 std::vector<PartitionElementRecord> without_non_primary_options(const partition_design_options::DesignOptions& options,
+                                                                const phases::PhaseFilter* phases,
+                                                                std::vector<PartitionElementRecord> records);
+// The same with the file's design options and phase filter.
+std::vector<PartitionElementRecord> without_non_primary_options(RevitFile& file, std::uint32_t release,
                                                                 std::vector<PartitionElementRecord> records);
 
 // One element per selected record, by ascending id.

@@ -12,6 +12,7 @@
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
+#include "rvt/research/partition_schema_mvp/rooms.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 
 namespace rvt::research::partition_schema_mvp::records_2023 {
@@ -246,7 +247,7 @@ void mark_curtain_walls_2023(const std::map<std::uint32_t, CurtainWallType>& typ
 }
 
 ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, const RecordNames* names,
-                                const partition_design_options::DesignOptions* options,
+                                const partition_design_options::DesignOptions* options, const phases::PhaseFilter* phases,
                                 std::optional<std::uint16_t> family_instance_tag, const std::set<std::uint32_t>* level_ids,
                                 PartitionSchemaMvp& mvp, RecordStages& stages, const NativeTypes* native_types) {
     std::map<std::uint32_t, InstanceType> instance_types;
@@ -284,15 +285,18 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
         selected.erase(id);
     }
     for (const auto& [id, r] : selected) ++counter(stages, r.stream, 15);
-    if (options)
-        for (auto it = selected.begin(); it != selected.end();) {
-            if (it->second.design_option && options->is_non_primary(*it->second.design_option)) {
-                ++counter(stages, it->second.stream, 16);
-                it = selected.erase(it);
-            } else {
-                ++it;
-            }
+    for (auto it = selected.begin(); it != selected.end();) {
+        const auto& r = it->second;
+        if (options && r.design_option && options->is_non_primary(*r.design_option)) {
+            ++counter(stages, r.stream, 16);
+            it = selected.erase(it);
+        } else if (phases && records::outside_export_phase(*phases, r)) {
+            ++counter(stages, r.stream, 17);
+            it = selected.erase(it);
+        } else {
+            ++it;
         }
+    }
 
     const auto nested = records::nested_in_openings(selected, family_instance_tag);
     // Doors and windows the records leave without a type take it from their
@@ -391,14 +395,22 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
     if (const auto schema = file.memoised_schema_classes())
         if (const auto* cls = (*schema)->find("FamilyInstance")) family_instance_tag = cls->tag;
 
-    // Design options and the export phase apply from 2015 on. The phase
-    // filter is not read by this library yet, so only the options are.
+    // Design options and the export phase apply from 2015 on.
     std::optional<partition_design_options::DesignOptions> options;
-    if (release >= 2015) options = partition_design_options::design_options(file, release);
+    std::shared_ptr<const phases::PhaseFilter> phases;
+    if (release >= 2015) {
+        options = partition_design_options::design_options(file, release);
+        phases = file.memoised_phase_filter();
+    }
 
     const auto level_ids = levels::level_element_ids(file, release);
     auto refs = build_2023_records(std::move(scanned), names ? &*names : nullptr, options ? &*options : nullptr,
-                                   family_instance_tag, &level_ids, mvp, stages, native_types);
+                                   phases.get(), family_instance_tag, &level_ids, mvp, stages, native_types);
+    // The rooms take their numbers and names from their parameter entries.
+    std::set<std::uint32_t> room_ids;
+    for (const auto& room : mvp[Mvp::Rooms])
+        if (room.id) room_ids.insert(*room.id);
+    rooms::attach_room_parameter_entries(file, release, room_ids, mvp[Mvp::Rooms]);
     // The file keeps which ids this run exported, replacing an earlier run's,
     // so that the walker can note those it already held.
     partition_element_records_2023::StagedRecordIds kept;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rvt/phases.hpp"
 #include "rvt/research/partition_design_options.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
@@ -53,14 +54,15 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
 // The same from records already scanned, with the name entries of the
 // partitions (id → name) and the element-data names of the ids that records
 // reference without a name entry; options, when given, drops the records of
-// non-primary design options; stages receives the counters.
+// non-primary design options and phases those outside the export phase;
+// stages receives the counters.
 struct RecordNames {
     std::map<std::uint32_t, std::string> entries;
     // Element-data names by id; an id whose streams disagree is absent.
     std::map<std::uint32_t, std::string> referenced;
 };
 ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, const RecordNames* names,
-                                const partition_design_options::DesignOptions* options,
+                                const partition_design_options::DesignOptions* options, const phases::PhaseFilter* phases,
                                 std::optional<std::uint16_t> family_instance_tag, const std::set<std::uint32_t>* level_ids,
                                 PartitionSchemaMvp& mvp, partition_element_records_2023::RecordStages& stages,
                                 const NativeTypes* native_types = nullptr);

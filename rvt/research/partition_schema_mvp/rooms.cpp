@@ -228,7 +228,7 @@ std::expected<Rooms, rvt::error::Error> rooms_from_partition_category_records(Re
     const std::int64_t wanted[] = {kRooms};
     auto scanned = partition_element_records::scan_category_records_multi(file, release, wanted, declared);
     if (!scanned) return std::unexpected(std::move(scanned.error()));
-    auto kept = records::without_non_primary_options(partition_design_options::design_options(file, release), std::move(*scanned));
+    auto kept = records::without_non_primary_options(file, release, std::move(*scanned));
 
     std::set<std::uint32_t> with_block;
     for (const auto& r : kept)

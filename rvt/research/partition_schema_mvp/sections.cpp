@@ -174,8 +174,7 @@ std::expected<void, Error> Sections::walls_columns_openings() {
             const std::int64_t wanted[] = {kColumns, kWalls};
             auto scanned = partition_element_records::scan_category_records_multi(file_, release_, wanted, declared);
             if (!scanned) return std::unexpected(std::move(scanned.error()));
-            auto kept = records::without_non_primary_options(partition_design_options::design_options(file_, release_),
-                                                             std::move(*scanned));
+            auto kept = records::without_non_primary_options(file_, release_, std::move(*scanned));
             for (auto& r : kept) (r.category == kColumns ? column_records : wall_records).push_back(std::move(r));
         }
     }
@@ -207,8 +206,7 @@ std::expected<void, Error> Sections::floors() {
     const std::int64_t wanted[] = {kFloors, kPads, kSketchLines};
     auto scanned = partition_element_records::scan_category_records_multi(file_, release_, wanted, declared);
     if (!scanned) return std::unexpected(std::move(scanned.error()));
-    const auto kept =
-        records::without_non_primary_options(partition_design_options::design_options(file_, release_), std::move(*scanned));
+    const auto kept = records::without_non_primary_options(file_, release_, std::move(*scanned));
     std::vector<PartitionElementRecord> sketch_lines, slabs;
     for (const auto& r : kept) {
         if (r.category == kSketchLines) sketch_lines.push_back(r);

@@ -111,6 +111,21 @@ inline Bytes elem_table(const std::vector<std::uint32_t>& ids) {
     return t.resize(std::max<std::size_t>(t.size(), 100)).bytes();
 }
 
+// An anchor, the id, a gap, then the number and name entries.
+inline Bytes room_entries(std::uint32_t release, std::uint32_t id, std::string_view number, std::string_view name, std::size_t gap = 5) {
+    const std::size_t w = release >= 2024 ? 8 : 4;
+    Stream s;
+    s.put<std::uint32_t>(0, 1);
+    if (w == 8) s.put<std::uint64_t>(4, id); else s.put<std::uint32_t>(4, id);
+    std::size_t q = 4 + w + gap;
+    if (w == 8) s.put<std::int64_t>(q, -1006901); else s.put<std::int32_t>(q, -1006901);
+    s.counted_text(q + w, number);
+    const std::size_t t = q + w + 4 + 2 * number.size();
+    if (w == 8) s.put<std::int64_t>(t, -1006900); else s.put<std::int32_t>(t, -1006900);
+    s.counted_text(t + w, name);
+    return s.bytes();
+}
+
 // A file of streams (partitions and others), each stored as one gzip member.
 inline rvt::RevitFile file_of(const std::vector<std::pair<std::string, Bytes>>& streams, bool notes = false) {
     std::vector<cfb_test::StreamSpec> specs;

@@ -217,17 +217,17 @@ TEST(NativeParameterDefinitions, DefinitionsFromTheirClasses) {
 
     std::vector<Fv> guid;
     for (std::uint64_t b = 0; b < 16; ++b) guid.push_back(u(b));
-    const Fv shared = obj({{"m_externalParamKey", u(1)},
-                           {"m_guidValue", obj({{"m_guid", obj({{"guid_bytes", list(guid)}})}})}});
-    EXPECT_EQ(defs::make_definition("ParamElemExternal", shared, "ParamDefString", definition_value(), 1, 5, "Note")->guid,
+    // The GUID stands inside the external key, as the files hold it.
+    auto with_guid = [](std::vector<Fv> bytes) {
+        return obj({{"m_externalParamKey", obj({{"m_guidValue", obj({{"m_guid", obj({{"guid_bytes", list(bytes)}})}})}})}});
+    };
+    EXPECT_EQ(defs::make_definition("ParamElemExternal", with_guid(guid), "ParamDefString", definition_value(), 1, 5, "Note")
+                  ->guid,
               "03020100-0504-0706-0809-0a0b0c0d0e0f");
 
     std::vector<Fv> short_guid(guid.begin(), guid.begin() + 15);
     std::vector<Fv> big_guid = guid;
     big_guid[3] = u(256);
-    auto with_guid = [](std::vector<Fv> bytes) {
-        return obj({{"m_externalParamKey", u(1)}, {"m_guidValue", obj({{"m_guid", obj({{"guid_bytes", list(bytes)}})}})}});
-    };
     const struct {
         Fv owner;
         std::string cls;
@@ -238,6 +238,9 @@ TEST(NativeParameterDefinitions, DefinitionsFromTheirClasses) {
          "definition class and serialized specification disagree"},
         {owner, "ParamDefInt", definition_value({{"m_typeId", u(3)}}), "invalid definition m_typeId"},
         {obj({{"m_externalParamKey", u(1)}}), "ParamDefInt", definition_value(), "shared GUID bytes absent"},
+        // A GUID beside the key, not inside it, is no GUID of the key.
+        {obj({{"m_externalParamKey", obj({})}, {"m_guidValue", obj({{"m_guid", obj({{"guid_bytes", list(guid)}})}})}}),
+         "ParamDefInt", definition_value(), "shared GUID bytes absent"},
         {with_guid(short_guid), "ParamDefInt", definition_value(), "shared GUID length invalid"},
         {with_guid(big_guid), "ParamDefInt", definition_value(), "number too large to fit in target type"},
     };

@@ -75,10 +75,13 @@ TEST(NativeSegments, EmptyStreamsAndTerminal) {
     EXPECT_EQ(w.result->terminal_length, 0u);
     EXPECT_EQ(w.result->terminal_zero_prefix, 0u);
     EXPECT_EQ(w.result->terminal_digest, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // The limit is on the rest after the terminal's 10-byte marker.
     PartitionWriter page;
-    EXPECT_TRUE(walk(page.terminal(65249 - 10)).result);
+    auto full = walk(page.terminal(65249));
+    ASSERT_TRUE(full.result) << full.result.error().text();
+    EXPECT_EQ(full.result->terminal_length, 65249u);
     PartitionWriter over;
-    EXPECT_EQ(error_of(over.terminal(65249 - 9)), "partition opaque terminal exceeds one storage page");
+    EXPECT_EQ(error_of(over.terminal(65250)), "partition opaque terminal exceeds one storage page");
 }
 
 TEST(NativeSegments, ReassemblesGroups) {

@@ -215,17 +215,23 @@ TEST(FramingColumns, NodeBottomsAndCutBodies) {
 
 TEST(OriginalSymbols, FromTheValueAheadOfGraphicsObjects) {
     constexpr std::uint16_t kGraphics = 400, kSymbol = 401;
+    // The objects' first words hold the class tag in their low half; the
+    // upper half varies and is not part of the tag.
+    auto word = [](std::uint16_t tag, std::uint32_t id) {
+        constexpr std::uint32_t kUpper[] = {0xFFFF, 0x0001, 0, 0x8000};
+        return std::uint32_t{tag} | kUpper[id % 4] << 16;
+    };
     // A graphics object of the element with the value just ahead of it.
-    auto graphics = [](std::uint32_t element, std::uint32_t symbol) {
+    auto graphics = [&](std::uint32_t element, std::uint32_t symbol) {
         Stream p(std::byte{0});
-        p.put<std::uint32_t>(0, kGraphics).resize(8);
+        p.put<std::uint32_t>(0, word(kGraphics, element + symbol)).resize(8);
         Stream s(std::byte{0});
         s.put<std::uint32_t>(0, symbol).put_bytes(4, scanner_fixtures::data_object(element, p.bytes()));
         return s.bytes();
     };
-    auto symbol = [](std::uint32_t id) {
+    auto symbol = [&](std::uint32_t id) {
         Stream p(std::byte{0});
-        p.put<std::uint32_t>(0, kSymbol).resize(8);
+        p.put<std::uint32_t>(0, word(kSymbol, id)).resize(8);
         return scanner_fixtures::data_object(id, p.bytes());
     };
     const auto grammar = rvt_test::grammar_with_tags({{kGraphics, "GElement"}, {kSymbol, "FamilySymbol"}});

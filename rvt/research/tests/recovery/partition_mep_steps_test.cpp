@@ -352,10 +352,12 @@ TEST(MepScans, PipeCurveDiametersOnlyFromInsideTheObject) {
 
 TEST(MepScans, SystemsNamedAndTheirMembers) {
     constexpr std::uint16_t kElectrical = 300, kPiping = 301;
-    // A system object: the class tag as the first payload word, then its bytes.
+    // A system object: the class tag as the low half of the first payload
+    // word (its upper half varies and is not part of the tag), then its bytes.
     auto system = [](std::uint32_t id, std::uint16_t tag, const Stream& rest) {
+        constexpr std::uint32_t kUpper[] = {0xFFFF, 0x0001, 0, 0x8000};
         Stream p(std::byte{0});
-        p.put<std::uint32_t>(0, tag).put_bytes(4, rest.bytes());
+        p.put<std::uint32_t>(0, std::uint32_t{tag} | kUpper[id % 4] << 16).put_bytes(4, rest.bytes());
         return scanner_fixtures::data_object(id, p.bytes());
     };
     Stream electrical(std::byte{0});

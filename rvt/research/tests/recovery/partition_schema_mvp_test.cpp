@@ -17,6 +17,8 @@
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
+#include "rvt/research/tests/scanner_fixtures.hpp"
 
 namespace {
 
@@ -410,6 +412,46 @@ TEST(Records2023, TypeNames) {
     EXPECT_EQ(sys.at(603).first, 41u);  // a single candidate
 }
 
+// A placed-instance frame of the 32-bit layout, marker 52 bytes in: own id
+// and header tag, category, the words before the marker, the box and an
+// empty reference list.
+scanner_fixtures::Bytes frame_32(std::uint32_t id, std::int64_t category) {
+    constexpr std::size_t m = 52;
+    scanner_fixtures::Stream s(std::byte{0});
+    s.put<std::uint32_t>(0, id).put<std::uint16_t>(8, 20).put<std::int64_t>(14, category);
+    s.put<std::uint32_t>(m - 26, 0xFFFFFFFF).put<std::uint32_t>(m - 22, 0xFFFFFFFF).put<std::uint32_t>(m - 14, 0xFFFFEF7F);
+    s.put<std::uint16_t>(m - 6, 7).put<std::uint16_t>(m, 21).put<std::uint32_t>(m + 2, 0xFFFFFFFF).put<std::uint16_t>(m + 6, 22);
+    s.f64s(m + 8, {0, 0, 0, 10, 8, 9}).put<std::uint32_t>(m + 56, 0);
+    return s.resize(m + 64).bytes();
+}
+
+TEST(Records2023, RoomsTakeTheirNumbersAndNamesFromParameterEntries) {
+    constexpr std::int64_t kRooms = -2000160;
+    for (const std::uint32_t release : {2015u, 2019u, 2023u}) {
+        SCOPED_TRACE(release);
+        partition_fixture::FileSpec spec;
+        spec.year = static_cast<int>(release);
+        spec.declared = {9, 10};
+        spec.schema = {{20, "ElementHeader"}, {21, "Outline"}, {22, "ElementParents"}};
+        spec.partitions["Partitions/1"] = scanner_fixtures::cat(
+            {frame_32(9, kRooms), frame_32(10, kRooms), scanner_fixtures::room_entries(release, 9, "101", "Kitchen")});
+        auto file = partition_fixture::open_file(spec);
+        Mvp mvp;
+        r2023::recover_2023_records(file, release, mvp);
+        const auto& rooms = mvp[Mvp::Rooms];
+        ASSERT_EQ(rooms.size(), 2u);
+        auto text = [](const DecodedElement& e, std::string_view name) {
+            const auto* f = e.field(name);
+            return f && f->kind == Kind::Text ? std::optional<std::string>(f->text) : std::nullopt;
+        };
+        EXPECT_EQ(rooms[0].id, 9u);
+        EXPECT_EQ(text(rooms[0], "m_name"), "Kitchen");
+        EXPECT_EQ(text(rooms[0], "m_number"), "101");
+        EXPECT_EQ(text(rooms[0], "m_room_parameter_source"), "partition_room_parameter_entries");
+        EXPECT_FALSE(text(rooms[1], "m_number"));  // no entries: unchanged
+    }
+}
+
 TEST(Records2023, BuildsElementsIntoTheirLists) {
     auto copy = record(700, -2000011, {355, 800});
     copy.stream = "Partitions/12";
@@ -425,7 +467,7 @@ TEST(Records2023, BuildsElementsIntoTheirLists) {
     stages.keep_left_out = true;
     Mvp mvp;
     const std::set<std::uint32_t> levels{355};
-    const auto refs = r2023::build_2023_records(scanned, nullptr, nullptr, 33, &levels, mvp, stages);
+    const auto refs = r2023::build_2023_records(scanned, nullptr, nullptr, nullptr, 33, &levels, mvp, stages);
     EXPECT_EQ(refs.size(), 5u);  // 700, 703, 704, 705, 706
     EXPECT_EQ(refs.at(700), (std::vector<std::uint64_t>{355, 800}));
     ASSERT_EQ(mvp[Mvp::Walls].size(), 1u);

@@ -365,6 +365,40 @@ TEST(AreaBodies, StoreysNamedLinesAndSharedRegions) {
     EXPECT_EQ(shared.refusals.at(2), "two_areas_one_region");
     auto unread = bodies(storeys, {{9, area_naming(9, {10, 20, 1001})}});
     EXPECT_EQ(unread.refusals.at(9), "point_not_read");
+    // Where the Levels were read: one part per Level in list order (kind 4),
+    // and nothing when a Level has no noted block.
+    auto file = partition_fixture::open_file({});
+    file.value_sources().emplace();
+    const std::vector<rvt::PartitionLevel> below{{"B", -10, 12, true}, {"L1", 0, 10, true}, {"L2", 10, 11, true}};
+    for (const auto& [level, offset] : {std::pair{12u, 300u}, {10u, 100u}, {11u, 200u}}) {
+        rvt::ValueSource block;
+        block.field = "level_block";
+        block.stream = "Partitions/" + std::to_string(level);
+        block.held_at = offset;
+        block.kind = 4;
+        file.note_value_source(level, std::move(block));
+    }
+    auto noted = [&](std::vector<rvt::PartitionLevel> levels) {
+        const pbo::AreaContext context{{}, kLevels, kSchemes, levels, true};
+        file.value_sources()->erase(1);
+        const auto r = pbo::area_bodies_from({{1, area_naming(1, {10, 20, 1001, 1002, 1003, 1004})}}, line_ids, context,
+                                             lines, points, {}, &file);
+        EXPECT_EQ(r.bodies.size(), 1u);
+        const rvt::ValueSource* found = nullptr;
+        if (const auto it = file.value_sources()->find(1); it != file.value_sources()->end())
+            for (const auto& v : it->second)
+                if (v.field == "area_levels") found = &v;
+        return found;
+    };
+    const auto* source = noted(below);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->kind, 4u);
+    EXPECT_EQ(source->trail, (std::vector<rvt::SourcePart>{{"Partitions/12", 300, 12}, {"Partitions/10", 100, 10},
+                                                           {"Partitions/11", 200, 11}}));
+    auto unnoted = below;
+    unnoted.push_back({"L3", 20, 13, true});
+    EXPECT_FALSE(noted(unnoted));
+
     line_ids.insert(5000);
     EXPECT_EQ(bodies(storeys, {{1, area_naming(1, {10, 20, 1001})}}).refusals.at(1), "boundary_line_not_read");
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "rvt/phases.hpp"
 #include "rvt/research/partition_design_options.hpp"
+#include "rvt/research/partition_schema_mvp/records.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
 #include "rvt/research/tests/frame64_fixture.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
@@ -141,12 +143,58 @@ TEST(DesignOptions, RecordsOfNonPrimaryOptionsAreDropped) {
     rvt::partition_element_records_2023::RecordStages stages;
     rvt::research::PartitionSchemaMvp mvp;
     rvt::research::partition_schema_mvp::records_2023::build_2023_records(
-        {placed(1, 5), placed(2, 6), placed(3, std::nullopt)}, nullptr, &options, std::nullopt, nullptr, mvp, stages);
+        {placed(1, 5), placed(2, 6), placed(3, std::nullopt)}, nullptr, &options, nullptr, std::nullopt, nullptr, mvp, stages);
     const auto& furniture = mvp[rvt::research::PartitionSchemaMvp::Instances];
     ASSERT_EQ(furniture.size(), 2u);
     EXPECT_EQ(furniture[0].id, 1u);
     EXPECT_EQ(furniture[1].id, 3u);
     EXPECT_EQ(stages.counts_mut("Partitions/2")[15], 1u);  // counter 16
+}
+
+TEST(DesignOptions, RecordsOutsideTheExportPhaseAreLeftOutAtSelection) {
+    using Record = rvt::research::partition_element_records::PartitionElementRecord;
+    auto placed = [](std::uint32_t id, std::int64_t category, std::optional<std::uint32_t> option = std::nullopt) {
+        Record r;
+        r.stream = "Partitions/2";
+        r.element_id = id;
+        r.category = category;
+        r.placement_kind = 0xFFFFEF7F;
+        r.design_option = option;
+        r.upper_corner = {1, 1, 1};
+        return r;
+    };
+    constexpr std::int64_t kFurniture = -2000080, kRooms = -2000160;
+    pdo::DesignOptions options;
+    options.resolved[40] = {"Set", {5, 6}, 5};
+    // Phases 100 then 200, exported at 200: furniture 2 is demolished by
+    // then, room 4 stands in the earlier phase, room 5 in the export phase.
+    rvt::phases::PhaseFilter phases;
+    phases.phase_order = {100, 200};
+    phases.export_phase = 200;
+    phases.exclusions[2] = rvt::phases::PhaseExclusion::demolished;
+    phases.room_phases = {{4, 100}, {5, 200}, {6, 100}};
+    rvt::partition_element_records_2023::RecordStages stages;
+    rvt::research::PartitionSchemaMvp mvp;
+    rvt::research::partition_schema_mvp::records_2023::build_2023_records(
+        {placed(1, kFurniture), placed(2, kFurniture), placed(4, kRooms), placed(5, kRooms), placed(6, kRooms, 6)},
+        nullptr, &options, &phases, std::nullopt, nullptr, mvp, stages);
+    using Mvp = rvt::research::PartitionSchemaMvp;
+    ASSERT_EQ(mvp[Mvp::Instances].size(), 1u);
+    EXPECT_EQ(mvp[Mvp::Instances][0].id, 1u);
+    ASSERT_EQ(mvp[Mvp::Rooms].size(), 1u);
+    EXPECT_EQ(mvp[Mvp::Rooms][0].id, 5u);
+    const auto& counts = stages.counts_mut("Partitions/2");
+    EXPECT_EQ(counts[15], 1u);  // counter 16: room 6, of a non-primary option, before its phase is looked at
+    EXPECT_EQ(counts[16], 2u);  // counter 17: furniture 2 and room 4
+    EXPECT_EQ(counts[19], 2u);  // counter 20
+
+    // The selection of the 64-bit layouts leaves out the same records.
+    const auto kept = rvt::research::partition_schema_mvp::records::without_non_primary_options(
+        options, &phases,
+        {placed(1, kFurniture), placed(2, kFurniture), placed(4, kRooms), placed(5, kRooms), placed(6, kRooms, 6)});
+    std::vector<std::uint32_t> ids;
+    for (const auto& r : kept) ids.push_back(r.element_id);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 5}));
 }
 
 // A set record as a chain record of the 2024 to 2027 layouts: category 18

@@ -208,7 +208,7 @@ TEST(PartitionTypeRecords, NonPrimaryOptionsAreLeftOut) {
     records[1].element_id = 2;
     records[1].design_option = 5;
     records[2].element_id = 3;
-    const auto kept = rvt::research::partition_schema_mvp::records::without_non_primary_options(options, records);
+    const auto kept = rvt::research::partition_schema_mvp::records::without_non_primary_options(options, nullptr, records);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].element_id, 2u);
     EXPECT_EQ(kept[1].element_id, 3u);
