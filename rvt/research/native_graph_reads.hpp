@@ -42,7 +42,7 @@ using RecordWalk = std::function<std::expected<Summary, rvt::error::Error>(Revit
 const RecordWalk& extract_graphs();
 
 // Channel 102, 256 MiB of groups, 100000 records and objects, the wanted ids,
-// every class, the measured releases.
+// every class, the measured releases, and the record index kept on the file.
 Options walk_options(Ids ids, std::pair<std::uint32_t, std::uint32_t> releases = {2015, 2027});
 
 // The first member of that name of an object's value, or null.
@@ -88,8 +88,8 @@ using FaceMesher =
 std::optional<std::vector<std::vector<Point3>>> cut_geometry_points(const ObjectGraph& graph, const Fv& pointers,
                                                                     const FaceMesher& mesher);
 
-// The mesher the cut readers use by default. This library does not mesh the
-// saved faces of family symbols, so every face gives no mesh.
-const FaceMesher& saved_face_meshes();
+// The mesher of the cut readers: the points of the face's saved-graphics
+// mesh (none for a face without loops), or the meshing error.
+const FaceMesher& saved_face_points();
 
 }  // namespace rvt::research::native_graph_reads
