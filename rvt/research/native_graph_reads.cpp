@@ -75,18 +75,20 @@ std::optional<std::size_t> resolve_pointer(const ObjectGraph& graph, std::size_t
     return static_cast<std::size_t>(target);
 }
 
+std::optional<std::size_t> followed_pointer(const native_saved_mesh::PointerIndex& index, std::size_t source,
+                                            const Fv& pointer) {
+    auto at = index.resolve(source, pointer);
+    if (!at || !*at || **at >= index.graph().objects.size()) return std::nullopt;
+    return **at;
+}
+
 std::optional<std::vector<std::vector<Point3>>> cut_geometry_points(const ObjectGraph& graph, const Fv& pointers,
                                                                     const FaceMesher& mesher) {
     const auto* list = pointers.as_list();
     if (!list || graph.objects.empty()) return std::nullopt;
-    // The same pointers the face mesher follows: checked against the
-    // graph's edges, else found by their token.
+    // The same pointers the face mesher follows.
     const native_saved_mesh::PointerIndex index(graph);
-    auto target = [&](std::size_t source, const Fv& pointer) -> std::optional<std::size_t> {
-        auto at = index.resolve(source, pointer);
-        if (!at || !*at || **at >= graph.objects.size()) return std::nullopt;
-        return **at;
-    };
+    auto target = [&](std::size_t source, const Fv& pointer) { return followed_pointer(index, source, pointer); };
     std::vector<std::vector<Point3>> out;
     for (const auto& entry : *list) {
         const auto g = target(0, entry);

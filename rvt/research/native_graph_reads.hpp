@@ -20,6 +20,7 @@
 #include "rvt/research/graph_value.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_parameters.hpp"
+#include "rvt/research/native_saved_mesh.hpp"
 
 namespace rvt::research::native_graph_reads {
 
@@ -76,6 +77,13 @@ std::optional<std::size_t> first_of_class(const ObjectGraph& graph, std::string_
 // The object that a pointer value held by object `source` names, through the
 // graph's reference list; none when the pointer names nothing in the graph.
 std::optional<std::size_t> resolve_pointer(const ObjectGraph& graph, std::size_t source, const Fv& pointer);
+
+// The object that a pointer value held by object `source` names, as the
+// saved-graphics readers follow it: by the graph's edges, else by its token;
+// none for the null pointer, a target outside the graph or a pointer that
+// does not resolve.
+std::optional<std::size_t> followed_pointer(const native_saved_mesh::PointerIndex& index, std::size_t source,
+                                            const Fv& pointer);
 
 // The points of the triangle mesh of one face object of a graph: none when
 // the face gives no mesh, or the mesher's error.

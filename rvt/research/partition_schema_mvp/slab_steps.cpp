@@ -65,6 +65,7 @@ void attach_slab_uncut(RevitFile& file, const SlabLists& lists) {
             if (is_slab(e) && e.id) request.ids.insert(*e.id);
     if (request.ids.empty()) return;
     request.tag = "native_slab_shape";
+    request.build_index = true;
     std::set<std::uint64_t> not_decoded;
     std::map<std::uint64_t, bool> cut;
     std::map<std::uint64_t, State> states;

@@ -163,8 +163,9 @@ TEST(NativeSymbolCuts, CutLoopOfASymbolAndInstanceHosts) {
                  object("CurveLoop", {{"m_open", Fv::boolean(false)}, {"m_curves", list({pointer(20), pointer(21), pointer(22), pointer(23)})}}),
                  line_object({0, 0, 0}, {3, 0, 0}), line_object({3, 0, 0}, {3, 0, 7}), line_object({3, 0, 7}, {0, 0, 7}),
                  line_object({0, 0, 7}, {0, 0, 0})};
-    g.edges = {{.source = 0, .offset = 10, .target = 1}, {.source = 1, .offset = 20, .target = 2}, {.source = 1, .offset = 21, .target = 3},
-               {.source = 1, .offset = 22, .target = 4}, {.source = 1, .offset = 23, .target = 5}};
+    g.edges = {{.source = 0, .offset = 10, .target = 1, .token = 1}, {.source = 1, .offset = 20, .target = 2, .token = 1},
+               {.source = 1, .offset = 21, .target = 3, .token = 1}, {.source = 1, .offset = 22, .target = 4, .token = 1},
+               {.source = 1, .offset = 23, .target = 5, .token = 1}};
     EXPECT_EQ(sc::cut_loop(g), (sc::CutLoop{0, 0, 0, 3, 0, 7}));
     // A loop that does not close gives nothing.
     auto open = g;
