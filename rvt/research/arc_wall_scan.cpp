@@ -78,6 +78,8 @@ std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& fi
             scan.walls.clear();
         } else {
             research::native_document::Options opts;
+            // Only the class of each record is read: no graph is decoded.
+            opts.graph_classes.emplace();
             opts.ids.insert(ids.begin(), ids.end());
             opts.channels = {102};
             opts.releases = {2023, 2027};

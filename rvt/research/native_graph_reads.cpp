@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "rvt/research/native_json.hpp"
+#include "rvt/research/native_saved_mesh_faces.hpp"
 
 namespace rvt::research::native_graph_reads {
 
@@ -22,6 +23,9 @@ Options walk_options(Ids ids, std::pair<std::uint32_t, std::uint32_t> releases) 
     o.value_budget = 100'000;
     o.object_budget = 100'000;
     o.releases = releases;
+    // The walks of a run share one record index: the first walk builds it,
+    // the later ones read only the partitions that hold their records.
+    o.remember_index = true;
     return o;
 }
 
@@ -71,20 +75,30 @@ std::optional<std::size_t> resolve_pointer(const ObjectGraph& graph, std::size_t
     return static_cast<std::size_t>(target);
 }
 
+std::optional<std::size_t> followed_pointer(const native_saved_mesh::PointerIndex& index, std::size_t source,
+                                            const Fv& pointer) {
+    auto at = index.resolve(source, pointer);
+    if (!at || !*at || **at >= index.graph().objects.size()) return std::nullopt;
+    return **at;
+}
+
 std::optional<std::vector<std::vector<Point3>>> cut_geometry_points(const ObjectGraph& graph, const Fv& pointers,
                                                                     const FaceMesher& mesher) {
     const auto* list = pointers.as_list();
     if (!list || graph.objects.empty()) return std::nullopt;
+    // The same pointers the face mesher follows.
+    const native_saved_mesh::PointerIndex index(graph);
+    auto target = [&](std::size_t source, const Fv& pointer) { return followed_pointer(index, source, pointer); };
     std::vector<std::vector<Point3>> out;
     for (const auto& entry : *list) {
-        const auto g = resolve_pointer(graph, 0, entry);
+        const auto g = target(0, entry);
         if (!g || graph.objects[*g].class_name != "Geometry" || !graph.objects[*g].value.as_obj()) return std::nullopt;
         const auto* faces = member(graph.objects[*g], "m_pFaces");
         if (!faces) return std::nullopt;
         auto& points = out.emplace_back();
         if (const auto* l = faces->as_list())
             for (const auto& face : *l) {
-                const auto f = resolve_pointer(graph, *g, face);
+                const auto f = target(*g, face);
                 if (!f) return std::nullopt;
                 auto mesh = mesher(graph, *f);
                 if (!mesh) return std::nullopt;
@@ -94,9 +108,14 @@ std::optional<std::vector<std::vector<Point3>>> cut_geometry_points(const Object
     return out;
 }
 
-const FaceMesher& saved_face_meshes() {
-    static const FaceMesher mesher = [](const ObjectGraph&, std::size_t)
-        -> std::expected<std::optional<std::vector<Point3>>, rvt::error::Error> { return std::nullopt; };
+const FaceMesher& saved_face_points() {
+    static const FaceMesher mesher = [](const ObjectGraph& graph, std::size_t face)
+        -> std::expected<std::optional<std::vector<Point3>>, rvt::error::Error> {
+        auto mesh = native_saved_mesh::face_indexed(graph, native_saved_mesh::PointerIndex(graph), face);
+        if (!mesh) return std::unexpected(std::move(mesh.error()));
+        if (!*mesh) return std::nullopt;
+        return std::move((*mesh)->points);
+    };
     return mesher;
 }
 

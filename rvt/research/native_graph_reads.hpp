@@ -20,6 +20,7 @@
 #include "rvt/research/graph_value.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_parameters.hpp"
+#include "rvt/research/native_saved_mesh.hpp"
 
 namespace rvt::research::native_graph_reads {
 
@@ -42,7 +43,7 @@ using RecordWalk = std::function<std::expected<Summary, rvt::error::Error>(Revit
 const RecordWalk& extract_graphs();
 
 // Channel 102, 256 MiB of groups, 100000 records and objects, the wanted ids,
-// every class, the measured releases.
+// every class, the measured releases, and the record index kept on the file.
 Options walk_options(Ids ids, std::pair<std::uint32_t, std::uint32_t> releases = {2015, 2027});
 
 // The first member of that name of an object's value, or null.
@@ -77,6 +78,13 @@ std::optional<std::size_t> first_of_class(const ObjectGraph& graph, std::string_
 // graph's reference list; none when the pointer names nothing in the graph.
 std::optional<std::size_t> resolve_pointer(const ObjectGraph& graph, std::size_t source, const Fv& pointer);
 
+// The object that a pointer value held by object `source` names, as the
+// saved-graphics readers follow it: by the graph's edges, else by its token;
+// none for the null pointer, a target outside the graph or a pointer that
+// does not resolve.
+std::optional<std::size_t> followed_pointer(const native_saved_mesh::PointerIndex& index, std::size_t source,
+                                            const Fv& pointer);
+
 // The points of the triangle mesh of one face object of a graph: none when
 // the face gives no mesh, or the mesher's error.
 using FaceMesher =
@@ -88,8 +96,8 @@ using FaceMesher =
 std::optional<std::vector<std::vector<Point3>>> cut_geometry_points(const ObjectGraph& graph, const Fv& pointers,
                                                                     const FaceMesher& mesher);
 
-// The mesher the cut readers use by default. This library does not mesh the
-// saved faces of family symbols, so every face gives no mesh.
-const FaceMesher& saved_face_meshes();
+// The mesher of the cut readers: the points of the face's saved-graphics
+// mesh (none for a face without loops), or the meshing error.
+const FaceMesher& saved_face_points();
 
 }  // namespace rvt::research::native_graph_reads

@@ -74,6 +74,7 @@ std::expected<std::vector<MultistoryGroup>, rvt::error::Error> multistory_groups
     options.graph_classes = options.classes;
     options.channels = {102};
     options.releases = {2015, 2027};
+    options.remember_index = true;
     Gathered gathered;
     auto walked = native_document::extract_graphs(file, options, [&](native_document::Record r) {
         if (!r.class_name || !r.graph) return;

@@ -71,7 +71,10 @@ std::optional<CutLoop> cut_loop(const ObjectGraph& graph) {
     const auto* loops = member(graph.objects.front(), "m_pCutLoops");
     const auto* l = loops ? loops->as_list() : nullptr;
     if (!l || l->empty()) return std::nullopt;
-    const auto loop = resolve_pointer(graph, 0, l->front());
+    // No target and a failure to resolve alike give no loop.
+    const native_saved_mesh::PointerIndex index(graph);
+    auto target = [&](std::size_t source, const Fv& pointer) { return followed_pointer(index, source, pointer); };
+    const auto loop = target(0, l->front());
     if (!loop || graph.objects[*loop].class_name != "CurveLoop") return std::nullopt;
     const auto& value = graph.objects[*loop].value;
     const auto* open = value.get("m_open");
@@ -80,7 +83,7 @@ std::optional<CutLoop> cut_loop(const ObjectGraph& graph) {
         return std::nullopt;
     std::vector<std::pair<Point3, Point3>> segments;
     for (const auto& c : *curves->as_list()) {
-        const auto at = resolve_pointer(graph, *loop, c);
+        const auto at = target(*loop, c);
         if (!at || graph.objects[*at].class_name != "GLine") return std::nullopt;
         const auto& line = graph.objects[*at].value;
         const auto o = triple(line.get("m_origin"));

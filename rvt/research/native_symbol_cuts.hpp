@@ -48,7 +48,7 @@ struct InstanceCuts {
 
 std::expected<InstanceCuts, Error> instance_cuts_and_symbols(RevitFile& file, const Ids& instances,
                                                              const RecordWalk& walk = native_graph_reads::extract_graphs(),
-                                                             const FaceMesher& mesher = native_graph_reads::saved_face_meshes());
+                                                             const FaceMesher& mesher = native_graph_reads::saved_face_points());
 std::expected<std::map<std::uint64_t, std::uint64_t>, Error> instance_hosts(
     RevitFile& file, const Ids& instances, const RecordWalk& walk = native_graph_reads::extract_graphs());
 
@@ -67,7 +67,7 @@ struct HostedCut {
 
 std::expected<std::vector<HostedCut>, Error> face_hosted_cuts(RevitFile& file, const Ids& instances,
                                                               const RecordWalk& walk = native_graph_reads::extract_graphs(),
-                                                              const FaceMesher& mesher = native_graph_reads::saved_face_meshes());
+                                                              const FaceMesher& mesher = native_graph_reads::saved_face_points());
 // Symbol id -> the width along x of the plain lines of its graphics.
 std::expected<std::map<std::uint64_t, double>, Error> symbol_wire_widths(
     RevitFile& file, const Ids& symbols, const RecordWalk& walk = native_graph_reads::extract_graphs());

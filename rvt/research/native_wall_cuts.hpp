@@ -79,7 +79,7 @@ std::expected<std::map<std::uint64_t, Location>, Error> wall_location_lines(
     RevitFile& file, const Ids& walls, const RecordWalk& walk = native_graph_reads::extract_graphs());
 std::expected<std::map<std::uint64_t, Box>, Error> instance_cut_boxes(
     RevitFile& file, const Ids& ids, const RecordWalk& walk = native_graph_reads::extract_graphs(),
-    const FaceMesher& mesher = native_graph_reads::saved_face_meshes());
+    const FaceMesher& mesher = native_graph_reads::saved_face_points());
 // The vertices of a family symbol's cut geometries, when their boxes overlap.
 std::optional<std::vector<Point3>> complex_cut_vertices(const ObjectGraph& graph, const FaceMesher& mesher);
 

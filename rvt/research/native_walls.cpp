@@ -43,6 +43,7 @@ std::expected<void, Error> WallReads::read_with(RevitFile& file, const Ids& type
     std::map<std::uint64_t, bool> tops, bearing;
     auto options = walk_options(std::move(wanted));
     options.source_label = "native_wall";
+    options.selection = wall_read_fields;
     auto walked = walk_(file, options, [&](Record r) {
         if (!r.graph) return;
         const auto& objects = r.graph->objects;

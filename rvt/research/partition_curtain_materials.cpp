@@ -20,6 +20,7 @@ native_walks::WalkRequest graph_walk(std::set<std::string> classes) {
     native_walks::WalkRequest request;
     request.classes = std::move(classes);
     request.releases = {2015, 2027};
+    request.build_index = true;
     return request;
 }
 

@@ -512,6 +512,7 @@ void slab_and_roof_candidates(const Frame& r, const std::optional<PlanProfile>& 
 
 // The name of the body the record takes: the first candidate found.
 std::string body_source_of(const Candidates& c, const FirstPass& f, bool plan) {
+    if (c.layered) return "partition_wall_centreline_layer_joins";
     if (c.centreline && c.exterior) return "partition_wall_tapered_section";
     if (c.centreline) return "partition_wall_centreline";
     if (c.arc_outline) return "partition_wall_arc";

@@ -539,7 +539,7 @@ TEST(RecordGeometry, JoinedAngledWallsCloseTheirBoxesWithTheirJoins) {
             EXPECT_EQ(text_of(set, "BodySource"), "partition_element_record_bbox");
             continue;
         }
-        EXPECT_EQ(text_of(set, "BodySource"), "partition_wall_centreline");
+        EXPECT_EQ(text_of(set, "BodySource"), "partition_wall_centreline_layer_joins");
         // Drawn from joint to joint on the line, its faces cut as the joins
         // cut them: as large as the line's length times the thickness.
         EXPECT_NEAR(g->origin.x, (-19.451763499067329 - 33.731475917744334) / 2, 1e-9);

@@ -285,7 +285,52 @@ TEST(WallBodiesCorpus, CurvedAndTurnedWallsOfThe2018SampleFollowTheirCurves) {
             EXPECT_NEAR(volume, length * kThickness * height, 1e-3 * volume);
             EXPECT_NEAR(volume / kCubicMetre, 5.47, 0.01);
             EXPECT_LE(off_line(e->location->x, e->location->y, a, b), kMillimetre);
+            // Its body is the layered outline drawn through its joins.
+            ASSERT_TRUE(e->property_set);
+            const auto source = std::find_if(e->property_set->properties.begin(), e->property_set->properties.end(),
+                                             [](const auto& p) { return p.name == "BodySource"; });
+            ASSERT_NE(source, e->property_set->properties.end());
+            EXPECT_EQ(source->value.text, "partition_wall_centreline_layer_joins");
         }
     }
     EXPECT_EQ(seen, ids);
+}
+
+TEST(WallBodiesCorpus, TheDiagonalBraceOfTheStructuralModelRunsAlongItsLine) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    const auto path = std::filesystem::path(dir) / "rvt" / "structural-model-2016.rvt";
+    if (dir.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
+    ASSERT_TRUE(file) << file.error().text();
+    const auto release = file->layout_release();
+    ASSERT_TRUE(release);
+    // Brace 316637: its copies in two partitions disagree; the current
+    // partition's copy is a 45-degree line corner to corner of its box.
+    const auto lines = pba::scan_records_noting_current<pba::BoundedLine>(*file, *release, {316637}, pba::first_bounded_line,
+                                                                          pba::Copies::Current, "bounded_line");
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(lines->from_current.contains(316637));
+    const auto a = lines->curves.at(316637).start(), b = lines->curves.at(316637).end();
+    EXPECT_NEAR(std::abs(b[2] - a[2]), std::hypot(b[0] - a[0], b[1] - a[1]), 1e-6);
+    auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    const Element* brace = nullptr;
+    for (const auto& entity : run->model.entities)
+        if (const auto* e = entity.as<Element>(); e && e->tag == "316637") brace = e;
+    ASSERT_NE(brace, nullptr);
+    // A body swept along the line, not an upright box: its path rises as
+    // far as it runs, over the line's length.
+    ASSERT_TRUE(brace->solid);
+    const auto* swept = std::get_if<entities::SolidShape::SweptPath>(&brace->solid->shape);
+    ASSERT_NE(swept, nullptr);
+    ASSERT_EQ(swept->directrix.size(), 2u);
+    const auto& p = swept->directrix[0];
+    const auto& q = swept->directrix[1];
+    EXPECT_NEAR(std::abs(q.z - p.z), std::hypot(q.x - p.x, q.y - p.y), 1e-6);
+    EXPECT_NEAR(std::hypot(q.x - p.x, q.y - p.y, q.z - p.z), std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 1e-6);
+    ASSERT_TRUE(brace->property_set);
+    const auto source = std::find_if(brace->property_set->properties.begin(), brace->property_set->properties.end(),
+                                     [](const auto& p) { return p.name == "BodySource"; });
+    ASSERT_NE(source, brace->property_set->properties.end());
+    EXPECT_EQ(source->value.text, "partition_beam_axis");
 }

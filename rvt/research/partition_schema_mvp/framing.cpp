@@ -177,24 +177,32 @@ std::optional<std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
     return std::pair{std::move(*cut), std::move(*clean)};
 }
 
+namespace {
+
+bool beam_candidate(const DecodedElement& e) {
+    return e.class_name == "StructuralFraming" && e.id && !has_field(e.fields, field_names::beam_body_source);
+}
+
+}  // namespace
+
 void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& elements) {
     if (release < 2015 || release > 2027) return;
-    auto candidate = [](const DecodedElement& e) {
-        return e.class_name == "StructuralFraming" && e.id &&
-               !has_field(e.fields, field_names::beam_body_source);
-    };
     std::set<std::uint32_t> ids;
     for (const auto& e : elements)
-        if (candidate(e)) ids.insert(*e.id);
+        if (beam_candidate(e)) ids.insert(*e.id);
     if (ids.empty()) return;
     namespace pba = partition_beam_axes;
     const auto lines = pba::scan_records_noting_current<pba::BoundedLine>(file, release, ids, pba::first_bounded_line,
                                                                           pba::Copies::Current, "bounded_line");
-    if (!lines) return;
+    if (lines) attach_beam_lines(elements, *lines);
+}
+
+void attach_beam_lines(ElementList& elements, const partition_beam_axes::NotedCurves<partition_beam_axes::BoundedLine>& lines) {
+    namespace pba = partition_beam_axes;
     for (auto& e : elements) {
-        if (!candidate(e)) continue;
-        const auto line = lines->curves.find(*e.id);
-        if (line == lines->curves.end()) continue;
+        if (!beam_candidate(e)) continue;
+        const auto line = lines.curves.find(*e.id);
+        if (line == lines.curves.end()) continue;
         const bool zero_rotation = std::any_of(e.fields.begin(), e.fields.end(), [](const auto& f) {
             return f.first == field_names::beam_cross_section_rotation &&
                    f.second.kind == InstanceField::Kind::Float && f.second.number == 0;
@@ -208,10 +216,14 @@ void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
                     inside = inside && record->min[k] - 1e-6 <= v && v <= record->max[k] + 1e-6;
             if (inside) mep::push_point_pair(e.fields, field_names::beam_line_prefix, s, t);
         }
-        if (lines->from_current.contains(*e.id) || !record) continue;
+        if (!record) continue;
+        // Copies that disagree (a brace moved after it was first saved) are
+        // settled by the current partition, as for walls; that copy must
+        // then be an axis of the box itself, not a box fitted along it.
+        const bool from_current = lines.from_current.contains(*e.id);
         const pba::Box box{record->min[0], record->min[1], record->min[2], record->max[0], record->max[1], record->max[2]};
         const bool accepted = std::holds_alternative<pba::BeamFit>(pba::beam_check(box, s, t)) ||
-                              (zero_rotation && pba::beam_body_in_box(box, s, t).has_value());
+                              (!from_current && zero_rotation && pba::beam_body_in_box(box, s, t).has_value());
         if (accepted) mep::push_point_pair(e.fields, field_names::beam_axis_prefix, s, t);
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rvt/research/native_graph_reads.hpp"
+#include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_schema_mvp/mep_fields.hpp"
 
@@ -65,6 +66,10 @@ std::vector<std::pair<std::string, double>> section_fields(const std::map<std::s
 
 // The location line of each beam, and its axis where it fits the record box.
 void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& elements);
+// The same from the lines read for the beams: a line that only the beam's
+// current partition settled becomes its axis only when it is a beam axis of
+// the record box as it stands.
+void attach_beam_lines(ElementList& elements, const partition_beam_axes::NotedCurves<partition_beam_axes::BoundedLine>& lines);
 std::optional<std::pair<Point3, Point3>> beam_axis_from_fields(mep::FieldSpan fields);
 
 }  // namespace rvt::research::partition_schema_mvp::framing

@@ -93,7 +93,9 @@ std::optional<std::vector<Point3>> roof_extrusion_spline_points(const ba::Bounde
     if (samples.size() == 1) return out;
     Point3 p = *first;
     double a = t0;
-    for (const double s : samples) {
+    // The first sample is t0 itself, whose point the polyline starts with.
+    for (std::size_t k = 1; k < samples.size(); ++k) {
+        const double s = samples[k];
         const auto at_s = spline.point(s);
         if (!at_s) return std::nullopt;
         std::vector<std::pair<double, Point3>> stack{{s, *at_s}};

@@ -338,6 +338,7 @@ void attach_room_heights(RevitFile& file, std::uint32_t release, Rooms& rooms) {
     for (const auto& room : rooms)
         if (room.id) request.ids.insert(*room.id);
     if (request.ids.empty()) return;
+    request.build_index = true;
     std::map<std::uint64_t, double> heights;
     const auto walked = native_walks::walk(file, request, [&](const native_document::Record& r) {
         if (!r.graph) return;

@@ -541,7 +541,7 @@ void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const SlabO
                     value = element_record_plan_profiles::loop_field(cut.outer);
                     break;
                 }
-        if (!cut.rings.empty()) slabs::add_voids_to_fields(*hosts.at(host), cut.rings, cut.ids);
+        if (!cut.rings.empty()) slabs::add_void_openings_to_fields(*hosts.at(host), cut.rings, cut.ids);
     }
 }
 

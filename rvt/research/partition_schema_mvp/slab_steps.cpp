@@ -65,6 +65,7 @@ void attach_slab_uncut(RevitFile& file, const SlabLists& lists) {
             if (is_slab(e) && e.id) request.ids.insert(*e.id);
     if (request.ids.empty()) return;
     request.tag = "native_slab_shape";
+    request.build_index = true;
     std::set<std::uint64_t> not_decoded;
     std::map<std::uint64_t, bool> cut;
     std::map<std::uint64_t, State> states;
@@ -108,8 +109,8 @@ void attach_slab_uncut(RevitFile& file, const SlabLists& lists) {
         }
 }
 
-void add_voids_to_fields(DecodedElement& slab, const std::vector<pp::Ring>& voids, const std::vector<std::uint32_t>& shafts) {
-    auto profile = pp::plan_profile_from_fields(slab.fields);
+void add_voids_to_fields(DecodedElement& slab, const std::vector<pp::Ring>& voids) {
+    const auto profile = pp::plan_profile_from_fields(slab.fields);
     if (!profile || voids.empty()) return;
     auto rings = profile->inner;
     for (const auto& v : voids) rings.push_back(pp::signed_area(v) > 0 ? pp::Ring(v.rbegin(), v.rend()) : v);
@@ -121,9 +122,19 @@ void add_voids_to_fields(DecodedElement& slab, const std::vector<pp::Ring>& void
                               [](const auto& f) { return f.first == field_names::plan_profile_inner; });
     if (inner == slab.fields.end()) return;
     inner->second = InstanceField::list_of(std::move(value));
+}
 
-    // The void openings describe holes of the outline: a shaft hole is one
-    // more opening of the main outline, tagged with its shaft's id.
+void add_void_openings_to_fields(DecodedElement& slab, const std::vector<pp::Ring>& voids,
+                                 const std::vector<std::uint32_t>& shafts) {
+    const auto profile = pp::plan_profile_from_fields(slab.fields);
+    if (!profile || voids.empty()) return;
+    add_voids_to_fields(slab, voids);
+    const auto inner = std::find_if(slab.fields.begin(), slab.fields.end(),
+                                    [](const auto& f) { return f.first == field_names::plan_profile_inner; });
+    if (inner == slab.fields.end()) return;
+
+    // The void openings describe holes of the outline: an added hole is one
+    // more opening of the main outline, tagged with its opening's id.
     auto openings = profile->void_openings;
     for (std::size_t k = 0; k < voids.size(); ++k) {
         const auto& v = voids[k];
@@ -185,14 +196,12 @@ void attach_shaft_voids(RevitFile& file, std::uint32_t release, const SlabLists&
     if (!lines || !circles) return;
 
     std::vector<ShaftOutline> outlines;
-    std::vector<std::uint32_t> outline_ids;
     for (const auto& [shaft, curves] : curves_of) {
         auto ring = shaft_ring(curves, lines->curves, *circles, plan_boxes.at(shaft));
         if (!ring) continue;
         const auto h = heights.find(shaft);
         if (h == heights.end()) continue;
         outlines.push_back({std::move(*ring), h->second[0], h->second[1]});
-        outline_ids.push_back(shaft);
     }
     if (outlines.empty()) return;
 
@@ -202,14 +211,7 @@ void attach_shaft_voids(RevitFile& file, std::uint32_t release, const SlabLists&
             if (!slab) continue;
             const auto accepted = accepted_shaft_voids(outlines, slab->z, slab->h, slab->profile.outer, slab->profile.inner);
             if (accepted.empty()) continue;
-            std::vector<std::uint32_t> shafts;
-            for (const auto& ring : accepted)
-                for (std::size_t k = 0; k < outlines.size(); ++k)
-                    if (outlines[k].ring == ring) {
-                        shafts.push_back(outline_ids[k]);
-                        break;
-                    }
-            add_voids_to_fields(e, accepted, shafts);
+            add_voids_to_fields(e, accepted);
         }
 }
 

@@ -26,10 +26,13 @@ void attach_slab_uncut(RevitFile& file, const SlabLists& lists);
 void attach_shaft_voids(RevitFile& file, std::uint32_t release, const SlabLists& lists);
 
 // The holes of a slab with the shaft rings added: each added ring clockwise,
-// all of them by decreasing area. The void openings are rewritten with them,
-// one more opening per shaft (tagged with its id), so that they keep
-// describing the holes.
-void add_voids_to_fields(DecodedElement& slab, const std::vector<element_record_plan_profiles::Ring>& voids,
-                         const std::vector<std::uint32_t>& shafts);
+// all of them by decreasing area. Only the holes change: the body is cut by
+// them, and no opening element is made for a shaft.
+void add_voids_to_fields(DecodedElement& slab, const std::vector<element_record_plan_profiles::Ring>& voids);
+// The same, with the void openings rewritten too: one more opening per
+// added hole (tagged with its opening's id), so that each becomes an
+// opening element of its own (the openings of 2008 to 2023 sketches).
+void add_void_openings_to_fields(DecodedElement& slab, const std::vector<element_record_plan_profiles::Ring>& voids,
+                                 const std::vector<std::uint32_t>& openings);
 
 }  // namespace rvt::research::partition_schema_mvp::slabs

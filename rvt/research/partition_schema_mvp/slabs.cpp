@@ -75,9 +75,11 @@ CurveLists select_curve_lists(const CurveLists& lists, const std::set<std::uint3
 std::vector<std::pair<std::size_t, std::uint32_t>> assign_curve_records(const std::vector<PartitionElementRecord>& records,
                                                                          const std::set<std::uint32_t>& excluded,
                                                                          const CurveLists& selected) {
+    // A curve listed by several sketches belongs to the one with the highest
+    // id: the lists come in ascending order, so the last one wins.
     std::map<std::uint32_t, std::uint32_t> sketch_of;
     for (const auto& [sketch, curves] : selected)
-        for (const auto c : curves) sketch_of.emplace(c, sketch);
+        for (const auto c : curves) sketch_of.insert_or_assign(c, sketch);
     std::vector<std::pair<std::size_t, std::uint32_t>> out;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];

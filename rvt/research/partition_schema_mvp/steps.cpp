@@ -112,9 +112,9 @@ std::map<std::uint32_t, std::string> created_phases(RevitFile& file) {
     return out;
 }
 
-RecoverySteps build_standard_steps() {
-    return RecoverySteps{
-        // Layers, walls and curtain walls.
+// Layers, walls and curtain walls, and the wall services.
+WallSteps wall_steps() {
+    return WallSteps{
         .attach_slab_layers = [](StepContext& c, Lists lists) {
             layers::attach_slab_layers(c.file, c.release, elements_of(lists));
         },
@@ -147,8 +147,216 @@ RecoverySteps build_standard_steps() {
         .attach_wall_type_functions = [](StepContext& c, Lists lists) {
             walls::attach_wall_type_functions(c.file, c.release, walls_and_panel_walls(lists), c.wall_reads);
         },
+        .native_walk = [](RevitFile& file, const native_document::Options& options, const native_document::Visitor& visit) {
+            return native_graph_reads::extract_graphs()(file, options, visit);
+        },
+        .wall_join_trims = [](std::span<const PartitionElementRecord> records, ElementList& walls) {
+            wall_joins::apply_join_trims(records, walls);
+        },
+        .curtain_wall_types_2023 = [](RevitFile& file, WallReads& reads, const std::set<std::uint64_t>& walls) {
+            return walls::curtain_walls_of(file, reads, walls);
+        },
+    };
+}
 
-        // Family names, type functions, IsExternal and load bearing.
+// Floors, slabs and roofs, their sketches and top planes.
+SlabSteps slab_steps() {
+    return SlabSteps{
+        .attach_slab_uncut = [](StepContext& c, Lists lists) {
+            slabs::attach_slab_uncut(c.file, slabs::SlabLists(lists.begin(), lists.end()));
+        },
+        .attach_shaft_voids = [](StepContext& c, Lists lists) {
+            slabs::attach_shaft_voids(c.file, c.release, slabs::SlabLists(lists.begin(), lists.end()));
+        },
+        .attach_roof_profiles = each_list<roofs::attach_roof_profiles>,
+        .attach_footprint_sketches_32 = [](StepContext& c, Lists lists) {
+            if (c.sketch_lines && c.references)
+                sketches_32::attach_footprint_sketches_32(c.file, c.release, *c.sketch_lines, *c.references, lists);
+        },
+        .attach_slab_openings_32 = [](StepContext& c, Lists lists) {
+            if (c.slab_openings && c.shafts && c.sketch_lines && c.references)
+                sketches_32::attach_slab_openings_32(c.file, c.release, {*c.slab_openings, *c.shafts}, *c.sketch_lines,
+                                                     *c.references, lists);
+        },
+        .attach_roof_slopes = each_list<roofs::attach_roof_slopes>,
+        .attach_extrusion_roofs = each_list<roofs::attach_extrusion_roofs>,
+        .sketch_plan_profiles = [](RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord>,
+                                   const std::map<std::uint32_t, std::array<double, 4>>& boxes,
+                                   std::span<const PartitionElementRecord> sketch_lines) {
+            std::map<std::uint32_t, Fields> out;
+            for (const auto& [id, profile] : slabs::sketch_plan_profiles(file, release, sketch_lines, boxes, {}, true))
+                out.emplace(id, profile.fields());
+            return out;
+        },
+        .has_slab_top_plane = [](const Fields& fields) { return slabs::slab_top_plane_from_fields(fields).has_value(); },
+    };
+}
+
+// Doors, windows and openings, their native types and hosts.
+OpeningSteps opening_steps() {
+    return OpeningSteps{
+        .attach_original_symbols = [](StepContext& c, Lists lists) {
+            openings::attach_original_symbols(c.file, c.release, lists);
+        },
+        .attach_window_openings = each_list<openings::attach_window_openings>,
+        .attach_door_openings = each_list<openings::attach_door_openings>,
+        .attach_door_sizes = each_list<openings::attach_door_sizes>,
+        .attach_instance_axes = [](StepContext& c, Lists lists) { openings::attach_instance_axes(c.file, c.release, lists); },
+        .attach_opening_facings = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) openings::attach_opening_facings(c.file, c.release, *lists[0], *lists[1]);
+        },
+        .attach_cut_loop_openings_32 = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2)
+                openings::attach_cut_loop_openings_32(openings::cut_loop_reads(c.file, c.release), c.release, *lists[0],
+                                                      *lists[1]);
+        },
+        .attach_cut_loop_sizes = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2 && c.wall_ids && c.plain_wall_ids)
+                openings::attach_cut_loop_sizes(openings::cut_loop_reads(c.file, c.release), c.release, *lists[0], *lists[1],
+                                                *c.wall_ids, *c.plain_wall_ids);
+        },
+        .attach_opening_placement_axes = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 3) openings::attach_opening_placement_axes(c.file, c.release, *lists[0], *lists[1], *lists[2]);
+        },
+        .attach_opening_placement_origins = each_list<placement_origins::attach_opening_placement_origins>,
+        .native_types = [](RevitFile& file, const std::set<std::uint32_t>& ids) {
+            std::map<std::uint32_t, records_2023::NativeType> out;
+            const auto found = native_instance_types::instance_types(file, native_graph_reads::Ids(ids.begin(), ids.end()));
+            if (!found) return out;
+            for (const auto& [id, t] : *found)
+                if (id <= 0xFFFFFFFFull)
+                    out.emplace(static_cast<std::uint32_t>(id), records_2023::NativeType{t.type_id, t.type_name, t.family_name});
+            return out;
+        },
+        .instance_hosts = [](RevitFile& file,
+                             const std::set<std::uint32_t>& ids) -> Result<std::map<std::uint32_t, std::uint64_t>> {
+            auto found = native_symbol_cuts::instance_hosts(file, native_graph_reads::Ids(ids.begin(), ids.end()));
+            if (!found) return std::unexpected(std::move(found.error()));
+            std::map<std::uint32_t, std::uint64_t> out;
+            for (const auto& [instance, host] : *found)
+                if (instance <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(instance), host);
+            return out;
+        },
+    };
+}
+
+// Columns and beams, the column records and joins.
+FramingSteps framing_steps() {
+    return FramingSteps{
+        .attach_beam_rotations = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) framing::attach_beam_rotations(c.file, c.release, *list);
+        },
+        .attach_beam_sections = each_list<framing::attach_beam_sections>,
+        .apply_column_node_bottoms = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) framing::apply_column_node_bottoms(c.file, *lists[0], *lists[1]);
+        },
+        .apply_column_cut_bodies = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) framing::apply_column_cut_bodies(c.file, *lists[0], *lists[1]);
+        },
+        .attach_column_sections = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) framing::attach_column_sections(c.file, c.release, *lists[0], *lists[1]);
+        },
+        .attach_beam_axes = each_list<framing::attach_beam_axes>,
+        .column_instances = framing::column_instances_from_records,
+        .column_joins = [](RevitFile& file, const std::set<std::uint64_t>& columns) -> Result<ColumnJoins> {
+            auto found = native_column_joins::joins(file, columns);
+            if (!found) return std::unexpected(std::move(found.error()));
+            return ColumnJoins{std::move(found->without_clean_pair), std::move(found->cut_pairs),
+                               std::move(found->clean_pairs), std::move(found->cut_order)};
+        },
+    };
+}
+
+// Stairs, landings and railings.
+StairSteps stair_steps() {
+    return StairSteps{
+        .attach_aggregate_wholes = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_aggregate_wholes(c.file, *list);
+        },
+        .attach_stair_dimensions = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_stair_dimensions(c.file, c.release, *list);
+        },
+        .attach_stair_run_bodies = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_stair_run_bodies(c.file, c.release, *list);
+        },
+        .attach_stair_nosing_lengths = [](StepContext&, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_stair_nosing_lengths(*list);
+        },
+        .attach_spiral_run_bodies = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_spiral_run_bodies(c.file, c.release, *list);
+        },
+        .attach_landing_slabs = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_landing_slabs(c.file, c.release, *list);
+        },
+        .attach_stair_names = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_stair_names(c.file, c.release, *list);
+        },
+        .attach_native_stair_names = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_native_stair_names(c.file, c.release, *list);
+        },
+        .attach_railing_heights = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_railing_heights(c.file, c.release, *list);
+        },
+        .attach_railing_lengths = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_railing_lengths(c.file, c.release, *list);
+        },
+        .attach_stair_run_shapes = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_stair_run_shapes(c.file, c.release, *list);
+        },
+    };
+}
+
+// Ducts, pipes and systems: each step works list by list.
+MepSteps mep_steps() {
+    return MepSteps{
+        .attach_native_ducts = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) mep::attach_native_ducts(c.file, c.release, *list);
+        },
+        .attach_native_pipes = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) mep::attach_native_pipes(c.file, c.release, *list);
+        },
+        .attach_pipe_axes = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) mep::attach_pipe_axes(c.file, c.release, *list);
+        },
+        .attach_pipe_type_names = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) mep::attach_pipe_type_names(c.file, *list);
+        },
+        .attach_curve_fields = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) mep::attach_curve_fields(c.file, c.release, *list);
+        },
+        .attach_duct_end_keys = each_list<mep::attach_duct_end_keys>,
+        .attach_fitting_nominal_diameters = each_list<mep::attach_fitting_nominal_diameters>,
+        .attach_connector_pairs = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) mep::attach_connector_pairs(c.file, c.release, *list);
+        },
+        .attach_mep_systems = [](StepContext& c, Lists lists) { mep::attach_mep_systems(c.file, c.release, lists); },
+    };
+}
+
+// Levels, rooms and areas.
+RoomSteps room_steps() {
+    return RoomSteps{
+        .attach_room_outlines = each_list<rooms::attach_room_outlines>,
+        .attach_room_heights = each_list<rooms::attach_room_heights>,
+        .level_walks = levels::record_level_walks(native_graph_reads::extract_graphs()),
+        .area_regions = [](RevitFile& file, const std::set<std::uint64_t>& ids) {
+            partition_area_bodies::AreaRegions out;
+            for (auto& [id, outcome] : native_area_regions::area_regions(file, ids)) {
+                if (auto* region = std::get_if<native_area_regions::AreaRegion>(&outcome))
+                    out.emplace(id, native_area_regions::body_region(std::move(*region)));
+                else out.emplace(id, std::string(std::get<std::string_view>(outcome)));
+            }
+            return out;
+        },
+        .rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
+            return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});
+        },
+    };
+}
+
+// Family names, types, type functions, IsExternal and load bearing, names, phases, serial numbers, parameters and removals.
+TypeSteps type_steps() {
+    return TypeSteps{
         .attach_system_family_names = [](StepContext& c, Lists lists) {
             system_families::attach_system_family_names(c.file, c.release, lists);
         },
@@ -162,14 +370,6 @@ RecoverySteps build_standard_steps() {
         .attach_structural_load_bearing = [](StepContext& c, Lists lists) {
             parameters::attach_structural_load_bearing(c.file, c.release, lists);
         },
-
-        // Materials of curtain parts and of rendered content.
-        .attach_curtain_materials = each_list<materials::attach_curtain_materials>,
-        .attach_rendered_content_materials = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) materials::attach_rendered_content_materials(c.file, *list);
-        },
-
-        // Types, names, phases, serial numbers, parameters and removals.
         .attach_ifc_export_overrides = [](StepContext& c, Lists lists) {
             types::attach_ifc_export_overrides(c.file, c.release, lists);
         },
@@ -204,134 +404,32 @@ RecoverySteps build_standard_steps() {
         .without_invisible_plumbing_fixture_types = [](StepContext& c, Lists lists) {
             if (!lists.empty()) types::without_invisible_plumbing_fixture_types(c.file, c.release, *lists[0]);
         },
+        .property_values = stored_property_values,
+        // The standard table is the one the export provided before the run.
+        .standard_property = [](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
+            const auto table = parameters::standard_table();
+            if (!table || !table->property_kind) return std::nullopt;
+            return table->property_kind(set, property);
+        },
+        .standard_sets = [] {
+            const auto table = parameters::standard_table();
+            return table && table->set_names ? table->set_names() : std::vector<std::string>{};
+        },
+        .calculated_is_external = parameters::calculated_is_external,
+        .phases_created = created_phases,
+        .type_text_parameters = [](RevitFile& file, std::uint32_t release)
+            -> Result<std::map<std::uint32_t, std::map<std::string, std::string>>> {
+            return partition_type_parameters::type_text_parameters(file, release);
+        },
+    };
+}
 
-        // Floors, slabs and roofs.
-        .attach_slab_uncut = [](StepContext& c, Lists lists) {
-            slabs::attach_slab_uncut(c.file, slabs::SlabLists(lists.begin(), lists.end()));
-        },
-        .attach_shaft_voids = [](StepContext& c, Lists lists) {
-            slabs::attach_shaft_voids(c.file, c.release, slabs::SlabLists(lists.begin(), lists.end()));
-        },
-        .attach_roof_profiles = each_list<roofs::attach_roof_profiles>,
-        .attach_footprint_sketches_32 = [](StepContext& c, Lists lists) {
-            if (c.sketch_lines && c.references)
-                sketches_32::attach_footprint_sketches_32(c.file, c.release, *c.sketch_lines, *c.references, lists);
-        },
-        .attach_slab_openings_32 = [](StepContext& c, Lists lists) {
-            if (c.slab_openings && c.shafts && c.sketch_lines && c.references)
-                sketches_32::attach_slab_openings_32(c.file, c.release, {*c.slab_openings, *c.shafts}, *c.sketch_lines,
-                                                     *c.references, lists);
-        },
-        .attach_roof_slopes = each_list<roofs::attach_roof_slopes>,
-        .attach_extrusion_roofs = each_list<roofs::attach_extrusion_roofs>,
-
-        // Stairs, landings and railings.
-        .attach_aggregate_wholes = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stairs::attach_aggregate_wholes(c.file, *list);
-        },
-        .attach_stair_dimensions = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stairs::attach_stair_dimensions(c.file, c.release, *list);
-        },
-        .attach_stair_run_bodies = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stair_bodies::attach_stair_run_bodies(c.file, c.release, *list);
-        },
-        .attach_stair_nosing_lengths = [](StepContext&, Lists lists) {
-            for (auto* list : lists) stair_bodies::attach_stair_nosing_lengths(*list);
-        },
-        .attach_spiral_run_bodies = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stair_bodies::attach_spiral_run_bodies(c.file, c.release, *list);
-        },
-        .attach_landing_slabs = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stair_bodies::attach_landing_slabs(c.file, c.release, *list);
-        },
-        .attach_stair_names = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stairs::attach_stair_names(c.file, c.release, *list);
-        },
-        .attach_native_stair_names = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stairs::attach_native_stair_names(c.file, c.release, *list);
-        },
-        .attach_railing_heights = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stairs::attach_railing_heights(c.file, c.release, *list);
-        },
-        .attach_railing_lengths = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stairs::attach_railing_lengths(c.file, c.release, *list);
-        },
-        .attach_stair_run_shapes = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) stair_bodies::attach_stair_run_shapes(c.file, c.release, *list);
-        },
-
-        // Ducts, pipes and systems: each step works list by list.
-        .attach_native_ducts = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) mep::attach_native_ducts(c.file, c.release, *list);
-        },
-        .attach_native_pipes = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) mep::attach_native_pipes(c.file, c.release, *list);
-        },
-        .attach_pipe_axes = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) mep::attach_pipe_axes(c.file, c.release, *list);
-        },
-        .attach_pipe_type_names = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) mep::attach_pipe_type_names(c.file, *list);
-        },
-        .attach_curve_fields = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) mep::attach_curve_fields(c.file, c.release, *list);
-        },
-        .attach_duct_end_keys = each_list<mep::attach_duct_end_keys>,
-        .attach_fitting_nominal_diameters = each_list<mep::attach_fitting_nominal_diameters>,
-        .attach_connector_pairs = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) mep::attach_connector_pairs(c.file, c.release, *list);
-        },
-        .attach_mep_systems = [](StepContext& c, Lists lists) { mep::attach_mep_systems(c.file, c.release, lists); },
-
-        // Columns and beams.
-        .attach_beam_rotations = [](StepContext& c, Lists lists) {
-            for (auto* list : lists) framing::attach_beam_rotations(c.file, c.release, *list);
-        },
-        .attach_beam_sections = each_list<framing::attach_beam_sections>,
-        .apply_column_node_bottoms = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 2) framing::apply_column_node_bottoms(c.file, *lists[0], *lists[1]);
-        },
-        .apply_column_cut_bodies = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 2) framing::apply_column_cut_bodies(c.file, *lists[0], *lists[1]);
-        },
-        .attach_column_sections = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 2) framing::attach_column_sections(c.file, c.release, *lists[0], *lists[1]);
-        },
-        .attach_beam_axes = each_list<framing::attach_beam_axes>,
-
-        // Doors, windows and openings.
-        .attach_original_symbols = [](StepContext& c, Lists lists) {
-            openings::attach_original_symbols(c.file, c.release, lists);
-        },
-        .attach_window_openings = each_list<openings::attach_window_openings>,
-        .attach_door_openings = each_list<openings::attach_door_openings>,
-        .attach_door_sizes = each_list<openings::attach_door_sizes>,
-        .attach_instance_axes = [](StepContext& c, Lists lists) { openings::attach_instance_axes(c.file, c.release, lists); },
-        .attach_opening_facings = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 2) openings::attach_opening_facings(c.file, c.release, *lists[0], *lists[1]);
-        },
-        .attach_cut_loop_openings_32 = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 2)
-                openings::attach_cut_loop_openings_32(openings::cut_loop_reads(c.file, c.release), c.release, *lists[0],
-                                                      *lists[1]);
-        },
-        .attach_cut_loop_sizes = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 2 && c.wall_ids && c.plain_wall_ids)
-                openings::attach_cut_loop_sizes(openings::cut_loop_reads(c.file, c.release), c.release, *lists[0], *lists[1],
-                                                *c.wall_ids, *c.plain_wall_ids);
-        },
-        .attach_opening_placement_axes = [](StepContext& c, Lists lists) {
-            if (lists.size() >= 3) openings::attach_opening_placement_axes(c.file, c.release, *lists[0], *lists[1], *lists[2]);
-        },
-        .attach_opening_placement_origins = each_list<placement_origins::attach_opening_placement_origins>,
-
-        // Rooms.
-        .attach_room_outlines = each_list<rooms::attach_room_outlines>,
-        .attach_room_heights = each_list<rooms::attach_room_heights>,
-
-        // Services.
-        .native_walk = [](RevitFile& file, const native_document::Options& options, const native_document::Visitor& visit) {
-            return native_graph_reads::extract_graphs()(file, options, visit);
+// Materials of curtain parts, of rendered content, of the project and of types and instances.
+MaterialSteps material_steps() {
+    return MaterialSteps{
+        .attach_curtain_materials = each_list<materials::attach_curtain_materials>,
+        .attach_rendered_content_materials = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) materials::attach_rendered_content_materials(c.file, *list);
         },
         .material_names = [](RevitFile& file, std::uint32_t release,
                              const std::set<std::uint32_t>& declared) -> Result<std::map<std::uint32_t, std::string>> {
@@ -347,71 +445,7 @@ RecoverySteps build_standard_steps() {
             return materials::materials_from_records(ids, names, partition_materials::scan_material_appearances(file, release, ids));
         },
         .materials_from_names = [](const NameCandidates& candidates) { return materials::materials_from_names(candidates); },
-        .wall_join_trims = [](std::span<const PartitionElementRecord> records, ElementList& walls) {
-            wall_joins::apply_join_trims(records, walls);
-        },
-        .column_instances = framing::column_instances_from_records,
-        .sketch_plan_profiles = [](RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord>,
-                                   const std::map<std::uint32_t, std::array<double, 4>>& boxes,
-                                   std::span<const PartitionElementRecord> sketch_lines) {
-            std::map<std::uint32_t, Fields> out;
-            for (const auto& [id, profile] : slabs::sketch_plan_profiles(file, release, sketch_lines, boxes, {}, true))
-                out.emplace(id, profile.fields());
-            return out;
-        },
-        .native_types = [](RevitFile& file, const std::set<std::uint32_t>& ids) {
-            std::map<std::uint32_t, records_2023::NativeType> out;
-            const auto found = native_instance_types::instance_types(file, native_graph_reads::Ids(ids.begin(), ids.end()));
-            if (!found) return out;
-            for (const auto& [id, t] : *found)
-                if (id <= 0xFFFFFFFFull)
-                    out.emplace(static_cast<std::uint32_t>(id), records_2023::NativeType{t.type_id, t.type_name, t.family_name});
-            return out;
-        },
-        .curtain_wall_types_2023 = [](RevitFile& file, WallReads& reads, const std::set<std::uint64_t>& walls) {
-            return walls::curtain_walls_of(file, reads, walls);
-        },
-        .instance_hosts = [](RevitFile& file,
-                             const std::set<std::uint32_t>& ids) -> Result<std::map<std::uint32_t, std::uint64_t>> {
-            auto found = native_symbol_cuts::instance_hosts(file, native_graph_reads::Ids(ids.begin(), ids.end()));
-            if (!found) return std::unexpected(std::move(found.error()));
-            std::map<std::uint32_t, std::uint64_t> out;
-            for (const auto& [instance, host] : *found)
-                if (instance <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(instance), host);
-            return out;
-        },
-        .level_walks = levels::record_level_walks(native_graph_reads::extract_graphs()),
         .type_material_names_32 = partition_type_materials::type_material_names_32,
-        .property_values = stored_property_values,
-        // The standard table is the one the export provided before the run.
-        .standard_property = [](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
-            const auto table = parameters::standard_table();
-            if (!table || !table->property_kind) return std::nullopt;
-            return table->property_kind(set, property);
-        },
-        .standard_sets = [] {
-            const auto table = parameters::standard_table();
-            return table && table->set_names ? table->set_names() : std::vector<std::string>{};
-        },
-        .calculated_is_external = parameters::calculated_is_external,
-        .phases_created = created_phases,
-        .area_regions = [](RevitFile& file, const std::set<std::uint64_t>& ids) {
-            partition_area_bodies::AreaRegions out;
-            for (auto& [id, outcome] : native_area_regions::area_regions(file, ids)) {
-                if (auto* region = std::get_if<native_area_regions::AreaRegion>(&outcome))
-                    out.emplace(id, native_area_regions::body_region(std::move(*region)));
-                else out.emplace(id, std::string(std::get<std::string_view>(outcome)));
-            }
-            return out;
-        },
-        .rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
-            return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});
-        },
-        .has_slab_top_plane = [](const Fields& fields) { return slabs::slab_top_plane_from_fields(fields).has_value(); },
-        .type_text_parameters = [](RevitFile& file, std::uint32_t release)
-            -> Result<std::map<std::uint32_t, std::map<std::string, std::string>>> {
-            return partition_type_parameters::type_text_parameters(file, release);
-        },
         .type_material_names = partition_type_materials::type_material_names,
         .refine_type_materials = [](RevitFile& file, std::uint32_t release, MaterialNames& names, Lists lists) {
             auto refined = materials::refine_type_materials(file, release, names, lists);
@@ -435,13 +469,12 @@ RecoverySteps build_standard_steps() {
         .joined_wall_materials = [](ElementList& columns, ElementList& walls) {
             materials::attach_joined_wall_materials(columns, walls);
         },
-        .column_joins = [](RevitFile& file, const std::set<std::uint64_t>& columns) -> Result<ColumnJoins> {
-            auto found = native_column_joins::joins(file, columns);
-            if (!found) return std::unexpected(std::move(found.error()));
-            return ColumnJoins{std::move(found->without_clean_pair), std::move(found->cut_pairs),
-                               std::move(found->clean_pairs), std::move(found->cut_order)};
-        },
     };
+}
+
+RecoverySteps build_standard_steps() {
+    return RecoverySteps{wall_steps(), slab_steps(), opening_steps(), framing_steps(), stair_steps(),
+                         mep_steps(),  room_steps(), type_steps(),    material_steps()};
 }
 
 }  // namespace

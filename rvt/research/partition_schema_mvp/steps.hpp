@@ -2,10 +2,10 @@
 // The steps of the other recoveries (walls, floors and rooms, stairs, MEP,
 // framing and openings, types, materials and parameters) that the recovery
 // driver calls in its numbered sections, and the services whose results it
-// keeps. The driver holds them in one table whose members it calls by name;
-// every member is a Step, so a table that leaves one out does not compile
-// and none of them can be empty. Tests replace members of a copy of the
-// standard table.
+// keeps. The driver holds them in one table, made of a table per area,
+// whose members it calls by name; every member is a Step, so a table that
+// leaves one out does not compile and none of them can be empty. Tests
+// replace members of a copy of the standard table.
 
 #include <array>
 #include <cstdint>
@@ -91,49 +91,117 @@ using MaterialNames = std::map<std::uint32_t, std::vector<std::string>>;  // typ
 template <typename T>
 using Result = std::expected<T, rvt::error::Error>;
 
-struct RecoverySteps {
-    // ---- Attach and removal steps ----
-    // Layers, walls and curtain walls.
+// The record walk over the native object graphs that the wall reads of a
+// run share.
+using NativeWalk = Step<std::expected<native_document::Summary, rvt::error::Error>(
+    RevitFile&, const native_document::Options&, const native_document::Visitor&)>;
+
+// Layers, walls and curtain walls.
+struct WallSteps {
     Attach attach_slab_layers, attach_wall_layers, attach_wall_load_bearing, attach_curtain_walls, attach_curtain_axes,
         attach_curtain_member_is_external, attach_mullion_plain_hosts, without_host_panels, attach_wall_profile_openings,
         attach_wall_type_functions;
-    // Family names, type functions, IsExternal and load bearing.
+    NativeWalk native_walk;
+    // Section 2: the join trims of the walls, applied to the walls built
+    // from the selected records (the same order).
+    Step<void(std::span<const PartitionElementRecord>, ElementList&)> wall_join_trims;
+    // On 2023 files the curtain-wall type of each wall whose wall type is one.
+    Step<std::map<std::uint32_t, records_2023::CurtainWallType>(RevitFile&, WallReads&, const std::set<std::uint64_t>&)>
+        curtain_wall_types_2023;
+};
+
+// Floors, slabs and roofs.
+struct SlabSteps {
+    Attach attach_slab_uncut, attach_shaft_voids, attach_roof_profiles, attach_footprint_sketches_32,
+        attach_slab_openings_32, attach_roof_slopes, attach_extrusion_roofs;
+    // Section 3: the plan profile fields of floors and pads by element id,
+    // from the sketches of the filtered floor, pad and sketch-line records.
+    Step<std::map<std::uint32_t, Fields>(RevitFile&, std::uint32_t, std::span<const PartitionElementRecord>,
+                                         const std::map<std::uint32_t, std::array<double, 4>>&,
+                                         std::span<const PartitionElementRecord>)>
+        sketch_plan_profiles;
+    // Section 8: whether a slab's fields describe its top plane.
+    Step<bool(const Fields&)> has_slab_top_plane;
+};
+
+// Doors, windows and openings.
+struct OpeningSteps {
+    Attach attach_original_symbols, attach_window_openings, attach_door_openings, attach_door_sizes,
+        attach_instance_axes, attach_opening_facings, attach_cut_loop_openings_32, attach_cut_loop_sizes,
+        attach_opening_placement_axes, attach_opening_placement_origins;
+    // The 2008 to 2023 sequence: the types of doors and windows from their
+    // native records (by element id, for the wanted ids).
+    Step<std::map<std::uint32_t, records_2023::NativeType>(RevitFile&, const std::set<std::uint32_t>&)> native_types;
+    // The native hosts of doors and windows (opening id → host id).
+    Step<Result<std::map<std::uint32_t, std::uint64_t>>(RevitFile&, const std::set<std::uint32_t>&)> instance_hosts;
+};
+
+// Columns and beams.
+struct FramingSteps {
+    Attach attach_beam_rotations, attach_beam_sections, apply_column_node_bottoms, apply_column_cut_bodies,
+        attach_column_sections, attach_beam_axes;
+    // Section 2: the columns built from the column records beside the
+    // selected walls.
+    Step<ElementList(std::vector<PartitionElementRecord>, const std::set<std::uint32_t>&,
+                     std::span<const PartitionElementRecord>)>
+        column_instances;
+    // Section 66: the joins of the columns.
+    Step<Result<ColumnJoins>(RevitFile&, const std::set<std::uint64_t>&)> column_joins;
+};
+
+// Stairs, landings and railings.
+struct StairSteps {
+    Attach attach_aggregate_wholes, attach_stair_dimensions, attach_stair_run_bodies, attach_stair_nosing_lengths,
+        attach_spiral_run_bodies, attach_landing_slabs, attach_stair_names, attach_native_stair_names,
+        attach_railing_heights, attach_railing_lengths, attach_stair_run_shapes;
+};
+
+// Ducts, pipes and systems.
+struct MepSteps {
+    Attach attach_native_ducts, attach_native_pipes, attach_pipe_axes, attach_pipe_type_names, attach_curve_fields,
+        attach_duct_end_keys, attach_fitting_nominal_diameters, attach_connector_pairs, attach_mep_systems;
+};
+
+// Levels, rooms and areas.
+struct RoomSteps {
+    Attach attach_room_outlines, attach_room_heights;
+    // The level parameter walks.
+    levels::LevelWalks level_walks;
+    // Section 5 (and step 3 of the 2008 to 2023 sequence): the regions of
+    // Revit's own area plan by Area id.
+    Step<partition_area_bodies::AreaRegions(RevitFile&, const std::set<std::uint64_t>&)> area_regions;
+    // Section 4: the rooms of the partition records.
+    Step<Result<ElementList>(RevitFile&, std::uint32_t, const std::set<std::uint32_t>*)> rooms;
+};
+
+// Family names, types, type functions, IsExternal and load bearing, names,
+// phases, serial numbers, parameters and removals.
+struct TypeSteps {
     Attach attach_system_family_names, attach_type_functions, attach_is_external, attach_load_bearing,
         attach_structural_load_bearing;
-    // Materials of curtain parts and of rendered content.
-    Attach attach_curtain_materials, attach_rendered_content_materials;
-    // Types, names, phases, serial numbers, parameters and removals.
     Attach attach_ifc_export_overrides, attach_system_type_names, attach_model_text_types, attach_wall_sweep_types,
         attach_panel_wall_types, attach_serial_numbers, attach_phases_created, attach_named_parameters,
         attach_saved_fire_ratings, attach_native_type_names, without_bodiless_family_spaces,
         without_invisible_plumbing_fixture_types;
-    // Floors, slabs and roofs.
-    Attach attach_slab_uncut, attach_shaft_voids, attach_roof_profiles, attach_footprint_sketches_32,
-        attach_slab_openings_32, attach_roof_slopes, attach_extrusion_roofs;
-    // Stairs, landings and railings.
-    Attach attach_aggregate_wholes, attach_stair_dimensions, attach_stair_run_bodies, attach_stair_nosing_lengths,
-        attach_spiral_run_bodies, attach_landing_slabs, attach_stair_names, attach_native_stair_names,
-        attach_railing_heights, attach_railing_lengths, attach_stair_run_shapes;
-    // Ducts, pipes and systems.
-    Attach attach_native_ducts, attach_native_pipes, attach_pipe_axes, attach_pipe_type_names, attach_curve_fields,
-        attach_duct_end_keys, attach_fitting_nominal_diameters, attach_connector_pairs, attach_mep_systems;
-    // Columns and beams.
-    Attach attach_beam_rotations, attach_beam_sections, apply_column_node_bottoms, apply_column_cut_bodies,
-        attach_column_sections, attach_beam_axes;
-    // Doors, windows and openings.
-    Attach attach_original_symbols, attach_window_openings, attach_door_openings, attach_door_sizes,
-        attach_instance_axes, attach_opening_facings, attach_cut_loop_openings_32, attach_cut_loop_sizes,
-        attach_opening_placement_axes, attach_opening_placement_origins;
-    // Rooms.
-    Attach attach_room_outlines, attach_room_heights;
+    // The named parameters of the 32-bit layouts: the stored parameter
+    // values of the file's elements, the standard property sets they are
+    // named after, and IsExternal from an element's fields.
+    Step<Result<std::map<std::uint32_t, std::vector<parameters::NamedValue>>>(RevitFile&, const std::set<std::uint32_t>&)>
+        property_values;
+    Step<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> standard_property;
+    Step<std::vector<std::string>()> standard_sets;
+    Step<std::optional<bool>(const DecodedElement&, bool)> calculated_is_external;
+    // The phase each element was created in.
+    Step<std::map<std::uint32_t, std::string>(RevitFile&)> phases_created;
+    // Section 61: per type id its text parameters by name.
+    Step<Result<std::map<std::uint32_t, std::map<std::string, std::string>>>(RevitFile&, std::uint32_t)>
+        type_text_parameters;
+};
 
-    // ---- Services ----
-    // The record walk over the native object graphs that the wall reads of a
-    // run share.
-    Step<std::expected<native_document::Summary, rvt::error::Error>(RevitFile&, const native_document::Options&,
-                                                                  const native_document::Visitor&)>
-        native_walk;
-
+// Materials of curtain parts, of rendered content, of the project and of
+// types and instances.
+struct MaterialSteps {
+    Attach attach_curtain_materials, attach_rendered_content_materials;
     // Materials of section 0: the material names of the element table's
     // declared ids (2024 to 2027: of the Material objects; earlier
     // releases: the ids and names of the 32-bit Material records), then the
@@ -147,54 +215,8 @@ struct RecoverySteps {
                              const std::set<std::uint32_t>& ids, const std::map<std::uint32_t, std::string>& names)>
         materials_from_records;
     Step<ElementList(const NameCandidates&)> materials_from_names;
-
-    // Section 2: the join trims of the walls, applied to the walls built
-    // from the selected records (the same order); the columns built from
-    // the column records beside the selected walls.
-    Step<void(std::span<const PartitionElementRecord>, ElementList&)> wall_join_trims;
-    Step<ElementList(std::vector<PartitionElementRecord>, const std::set<std::uint32_t>&,
-                     std::span<const PartitionElementRecord>)>
-        column_instances;
-    // Section 3: the plan profile fields of floors and pads by element id,
-    // from the sketches of the filtered floor, pad and sketch-line records.
-    Step<std::map<std::uint32_t, Fields>(RevitFile&, std::uint32_t, std::span<const PartitionElementRecord>,
-                                         const std::map<std::uint32_t, std::array<double, 4>>&,
-                                         std::span<const PartitionElementRecord>)>
-        sketch_plan_profiles;
-    // The 2008 to 2023 sequence: the types of doors and windows from their
-    // native records (by element id, for the wanted ids), and on 2023 files
-    // the curtain-wall type of each wall whose wall type is one.
-    Step<std::map<std::uint32_t, records_2023::NativeType>(RevitFile&, const std::set<std::uint32_t>&)> native_types;
-    Step<std::map<std::uint32_t, records_2023::CurtainWallType>(RevitFile&, WallReads&, const std::set<std::uint64_t>&)>
-        curtain_wall_types_2023;
-
-    // The native hosts of doors and windows (opening id → host id).
-    Step<Result<std::map<std::uint32_t, std::uint64_t>>(RevitFile&, const std::set<std::uint32_t>&)> instance_hosts;
-    // The level parameter walks and the type materials of the 32-bit
-    // layouts.
-    levels::LevelWalks level_walks;
+    // The type materials of the 32-bit layouts.
     Step<MaterialNames(RevitFile&, std::uint32_t)> type_material_names_32;
-    // The named parameters of the 32-bit layouts: the stored parameter
-    // values of the file's elements, the standard property sets they are
-    // named after, and IsExternal from an element's fields.
-    Step<Result<std::map<std::uint32_t, std::vector<parameters::NamedValue>>>(RevitFile&, const std::set<std::uint32_t>&)>
-        property_values;
-    Step<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> standard_property;
-    Step<std::vector<std::string>()> standard_sets;
-    Step<std::optional<bool>(const DecodedElement&, bool)> calculated_is_external;
-    // The phase each element was created in.
-    Step<std::map<std::uint32_t, std::string>(RevitFile&)> phases_created;
-
-    // Section 5 (and step 3 of the 2008 to 2023 sequence): the regions of
-    // Revit's own area plan by Area id.
-    Step<partition_area_bodies::AreaRegions(RevitFile&, const std::set<std::uint64_t>&)> area_regions;
-    // Section 4: the rooms of the partition records.
-    Step<Result<ElementList>(RevitFile&, std::uint32_t, const std::set<std::uint32_t>*)> rooms;
-    // Section 8: whether a slab's fields describe its top plane.
-    Step<bool(const Fields&)> has_slab_top_plane;
-    // Section 61: per type id its text parameters by name.
-    Step<Result<std::map<std::uint32_t, std::map<std::string, std::string>>>(RevitFile&, std::uint32_t)>
-        type_text_parameters;
     // Sections 65 and 67: the material names of types, corrected in place by
     // the refinement, which of them are read per instance and which door and
     // window types were dropped from them, the per-instance material names,
@@ -209,9 +231,11 @@ struct RecoverySteps {
     Step<std::set<std::uint32_t>(RevitFile&, std::uint32_t)> unset_material_types;
     Step<void(RevitFile&, const ColumnJoins*, ElementList& columns, ElementList& walls)> first_join_materials;
     Step<void(ElementList& columns, ElementList& walls)> joined_wall_materials;
-    // Section 66: the joins of the columns.
-    Step<Result<ColumnJoins>(RevitFile&, const std::set<std::uint64_t>&)> column_joins;
 };
+
+// The whole table: one part per area, each a table of its own.
+struct RecoverySteps : WallSteps, SlabSteps, OpeningSteps, FramingSteps, StairSteps, MepSteps, RoomSteps, TypeSteps,
+                       MaterialSteps {};
 
 // The steps the driver runs by default: every member filled with the
 // readers of this library.

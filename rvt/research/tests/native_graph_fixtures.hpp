@@ -61,6 +61,7 @@ struct FakeWalk {
     int walks = 0;
     bool fail = false;
     std::vector<std::set<std::uint64_t>> asked;
+    std::vector<rvt::research::native_document::Options> options_asked;
 
     RecordWalk walk() {
         return [this](rvt::RevitFile&, const rvt::research::native_document::Options& options,
@@ -68,6 +69,7 @@ struct FakeWalk {
                    -> std::expected<rvt::research::native_document::Summary, rvt::error::Error> {
             ++walks;
             asked.push_back(options.ids);
+            options_asked.push_back(options);
             if (fail) return std::unexpected(rvt::error::Error::invalid_input("walk failed"));
             for (const auto& r : records) {
                 const bool by_class = r.class_name && options.classes.contains(*r.class_name);

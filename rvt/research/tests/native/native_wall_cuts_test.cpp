@@ -3,6 +3,7 @@
 #include "rvt/research/native_column_joins.hpp"
 #include "rvt/research/native_mullion_hosts.hpp"
 #include "rvt/research/native_wall_cuts.hpp"
+#include "rvt/research/tests/face_graph_fixture.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
 
 namespace {
@@ -162,8 +163,9 @@ TEST(NativeSymbolCuts, CutLoopOfASymbolAndInstanceHosts) {
                  object("CurveLoop", {{"m_open", Fv::boolean(false)}, {"m_curves", list({pointer(20), pointer(21), pointer(22), pointer(23)})}}),
                  line_object({0, 0, 0}, {3, 0, 0}), line_object({3, 0, 0}, {3, 0, 7}), line_object({3, 0, 7}, {0, 0, 7}),
                  line_object({0, 0, 7}, {0, 0, 0})};
-    g.edges = {{.source = 0, .offset = 10, .target = 1}, {.source = 1, .offset = 20, .target = 2}, {.source = 1, .offset = 21, .target = 3},
-               {.source = 1, .offset = 22, .target = 4}, {.source = 1, .offset = 23, .target = 5}};
+    g.edges = {{.source = 0, .offset = 10, .target = 1, .token = 1}, {.source = 1, .offset = 20, .target = 2, .token = 1},
+               {.source = 1, .offset = 21, .target = 3, .token = 1}, {.source = 1, .offset = 22, .target = 4, .token = 1},
+               {.source = 1, .offset = 23, .target = 5, .token = 1}};
     EXPECT_EQ(sc::cut_loop(g), (sc::CutLoop{0, 0, 0, 3, 0, 7}));
     // A loop that does not close gives nothing.
     auto open = g;
@@ -215,7 +217,7 @@ TEST(NativeWallCuts, RectangularOpeningAndInstanceCutBoxes) {
         record(30, "FamilySymbol",
                {object("FamilySymbol", {{"m_complexCutGeoms", list({Fv::pointer_value(1, std::nullopt, 8)})}}),
                 object("Geometry", {{"m_pFaces", list({Fv::pointer_value(2, std::nullopt, 16)})}}), object("Face", {})},
-               {{.source = 0, .offset = 8, .target = 1}, {.source = 1, .offset = 16, .target = 2}}),
+               {{.source = 0, .offset = 8, .target = 1, .token = 1}, {.source = 1, .offset = 16, .target = 2, .token = 2}}),
     };
     const rvt::research::native_graph_reads::FaceMesher mesher =
         [](const ObjectGraph&, std::size_t) -> std::expected<std::optional<std::vector<rvt::research::native_graph_reads::Point3>>,
@@ -254,7 +256,7 @@ TEST(NativeSymbolCuts, FaceHostedCutsAndSymbolWireWidths) {
                                {object("FamilySymbol", {{"m_pCutLoops", list({})},
                                                          {"m_complexCutGeoms", list({Fv::pointer_value(1, std::nullopt, 8)})}}),
                                 object("Geometry", {{"m_pFaces", list({Fv::pointer_value(2, std::nullopt, 16)})}}), object("Face", {})},
-                               {{.source = 0, .offset = 8, .target = 1}, {.source = 1, .offset = 16, .target = 2}});
+                               {{.source = 0, .offset = 8, .target = 1, .token = 1}, {.source = 1, .offset = 16, .target = 2, .token = 2}});
     const rvt::research::native_graph_reads::FaceMesher mesher =
         [](const ObjectGraph&, std::size_t) -> std::expected<std::optional<std::vector<rvt::research::native_graph_reads::Point3>>,
                                                               rvt::error::Error> {
@@ -315,6 +317,66 @@ TEST(NativeSymbolCuts, FaceHostedCutsAndSymbolWireWidths) {
     EXPECT_NEAR(widths->at(42), 0.9, 1e-12);
     drawings.fail = true;
     EXPECT_FALSE(sc::symbol_wire_widths(file, {40}, drawings.walk()));
+}
+
+// A family symbol whose one cut geometry is two saved faces, the bottom and
+// the top of a 2 x 0.5 x 3 box, meshed by the readers' own mesher; and a
+// symbol whose face has no surface, which fails to mesh.
+Record box_symbol(std::uint64_t id, bool broken = false) {
+    face_graph_fixture::Builder b;
+    const auto symbol = b.add("FamilySymbol");
+    const auto geometry = b.add("Geometry");
+    const std::vector<face_graph_fixture::UV> bottom{{0, 0}, {2, 0}, {2, 0.5}, {0, 0.5}};
+    std::vector<Fv> faces;
+    for (const double z : {0.0, 3.0}) {
+        const auto f = b.face(b.plane({0, 0, z}, {1, 0, 0}, {0, 1, 0}));
+        b.polygon_loop(f, bottom);
+        if (broken) b.remove(f, "m_pSurf");
+        faces.push_back(b.ptr(f));
+    }
+    b.set(geometry, {{"m_pFaces", Fv::list(std::move(faces))}});
+    b.set(symbol, {{"m_pCutLoops", Fv::list({})}, {"m_complexCutGeoms", Fv::list({b.ptr(geometry)})}});
+    Record r;
+    r.element_id = id;
+    r.class_name = "FamilySymbol";
+    r.graph = std::move(b.graph);
+    return r;
+}
+
+TEST(NativeSymbolCuts, SavedFacesMeshIntoCutBoxesHostedCutsAndCutSolids) {
+    auto placed = [](std::uint64_t id_, std::int64_t host, std::int64_t symbol) {
+        return record(id_, "FamilyInstance",
+                      {object("FamilyInstance", {{"m_hostId", id(host)}}),
+                       object("InstanceInfo", {{"m_symbolId", id(symbol)},
+                                               {"m_Trf", obj({{"m_3x3", list({nums({1, 0, 0}), nums({0, 1, 0}), nums({0, 0, 1})})},
+                                                              {"m_or", nums({10, 20, 0})}})}})});
+    };
+    FakeWalk fake;
+    fake.records = {
+        placed(1, 50, 30),
+        placed(2, 50, 31),
+        record(50, "SketchPlane", {object("GeomOnPlaneRef", {{"m_geomRef", obj({{"m_elemId", id(90)}})}})}),
+        box_symbol(30),
+        box_symbol(31, true),
+    };
+    auto file = small_file();
+    // A cabinet cutout: the symbol's box placed by the instance.
+    const auto boxes = cuts::instance_cut_boxes(file, {1, 2}, fake.walk());
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(*boxes, (std::map<std::uint64_t, cuts::Box>{{1, {10, 20, 0, 12, 20.5, 3}}}));
+    // A face-hosted cut: the mesh points in the symbol's own coordinates.
+    const auto hosted = sc::face_hosted_cuts(file, {1, 2}, fake.walk());
+    ASSERT_TRUE(hosted);
+    ASSERT_EQ(hosted->size(), 1u);
+    EXPECT_EQ((*hosted)[0].instance, 1u);
+    EXPECT_EQ((*hosted)[0].host_element, 90u);
+    ASSERT_EQ((*hosted)[0].vertices.size(), 8u);
+    EXPECT_EQ((*hosted)[0].vertices.back()[2], 3);
+    // The size of the cut solid, which the opening steps write as its fields.
+    const auto read = sc::instance_cuts_and_symbols(file, {1, 2}, fake.walk());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->cut_solids, (std::map<std::uint64_t, sc::CutSolidSize>{{1, {2, 0.5, 3}}}));
+    EXPECT_EQ(read->loopless, (Ids{1, 2}));
 }
 
 }  // namespace

@@ -38,6 +38,14 @@ TEST(NativeWallReads, OneWalkAnswersTheQuestionsAndAsksNoIdTwice) {
     walls::WallReads reads(fake.walk());
     ASSERT_TRUE(reads.read_with(file, {10, 11, 12, 13}, {10, 12, 13}, {10, 12, 13}));
     EXPECT_EQ(fake.walks, 1);
+    // The walk decodes only the members the questions read, of walls only,
+    // and keeps its record index for the walks after it.
+    const auto& options = fake.options_asked.front();
+    ASSERT_TRUE(options.selection);
+    EXPECT_EQ(options.selection("ArcWall"), walls::wall_read_fields("SWall"));
+    EXPECT_EQ(options.selection("SWall")->size(), 5u);
+    EXPECT_FALSE(options.selection("BasicWallType"));
+    EXPECT_TRUE(options.remember_index);
     EXPECT_EQ(reads.wall_types, (std::map<std::uint64_t, std::int64_t>{{10, 100}, {11, 101}, {12, 102}}));
     EXPECT_EQ(reads.host_panel_walls, Ids{10});  // the record without a class gives its type only
     EXPECT_EQ(reads.top_joined, (std::map<std::uint64_t, bool>{{10, true}, {12, false}}));

@@ -143,6 +143,34 @@ TEST(FramingBeams, LinesAndAxesInsideTheirBoxes) {
     EXPECT_FALSE(framing::beam_axis_from_fields(elements[5].fields));
 }
 
+TEST(FramingBeams, ACurrentCopyBecomesTheAxisOnlyWhenItIsOne) {
+    // A 45-degree brace whose copies disagreed and whose current
+    // partition's copy runs corner to corner through its record box.
+    const double r = std::sqrt(0.5);
+    const pba::BoundedLine brace{0, 10, {0, 0, 0}, {r, 0, r}};
+    pba::NotedCurves<pba::BoundedLine> lines;
+    const pba::BoundedLine level{0, 10, {0, 0, 1}, {1, 0, 0}};
+    lines.curves = {{1, brace}, {2, brace}, {3, level}, {4, level}};
+    lines.from_current = {1, 2, 3};
+    const double w = 0.25 * r;
+    std::vector<DecodedElement> elements{
+        beam(1, {-w, -0.25, -w, 10 * r + w, 0.25, 10 * r + w}),
+        beam(2, {-w, -0.25, -w, 10 * r + w, 0.25, 10 * r + w + 1}),  // a box that is not the brace's
+        beam(3, {-1, -0.25, 0, 11, 0.25, 2}, 0.0),                   // only a box fitted along the line takes it
+        beam(4, {-1, -0.25, 0, 11, 0.25, 2}, 0.0),                   // the same with copies that agree
+    };
+    framing::attach_beam_lines(elements, lines);
+    const auto axis = framing::beam_axis_from_fields(elements[0].fields);
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->first, (framing::Point3{0, 0, 0}));
+    EXPECT_NEAR(axis->second[0], 10 * r, 1e-12);
+    EXPECT_NEAR(axis->second[2], 10 * r, 1e-12);
+    EXPECT_FALSE(framing::beam_axis_from_fields(elements[1].fields));
+    EXPECT_TRUE(first_float(elements[1], "m_beam_line_end_x"));  // its line is still told
+    EXPECT_FALSE(framing::beam_axis_from_fields(elements[2].fields));
+    EXPECT_TRUE(framing::beam_axis_from_fields(elements[3].fields));
+}
+
 TEST(FramingBeams, RotationsAndUsageFromNativeRecords) {
     using namespace native_graph_fixture;
     auto framing_record = [](std::uint64_t id, std::optional<Fv> rotation, Fv usage) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "rvt/research/partition_schema_mvp.hpp"
@@ -249,13 +250,30 @@ template <typename T, std::size_t N>
 constexpr bool builds_with = builds_from<T>(std::make_index_sequence<N>{});
 
 // Every step and service of the table (74 attach and removal steps, 30
-// services).
+// services), in its tables by area.
 constexpr std::size_t kTableMembers = 104;
+template <typename Table, std::size_t Members>
+struct Area {
+    static constexpr bool full = builds_with<Table, Members>;
+    static constexpr bool short_one = builds_with<Table, Members - 1>;  // the last member left out
+    static constexpr std::size_t members = Members;
+};
+using Areas = std::tuple<Area<psm::WallSteps, 13>, Area<psm::SlabSteps, 9>, Area<psm::OpeningSteps, 12>,
+                         Area<psm::FramingSteps, 8>, Area<psm::StairSteps, 11>, Area<psm::MepSteps, 9>,
+                         Area<psm::RoomSteps, 5>, Area<psm::TypeSteps, 23>, Area<psm::MaterialSteps, 14>>;
 
 TEST(RecoverySteps, ATableThatLeavesAStepOutDoesNotBuild) {
     using Steps = psm::RecoverySteps;
-    EXPECT_TRUE((builds_with<Steps, kTableMembers>));
-    EXPECT_FALSE((builds_with<Steps, kTableMembers - 1>));  // the last step left out
+    std::apply(
+        [](auto... area) {
+            EXPECT_EQ((area.members + ...), kTableMembers);
+            EXPECT_TRUE((area.full && ...));
+            EXPECT_FALSE((area.short_one || ...));
+            // The whole table: one table per area, none left out.
+            EXPECT_TRUE((builds_with<Steps, sizeof...(area)>));
+            EXPECT_FALSE((builds_with<Steps, sizeof...(area) - 1>));
+        },
+        Areas{});
     EXPECT_FALSE((builds_with<Steps, 0>));
     EXPECT_FALSE((builds_with<psm::levels::LevelWalks, 1>));  // the slot walk left out
 

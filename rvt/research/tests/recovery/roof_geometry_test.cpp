@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -221,6 +222,28 @@ TEST(ExtrusionRoofGeometry, SplinesFlattenInsideTheirBox) {
     EXPECT_FALSE(mvp::roofs::roof_extrusion_spline_points(outside, box));
     outside.control_points[1].z = 4 + 5e-7;
     EXPECT_TRUE(mvp::roofs::roof_extrusion_spline_points(outside, box));
+
+    // A straight line drawn as a spline: every chord passes, so the polyline
+    // holds one point per sample, each on the line at its sample (t0 once,
+    // the 256 steps of the one knot interval, the two inset samples, t1).
+    rvt::research::partition_beam_axes::BoundedSpline straight;
+    straight.degree = 1;
+    straight.control_points = {{1, 0, 0, 0}, {1, 4, 0, 2}};
+    straight.knots = {0, 0, 1, 1};
+    straight.start_param = 0;
+    straight.end_param = 1;
+    const auto flat = mvp::roofs::roof_extrusion_spline_points(straight, box);
+    ASSERT_TRUE(flat);
+    std::vector<double> samples{0.0001, 1 - 0.0001, 1};
+    for (int k = 0; k < 256; ++k) samples.push_back(k / 256.0);
+    std::sort(samples.begin(), samples.end());
+    ASSERT_EQ(flat->size(), samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR((*flat)[k][0], 4 * samples[k], 1e-12);
+        EXPECT_EQ((*flat)[k][1], 0);
+        EXPECT_NEAR((*flat)[k][2], 2 * samples[k], 1e-12);
+    }
 }
 
 TEST(ExtrusionRoofGeometry, FieldsReadBack) {

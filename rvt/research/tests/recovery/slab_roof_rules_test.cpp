@@ -42,6 +42,9 @@ TEST(SlabRules, CurveListsAndRecords) {
     EXPECT_EQ(slabs::assign_curve_records(records, {2}, selected),
               (std::vector<std::pair<std::size_t, std::uint32_t>>{{0, 10}, {2, 40}}));
     EXPECT_EQ(slabs::changed_sketches(selected, {{10, {1, 3}}}), (std::vector<std::uint32_t>{20}));
+    // A curve listed by two sketches belongs to the one with the higher id.
+    EXPECT_EQ(slabs::assign_curve_records({record(3, "Partitions/1", 10)}, {}, {{10, {3}}, {20, {3, 4}}}),
+              (std::vector<std::pair<std::size_t, std::uint32_t>>{{0, 20}}));
 
     // A record whose copies differ is disputed among the partitions holding it.
     const auto disputed = slabs::disputed_records({{5, {{0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 2}}}, {6, {{0, 0, 0, 1, 1, 1}}}},

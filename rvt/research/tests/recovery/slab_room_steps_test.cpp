@@ -105,7 +105,16 @@ TEST(ShaftVoids, AddedHolesAreWrittenWithTheirVoidOpenings) {
     floor.id = 5;
     floor.fields = profile.fields();
 
-    mvp::slabs::add_voids_to_fields(floor, {square(1, 1, 1.5, true), square(4, 4, 2, false)}, {70, 71});
+    // A shaft changes the holes only.
+    auto shafted = floor;
+    mvp::slabs::add_voids_to_fields(shafted, {square(1, 1, 1.5, true), square(4, 4, 2, false)});
+    const auto holes = pp::plan_profile_from_fields(shafted.fields);
+    ASSERT_TRUE(holes);
+    EXPECT_EQ(holes->inner, (std::vector<pp::Ring>{square(4, 4, 2, true), square(1, 1, 1.5, true), square(8, 8, 1, true)}));
+    EXPECT_EQ(holes->void_openings, profile.void_openings);
+    EXPECT_EQ(shafted.fields.size(), floor.fields.size());
+
+    mvp::slabs::add_void_openings_to_fields(floor, {square(1, 1, 1.5, true), square(4, 4, 2, false)}, {70, 71});
     const auto read = pp::plan_profile_from_fields(floor.fields);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->inner.size(), 3u);
