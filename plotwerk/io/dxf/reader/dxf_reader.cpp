@@ -307,6 +307,9 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     doc.synchronize_handle_allocator();
     rehandle_colliding_default_entries(doc, defaults);
+    // Only a drawing whose handles ran out fails here; a failsafe read
+    // keeps such entities on the layers it has.
+    if (auto layers = add_undeclared_layers(doc); !layers && !failsafe_) return std::unexpected(std::move(layers.error()));
     passes::resolve_references(doc);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
