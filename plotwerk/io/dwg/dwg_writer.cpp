@@ -400,6 +400,32 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) { return validate_records(doc, find_in_entities(doc)); }
 
+namespace {
+
+bool is_mline_style(const CadDocument& doc, Handle h) {
+    const ObjectType* o = h.is_null() ? nullptr : doc.objects.find(h);
+    return o && o->get_if<MLineStyle>();
+}
+
+// CMLSTYLE must name a multiline style; else the "Standard" style of the
+// ACAD_MLINESTYLE dictionary, else the "Standard" style of the smallest
+// handle, else none.
+Handle current_mline_style(const CadDocument& doc, const HeaderVariables& h) {
+    if (is_mline_style(doc, h.current_mline_style_handle)) return h.current_mline_style_handle;
+    const ObjectType* folder = doc.objects.find(h.acad_mlinestyle_dictionary);
+    if (const Dictionary* d = folder ? folder->get_if<Dictionary>() : nullptr)
+        if (const std::optional<Handle> standard = d->get("Standard"); standard && is_mline_style(doc, *standard))
+            return *standard;
+    Handle smallest{};
+    for (const auto& [handle, o] : doc.objects)
+        if (const MLineStyle* m = o.get_if<MLineStyle>();
+            m && support::text::equals_ignore_ascii_case(m->name, "Standard") && (smallest.is_null() || handle < smallest))
+            smallest = handle;
+    return smallest;
+}
+
+}  // namespace
+
 HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
     HeaderVariables h = doc.header;
     h.block_records_control = doc.block_records.handle();
@@ -466,6 +492,7 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     if (!present(doc.dim_styles, h.current_dim_style_handle))
         h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
     if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
+    h.current_mline_style_handle = current_mline_style(doc, h);
     // One pass over the handle map's pairs: millions for a large drawing.
     bool material_written = false, mline_style_written = false;
     std::uint64_t largest = 0;
