@@ -115,6 +115,14 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     return p;
 }
 
+// The SAB data of the solids goes to the data store; a drawing read from a
+// file of this version keeps the store it was read with, which its records'
+// data-store marks point into. Empty: no such section.
+Bytes data_store(const CadDocument& doc, DxfVersion v, const Prepared& p) {
+    if (p.objects.sab_entries.empty() && !(doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v))) return {};
+    return acds_data(doc, v, p.objects.sab_entries);
+}
+
 DxfResult<Bytes> template_section(const CadDocument& doc) {
     if (static_cast<std::uint16_t>(doc.header.measurement) > 1)
         return std::unexpected(DxfError::invalid_format(fmt::format("Invalid MEASUREMENT value: {}", doc.header.measurement)));
@@ -279,12 +287,8 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
         std::vector<CompressedPage> pages = objects_pages.finish(std::move(p.objects.objects_data));
         file.add_compressed_section(out, "AcDb:AcDbObjects", objects_size, kPage, std::move(pages));
     }
-    // The SAB data of the solids goes to the data store; a drawing read
-    // from a file of this version keeps the store it was read with, which
-    // its records' data-store marks point into.
-    if (r && (!p.objects.sab_entries.empty() ||
-              (doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v)))) {
-        const Bytes store = acds_data(doc, v, p.objects.sab_entries);
+    if (r) {
+        const Bytes store = data_store(doc, v, p);
         if (!store.empty()) r = add("AcDb:AcDsPrototype_1b", store, true, kPage);
     }
     if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(handle_count), true, kPage);
@@ -317,6 +321,10 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::Model
     if (r) r = add("AcDb:FileDepList", Bytes(8, std::byte{0}));
     if (r) r = add("AcDb:RevHistory", build_rev_history());
     if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data);
+    if (r) {
+        const Bytes store = data_store(doc, v, p);
+        if (!store.empty()) r = add("AcDb:AcDsPrototype_1b", store);
+    }
     if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())));
     if (r) r = add("AcDb:Template", *templ);
     if (r) r = add("AcDb:Handles", dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0));
