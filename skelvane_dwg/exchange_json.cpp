@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "support/text.hpp"
@@ -169,16 +168,6 @@ std::string position(std::string_view text, std::size_t at) {
     return fmt::format("line {}, column {}", line, column);
 }
 
-// A key for a message: at most 100 characters of it.
-std::string shown_key(std::string_view key) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        if ((static_cast<unsigned char>(key[i]) & 0xC0) != 0x80 && chars++ == 100)
-            return fmt::format("\"{}\u2026\"", key.substr(0, i));
-    }
-    return fmt::format("\"{}\"", key);
-}
-
 }  // namespace
 
 // Where the entity lists are: the root's "entities", its "blocks" and
@@ -201,42 +190,6 @@ MemberPlace member_context(ListPlace object, Equals&& key_is) {
     return {};
 }
 ListPlace element_context(ListPlace array) { return array == ListPlace::Holders ? ListPlace::Holder : ListPlace::Plain; }
-
-// The keys of one open object, to find one given twice.
-class Keys {
-public:
-    void clear() {
-        if (list_.size() == kListed) set_.clear();
-        list_.clear();
-        bits_ = 0;
-        if (!decoded_.empty()) decoded_.clear();
-    }
-    // The key's decoded text stays here while the object is open.
-    std::string_view keep(std::string_view raw) {
-        std::string& s = decoded_.emplace_back();
-        append_unescaped(s, raw);
-        return s;
-    }
-    // False when the object has the key already.
-    bool add(std::string_view key) {
-        if (list_.size() < kListed) {
-            const std::uint32_t bit = Value::key_bit(key);
-            if ((bits_ & bit) != 0 && std::ranges::find(list_, key) != list_.end()) return false;
-            bits_ |= bit;
-            list_.push_back(key);
-            if (list_.size() == kListed) set_.insert(list_.begin(), list_.end());
-            return true;
-        }
-        return set_.insert(key).second;
-    }
-
-private:
-    static constexpr std::size_t kListed = 16;
-    std::vector<std::string_view> list_;
-    std::uint32_t bits_ = 0;  // the key bits of the listed keys
-    std::deque<std::string> decoded_;
-    absl::flat_hash_set<std::string_view> set_;
-};
 
 constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
 
@@ -343,9 +296,9 @@ template <typename Nodes>
 class Checker {
 public:
     Checker(std::string_view text, KeptLists* lists, const std::function<void(std::string_view)>& give_back,
-            std::vector<Keys>& levels, Nodes nodes = {})
+            Nodes nodes = {})
         : t_(text), p_(text.data()), end_(text.data() + text.size()), lists_(lists), give_back_(give_back), given_(p_),
-          levels_(levels), nodes_(nodes) {}
+          nodes_(nodes) {}
 
     std::expected<void, std::string> run() {
         if (t_.starts_with(kByteOrderMark)) p_ += kByteOrderMark.size();
@@ -430,8 +383,6 @@ private:
             nodes_.close(marks, true, 0);
             return true;
         }
-        if (levels_.size() <= depth) levels_.resize(depth + 1);
-        levels_[depth].clear();
         // The key bits of the object's keys, for finding its members; an
         // escaped key is found by its decoded text: no bits are noted then.
         std::uint32_t key_bits = 0;
@@ -443,18 +394,18 @@ private:
             const std::string_view raw(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
             nodes_.string(raw.data(), raw.size(), escaped);
             key_bits |= escaped ? ~std::uint32_t{0} : Value::key_bit(raw);
-            // Looked up again for each key: deeper objects may move the levels.
-            Keys& keys = levels_[depth];
-            const std::string_view key = escaped ? keys.keep(raw) : raw;
-            if (!keys.add(key)) return fail(fmt::format("the key {} is there twice", shown_key(key)), key_at);
+            // A key may come twice in one object: the last one is read
+            // (Value::find).
             space();
             if (peek() != ':') return fail("':' should follow the key", p_);
             ++p_;
             space();
             if (context == ListPlace::Plain) {
                 if (!value(depth + 1, ListPlace::Plain)) return false;
-            } else if (!member_value(depth, context, key)) {
-                return false;
+            } else {
+                std::string decoded;
+                if (escaped) append_unescaped(decoded, raw);
+                if (!member_value(depth, context, escaped ? std::string_view(decoded) : raw)) return false;
             }
             space();
             checked();
@@ -685,29 +636,21 @@ private:
     const char* given_;
     std::string what_;
     std::size_t at_ = 0;
-    std::vector<Keys>& levels_;
     Nodes nodes_;
 };
 
 }  // namespace
 
-// The levels of open objects of the check of one element, kept from
-// element to element.
-struct CheckLevels {
-    std::vector<Keys> levels;
-};
-
 std::expected<void, std::string> check_json(std::string_view text, KeptLists* lists,
                                             const std::function<void(std::string_view)>& give_back) {
-    std::vector<Keys> levels;
-    if (lists == nullptr) return Checker<NoNodes>(text, nullptr, give_back, levels).run();
+    if (lists == nullptr) return Checker<NoNodes>(text, nullptr, give_back).run();
     lists->clear();
-    auto checked = Checker<NoNodes>(text, lists, give_back, levels).run();
+    auto checked = Checker<NoNodes>(text, lists, give_back).run();
     if (checked) return checked;
     // The fault may come after one in a skimmed element: the message is
     // that of the whole check.
     lists->clear();
-    if (auto whole = Checker<NoNodes>(text, nullptr, give_back, levels).run(); !whole) return whole;
+    if (auto whole = Checker<NoNodes>(text, nullptr, give_back).run(); !whole) return whole;
     return checked;
 }
 
@@ -890,10 +833,9 @@ std::expected<void, std::string> Tree::read_element(const KeptList& list, std::s
     nodes_.clear();
     pending_.clear();
     decoded_.clear();
-    if (!check_) check_ = std::make_unique<CheckLevels>();
     const char* const end = list.text.data() + list.text.size();
     const std::string_view text(list.document, static_cast<std::size_t>(end - list.document));
-    auto checked = Checker<TreeNodes>(text, nullptr, kNoGiveBack, check_->levels, TreeNodes{*this}).run_element(list, index);
+    auto checked = Checker<TreeNodes>(text, nullptr, kNoGiveBack, TreeNodes{*this}).run_element(list, index);
     if (!checked) return checked;
     nodes_.push_back(pending_.back());
     pending_.clear();

@@ -3,8 +3,9 @@
 // values read from it one stretch at a time.
 //
 // `check_json` goes over the text once and keeps nothing but the places of
-// the entity lists: the grammar, UTF-8 in strings, nesting depth, numbers a
-// double can hold and keys that occur once per object. A `Tree` then reads
+// the entity lists: the grammar, UTF-8 in strings, nesting depth and numbers
+// a double can hold. A key may come twice in one object; the last one is
+// the member (Value::find). A `Tree` then reads
 // one value of text that passed the check into nodes it reuses from value
 // to value. Strings stay views of the text until they are asked for (an
 // escaped one is decoded then), so the length of a text can be checked
@@ -56,7 +57,6 @@ class Tree;
 // Where a value stands with respect to the kept lists (see check_json).
 enum class ListPlace : std::uint8_t;
 struct TreeNodes;
-struct CheckLevels;
 
 // One value of a Tree; valid until the tree reads its next value.
 class Value {
@@ -102,7 +102,8 @@ public:
     const Value& operator[](std::size_t i) const noexcept;
     const Value* begin() const noexcept;
     const Value* end() const noexcept;
-    // The member of an object, or null when absent (null values included).
+    // The member of an object (the last of a key given twice), or null when
+    // absent (null values included).
     const Value* find(std::string_view key) const noexcept;
     // One of 32 bits for a key, by its size and first byte: an object notes
     // those of its keys, so that most keys it lacks are known at once.
@@ -181,16 +182,19 @@ private:
     std::vector<Value> nodes_;
     std::vector<Value> pending_;
     mutable std::deque<std::string> decoded_;
-    std::unique_ptr<CheckLevels> check_;
 };
 
 inline bool Value::equals(std::string_view s) const { return kind_ == Kind::String && same_key(s); }
 
+// A key given twice in one object: the last one counts, so the search
+// starts from the end.
 inline const Value* Value::find(std::string_view key) const noexcept {
     if (kind_ != Kind::Object || (keys_ & key_bit(key)) == 0) return nullptr;
-    const Value* member = tree_->nodes_.data() + u_;
-    for (std::uint64_t i = 0; i < count_; ++i, member += 2)
+    const Value* member = tree_->nodes_.data() + u_ + 2 * count_;
+    for (std::uint64_t i = 0; i < count_; ++i) {
+        member -= 2;
         if (member->same_key(key)) return member + 1;
+    }
     return nullptr;
 }
 

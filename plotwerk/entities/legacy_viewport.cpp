@@ -61,7 +61,8 @@ ExtendedDataRecord record(const Viewport& v, const Table<Layer>& layers) {
     const std::int32_t view_mode = (bit(s.perspective) | bit(s.front_clipping) << 1 | bit(s.back_clipping) << 2 |
                                     bit(s.ucs_follow) << 3 | bit(s.front_clip_not_at_eye) << 4) &
                                    0x1F;
-    const std::int32_t ucs_icon = (bit(s.ucs_icon_visibility) + 2 * bit(s.ucs_icon_at_origin)) & 3;
+    // The icon settings are the viewport's own, not its status bits 5 and 6.
+    const std::int32_t ucs_icon = (bit(v.ucs_icon_visible) + 2 * bit(v.ucs_at_origin)) & 3;
     const std::int32_t iso_plane = s.iso_pair_right ? 2 : s.iso_pair_top ? 1 : 0;
 
     std::vector<XDataValue> group{XDataValue::string("MVIEW"),
@@ -153,8 +154,8 @@ void restore_impl(Viewport& viewport, const LayerLookup& layer_handle, bool degr
     ViewportStatusFlags& s = v.status_flags;
     v.circle_zoom_percent = support::saturating_cast<std::int16_t>(flags[1]);
     s.fast_zoom = flags[2] != 0;
-    s.ucs_icon_visibility = (flags[3] & 1) != 0;
-    s.ucs_icon_at_origin = (flags[3] & 2) != 0;
+    v.ucs_icon_visible = (flags[3] & 1) != 0;
+    v.ucs_at_origin = (flags[3] & 2) != 0;
     s.snap_mode = flags[4] != 0;
     s.grid_mode = flags[5] != 0;
     s.isometric_snap = flags[6] != 0;

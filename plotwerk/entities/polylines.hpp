@@ -12,6 +12,7 @@ namespace plotwerk {
 struct PolylineVertex {
     Vector3 location{};
     double extra = 0;  // carried as read
+    std::uint8_t flags = 0;  // the VERTEX flags (70)
     friend bool operator==(const PolylineVertex&, const PolylineVertex&) = default;
 };
 
@@ -172,6 +173,7 @@ struct PolygonMesh {
     EntityCommon common;
     std::vector<PolygonMeshVertex> vertices;
     double extra = 0;
+    double elevation = 0;  // 30 of the POLYLINE record
     Vector3 normal{0, 0, 1};
     std::uint16_t smooth_surface_type = 0;
     std::uint16_t flags = 16;

@@ -68,7 +68,12 @@ Viewport sample_viewport() {
     v.grid_spacing = {4, 5, 0};
     v.circle_zoom_percent = 500;
     v.status_flags.perspective = v.status_flags.fast_zoom = v.status_flags.snap_mode = true;
-    v.status_flags.ucs_icon_at_origin = v.status_flags.iso_pair_right = v.status_flags.hide_plot = true;
+    v.status_flags.iso_pair_right = v.status_flags.hide_plot = true;
+    // The group holds the viewport's own icon settings, not status bits 5
+    // and 6.
+    v.ucs_icon_visible = false;
+    v.ucs_at_origin = true;
+    v.status_flags.ucs_icon_visibility = true;
     v.frozen_layers = {Handle{0x12}, Handle{0x99}, Handle{0x11}};
     return v;
 }
@@ -130,8 +135,9 @@ TEST(LegacyViewport, RestoreTakesTheGroupBackInEitherAngleUnit) {
     EXPECT_EQ(from_dwg.custom_scale, 2);
     EXPECT_EQ(from_dwg.circle_zoom_percent, 500);
     EXPECT_TRUE(from_dwg.status_flags.perspective && from_dwg.status_flags.is_on && from_dwg.status_flags.fast_zoom);
-    EXPECT_FALSE(from_dwg.status_flags.ucs_icon_visibility);
-    EXPECT_TRUE(from_dwg.status_flags.ucs_icon_at_origin);
+    EXPECT_FALSE(from_dwg.ucs_icon_visible);
+    EXPECT_TRUE(from_dwg.ucs_at_origin);
+    EXPECT_FALSE(from_dwg.status_flags.ucs_icon_visibility || from_dwg.status_flags.ucs_icon_at_origin);
     EXPECT_TRUE(from_dwg.status_flags.iso_pair_right && !from_dwg.status_flags.iso_pair_top);
     EXPECT_TRUE(from_dwg.status_flags.snap_mode && from_dwg.status_flags.hide_plot);
     EXPECT_EQ(from_dwg.snap_spacing, (Vector3{2, 3, 0}));
@@ -180,8 +186,8 @@ TEST(LegacyViewport, RestoreLeavesMalformedGroupsAndOddValuesAlone) {
         legacy_viewport::restore_impl(v, lookup, true);
         EXPECT_EQ(v.view_height, height);
         EXPECT_EQ(v.custom_scale, 7);
-        EXPECT_FALSE(v.status_flags.ucs_icon_visibility);
-        EXPECT_TRUE(v.status_flags.ucs_icon_at_origin);
+        EXPECT_FALSE(v.ucs_icon_visible);
+        EXPECT_TRUE(v.ucs_at_origin);
         EXPECT_FALSE(v.status_flags.iso_pair_top || v.status_flags.iso_pair_right);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "plotwerk/entities/entity.hpp"
 
@@ -163,6 +164,42 @@ TEST(Mirror, HatchPatternsAndRefusedMirrors) {
     line.mirror3d(MirrorPlane{MirrorPlane::Kind::ThreePoints, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}});
     line.apply_mirror(Transform::scaling({std::numeric_limits<double>::infinity(), 1, 1}));
     EXPECT_EQ(line, before);
+}
+
+// A multi-line attribute's own text is mirrored with it, by the rule of a
+// multiline text: its starting direction follows the rotation when the
+// stored direction disagrees with it, and an attachment outside 1 to 9
+// becomes 9.
+TEST(Mirror, MultilineAttributesMirrorTheirText) {
+    struct Case {
+        std::uint8_t attachment;
+        std::optional<Vector3> direction;
+        std::uint8_t expected;
+    } cases[] = {{1, Vector3{1, 0, 0}, 3}, {1, Vector3{0, 1, 0}, 3}, {4, std::nullopt, 6}, {0, std::nullopt, 9},
+                 {12, Vector3{1, 0, 0}, 9}};
+    for (const Case& c : cases) {
+        AttributeEntity a = AttributeEntity::make("T", "first\\Psecond");
+        a.insertion_point = {2, 1, 0};
+        a.is_multiline = true;
+        a.mtext_flag = 2;
+        AttributeMText& text = a.mtext.mut();
+        text.value = a.value;
+        text.insertion_point = {2, 1, 0};
+        text.attachment_point = c.attachment;
+        text.direction = c.direction;
+        text.pairs = {{1, "kept"}};
+        EntityType e = a;
+        e.mirror_x();
+        const AttributeEntity& out = *e.get_if<AttributeEntity>();
+        const AttributeMText& mirrored = out.mtext.get();
+        SCOPED_TRACE(int(c.attachment));
+        EXPECT_EQ(mirrored.attachment_point, c.expected);
+        expect_near(mirrored.insertion_point, {-2, 1, 0});
+        ASSERT_TRUE(mirrored.direction);
+        expect_near(*mirrored.direction, {1, 0, 0});
+        EXPECT_NEAR(mirrored.rotation, 0, 1e-12);
+        EXPECT_EQ(mirrored.pairs, text.pairs);
+    }
 }
 
 }  // namespace

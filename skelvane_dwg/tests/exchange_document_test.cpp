@@ -118,8 +118,7 @@ TEST(ExchangeDocument, CurrentLayerIsLookedUpExactly) {
     }
 }
 
-// Errors of the JSON itself come before any check of the document, and a
-// key given twice in one object is one of them.
+// Errors of the JSON itself come before any check of the document.
 TEST(ExchangeDocument, RefusesJsonThatIsNotValid) {
     const std::pair<std::string, std::string> cases[] = {
         {"{", "the JSON is not valid: the text ends inside an object at line 1, column 2"},
@@ -127,14 +126,6 @@ TEST(ExchangeDocument, RefusesJsonThatIsNotValid) {
         {"{\"a\": 1,}", "the JSON is not valid: a key should be here at line 1, column 9"},
         {"nul", "the JSON is not valid: a value should be here at line 1, column 1"},
         {"{\"entities\": [1,]}", "the JSON is not valid: a value should be here at line 1, column 17"},
-        {root(R"("units": "feet",
- "units": "meters")"),
-         R"(the JSON is not valid: the key "units" is there twice at line 2, column 2)"},
-        // Keys are compared as written once decoded; the nearest object counts.
-        {root(R"("blocks": [{"name": "B", "entities": [], "enti\u0074ies": []}])"),
-         R"(the JSON is not valid: the key "entities" is there twice at line 1, column 88)"},
-        {root(R"("entities": [{"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "end": [2, 0, 0]}])"),
-         R"(the JSON is not valid: the key "end" is there twice at line 1, column 115)"},
         // Before a bad member of the document that comes first.
         {R"({"format": "other", "version": 1, "x": [1, 2)", "the JSON is not valid: the text ends inside an array at line 1, column 45"},
         {"[\"\\ud800\"]", "the JSON is not valid: a high surrogate escape must be followed by a low surrogate escape at line 1, column 3"},
@@ -170,7 +161,7 @@ TEST(ExchangeDocument, FaultsInRecordsComeBeforeTheDocument) {
     const std::string deep = std::string(125, '[') + std::string(125, ']');
     const std::string texts[] = {
         root(R"("entities": [{"type": "line"}, {"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "x": tru}])"),
-        root(R"("layouts": [{"name": "L", "paper": [1, 1], "entities": [{"a": 1, "a": 2}]}], "entities": [{"type": "dimension"}])"),
+        root(R"("layouts": [{"name": "L", "paper": [1, 1], "entities": [{"a": 1,}]}], "entities": [{"type": "dimension"}])"),
         root(R"("entities": [{"type": "dimension"}, {"type": "circle", "center": [0, 0, 0], "radius": 1e999}])"),
         root(R"("entities": [{"type": "line"}, {"type": "line"}}])"),
         root(R"("entities": [{"type": "line", "start": [0, 0, 0}, "end": [1, 0, 0]]}])"),
@@ -196,6 +187,35 @@ TEST(ExchangeDocument, FaultsInRecordsComeBeforeTheDocument) {
     auto doc = read(R"("blocks": [{"name": "B", "entities": [)" + within + "]}]");
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error(), "blocks[0].entities[0]: an entity must be an object");
+}
+
+// A member given twice in one object: the last one is read, at the root,
+// in a record and for the kept entity lists; keys are compared as written
+// once decoded, and the nearest object counts.
+TEST(ExchangeDocument, RepeatedMembersReadTheLastOne) {
+    auto units = read_text(root(R"("units": "feet",
+ "units": "meters")"));
+    ASSERT_TRUE(units) << units.error();
+    EXPECT_EQ(units->units, 6);
+
+    const std::string line = R"({"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "end": [2, 0, 0]})";
+    auto doc = read(R"("entities": [{"type": "circle"}], "entities": [)" + line + ", " + line + "]");
+    ASSERT_TRUE(doc) << doc.error();
+    ASSERT_EQ(doc->entities.size(), 2u);
+    EXPECT_EQ(std::get<ex::Line>(doc->entities[0].shape).end[0], 2);
+
+    const std::pair<std::string, std::size_t> blocks[] = {
+        {R"({"name": "B", "entities": [], "enti\u0074ies": [)" + line + "]}", 1},
+        {R"({"name": "B", "enti\u0074ies": [)" + line + R"(], "entities": []})", 0},
+        {R"({"name": "A", "name": "B", "entities": [)" + line + ", " + line + "]}", 2},
+    };
+    for (const auto& [block, count] : blocks) {
+        auto read_block = read(R"("blocks": [)" + block + "]");
+        ASSERT_TRUE(read_block) << block << ": " << read_block.error();
+        ASSERT_EQ(read_block->blocks.size(), 1u);
+        EXPECT_EQ(read_block->blocks[0].name, "B");
+        EXPECT_EQ(read_block->blocks[0].entities.size(), count) << block;
+    }
 }
 
 // Lists kept as text and read one record at a time: brackets, braces,

@@ -111,6 +111,8 @@ void mirror_insert(Insert& in, const Transform& t, const MirrorOptions& o) {
     in.attributes = std::move(attributes);
 }
 
+void mirror_mtext(MText& m, const Transform& t, bool as_image);
+
 template <typename A>
 void mirror_attribute(A& a, const Transform& t, const MirrorOptions& o) {
     Text text;
@@ -134,12 +136,19 @@ void mirror_attribute(A& a, const Transform& t, const MirrorOptions& o) {
     a.width_factor = text.width_factor;
     a.normal = text.normal;
     a.generation_flags = text.generation_flags;
+    // A multi-line attribute's text is a multiline text of its own.
+    if (a.mtext.allocated()) {
+        MText m;
+        apply_attribute_mtext(a.mtext.get(), m);
+        mirror_mtext(m, t, o.mirror_text);
+        attribute_mtext_pairs(a.mtext.mut(), m, [](auto& kept, const auto& mirrored) { kept = mirrored; });
+    }
+    a.common.raw_record.reset();
 }
 
 void mirror_mtext(MText& m, const Transform& t, bool as_image) {
     const Vector3 x0 = Matrix3::arbitrary_axis(m.normal).column(0);
-    Vector3 d0{std::cos(m.rotation), std::sin(m.rotation), 0};
-    if (m.direction) d0 = *m.direction;
+    const Vector3 d0 = mtext_reference_direction(m);
     EntityType moved(std::move(m));
     apply_transform(moved, t);
     m = std::move(*moved.get_if_mut<MText>());
@@ -159,6 +168,8 @@ void mirror_mtext(MText& m, const Transform& t, bool as_image) {
     if (a >= 1 && a <= 9) {
         const int row = (a - 1) / 3, column = (a - 1) % 3;
         m.attachment_point = static_cast<std::uint8_t>(reversed ? row * 3 + (2 - column) + 1 : (2 - row) * 3 + column + 1);
+    } else {
+        m.attachment_point = 9;
     }
 }
 

@@ -106,6 +106,16 @@ double transform_dimension_angle(Vector3 old_normal, Vector3 new_normal, const T
     return d.length_squared() > 1e-24 ? std::atan2(d.y, d.x) : angle;
 }
 
+Vector3 mtext_reference_direction(const MText& m) noexcept {
+    if (m.direction) {
+        const Vector3 d = *m.direction;
+        const double xy = std::hypot(d.x, d.y);
+        const double diff = std::fabs(reduce_2pi(std::atan2(d.y, d.x) - m.rotation + M_PI) - M_PI);
+        if (xy <= 1e-12 || diff < 1e-12) return d;
+    }
+    return {std::cos(m.rotation), std::sin(m.rotation), 0};
+}
+
 double length_factor(const Transform& t) noexcept {
     return std::sqrt(m(t, 0, 0) * m(t, 0, 0) + m(t, 1, 0) * m(t, 1, 0) + m(t, 2, 0) * m(t, 2, 0));
 }
@@ -223,13 +233,7 @@ void transform_text_like(T& r, const Transform& t, bool alignment_always) {
 }
 
 void transform_mtext(MText& r, const Transform& t) {
-    Vector3 reference{std::cos(r.rotation), std::sin(r.rotation), 0};
-    if (r.direction) {
-        const Vector3 d = *r.direction;
-        const double xy = std::hypot(d.x, d.y);
-        const double diff = std::fabs(reduce_2pi(std::atan2(d.y, d.x) - r.rotation + M_PI) - M_PI);
-        if (xy <= 1e-12 || diff < 1e-12) reference = d;
-    }
+    const Vector3 reference = mtext_reference_direction(r);
     const double s = length_factor(t);
     r.insertion_point = transform_position(t, r.insertion_point);
     r.height *= s;

@@ -25,6 +25,10 @@ void rotate_ocs_angle(double& angle, Vector3 old_normal, const Transform& t) noe
 double transform_plane_angle(const Transform& t, double angle) noexcept;
 // A dimension angle between two OCS.
 double transform_dimension_angle(Vector3 old_normal, Vector3 new_normal, const Transform& t, double angle) noexcept;
+// The direction an MTEXT's text runs along before a transform: its stored
+// X-axis direction when that agrees with its rotation (or lies along the
+// normal), else the rotation's direction.
+Vector3 mtext_reference_direction(const MText& m) noexcept;
 // The length factor: the length of the image of the world X axis.
 double length_factor(const Transform& t) noexcept;
 // Moves the placement of ACIS data; data that is empty or does not parse

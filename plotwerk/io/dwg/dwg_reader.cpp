@@ -20,6 +20,7 @@
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/io/dwg/small_sections.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
@@ -356,6 +357,8 @@ DxfResult<ReadOutcome> DwgReader::read_legacy_drawing(std::vector<ReadDiagnostic
         return failed_outcome(std::move(diagnostics), true);
     }
     progress(1000);
+    // The header names its arrow blocks; their handles follow the blocks read.
+    passes::sync_dimension_arrow_header(*doc);
     const std::uint64_t entities = entity_count(*doc);
     ReadStats stats = ReadStats::from_document(*doc, std::move(diagnostics), {1, entities, entities, 0}, {0, 1, 0, 1});
     return ReadOutcome::make(std::move(*doc), std::move(stats));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/passes/roundtrip_fills.hpp"
 
 namespace plotwerk::io::dwg::dwg_reader {
 
@@ -23,12 +24,10 @@ void decode_field_xdata(CadDocument& doc);
 // AC1021); the entry is consumed.
 void decode_block_units_xdata(CadDocument& doc);
 
-// MTEXT background fill from the "ACAD_MTEXT_BBRT" group of "ACAD" data.
-void recover_mtext_bg_roundtrip(CadDocument& doc);
-
-// Hatch gradients from "GradientColor1ACI"/"GradientColor2ACI" data and an
-// "ACAD_XREC_ROUNDTRIP" xrecord of the extension dictionary.
-void recover_roundtrip_gradients(CadDocument& doc);
+// MTEXT backgrounds and hatch gradients from round-trip data; the DXF
+// reader runs them too.
+using passes::recover_mtext_bg_roundtrip;
+using passes::recover_roundtrip_gradients;
 
 // (handle, SAB length, SipHash-1-3 of the length and the bytes) of every
 // modeler entity with a binary payload, sorted by handle.

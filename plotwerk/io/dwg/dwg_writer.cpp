@@ -115,6 +115,14 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     return p;
 }
 
+// The SAB data of the solids goes to the data store; a drawing read from a
+// file of this version keeps the store it was read with, which its records'
+// data-store marks point into. Empty: no such section.
+Bytes data_store(const CadDocument& doc, DxfVersion v, const Prepared& p) {
+    if (p.objects.sab_entries.empty() && !(doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v))) return {};
+    return acds_data(doc, v, p.objects.sab_entries);
+}
+
 DxfResult<Bytes> template_section(const CadDocument& doc) {
     if (static_cast<std::uint16_t>(doc.header.measurement) > 1)
         return std::unexpected(DxfError::invalid_format(fmt::format("Invalid MEASUREMENT value: {}", doc.header.measurement)));
@@ -279,12 +287,8 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
         std::vector<CompressedPage> pages = objects_pages.finish(std::move(p.objects.objects_data));
         file.add_compressed_section(out, "AcDb:AcDbObjects", objects_size, kPage, std::move(pages));
     }
-    // The SAB data of the solids goes to the data store; a drawing read
-    // from a file of this version keeps the store it was read with, which
-    // its records' data-store marks point into.
-    if (r && (!p.objects.sab_entries.empty() ||
-              (doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v)))) {
-        const Bytes store = acds_data(doc, v, p.objects.sab_entries);
+    if (r) {
+        const Bytes store = data_store(doc, v, p);
         if (!store.empty()) r = add("AcDb:AcDsPrototype_1b", store, true, kPage);
     }
     if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(handle_count), true, kPage);
@@ -317,6 +321,10 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::Model
     if (r) r = add("AcDb:FileDepList", Bytes(8, std::byte{0}));
     if (r) r = add("AcDb:RevHistory", build_rev_history());
     if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data);
+    if (r) {
+        const Bytes store = data_store(doc, v, p);
+        if (!store.empty()) r = add("AcDb:AcDsPrototype_1b", store);
+    }
     if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())));
     if (r) r = add("AcDb:Template", *templ);
     if (r) r = add("AcDb:Handles", dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0));
@@ -400,6 +408,32 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) { return validate_records(doc, find_in_entities(doc)); }
 
+namespace {
+
+bool is_mline_style(const CadDocument& doc, Handle h) {
+    const ObjectType* o = h.is_null() ? nullptr : doc.objects.find(h);
+    return o && o->get_if<MLineStyle>();
+}
+
+// CMLSTYLE must name a multiline style; else the "Standard" style of the
+// ACAD_MLINESTYLE dictionary, else the "Standard" style of the smallest
+// handle, else none.
+Handle current_mline_style(const CadDocument& doc, const HeaderVariables& h) {
+    if (is_mline_style(doc, h.current_mline_style_handle)) return h.current_mline_style_handle;
+    const ObjectType* folder = doc.objects.find(h.acad_mlinestyle_dictionary);
+    if (const Dictionary* d = folder ? folder->get_if<Dictionary>() : nullptr)
+        if (const std::optional<Handle> standard = d->get("Standard"); standard && is_mline_style(doc, *standard))
+            return *standard;
+    Handle smallest{};
+    for (const auto& [handle, o] : doc.objects)
+        if (const MLineStyle* m = o.get_if<MLineStyle>();
+            m && support::text::equals_ignore_ascii_case(m->name, "Standard") && (smallest.is_null() || handle < smallest))
+            smallest = handle;
+    return smallest;
+}
+
+}  // namespace
+
 HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
     HeaderVariables h = doc.header;
     h.block_records_control = doc.block_records.handle();
@@ -466,6 +500,7 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     if (!present(doc.dim_styles, h.current_dim_style_handle))
         h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
     if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
+    h.current_mline_style_handle = current_mline_style(doc, h);
     // One pass over the handle map's pairs: millions for a large drawing.
     bool material_written = false, mline_style_written = false;
     std::uint64_t largest = 0;

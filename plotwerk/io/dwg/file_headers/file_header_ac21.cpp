@@ -39,12 +39,14 @@ constexpr NamedRow kSectionTable[] = {
     {"AcDb:SummaryInfo", {1, 0x717A060Fu, 0x80}},
     {"AcDb:FileDepList", {1, 0x6C4205CAu, 0x100}},
     {"AcDb:ObjFreeSpace", {4, 0x77E2061Fu, 0xF800}},
+    // The data store of the modeler entities; readers find it by its name.
+    {"AcDb:AcDsPrototype_1b", {4, 0x517207BDu, 0xF800}},
 };
 
 // The order of the sections in the section map.
 constexpr std::string_view kSectionMapOrder[] = {
     "AcDb:Security",   "AcDb:FileDepList",  "AcDb:VBAProject", "AcDb:AppInfo", "AcDb:Preview",
-    "AcDb:SummaryInfo", "AcDb:RevHistory",  "AcDb:AcDbObjects", "AcDb:ObjFreeSpace", "AcDb:Template",
+    "AcDb:SummaryInfo", "AcDb:RevHistory",  "AcDb:AcDbObjects", "AcDb:AcDsPrototype_1b", "AcDb:ObjFreeSpace", "AcDb:Template",
     "AcDb:Handles",    "AcDb:Classes",      "AcDb:AuxHeader",  "AcDb:Header",
 };
 

@@ -180,5 +180,25 @@ TEST(AcdsFile, KeptStoreOnlyForTheSourceVersion) {
     EXPECT_FALSE(section_of(dwg_writer::write_to_vec(f.doc).value(), "AcDb:AcDsPrototype_1b"));
 }
 
+// The AC1021 layout carries the data store too: a drawing read from such a
+// file writes its store back, and reads it again.
+TEST(AcdsFileAc21, KeepsTheDrawingsStore) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1021);
+    f.doc.source_version = static_cast<std::uint8_t>(DxfVersion::AC1021);
+    const std::vector<std::uint8_t> kept{'j', 'a', 'r', 'd', 0, 1, 2, 3};
+    f.doc.acds_data = std::make_shared<const std::vector<std::uint8_t>>(kept);
+    const Bytes file = dwg_writer::write_to_vec(f.doc).value();
+    const auto store = section_of(file, "AcDb:AcDsPrototype_1b");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(*store, Bytes(reinterpret_cast<const std::byte*>(kept.data()),
+                            reinterpret_cast<const std::byte*>(kept.data()) + kept.size()));
+    CadDocument back = dwg_reader::DwgReader::from_bytes(file, {}).read().value();
+    ASSERT_TRUE(back.acds_data);
+    EXPECT_EQ(*back.acds_data, kept);
+    // Without a store, none is written.
+    f.doc.acds_data.reset();
+    EXPECT_FALSE(section_of(dwg_writer::write_to_vec(f.doc).value(), "AcDb:AcDsPrototype_1b"));
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

@@ -316,5 +316,46 @@ TEST(DwgWriterHeader, ModelSpaceExtentsOfSmallAndLargeDrawings) {
     }
 }
 
+// CMLSTYLE names a multiline style or falls back to "Standard": first the
+// ACAD_MLINESTYLE dictionary's, then the one of the smallest handle.
+TEST(DwgWriterHeader, CurrentMultilineStyleFallsBackToStandard) {
+    const testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1018);
+    CadDocument doc = f.doc;
+    const Handle folder = doc.header.acad_mlinestyle_dictionary;
+    const Handle standard = doc.objects.find(folder)->get_if<Dictionary>()->get("Standard").value();
+    ASSERT_TRUE(doc.objects.find(standard)->get_if<MLineStyle>());
+    MLineStyle other = MLineStyle::standard();
+    other.name = "Dashed";
+    other.handle = doc.allocate_handle().value();
+    other.owner_handle = folder;
+    doc.objects.insert_or_assign(other.handle, ObjectType(other));
+    doc.objects.find_mut(folder)->get_if_mut<Dictionary>()->add_entry("Dashed", other.handle);
+    auto chosen = [&](Handle cmlstyle) {
+        doc.header.current_mline_style_handle = cmlstyle;
+        auto out = DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
+        return dwg_writer::prepare_header(doc, out).current_mline_style_handle;
+    };
+    EXPECT_EQ(chosen(other.handle), other.handle);
+    EXPECT_EQ(chosen(folder), standard);  // a dictionary, not a multiline style
+    EXPECT_EQ(chosen(Handle{}), standard);
+    EXPECT_EQ(chosen(Handle(0xFFFFF)), standard);  // nothing at all
+    // The dictionary's "Standard" entry wins over the smallest handle, which
+    // counts when the dictionary has none.
+    MLineStyle later = MLineStyle::standard();
+    later.name = "STANDARD";
+    later.handle = doc.allocate_handle().value();
+    later.owner_handle = folder;
+    doc.objects.insert_or_assign(later.handle, ObjectType(later));
+    Dictionary& d = *doc.objects.find_mut(folder)->get_if_mut<Dictionary>();
+    for (DictionaryEntry& e : d.entries)
+        if (e.handle == standard) e.name = "Old";
+    d.add_entry("standard", later.handle);
+    EXPECT_EQ(chosen(folder), later.handle);
+    std::erase_if(doc.objects.find_mut(folder)->get_if_mut<Dictionary>()->entries,
+                  [&](const DictionaryEntry& e) { return e.handle == later.handle; });
+    ASSERT_LT(standard, later.handle);
+    EXPECT_EQ(chosen(folder), standard);
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

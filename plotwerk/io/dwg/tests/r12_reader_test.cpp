@@ -532,5 +532,26 @@ TEST(R12DwgWriter, ReadWriteReadKeepsWhatDxfCannotCarry) {
     EXPECT_TRUE(found);
 }
 
+// The header names its arrow blocks; read through the DWG front end, it
+// also holds their block records' handles.
+TEST(R12DwgWriter, ReadGivesTheHeadersArrowHandles) {
+    CadDocument doc = r12_sample();
+    doc.header.dimblk = "B";
+    doc.header.dimblk2 = "B";
+    auto bytes = dwg_writer::write_to_vec(doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    const auto* first = reinterpret_cast<const std::byte*>(bytes->data());
+    auto outcome = dwg_reader::DwgReader::from_bytes(std::vector<std::byte>(first, first + bytes->size()), {}).read_drawing();
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const HeaderVariables& h = outcome->document.header;
+    const BlockRecord* b = outcome->document.block_records.get("B");
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(b->handle.is_null());
+    EXPECT_EQ(h.dimblk, "B");
+    EXPECT_EQ(h.dimblk_handle, b->handle);
+    EXPECT_EQ(h.dimblk2_handle, b->handle);
+    EXPECT_TRUE(h.dimblk1_handle.is_null());
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg::r12

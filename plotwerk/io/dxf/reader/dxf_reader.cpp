@@ -19,6 +19,7 @@
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
+#include "plotwerk/passes/roundtrip_fills.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/text.hpp"
@@ -307,10 +308,19 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     doc.synchronize_handle_allocator();
     rehandle_colliding_default_entries(doc, defaults);
+    // Only a drawing whose handles ran out fails here; a failsafe read
+    // keeps such entities on the layers it has.
+    if (auto layers = add_undeclared_layers(doc); !layers && !failsafe_) return std::unexpected(std::move(layers.error()));
     passes::resolve_references(doc);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     doc.ensure_model_layout();
+    // Files up to AC1015 have no groups of their own for gradients and
+    // MTEXT backgrounds; other writers leave them as round-trip data.
+    if (doc.version <= DxfVersion::AC1015) {
+        passes::recover_roundtrip_gradients(doc);
+        passes::recover_mtext_bg_roundtrip(doc);
+    }
     restore_constraint_vertex_ids(doc);
     passes::sync_dimension_arrow_header(doc);
     passes::restore_visual_style_roundtrip(doc);

@@ -172,9 +172,9 @@ struct PolylineBuilder {
         }
         const Vector3 n = normal.get().value_or(Vector3{0, 0, 1});
         if (flags & kPolygonMesh) {
-            // The model has no elevation for a polygon mesh.
             PolygonMesh m;
             m.common = std::move(common);
+            m.elevation = elevation;
             m.flags = flags & 0xB7;
             m.m_vertex_count = m_count;
             m.n_vertex_count = n_count;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
 #include "support/text.hpp"
@@ -201,6 +203,31 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
             if (Layout* l = o->get_if_mut<Layout>()) l->block_record_handle = chosen;
         if (BlockRecord* b = record_of(chosen)) b->layout_handle = d.layout;
     }
+}
+
+DxfResult<void> add_undeclared_layers(CadDocument& doc) {
+    // Names are interned, so a name is known by its text's address; most
+    // entities stand on the layer of the one before them.
+    absl::flat_hash_set<const std::string*> known;
+    const std::string* last = nullptr;
+    auto need = [&](const InternedName& layer) -> DxfResult<void> {
+        const std::string* name = &layer.str();
+        if (name == last || name->empty()) return {};
+        last = name;
+        if (!known.insert(name).second || doc.layers.get(*name)) return {};
+        Layer l = Layer::make(*name);
+        auto h = doc.allocate_handle();
+        if (!h) return std::unexpected(std::move(h.error()));
+        l.handle = *h;
+        return doc.layers.add(std::move(l));
+    };
+    for (const SharedEntity& e : doc.entities) {
+        if (auto r = need(e->common().layer); !r) return r;
+        if (const Insert* insert = e->get_if<Insert>())
+            for (const AttributeEntity& a : insert->attributes)
+                if (auto r = need(a.common.layer); !r) return r;
+    }
+    return {};
 }
 
 void restore_r12_viewports(CadDocument& doc) {

@@ -239,7 +239,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     case entity_tag<PolygonMesh>(): {
         const PolygonMesh& p = *entity.get_if<PolygonMesh>();
         const EntityCommon& c = p.common;
-        head(c, "AcDbPolygonMesh", 0);
+        head(c, "AcDbPolygonMesh", p.elevation);
         w.write_i16(70, static_cast<std::int16_t>(p.flags | 16));
         w.write_i16(71, static_cast<std::int16_t>(p.m_vertex_count));
         w.write_i16(72, static_cast<std::int16_t>(p.n_vertex_count));

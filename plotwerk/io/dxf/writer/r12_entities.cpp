@@ -60,7 +60,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         o.polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 128)) | 8), 0);
         for (const auto& v : r.vertices) {
             o.vertex_start(r.common.layer, ps, v.location);
-            w.write_i16(70, 32);
+            w.write_i16(70, static_cast<std::int16_t>((v.flags & (1 | 8 | 16)) | 32));
         }
         o.seqend(r.common.layer, ps);
     } else if constexpr (std::is_same_v<R, Polyline2D>) {
@@ -99,7 +99,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         }
         o.seqend(r.common.layer, ps);
     } else if constexpr (std::is_same_v<R, PolygonMesh>) {
-        o.polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 32)) | 16), 0.0);
+        o.polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 32)) | 16), r.elevation);
         w.write_i16(71, static_cast<std::int16_t>(r.m_vertex_count));
         w.write_i16(72, static_cast<std::int16_t>(r.n_vertex_count));
         if (r.m_density != 0 || r.n_density != 0) {

@@ -724,8 +724,8 @@ TEST(LegacyViewport, R12ViewportsTakeTheirMviewGroup) {
     EXPECT_TRUE(v.status_flags.is_on);
     EXPECT_EQ(v.circle_zoom_percent, 500);
     EXPECT_TRUE(v.status_flags.fast_zoom);
-    EXPECT_TRUE(v.status_flags.ucs_icon_visibility);
-    EXPECT_TRUE(v.status_flags.ucs_icon_at_origin);
+    EXPECT_TRUE(v.ucs_icon_visible);
+    EXPECT_TRUE(v.ucs_at_origin);
     EXPECT_TRUE(v.status_flags.snap_mode && v.status_flags.grid_mode && v.status_flags.isometric_snap);
     EXPECT_FALSE(v.status_flags.iso_pair_top);
     EXPECT_TRUE(v.status_flags.iso_pair_right);

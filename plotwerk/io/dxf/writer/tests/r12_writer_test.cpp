@@ -484,5 +484,43 @@ TEST(R12Writer, DimensionsAndExplosionDepth) {
     }
 }
 
+// A plain polyline's vertices keep their flags 1, 8 and 16 (plus 32); a
+// polygon mesh's header writes the mesh's own elevation, which a DXF read
+// and write keep.
+TEST(R12Writer, VertexFlagsAndMeshElevation) {
+    CadDocument doc;
+    Polyline plain;
+    PolylineVertex first, second;
+    second.location = {1, 0, 0};
+    second.flags = 1 | 2 | 8 | 16 | 64;
+    plain.vertices = {first, second};
+    add(doc, plain);
+    PolygonMesh mesh;
+    mesh.elevation = 7.5;
+    mesh.m_vertex_count = mesh.n_vertex_count = 2;
+    for (int k = 0; k < 4; ++k) mesh.vertices.push_back(PolygonMeshVertex{{double(k % 2), double(k / 2), 7.5}});
+    add(doc, mesh);
+    const std::vector<Pairs> out = model_records(doc);
+    ASSERT_EQ(out.size(), 10u);  // two headers, six vertices, two SEQENDs
+    EXPECT_EQ(out[1].back(), i(70, 32));
+    EXPECT_EQ(out[2].back(), i(70, 1 | 8 | 16 | 32));
+    const Pairs& header = out[4];
+    EXPECT_NE(std::find(header.begin(), header.end(), d(30, 7.5)), header.end());
+
+    auto back = read_back(write_bytes(doc));
+    ASSERT_TRUE(back) << back.error().to_string();
+    const PolygonMesh* read = nullptr;
+    for (const SharedEntity& e : back->entities)
+        if (const PolygonMesh* m = e->get_if<PolygonMesh>()) read = m;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->elevation, 7.5);
+    auto modern = DxfWriter{*back}.write_to_vec();
+    ASSERT_TRUE(modern) << modern.error().to_string();
+    auto again = read_back(*modern);
+    ASSERT_TRUE(again) << again.error().to_string();
+    for (const SharedEntity& e : again->entities)
+        if (const PolygonMesh* m = e->get_if<PolygonMesh>()) EXPECT_EQ(m->elevation, 7.5);
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer::r12

@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walks.hpp"
@@ -93,7 +94,19 @@ void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {
 }
 
 void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
-    write_common_entity_data(tc::kViewport, v.common);
+    if (version <= DwgVersion::AC12) {
+        // R13/R14 keep the view settings in the viewport's "ACAD" data,
+        // made afresh from the viewport in place of the record it carries.
+        EntityCommon common = v.common;
+        ExtendedDataRecord settings = legacy_viewport::record(v, document->layers);
+        std::vector<ExtendedDataRecord>& records = common.extended_data_mut().records_mut();
+        const auto own = std::ranges::find(records, settings.application_name, &ExtendedDataRecord::application_name);
+        if (own != records.end()) *own = std::move(settings);
+        else records.push_back(std::move(settings));
+        write_common_entity_data(tc::kViewport, common);
+    } else {
+        write_common_entity_data(tc::kViewport, v.common);
+    }
     DwgBitWriter& h = merged.handles();
     ent::ViewportData d;
     entity_kinds::viewport_pairs(v, d, entity_kinds::ToRecord{});
@@ -113,8 +126,6 @@ void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
     d.ambient_color = v.ambient_color;
     entity_walk::write_walked(merged, std::move(d), version, dxf_version);
     if (version <= DwgVersion::AC12) {
-        // The R13/R14 settings travel in the viewport's own "ACAD" extended
-        // data, which the record carries as stored.
         Handle vx{};
         for (const VxTableRecord& r : document->vx_table)
             if (r.viewport_entity_handle == v.common.handle) {
