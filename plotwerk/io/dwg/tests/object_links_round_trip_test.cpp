@@ -1,0 +1,244 @@
+// Objects carried between the formats, DXF -> DWG -> DXF and DWG -> DXF ->
+// DWG: their values, extended data, reactors and extension dictionaries
+// come back as they went.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using testing::via_dxf;
+
+// Written to DWG and read back by the reader a user's file goes through.
+CadDocument via_dwg(const CadDocument& doc) {
+    auto bytes = dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    if (!bytes) return {};
+    auto read = dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : CadDocument{};
+}
+
+template <typename T>
+const T* object_as(const CadDocument& doc, Handle h) {
+    const ObjectType* o = doc.objects.find(h);
+    return o ? o->get_if<T>() : nullptr;
+}
+
+// Four trips: DXF, DWG, DXF, DWG; each drawing as read.
+std::vector<CadDocument> trips(const CadDocument& doc, bool dxf_first) {
+    std::vector<CadDocument> out;
+    const CadDocument* from = &doc;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back((i % 2 == 0) == dxf_first ? via_dxf(*from) : via_dwg(*from));
+        from = &out.back();
+    }
+    return out;
+}
+
+// An extension dictionary of `owner` holding one xrecord under `name`:
+// the dictionary's handle and the xrecord's.
+std::pair<Handle, Handle> add_extension_record(CadDocument& doc, Handle owner, std::string name,
+                                               std::vector<XRecordEntry> entries) {
+    const Handle dh = doc.allocate_handle().value();
+    const Handle xh = doc.allocate_handle().value();
+    Dictionary xd = Dictionary::make(dh, owner);
+    xd.add_entry(std::move(name), xh);
+    XRecord x;
+    x.handle = xh, x.owner_handle = dh;
+    x.entries = std::move(entries);
+    doc.objects.insert_or_assign(dh, xd);
+    doc.objects.insert_or_assign(xh, x);
+    return {dh, xh};
+}
+
+std::string dxf_text(const CadDocument& doc) {
+    const auto bytes = dxf::writer::DxfWriter{doc}.write_to_vec();
+    EXPECT_TRUE(bytes);
+    std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(ObjectLinksRoundTrip, SpatialFilterMatricesStayPut) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    SpatialFilter clip;
+    clip.boundary = {{0, 0}, {4, 0}, {4, 3}};
+    clip.front_clip = true, clip.front_distance = 2;
+    // Three rows of a scale by 2 moved by (5, 6, 7), and of its inverse.
+    clip.inverse_block_transform = {0.5, 0, 0, -2.5, 0, 0.5, 0, -3, 0, 0, 0.5, -3.5};
+    clip.clip_transform = {2, 0, 0, 5, 0, 2, 0, 6, 0, 0, 2, 7};
+    const Handle h = testing::add_test_object(f.doc, "CLIP", clip);
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            const SpatialFilter* back = object_as<SpatialFilter>(d, h);
+            ASSERT_NE(back, nullptr);
+            ASSERT_GE(back->inverse_block_transform.size(), 12u);
+            ASSERT_GE(back->clip_transform.size(), 12u);
+            EXPECT_TRUE(std::equal(clip.inverse_block_transform.begin(), clip.inverse_block_transform.end(),
+                                   back->inverse_block_transform.begin()));
+            EXPECT_TRUE(std::equal(clip.clip_transform.begin(), clip.clip_transform.end(),
+                                   back->clip_transform.begin()));
+            EXPECT_EQ(back->front_distance, 2);
+        }
+    }
+}
+
+TEST(ObjectLinksRoundTrip, FieldKeepsItsExtendedDataAndReactors) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("FIELD", "AcDbField"));
+    AppId notes = AppId::make("NOTES");
+    notes.handle = f.doc.allocate_handle().value();
+    (void)f.doc.app_ids.add(notes);
+    Field field;
+    field.evaluator_id = "AcVar";
+    field.field_code = "\\AcVar Date";
+    const Handle h = testing::add_test_object(f.doc, "FIELD", field);
+    const Handle owner = f.doc.objects.find(h)->owner_handle();
+    // As a DXF file gives it: the reactor group, the values, the extended data.
+    Field& read = *f.doc.objects.find_mut(h)->get_if_mut<Field>();
+    read.reactors = {owner};
+    read.data.pairs = {
+        {102, "{ACAD_REACTORS"}, {330, fmt::format("{:X}", owner.value)}, {102, "}"},
+        {100, "AcDbField"}, {1, "AcVar"}, {2, "\\AcVar Date"}, {90, "0"}, {97, "0"}, {91, "0"}, {92, "0"},
+        {94, "0"}, {95, "0"}, {96, "0"}, {300, ""}, {93, "0"}, {7, "ACFD_FIELD_VALUE"}, {90, "0"}, {91, "0"},
+        {301, ""}, {98, "0"}, {1001, "NOTES"}, {1000, "checked"}, {1070, "3"}};
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        const std::vector<CadDocument> all = trips(f.doc, dxf_first);
+        // The last drawing read from DXF holds both among its groups.
+        const CadDocument& from_dxf = all[dxf_first ? 2 : 3];
+        const Field* back = object_as<Field>(from_dxf, h);
+        ASSERT_NE(back, nullptr);
+        const PreservedPairs& kept = back->data.pairs;
+        const auto app = std::ranges::find(kept, std::pair<std::int32_t, std::string>{1001, "NOTES"});
+        ASSERT_NE(app, kept.end());
+        ASSERT_GE(kept.end() - app, 3);
+        EXPECT_EQ(app[1], (std::pair<std::int32_t, std::string>{1000, "checked"}));
+        EXPECT_EQ(back->reactors, std::vector<Handle>{owner});
+        EXPECT_NE(std::ranges::find(kept, std::pair<std::int32_t, std::string>{102, "{ACAD_REACTORS"}), kept.end());
+        // The last drawing read from DWG keeps the reactor too.
+        const CadDocument& from_dwg = all[dxf_first ? 3 : 2];
+        const auto reactors = from_dwg.object_reactors.find(h);
+        ASSERT_NE(reactors, from_dwg.object_reactors.end());
+        EXPECT_EQ(reactors->second, std::vector<Handle>{owner});
+    }
+}
+
+TEST(ObjectLinksRoundTrip, EditedAdvancedMaterialReachesTheDwgXRecord) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    Material m;
+    m.name = "Brushed";
+    const Handle mh = testing::add_test_object(f.doc, "MATERIAL", m);
+    const auto [dh, xh] = add_extension_record(f.doc, mh, "ADVMATERIAL", {{460, XRecordReal(100.0)}, {290, false}});
+    Material& edited = *f.doc.objects.find_mut(mh)->get_if_mut<Material>();
+    edited.xdictionary_handle = dh;
+    edited.advanced_scales[0] = 0.5;  // colour bleed 50 %
+    edited.two_sided = 1;
+    const CadDocument back = via_dwg(f.doc);
+    const XRecord* written = object_as<XRecord>(back, xh);
+    ASSERT_NE(written, nullptr);
+    auto entry = [&](std::int32_t code) { return std::ranges::find(written->entries, code, &XRecordEntry::code); };
+    ASSERT_NE(entry(460), written->entries.end());
+    EXPECT_EQ(entry(460)->value, XRecordValue(XRecordReal(50.0)));
+    ASSERT_NE(entry(290), written->entries.end());
+    EXPECT_EQ(entry(290)->value, XRecordValue(true));
+    // The values missing from the xrecord are added.
+    EXPECT_NE(entry(464), written->entries.end());
+}
+
+// Each kind read and written with the short header, with an extension
+// dictionary holding a note and a reactor.
+TEST(ObjectLinksRoundTrip, ShortHeaderKindsKeepTheirExtensionDictionaries) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("PDFDEFINITION", "AcDbPdfDefinition"));
+    f.doc.classes.add_or_update(DxfClass::make("DBCOLOR", "AcDbColor"));
+    f.doc.classes.add_or_update(DxfClass::make("MLEADERSTYLE", "AcDbMLeaderStyle"));
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    f.doc.classes.add_or_update(DxfClass::make("ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault"));
+    BookColor color;
+    color.color = Color::rgb(1, 2, 3);
+    color.book_name = "RAL", color.color_name = "3000";
+    UnderlayDefinition pdf;
+    pdf.file_path = "plan.pdf", pdf.item_name = "1";
+    DictionaryWithDefault defaults;
+    const std::vector<std::pair<std::string, ObjectType>> kinds = {
+        {"TABLESTYLE", TableStyle::make("Schedule")},
+        {"MLEADERSTYLE", MultiLeaderStyle{}},
+        {"MLINESTYLE", MLineStyle::standard()},
+        {"GROUP", Group{}},
+        {"DBCOLOR", color},
+        {"ACDBDICTIONARYWDFLT", defaults},
+        {"PDFDEFINITION", pdf},
+    };
+    struct Linked {
+        std::string name;
+        Handle object, dictionary, note;
+    };
+    std::vector<Linked> linked;
+    for (const auto& [name, o] : kinds) {
+        const Handle h = testing::add_test_object(f.doc, name, o);
+        const auto [dh, xh] = add_extension_record(f.doc, h, "NOTE", {{1, XRecordText("kept")}});
+        f.doc.extension_dictionaries.insert_or_assign(h, dh);
+        f.doc.object_reactors.insert_or_assign(h, std::vector<Handle>{dh});
+        linked.push_back({name, h, dh, xh});
+    }
+    auto reactors_of = [](const CadDocument& d, Handle h) {
+        const ObjectType* o = d.objects.find(h);
+        std::vector<Handle> own = o ? o->visit([](const auto& r) -> std::vector<Handle> {
+            if constexpr (requires { r.reactors; }) return r.reactors;
+            else return {};
+        })
+                                    : std::vector<Handle>{};
+        if (!own.empty()) return own;
+        auto it = d.object_reactors.find(h);
+        return it == d.object_reactors.end() ? std::vector<Handle>{} : it->second;
+    };
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            for (const Linked& l : linked) {
+                SCOPED_TRACE(l.name);
+                ASSERT_NE(d.objects.find(l.object), nullptr);
+                EXPECT_EQ(d.extension_dictionary_handle(l.object), std::optional(l.dictionary));
+                EXPECT_EQ(reactors_of(d, l.object), std::vector<Handle>{l.dictionary});
+                const Dictionary* xd = object_as<Dictionary>(d, l.dictionary);
+                ASSERT_NE(xd, nullptr);
+                EXPECT_EQ(xd->owner_handle, l.object);
+                EXPECT_EQ(xd->get("NOTE"), std::optional(l.note));
+            }
+        }
+    }
+    // The underlay definition names the dictionary that lists it as its
+    // owner, in DXF and in DWG.
+    const Linked& u = linked.back();
+    const Handle folder = f.doc.objects.find(f.doc.header.named_objects_dictionary)
+                              ->get_if<Dictionary>()
+                              ->get("TEST")
+                              .value();
+    const std::string text = dxf_text(f.doc);
+    const std::string head = fmt::format("PDFDEFINITION\n  5\n{:X}\n", u.object.value);
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t marker = text.find("AcDbUnderlayDefinition", at);
+    EXPECT_NE(text.substr(at, marker - at).find(fmt::format("330\n{:X}\n100", folder.value)), std::string::npos)
+        << text.substr(at, marker - at);
+    const testing::WrittenRecord r = testing::written_record(f.doc, u.object);
+    DwgMergedReader record = r.record.reader;
+    EXPECT_EQ(read_common_non_entity_data(r.reader, record, r.record.type_code).owner, folder);
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
