@@ -240,5 +240,29 @@ TEST(ObjectLinksRoundTrip, ShortHeaderKindsKeepTheirExtensionDictionaries) {
     EXPECT_EQ(read_common_non_entity_data(r.reader, record, r.record.type_code).owner, folder);
 }
 
+TEST(ObjectLinksRoundTrip, RepresentationDataKeepsItsMarkerAndBlock) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("ACDB_BLOCKREPRESENTATION_DATA", "AcDbBlockRepresentationData"));
+    DynamicBlockObject o;
+    o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{1, f.block}};
+    const Handle h = testing::add_test_object(f.doc, "REPRESENTATION", o);
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            const DynamicBlockObject* back = object_as<DynamicBlockObject>(d, h);
+            ASSERT_NE(back, nullptr);
+            const auto* r = std::get_if<BlockRepresentationData>(&back->value.get().payload);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(*r, (BlockRepresentationData{1, f.block}));
+        }
+        const std::string text = dxf_text(via_dwg(f.doc));
+        const std::size_t at = text.find(fmt::format("ACDB_BLOCKREPRESENTATION_DATA\n  5\n{:X}\n", h.value));
+        ASSERT_NE(at, std::string::npos);
+        const std::string record = text.substr(at, text.find("\n  0\n", at) - at);
+        EXPECT_NE(record.find("100\nAcDbBlockRepresentationData\n 70\n     1\n340\n"), std::string::npos) << record;
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg
