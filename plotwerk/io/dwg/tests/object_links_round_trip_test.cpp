@@ -264,5 +264,77 @@ TEST(ObjectLinksRoundTrip, RepresentationDataKeepsItsMarkerAndBlock) {
     }
 }
 
+// Objects of a DXF file under the handles of a layer and a line: they are
+// renumbered, every reference to them follows, and the notes of the layer
+// and the line stay theirs alone, in DXF and on through DWG.
+TEST(ObjectLinksRoundTrip, ObjectsCollidingWithRecordsLeaveTheirDictionariesAlone) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    const Handle folder = testing::add_test_object(f.doc, "PLACE", Scale::make("1:1", 1, 1));
+    const Handle folder_dictionary = f.doc.objects.find(folder)->owner_handle();
+    auto add_under = [&](std::string name, ObjectType o, Handle h) {
+        o.set_handle(h);
+        o.set_owner_handle(folder_dictionary);
+        f.doc.objects.insert_or_assign(h, std::move(o));
+        f.doc.objects.find_mut(folder_dictionary)->get_if_mut<Dictionary>()->add_entry(std::move(name), h);
+    };
+    Group doors;
+    doors.description = "doors";
+    add_under("DOORS", doors, f.walls);
+    add_under("SCALE", Scale::make("1:50", 1, 50), f.model_line);
+    const auto [layer_notes, layer_note] = add_extension_record(f.doc, f.walls, "NOTE", {{1, XRecordText("layer")}});
+    f.doc.extension_dictionaries.insert_or_assign(f.walls, layer_notes);
+    const auto [line_notes, line_note] = add_extension_record(f.doc, f.model_line, "NOTE", {{1, XRecordText("line")}});
+    f.doc.get_entity_mut(f.model_line)->common_mut().rare_fields_mut().xdictionary_handle = line_notes;
+
+    const CadDocument read = via_dxf(f.doc);
+    const CadDocument again = via_dwg(read);
+    for (const CadDocument* d : {&read, &again}) {
+        const CadDocument& doc = *d;
+        SCOPED_TRACE(d == &read ? "read from DXF" : "then through DWG");
+        const Dictionary* place = object_as<Dictionary>(doc, folder_dictionary);
+        ASSERT_NE(place, nullptr);
+        const Handle group = place->get("DOORS").value_or(Handle{});
+        const Handle scale = place->get("SCALE").value_or(Handle{});
+        ASSERT_NE(object_as<Group>(doc, group), nullptr);
+        EXPECT_EQ(object_as<Group>(doc, group)->description, "doors");
+        EXPECT_NE(group, f.walls);
+        ASSERT_NE(object_as<Scale>(doc, scale), nullptr);
+        EXPECT_NE(scale, f.model_line);
+        // Each dictionary has one owner, the one it had.
+        EXPECT_EQ(doc.extension_dictionary_handle(f.walls), std::optional(layer_notes));
+        EXPECT_EQ(doc.get_object(layer_notes)->owner_handle(), f.walls);
+        EXPECT_EQ(doc.get_object(line_notes)->owner_handle(), f.model_line);
+        EXPECT_EQ(doc.extension_dictionary_handle(f.model_line), std::optional(line_notes));
+        EXPECT_EQ(doc.extension_dictionary_handle(group), std::nullopt);
+        EXPECT_EQ(doc.extension_dictionary_handle(scale), std::nullopt);
+        EXPECT_EQ(object_as<Dictionary>(doc, line_notes)->get("NOTE"), std::optional(line_note));
+        EXPECT_EQ(object_as<Dictionary>(doc, layer_notes)->get("NOTE"), std::optional(layer_note));
+    }
+}
+
+// A DWG read fills the side maps the DXF reader fills: visibility
+// parameters and field definitions under their handles.
+TEST(ObjectLinksRoundTrip, DwgReadFillsVisibilityAndFieldMaps) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("FIELD", "AcDbField"));
+    f.doc.classes.add_or_update(DxfClass::make("BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"));
+    Field field;
+    field.evaluator_id = "AcVar";
+    field.field_code = "\\AcVar Date";
+    field.objects = {f.model_line};
+    const Handle fh = testing::add_test_object(f.doc, "FIELD", field);
+    BlockVisibilityParameter p;
+    p.handle = Handle(1);  // replaced when added
+    const Handle ph = testing::add_test_object(f.doc, "VISIBILITY", p);
+    for (const CadDocument& d : {via_dxf(f.doc), via_dwg(f.doc)}) {
+        ASSERT_TRUE(d.field_defs.contains(fh));
+        const FieldDef& def = *d.field_defs.find(fh);
+        EXPECT_EQ(def.evaluator_id, "AcVar");
+        EXPECT_EQ(def.object_handles, std::vector<Handle>{f.model_line});
+        EXPECT_EQ(def.handle, fh);
+        EXPECT_TRUE(d.block_visibility_parameters.contains(ph));
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

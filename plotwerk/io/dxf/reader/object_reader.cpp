@@ -143,11 +143,14 @@ protected:
     }
 
 public:
-    // Files the links under the handle the object was placed at.
+    // Files the links under the handle the object was placed at. A table
+    // record or entity read before it under the same handle keeps its own:
+    // the object is renumbered later, and the links under that handle stay
+    // the record's.
     void file_into(CadDocument& doc, Handle h) {
         if (h.is_null()) return;
-        if (xdictionary) doc.extension_dictionaries.insert_or_assign(h, *xdictionary);
-        if (!reactors.empty()) doc.object_reactors.insert_or_assign(h, std::move(reactors));
+        if (xdictionary) doc.extension_dictionaries.try_emplace(h, *xdictionary);
+        if (!reactors.empty()) doc.object_reactors.try_emplace(h, std::move(reactors));
     }
 
 private:
