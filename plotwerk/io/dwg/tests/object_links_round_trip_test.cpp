@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/entities/acis/tests/sample_solid.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
@@ -333,6 +334,37 @@ TEST(ObjectLinksRoundTrip, DwgReadFillsVisibilityAndFieldMaps) {
         EXPECT_EQ(def.object_handles, std::vector<Handle>{f.model_line});
         EXPECT_EQ(def.handle, fh);
         EXPECT_TRUE(d.block_visibility_parameters.contains(ph));
+    }
+}
+
+// A modeler-body action parameter carrying a solid reads back whole from
+// its own DWG record, at every version, written twice.
+TEST(ObjectLinksRoundTrip, ModelerBodyParameterKeepsItsSolid) {
+    using objects::AssociativeKind;
+    for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        f.doc.classes.add_or_update(DxfClass::make("ACDBASSOCASMBODYACTIONPARAM", "AcDbAssocAsmBodyActionParam"));
+        objects::AssocAsmBodyActionParam p;
+        AcisData solid;
+        solid.sat = AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat);
+        p.acis.emplace(solid);
+        AssociativeObject a;
+        a.name = "ACDBASSOCASMBODYACTIONPARAM";
+        a.class_name = "AcDbAssocAsmBodyActionParam";
+        a.data = objects::AssociativeData(std::in_place_index<static_cast<std::size_t>(AssociativeKind::AsmBodyActionParam)>, p);
+        const Handle h = testing::add_test_object(f.doc, "BODY", a);
+        const CadDocument once = via_dwg(f.doc);
+        const CadDocument twice = via_dwg(once);
+        for (const CadDocument* d : {&once, &twice}) {
+            const AssociativeObject* back = object_as<AssociativeObject>(*d, h);
+            ASSERT_NE(back, nullptr);
+            const auto* body =
+                std::get_if<static_cast<std::size_t>(AssociativeKind::AsmBodyActionParam)>(&back->data);
+            ASSERT_NE(body, nullptr);
+            ASSERT_TRUE(body->acis.has_value());
+            EXPECT_FALSE((*body->acis)->sat.empty() && (*body->acis)->sab.empty());
+        }
     }
 }
 
