@@ -11,6 +11,7 @@
 #include "plotwerk/entities/acis/tests/sample_solid.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
@@ -364,6 +365,33 @@ TEST(ObjectLinksRoundTrip, ModelerBodyParameterKeepsItsSolid) {
             ASSERT_NE(body, nullptr);
             ASSERT_TRUE(body->acis.has_value());
             EXPECT_FALSE((*body->acis)->sat.empty() && (*body->acis)->sab.empty());
+        }
+    }
+}
+
+// A table style's cell style map, as drawings of AC1024 and later hold it,
+// stays through both formats.
+TEST(ObjectLinksRoundTrip, CellStyleMapStaysFromAc1024On) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1021);
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    TableStyle style = TableStyle::make("Schedule");
+    style.named_cell_styles.push_back(NamedTableCellStyle{"Custom", {}, {}});
+    const Handle h = testing::add_test_object(f.doc, "STYLE", style);
+    io::dxf::store_table_style_roundtrip(f.doc);  // the map, as a drawing carries it
+    f.doc.version = DxfVersion::AC1027;
+    auto map_of = [&](const CadDocument& d) -> const ObjectType* {
+        const std::optional<Handle> x = d.extension_dictionary_handle(h);
+        const Dictionary* xd = x ? object_as<Dictionary>(d, *x) : nullptr;
+        const std::optional<Handle> m = xd ? xd->get("ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP") : std::nullopt;
+        return m ? d.objects.find(*m) : nullptr;
+    };
+    ASSERT_NE(map_of(f.doc), nullptr);
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            const ObjectType* map = map_of(d);
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->dxf_name(), "CELLSTYLEMAP");
         }
     }
 }
