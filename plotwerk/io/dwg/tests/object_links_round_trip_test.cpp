@@ -396,5 +396,45 @@ TEST(ObjectLinksRoundTrip, CellStyleMapStaysFromAc1024On) {
     }
 }
 
+// DGN line styles that hold only their values are written from them and
+// read back with them, through both formats.
+TEST(ObjectLinksRoundTrip, DgnLineStylesWithoutGroupsAreWrittenFromTheirValues) {
+    namespace ls = objects::dgn_linestyle;
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("LSDEFINITION", "AcDbLSDefinition"));
+    f.doc.classes.add_or_update(DxfClass::make("LSSYMBOLCOMPONENT", "AcDbLSSymbolComponent"));
+    ls::DgnLsDefinition def;
+    def.name = "Rail";
+    def.guid[0] = 0xAB, def.guid[15] = 0x01;
+    def.first_real = 2.5, def.first_number = 3, def.third_number = 7, def.second_flag = true;
+    ls::DgnLsComponent symbol;
+    symbol.name = "Tie";
+    symbol.kind = 0;
+    symbol.first_real = 1.25;
+    symbol.data = ls::DgnLsSymbol{0.5, 0.75, true, false, f.block};
+    std::vector<std::pair<Handle, ls::DgnLineStyleData>> made;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, ls::DgnLineStyleData>>{
+             {"LSDEFINITION", def}, {"LSSYMBOLCOMPONENT", symbol}}) {
+        DgnLineStyleObject o;
+        o.data.class_name = name;
+        o.value = value;
+        made.emplace_back(testing::add_test_object(f.doc, name, o), value);
+    }
+    def.reference = made[1].first;
+    f.doc.objects.find_mut(made[0].first)->get_if_mut<DgnLineStyleObject>()->value = def;
+    made[0].second = def;
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            for (const auto& [h, value] : made) {
+                const DgnLineStyleObject* back = object_as<DgnLineStyleObject>(d, h);
+                ASSERT_NE(back, nullptr);
+                ASSERT_TRUE(back->value.has_value());
+                EXPECT_EQ(*back->value, value);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

@@ -10,6 +10,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
+#include "plotwerk/io/dxf/writer/dgn_line_style_groups.hpp"
 #include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/table_groups.hpp"
@@ -345,6 +346,20 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         return write_block_visibility_parameter(w, *v);
     if (const ClassObject* c = object.get_if<ClassObject>())
         if (auto written = write_class_object_value(*this, *c)) return *written;
+    // A DGN line style that holds only its values: its definition or
+    // component groups, then the typed groups it keeps.
+    if (const DgnLineStyleObject* l = object.get_if<DgnLineStyleObject>(); l && l->value) {
+        std::span<const Handle> reactors = l->reactors;
+        if (auto it = doc_.object_reactors.find(l->handle); reactors.empty() && it != doc_.object_reactors.end())
+            reactors = it->second;
+        std::optional<Handle> xdictionary = l->xdictionary_handle;
+        if (!xdictionary) xdictionary = doc_.extension_dictionary_handle(l->handle);
+        if (xdictionary && !is_written(*xdictionary)) xdictionary.reset();
+        const PreservedPairs groups =
+            dgn_line_style_groups(*l->value, std::vector<Handle>(reactors.begin(), reactors.end()), xdictionary);
+        write_kept_object(w, dgn_line_style_record_name(*l->value), l->handle, l->owner_handle, groups);
+        return write_semantic_properties(l->properties);
+    }
     return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
 }
