@@ -11,6 +11,8 @@
 #include "plotwerk/entities/acis/tests/sample_solid.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/cell_style_groups.hpp"
+#include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
@@ -432,6 +434,81 @@ TEST(ObjectLinksRoundTrip, DgnLineStylesWithoutGroupsAreWrittenFromTheirValues) 
                 ASSERT_TRUE(back->value.has_value());
                 EXPECT_EQ(*back->value, value);
             }
+        }
+    }
+}
+
+// A cell style as a DXF cell style map gives it: six margins of 0.06, the
+// borders on line type `line_type` with spacing 0.045, merge flags and ids of
+// its own.
+PreservedPairs margined_cell_style(Handle line_type) {
+    const std::string lt = fmt::format("{:X}", line_type.value);
+    PreservedPairs g = {{300, "CELLSTYLE"}, {1, "TABLEFORMAT_BEGIN"}, {90, "5"}, {170, "1"}, {91, "0"}, {92, "32768"},
+                        {62, "257"}, {93, "1"}, {300, "CONTENTFORMAT"}, {1, "CONTENTFORMAT_BEGIN"}, {90, "0"},
+                        {91, "0"}, {92, "4"}, {93, "0"}, {300, ""}, {40, "0.0"}, {140, "1.0"}, {94, "5"},
+                        {62, "0"}, {340, "0"}, {144, "0.25"}, {309, "CONTENTFORMAT_END"}, {171, "1"},
+                        {301, "MARGIN"}, {1, "CELLMARGIN_BEGIN"}};
+    for (int i = 0; i < 6; ++i) g.emplace_back(40, "0.06");
+    g.insert(g.end(), {{309, "CELLMARGIN_END"}, {94, "6"}});
+    for (int edge = 1; edge <= 32; edge <<= 1)
+        g.insert(g.end(), {{95, std::to_string(edge)}, {302, "GRIDFORMAT"}, {1, "GRIDFORMAT_BEGIN"}, {90, "0"},
+                           {91, "1"}, {62, "0"}, {92, "-2"}, {340, lt}, {93, "0"}, {40, "0.045"},
+                           {309, "GRIDFORMAT_END"}});
+    g.insert(g.end(), {{309, "TABLEFORMAT_END"}, {1, "CELLSTYLE_BEGIN"}, {90, "7"}, {91, "1"}, {300, "Banner"},
+                       {309, "CELLSTYLE_END"}});
+    return g;
+}
+
+// A cell style with margins, border line types and its own id keeps them
+// all: in a table style's own record (AC1027) and in a cell style map
+// through both formats.
+TEST(ObjectLinksRoundTrip, CellStyleKeepsMarginsLineTypesAndId) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1021);
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    const Handle dashed = f.doc.line_types.get("Dashed")->handle;
+    dxf::reader::CellStyleMapRules rules;
+    for (const auto& [code, text] : margined_cell_style(dashed)) rules.take(DxfCodePair(code, text));
+    std::vector<NamedTableCellStyle> read = rules.finish();
+    ASSERT_EQ(read.size(), 1u);
+    TableStyle style = TableStyle::make("Schedule");
+    style.named_cell_styles = read;
+    const Handle h = testing::add_test_object(f.doc, "STYLE", style);
+    auto expect_whole = [&](const NamedTableCellStyle& c) {
+        const auto kept = object_reader::objects::cell_style_record_for(c);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->margin_flags, 1);
+        EXPECT_EQ(kept->margins, (std::array<double, 6>{0.06, 0.06, 0.06, 0.06, 0.06, 0.06}));
+        EXPECT_EQ(kept->merge_flags, 32768);
+        EXPECT_EQ(kept->id, 7);
+        ASSERT_EQ(kept->borders.size(), 6u);
+        for (const auto& b : kept->borders) {
+            EXPECT_EQ(b.line_type, dashed);
+            EXPECT_EQ(b.spacing, 0.045);
+            EXPECT_EQ(b.visibility, 1);
+        }
+    };
+    expect_whole(read[0]);
+    // The table style's record.
+    CadDocument later = f.doc;
+    later.version = DxfVersion::AC1027;
+    const CadDocument back = via_dwg(later);
+    const TableStyle* written = object_as<TableStyle>(back, h);
+    ASSERT_NE(written, nullptr);
+    ASSERT_EQ(written->named_cell_styles.size(), 1u);
+    expect_whole(written->named_cell_styles[0]);
+    // The cell style map, through both formats.
+    io::dxf::store_table_style_roundtrip(f.doc);
+    f.doc.version = DxfVersion::AC1027;
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        const std::vector<CadDocument> all = trips(f.doc, dxf_first);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CadDocument& d = all[i];
+            const TableStyle* t = object_as<TableStyle>(d, h);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(t->named_cell_styles.size(), 1u);
+            expect_whole(t->named_cell_styles[0]);
         }
     }
 }
