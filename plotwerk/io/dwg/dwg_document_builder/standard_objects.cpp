@@ -243,19 +243,19 @@ ImageDefinition make_image_definition(DwgMergedReader& r, Handle h, const NonEnt
 }
 
 // A block representation: its version and block, kept as the
-// class-numbered form of the record decodes them. Its value holds both, so
-// it keeps no groups: the DXF writer writes it from the value, marker and
-// block handle included.
+// class-numbered form of the record decodes them.
 DynamicBlockObject make_block_representation(DwgMergedReader& r, Handle h, const NonEntityCommonData& c,
                                              Pass2Chunk& chunk) {
     BlockRepresentationData d;
     record_walk::Reading io{r, r.main().family(), r.main().version()};
     dynamic_block_walk::walk(io, d);
+    const std::int16_t version = d.first_short;
     const Handle block = d.handle;
     chunk.out.block_representations.insert_or_assign(h, block);
     DynamicBlockObject o;
     set_object_common(o, h, c);
     o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    o.data.pairs = {{70, std::to_string(version)}};
     o.data.handles = {block};
     o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, d};
     return o;

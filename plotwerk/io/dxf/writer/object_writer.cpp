@@ -330,6 +330,12 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         });
     default: break;
     }
+    // A block representation read from DWG keeps only its 70 among its
+    // groups; its value gives the whole record: marker, 70 and block handle.
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>();
+        d && d->value.get().kind == DynamicBlockKind::Representation &&
+        std::ranges::none_of(d->data.pairs, [](const auto& p) { return p.first == 100; }))
+        if (auto written = write_dynamic_block_value(*this, *d)) return *written;
     // A kind without a writer of its own that was read with its groups is
     // written back from them, so that one missing writer never costs the
     // whole drawing.
