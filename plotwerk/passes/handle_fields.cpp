@@ -651,14 +651,24 @@ struct ObjectFields<DataObject> {
         class_backed_fields<DataObject>(),
         std::tuple{in(&DataObject::table_geometry, each(&TableGeometry::cells, f(&TableGeometryCell::handle, T::Any)))});
 };
+// The properties of the handle kind among an object's typed groups.
+template <typename R>
+constexpr auto handle_properties() {
+    return custom([](R& o, HandleVisitor v) {
+        for (auto& p : o.properties)
+            if (auto* h = std::get_if<objects::semantic_property::SemanticHandle>(&p.value)) walk_value(*h, T::Any, v);
+    });
+}
 template <>
 struct ObjectFields<RegisteredClassObject> {
-    static constexpr auto table = class_backed_fields<RegisteredClassObject>();
+    static constexpr auto table = std::tuple_cat(class_backed_fields<RegisteredClassObject>(),
+                                                 std::tuple{handle_properties<RegisteredClassObject>()});
 };
 template <>
 struct ObjectFields<DgnLineStyleObject> {
     static constexpr auto table =
-        std::tuple_cat(class_backed_fields<DgnLineStyleObject>(), std::tuple{part(&DgnLineStyleObject::value)});
+        std::tuple_cat(class_backed_fields<DgnLineStyleObject>(),
+                       std::tuple{part(&DgnLineStyleObject::value), handle_properties<DgnLineStyleObject>()});
 };
 template <>
 struct ObjectFields<ProxyObject> {

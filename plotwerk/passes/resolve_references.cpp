@@ -294,6 +294,28 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
         for (const auto& r : table)
             if (map.contains(r.handle)) record_handles.insert(r.handle);
     });
+    // The extension dictionary of such a record, or of an entity the
+    // object shared its handle with, stays its own: its owner keeps naming
+    // the record or entity, and the renumbered object does not claim it
+    // too, so that every dictionary has exactly one owner. Keyed by the
+    // dictionary's handle after the remap.
+    HandleHashMap<Handle> kept_owners;
+    auto keep_owner = [&](Handle dictionary, Handle owner) {
+        if (dictionary.is_null()) return;
+        rule(dictionary);
+        kept_owners.insert_or_assign(dictionary, owner);
+    };
+    for (Handle h : record_handles)
+        if (auto it = doc.extension_dictionaries.find(h); it != doc.extension_dictionaries.end()) keep_owner(it->second, h);
+    for (const auto& [old_handle, new_handle] : renumbered)
+        if (const EntityType* e = doc.get_entity(old_handle))
+            if (const std::optional<Handle>& x = e->common().xdictionary_handle()) keep_owner(*x, old_handle);
+    // A dictionary's reactors keep the values they were read with.
+    std::vector<std::pair<Handle, std::vector<Handle>>> dictionary_reactors;
+    for (const auto& [key, o] : doc.objects)
+        if (const Dictionary* d = o.get_if<Dictionary>();
+            d && std::ranges::any_of(d->reactors, [&](Handle r) { return map.contains(r); }))
+            dictionary_reactors.emplace_back(d->handle, d->reactors);
     for (const auto& [old_handle, new_handle] : renumbered) {
         move_key(doc.block_visibility_parameters, old_handle, new_handle,
                  [&](BlockVisibilityParameter& p) { p.handle = new_handle; });
@@ -311,6 +333,16 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
     visit_document_handles(doc, [&](Handle& h, RefTarget t) {
         if (may_name_object(t)) rule(h);
     });
+    for (auto& [dictionary, reactors] : dictionary_reactors)
+        if (ObjectType* o = doc.objects.find_mut(dictionary))
+            if (Dictionary* d = o->get_if_mut<Dictionary>()) d->reactors = std::move(reactors);
+    for (const auto& [dictionary, owner] : kept_owners)
+        if (ObjectType* o = doc.objects.find_mut(dictionary))
+            if (Dictionary* d = o->get_if_mut<Dictionary>()) d->owner_handle = owner;
+    for (const auto& [old_handle, new_handle] : renumbered)
+        if (auto it = doc.extension_dictionaries.find(new_handle);
+            it != doc.extension_dictionaries.end() && kept_owners.contains(it->second))
+            doc.extension_dictionaries.erase(it);
 }
 
 void settle_ownership(CadDocument& doc) {

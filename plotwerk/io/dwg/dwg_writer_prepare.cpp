@@ -427,10 +427,9 @@ void prepare_roundtrip_records(DocumentView& view) {
                 const XRecord* x = named->get_if<XRecord>();
                 if (x && only_roundtrip_strings(*x, visual != nullptr))
                     notes.push_back({h, *xdict, visual != nullptr, "ACAD_XREC_ROUNDTRIP"});
-            } else if (table && e.name == "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP" &&
-                       named->dxf_name() == "CELLSTYLEMAP") {
-                notes.push_back({h, *xdict, false, "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP"});
             }
+            // A table style's cell style map stays: drawings of these
+            // versions keep it too, and it holds the custom cell styles.
         }
     }
     if (notes.empty()) return;

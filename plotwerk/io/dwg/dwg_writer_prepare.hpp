@@ -63,8 +63,9 @@ void prepare_legacy_classes(CadDocument& document);
 // Named colours become DBCOLOR objects the entities refer to; refused for
 // targets before AC1018.
 DxfResult<void> prepare_book_colors(DocumentView& view);
-// From AC1024 on, the round-trip records that a write to an older format
-// left on table styles and visual styles are removed.
+// From AC1024 on, the round-trip xrecords that a write to an older format
+// left on table styles and visual styles are removed; a table style's cell
+// style map stays.
 void prepare_roundtrip_records(DocumentView& view);
 // VX records for R13/R14 viewports; root dictionary entries an older
 // target cannot carry are removed with what they own.

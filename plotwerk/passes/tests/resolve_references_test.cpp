@@ -163,16 +163,19 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     EXPECT_FALSE(doc.objects.contains(H(0x400)));
     root = doc.get_object_mut(doc.header.named_objects_dictionary)->get_if_mut<Dictionary>();
     EXPECT_EQ(*root->get("MINE"), new_layer_obj);
-    EXPECT_EQ(root->reactors.back(), new_dict);
+    // A dictionary's reactors keep the values they were read with.
+    EXPECT_EQ(root->reactors.back(), H(0x400));
     EXPECT_EQ(doc.header.acad_group_dictionary, new_layer_obj);
     const EntityCommonRare& rare = doc.entities[1]->common().rare_fields();
     EXPECT_EQ(rare.xdictionary_handle, new_dict);
     EXPECT_EQ(doc.entities[1]->common().layer_handle, layer0);  // names the layer, which kept its handle
-    // The dictionary's owner names the entity 0x300, which kept its handle.
-    EXPECT_EQ(doc.get_object(new_dict)->owner_handle(), new_xrecord);
+    // The dictionary is the extension dictionary of the entity 0x300, which
+    // kept its handle: its owner still names the entity, and the xrecord
+    // that shared the handle does not claim it as well.
+    EXPECT_EQ(doc.get_object(new_dict)->owner_handle(), H(0x300));
     EXPECT_TRUE(doc.object_xdata.contains(new_dict));
     EXPECT_FALSE(doc.object_xdata.contains(H(0x400)));
-    EXPECT_EQ(doc.extension_dictionaries.at(new_xrecord), new_dict);
+    EXPECT_FALSE(doc.extension_dictionaries.contains(new_xrecord));
     EXPECT_EQ(doc.extension_dictionaries.at(layer0), H(0x40));
     EXPECT_FALSE(doc.extension_dictionaries.contains(new_layer_obj));
     EXPECT_GE(doc.header.handle_seed.value, doc.next_handle);
@@ -329,6 +332,29 @@ TEST(DanglingReferences, HeaderFoundAgainByNameListsPruned) {
     EXPECT_EQ(doc.block_records.at(0).entity_handles, std::vector<Handle>{H(0x800)});
     // An entity's reference is the entity's own: kept as read.
     EXPECT_EQ(find_dangling_references(doc), (std::vector<DanglingReference>{{H(0x999), RefTarget::Object}}));
+}
+
+// The handle-kind properties of registered-class and line-style objects
+// follow a renumbered object; a number equal to the old handle stays.
+TEST(ResolveReferences, PropertiesOfTheHandleKindFollowARenumberedObject) {
+    using objects::semantic_property::SemanticHandle;
+    using objects::semantic_property::SemanticProperty;
+    const Handle old_h = H(0x77), new_h = H(0x9000);
+    RegisteredClassObject r;
+    r.properties = {SemanticProperty{"AcDbThing", SemanticHandle{0x77}, 340},
+                    SemanticProperty{"AcDbThing", std::int32_t{0x77}, 90}};
+    DgnLineStyleObject l;
+    l.properties = r.properties;
+    for (ObjectType o : {ObjectType(r), ObjectType(l)}) {
+        HandleHashMap<Handle> map{{old_h, new_h}};
+        visit_object_handles(o, [&](Handle& h, RefTarget t) {
+            if (may_name_object(t)) remap_handle(map, h);
+        });
+        const auto& props = o.get_if<RegisteredClassObject>() ? o.get_if<RegisteredClassObject>()->properties
+                                                              : o.get_if<DgnLineStyleObject>()->properties;
+        EXPECT_EQ(std::get<SemanticHandle>(props[0].value).value, new_h.value) << o.dxf_name();
+        EXPECT_EQ(std::get<std::int32_t>(props[1].value), 0x77);
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ bool process_associative_object(const DecodeContext& ctx, const RecordInput& rec
                                 DwgMergedReader& r, const std::string& dxf_name, Pass2Chunk& chunk) {
     if (!model::is_associative_object_name(dxf_name)) return false;
     std::optional<model::AssociativeData> data = object_reader::associative::read_associative_data(
-        r, support::text::to_ascii_upper(dxf_name), ctx.reader->dwg_version(), ctx.version);
+        r, support::text::to_ascii_upper(dxf_name), ctx.reader->dwg_version(), ctx.version, c.has_ds_binary_data);
     if (!data) return false;
     AssociativeObject o;
     set_object_common(o, rec.handle, c);

@@ -195,7 +195,15 @@ void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
     for (auto& [h, v] : c.out.block_representations) doc.block_representation_links.insert_or_assign(h, v);
     // The first chunk with a section view style gives the drawing's.
     if (!doc.section_view_style) doc.section_view_style = c.out.section_view_style;
-    for (auto& [h, o] : c.out.objects) doc.objects.insert_or_assign(h, std::move(o));
+    for (auto& [h, o] : c.out.objects) {
+        // The side maps the drawing keeps beside some kinds, as the DXF
+        // reader fills them: visibility parameters and field definitions.
+        if (const BlockVisibilityParameter* p = o.get_if<BlockVisibilityParameter>())
+            doc.block_visibility_parameters.insert_or_assign(h, *p);
+        else if (const Field* f = o.get_if<Field>())
+            doc.field_defs.insert_or_assign(h, FieldDef{f->evaluator_id, f->field_code, f->objects, h, f->owner_handle});
+        doc.objects.insert_or_assign(h, std::move(o));
+    }
     for (auto& [h, v] : c.out.next_entity) s.next_entity.insert_or_assign(h, v);
 
     if (s.visitor) {

@@ -232,14 +232,16 @@ TEST(DwgWriterRoundTrip, RecordsOfOlderWritesLeaveTheStyles) {
     EXPECT_FALSE(after.objects.contains(vs_dict));
     EXPECT_FALSE(after.extension_dictionaries.contains(visual));
     EXPECT_FALSE(after.objects.find(visual)->get_if<VisualStyle>()->xdictionary_handle);
-    // The table style's two round-trip entries go with their objects; an
-    // entry of another name stays, and so does the dictionary.
+    // The table style's round-trip xrecord goes with its entry; its cell
+    // style map, which drawings of this version keep too, and an entry of
+    // another name stay, and so does the dictionary.
     const Dictionary* d = after.objects.find(ts_dict)->get_if<Dictionary>();
     ASSERT_TRUE(d);
-    ASSERT_EQ(d->entries.size(), 1u);
-    EXPECT_EQ(d->entries[0].name, "KEEP");
+    ASSERT_EQ(d->entries.size(), 2u);
+    EXPECT_EQ(d->entries[0].name, "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP");
+    EXPECT_EQ(d->entries[1].name, "KEEP");
     EXPECT_TRUE(after.objects.contains(kept));
-    EXPECT_EQ(after.objects.size(), before.objects.size() - 4);
+    EXPECT_EQ(after.objects.size(), before.objects.size() - 3);
     EXPECT_TRUE(before.objects.contains(vs_dict));
 
     // An xrecord with another string keeps its place; older targets leave
@@ -250,7 +252,7 @@ TEST(DwgWriterRoundTrip, RecordsOfOlderWritesLeaveTheStyles) {
     DocumentView foreign_view(foreign);
     prepare_roundtrip_records(foreign_view);
     EXPECT_TRUE(foreign_view.get().objects.contains(rt));
-    EXPECT_EQ(foreign_view.get().objects.find(ts_dict2)->get_if<Dictionary>()->entries.size(), 1u);
+    EXPECT_EQ(foreign_view.get().objects.find(ts_dict2)->get_if<Dictionary>()->entries.size(), 2u);
 
     const auto older = std::get<0>(make(DxfVersion::AC1018));
     DocumentView older_view(older);

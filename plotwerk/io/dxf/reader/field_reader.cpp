@@ -219,12 +219,28 @@ CellValue read_field_cell_value_dxf(std::span<const std::pair<std::int32_t, std:
 
 DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version) {
     Field f;
+    // The reactor and extension-dictionary groups stay among the kept ones
+    // and give the field's reactors and dictionary as well.
+    enum class Open { None, Reactors, Dictionary, Other } open_group = Open::None;
+    bool in_xdata = false;
     auto read = tables::read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
-        if (p.code == 5) {
+        in_xdata = p.code >= 1000 && (in_xdata || p.code == 1001);
+        if (p.code == 5 && !in_xdata) {
             f.handle = parse_dxf_handle(p.value);
             return {};
         }
-        if (p.code == 330 && f.owner_handle.is_null()) {
+        if (p.code == 102 && !in_xdata) {
+            const std::string_view t = trim_white_space(p.value);
+            open_group = t == "{ACAD_REACTORS"      ? Open::Reactors
+                         : t == "{ACAD_XDICTIONARY" ? Open::Dictionary
+                         : t.starts_with('{')       ? Open::Other
+                                                    : Open::None;
+        } else if (open_group == Open::Reactors && p.code == 330) {
+            if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) f.reactors.push_back(h);
+        } else if (open_group == Open::Dictionary && p.code == 360) {
+            if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) f.xdictionary_handle = h;
+        }
+        if (!in_xdata && p.code == 330 && f.owner_handle.is_null()) {
             if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) {
                 f.owner_handle = h;
                 return {};

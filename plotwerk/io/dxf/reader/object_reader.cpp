@@ -99,6 +99,82 @@ Reader reader_for(std::string_view name) noexcept {
     return Reader::None;
 }
 
+// Passes a record's pairs on to its reader and notes the reactors and the
+// extension dictionary that lead it (up to its first subclass marker), for
+// the kinds whose readers keep neither: the drawing files them under the
+// object's handle, where both writers look for them.
+class HeadLinks final : public DxfStreamReader {
+public:
+    explicit HeadLinks(DxfStreamReader& inner) noexcept : inner_(inner) {}
+
+    DxfResult<std::optional<DxfCodePair>> read_pair() override {
+        auto pair = inner_.read_pair();
+        if (pair && *pair) {
+            if (replays_ > 0) --replays_;
+            else note(**pair);
+        }
+        return pair;
+    }
+    DxfResult<std::optional<std::int32_t>> peek_code() override { return inner_.peek_code(); }
+    void push_back(DxfCodePair pair) override {
+        ++replays_;  // read again later, noted already
+        inner_.push_back(std::move(pair));
+    }
+    DxfResult<void> reset() override { return inner_.reset(); }
+    void set_encoding(std::optional<LegacyEncoding> encoding) override { inner_.set_encoding(encoding); }
+    DiagnosticContext diagnostic_context() const override { return inner_.diagnostic_context(); }
+    void keep_bad_values(bool on) override { inner_.keep_bad_values(on); }
+    BadValues take_bad_values() override { return inner_.take_bad_values(); }
+    BadValues take_mistyped_values() override { return inner_.take_mistyped_values(); }
+    void record_xdata(bool on) override { inner_.record_xdata(on); }
+    RecordedXData take_recorded_xdata() override { return inner_.take_recorded_xdata(); }
+
+    std::vector<Handle> reactors;
+    std::optional<Handle> xdictionary;
+
+protected:
+    DxfResult<bool> read_other_pair_into(DxfCodePair& out) override {
+        auto more = inner_.read_pair_into(out);
+        if (more && *more) {
+            if (replays_ > 0) --replays_;
+            else note(out);
+        }
+        return more;
+    }
+
+public:
+    // Files the links under the handle the object was placed at. A table
+    // record or entity read before it under the same handle keeps its own:
+    // the object is renumbered later, and the links under that handle stay
+    // the record's.
+    void file_into(CadDocument& doc, Handle h) {
+        if (h.is_null()) return;
+        if (xdictionary) doc.extension_dictionaries.try_emplace(h, *xdictionary);
+        if (!reactors.empty()) doc.object_reactors.try_emplace(h, std::move(reactors));
+    }
+
+private:
+    void note(const DxfCodePair& p) {
+        if (ended_) return;
+        if (p.code == 0 || p.code == 100) {
+            ended_ = true;
+        } else if (p.code == 102) {
+            const std::string_view t = trim_white_space(p.value);
+            open_ = t == "{ACAD_REACTORS" ? Open::Reactors : t == "{ACAD_XDICTIONARY" ? Open::Dictionary : Open::None;
+        } else if (open_ == Open::Reactors && p.code == 330) {
+            if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) reactors.push_back(h);
+        } else if (open_ == Open::Dictionary && p.code == 360) {
+            if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) xdictionary = h;
+        }
+    }
+
+    enum class Open : std::uint8_t { None, Reactors, Dictionary };
+    DxfStreamReader& inner_;
+    Open open_ = Open::None;
+    bool ended_ = false;
+    std::size_t replays_ = 0;
+};
+
 template <typename R>
 DxfResult<void> store(ObjectFiler& filer, DxfResult<R> record, std::string_view type_name) {
     if (!record) return std::unexpected(std::move(record.error()));
@@ -188,8 +264,18 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     DxfStreamReader& stream = section.stream;
     CadDocument& doc = filer.document();
     const auto put = [&](auto record) { return store(filer, std::move(record), type_name); };
+    // The kinds read with the short header keep their reactors and
+    // extension dictionary in the drawing's maps.
+    HeadLinks links(stream);
+    const auto put_linked = [&](auto record) {
+        const Handle h = record ? record->handle : Handle{};
+        const bool at_own_handle = !h.is_null() && !doc.objects.contains(h);
+        auto stored = store(filer, std::move(record), type_name);
+        if (stored && at_own_handle) links.file_into(doc, h);
+        return stored;
+    };
     switch (reader_for(type_name)) {
-    case Reader::Group: return put(read_group(stream));
+    case Reader::Group: return put_linked(read_group(links));
     case Reader::ImageDefinition: return put(read_image_definition(stream));
     case Reader::ImageDefinitionReactor: return put(read_image_definition_reactor(stream));
     case Reader::RasterVariables: return put(read_raster_variables(stream));
@@ -197,26 +283,26 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::Layout: return put(read_layout(stream));
     case Reader::XRecord: return put(read_xrecord(stream));
     case Reader::Dictionary: return put(read_dictionary(stream));
-    case Reader::DictionaryWithDefault: return put(read_dictionary_with_default(stream));
+    case Reader::DictionaryWithDefault: return put_linked(read_dictionary_with_default(links));
     case Reader::PlotSettings: return put(read_plot_settings(stream));
     case Reader::PlaceHolder: return put(read_stub_object(stream));
     case Reader::Scale: return put(read_scale(stream));
-    case Reader::BookColor: return put(read_bookcolor(stream));
-    case Reader::MLineStyle: return put(read_mlinestyle_object(stream));
+    case Reader::BookColor: return put_linked(read_bookcolor(links));
+    case Reader::MLineStyle: return put_linked(read_mlinestyle_object(links));
     case Reader::SortEntitiesTable: return put(read_sort_entities_table(stream, static_cast<std::uint8_t>(doc.version)));
     case Reader::DictionaryVariable: return put(read_dictionary_variable(stream));
     case Reader::WipeoutVariables: return put(read_wipeout_variables(stream));
     case Reader::VisualStyle: return put(read_visual_style_object(stream));
-    case Reader::MultiLeaderStyle: return put(read_multileader_style_object(stream));
-    case Reader::TableStyle: return put(read_table_style_object(stream));
+    case Reader::MultiLeaderStyle: return put_linked(read_multileader_style_object(links));
+    case Reader::TableStyle: return put_linked(read_table_style_object(links));
     case Reader::Material: return put(read_material_object(stream));
     case Reader::CellStyleMap: return put(read_cell_style_map_object(stream));
     case Reader::TableContent: return put(read_table_content_object(stream));
     case Reader::Field: return put(read_field_object(stream, doc.version));
     case Reader::FieldList: return put(read_field_list(stream));
-    case Reader::PdfDefinition: return put(read_underlay_definition(stream, 0));
-    case Reader::DwfDefinition: return put(read_underlay_definition(stream, 1));
-    case Reader::DgnDefinition: return put(read_underlay_definition(stream, 2));
+    case Reader::PdfDefinition: return put_linked(read_underlay_definition(links, 0));
+    case Reader::DwfDefinition: return put_linked(read_underlay_definition(links, 1));
+    case Reader::DgnDefinition: return put_linked(read_underlay_definition(links, 2));
     case Reader::GeoData: return put(read_geodata(stream));
     case Reader::None: break;
     }

@@ -296,8 +296,13 @@ DxfResult<SortEntitiesTable> read_sort_entities_table(DxfStreamReader& stream, s
             if (in_subclass) {
                 set_if(t.block_handle, record_handle(p));
             } else if (!group_open) {
-                // Only the 330 outside every group and subclass is the owner.
+                // Only the 330 outside every group and subclass is the owner;
+                // it closes whatever came before it.
                 set_if(t.owner_handle, parse_handle_text(p.value));
+                group_open = false;
+                in_subclass = false;
+            } else {
+                in_subclass = false;
             }
             break;
         case 331:

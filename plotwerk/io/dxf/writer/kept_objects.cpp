@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/objects/small_objects.hpp"
 #include "support/number.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -37,8 +39,10 @@ std::vector<ProxyReference> soft_references(std::span<const Handle> handles) {
 DxfResult<void> SectionWriter::write_underlay_definition(const UnderlayDefinition& d) {
     static constexpr std::string_view kNames[] = {"PDFDEFINITION", "DWFDEFINITION", "DGNDEFINITION"};
     StickyWriter& w = w_;
-    write_stored_object_head(kNames[d.kind < 3 ? d.kind : 0], d.handle, d.reactors, std::nullopt, Handle{});
-    w.write_string(100, "AcDbUnderlayDefinition");
+    // The model keeps no owner: the dictionary that lists the definition.
+    const Handle owner = plotwerk::objects::listing_dictionary(doc_.objects, d.handle);
+    write_linked_object_head(*this, kNames[d.kind < 3 ? d.kind : 0], d.handle, owner, "AcDbUnderlayDefinition",
+                             d.reactors, d.xdictionary_handle);
     w.write_string(1, d.file_path);
     w.write_string(2, d.item_name);
     if (d.not_loaded) {

@@ -10,9 +10,12 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
+#include "plotwerk/io/dxf/writer/dgn_line_style_groups.hpp"
+#include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/table_groups.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
+#include "plotwerk/objects/small_objects.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
@@ -47,28 +50,6 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
             else return ValueWriter{w}(code, v);
         },
         value);
-}
-
-// An xrecord's entries with a material's advanced values in them: each
-// value takes the place of the first entry of its code, or follows the
-// entries when none has its code. The scales are kept as percentages.
-std::vector<XRecordEntry> with_advanced_values(const std::vector<XRecordEntry>& own, const Material& m) {
-    const std::array<double, 6>& scale = m.advanced_scales;
-    const std::array<std::int16_t, 4>& mode = m.advanced_modes;
-    const XRecordEntry values[] = {
-        {460, XRecordReal(scale[0] * 100)}, {461, XRecordReal(scale[1] * 100)},
-        {462, XRecordReal(scale[2] * 100)}, {463, XRecordReal(scale[3] * 100)},
-        {290, m.two_sided != 0},            {270, mode[0]},
-        {464, XRecordReal(scale[4])},       {293, m.flag_293 != 0},
-        {272, mode[2]},                     {273, mode[3]},
-    };
-    std::vector<XRecordEntry> out = own;
-    for (const XRecordEntry& v : values) {
-        const auto same = std::ranges::find(out, v.code, &XRecordEntry::code);
-        if (same != out.end()) same->value = v.value;
-        else out.push_back(v);
-    }
-    return out;
 }
 
 // A data or class object kept as its groups: the reactor and
@@ -124,6 +105,29 @@ DxfResult<void> SectionWriter::write_filtered_object_head(std::string_view name,
         if (written_.empty() || written_.contains(h)) kept.push_back(h);
     write_reactor_group(w_, kept);
     return w_.write_handle(330, owner);
+}
+
+StickyWriter& write_linked_object_head(SectionWriter& s, std::string_view name, Handle handle, Handle owner,
+                                       std::string_view marker, std::span<const Handle> reactors,
+                                       const std::optional<Handle>& xdictionary) {
+    const CadDocument& doc = s.document();
+    if (reactors.empty())
+        if (auto it = doc.object_reactors.find(handle); it != doc.object_reactors.end()) reactors = it->second;
+    std::optional<Handle> dictionary = xdictionary;
+    if (!dictionary || dictionary->is_null())
+        if (auto it = doc.extension_dictionaries.find(handle); it != doc.extension_dictionaries.end())
+            dictionary = it->second;
+    std::vector<Handle> written;
+    for (Handle h : reactors)
+        if (!h.is_null() && s.is_written(h)) written.push_back(h);
+    StickyWriter& w = s.encoder();
+    w.write_string(0, name);
+    w.write_handle(5, handle);
+    write_reactor_group(w, written);
+    if (dictionary && !dictionary->is_null() && s.is_written(*dictionary)) write_xdictionary_group(w, *dictionary);
+    w.write_handle(330, owner);
+    w.write_string(100, marker);
+    return w;
 }
 
 DxfResult<void> SectionWriter::write_stored_object_head(std::string_view name, Handle handle,
@@ -257,7 +261,8 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     }
     case object_tag<DictionaryWithDefault>(): {
         const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
-        write_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle, "AcDbDictionary");
+        write_linked_object_head(*this, "ACDBDICTIONARYWDFLT", d.handle, d.owner_handle, "AcDbDictionary", d.reactors,
+                                 d.xdictionary_handle);
         w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag));
         for (const DictionaryEntry& e : d.entries) {
             if (!doc_.objects.contains(e.handle)) continue;
@@ -325,6 +330,12 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         });
     default: break;
     }
+    // A block representation read from DWG keeps only its 70 among its
+    // groups; its value gives the whole record: marker, 70 and block handle.
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>();
+        d && d->value.get().kind == DynamicBlockKind::Representation &&
+        std::ranges::none_of(d->data.pairs, [](const auto& p) { return p.first == 100; }))
+        if (auto written = write_dynamic_block_value(*this, *d)) return *written;
     // A kind without a writer of its own that was read with its groups is
     // written back from them, so that one missing writer never costs the
     // whole drawing.
@@ -341,6 +352,20 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         return write_block_visibility_parameter(w, *v);
     if (const ClassObject* c = object.get_if<ClassObject>())
         if (auto written = write_class_object_value(*this, *c)) return *written;
+    // A DGN line style that holds only its values: its definition or
+    // component groups, then the typed groups it keeps.
+    if (const DgnLineStyleObject* l = object.get_if<DgnLineStyleObject>(); l && l->value) {
+        std::span<const Handle> reactors = l->reactors;
+        if (auto it = doc_.object_reactors.find(l->handle); reactors.empty() && it != doc_.object_reactors.end())
+            reactors = it->second;
+        std::optional<Handle> xdictionary = l->xdictionary_handle;
+        if (!xdictionary) xdictionary = doc_.extension_dictionary_handle(l->handle);
+        if (xdictionary && !is_written(*xdictionary)) xdictionary.reset();
+        const PreservedPairs groups =
+            dgn_line_style_groups(*l->value, std::vector<Handle>(reactors.begin(), reactors.end()), xdictionary);
+        write_kept_object(w, dgn_line_style_record_name(*l->value), l->handle, l->owner_handle, groups);
+        return write_semantic_properties(l->properties);
+    }
     return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
 }
@@ -356,7 +381,8 @@ DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handl
 // ---- short records ----
 
 DxfResult<void> SectionWriter::write_group(const Group& g) {
-    StickyWriter& w = write_object_head("GROUP", g.handle, g.owner_handle, "AcDbGroup");
+    StickyWriter& w = write_linked_object_head(*this, "GROUP", g.handle, g.owner_handle, "AcDbGroup", g.reactors,
+                                               g.xdictionary_handle);
     w.write_string(300, g.description);
     w.write_i16(70, g.unnamed ? 1 : 0);
     w.write_i16(71, g.selectable ? 1 : 0);
@@ -424,15 +450,19 @@ DxfResult<void> SectionWriter::write_spatial_filter(const SpatialFilter& f) {
     if (f.front_clip) w.write_double(40, f.front_distance);
     w.write_i16(73, f.back_clip ? 1 : 0);
     if (f.back_clip) w.write_double(41, f.back_distance);
-    // The two 4x3 matrices as stored (twelve values each), the inverse
-    // block transformation first; the sticky writer stops at a failure.
+    // The first three rows of the two 4 x 4 matrices (twelve values each),
+    // the inverse block transformation first: the readers keep the fourth
+    // row 0, 0, 0, 1 beside them, and writing it too would shift the second
+    // matrix on the next read. A shorter stored matrix is filled with the
+    // identity's values; the sticky writer stops at a failure.
     for (const std::vector<double>* m : {&f.inverse_block_transform, &f.clip_transform})
-        for (double v : *m) w.write_double(40, v);
+        for (std::size_t i = 0; i < 12; ++i) w.write_double(40, i < m->size() ? (*m)[i] : (i % 5 == 0 ? 1.0 : 0.0));
     return w.status();
 }
 
 DxfResult<void> SectionWriter::write_book_color(const BookColor& c) {
-    StickyWriter& w = write_object_head("DBCOLOR", c.handle, c.owner_handle, "AcDbColor");
+    StickyWriter& w = write_linked_object_head(*this, "DBCOLOR", c.handle, c.owner_handle, "AcDbColor", c.reactors,
+                                               c.xdictionary_handle);
     w.write_i16(62, static_cast<std::int16_t>(c.color.approximate_index()));
     if (c.color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value()));
     auto present = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional<std::string>(s); };
@@ -493,7 +523,7 @@ DxfResult<void> SectionWriter::write_xrecord(const XRecord& x) {
     // A material's advanced values live in the model: its "ADVMATERIAL"
     // xrecord carries them as they stand there.
     if (const Material* m = advanced_material(x)) {
-        for (const XRecordEntry& e : with_advanced_values(x.entries, *m)) write_xrecord_value(w, e.code, e.value);
+        for (const XRecordEntry& e : plotwerk::objects::with_advanced_values(x.entries, *m)) write_xrecord_value(w, e.code, e.value);
         return w.status();
     }
     for (const XRecordEntry& e : x.entries) write_xrecord_value(w, e.code, e.value);

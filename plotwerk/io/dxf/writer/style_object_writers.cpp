@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dxf/layout_groups.hpp"
 #include "plotwerk/io/dxf/style_object_groups.hpp"
+#include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -116,7 +117,7 @@ DxfResult<void> SectionWriter::write_plot_settings(const PlotSettings& s) {
 // ---- style objects ----
 
 DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
-    StickyWriter& w = write_object_head("MLINESTYLE", s.handle, s.owner_handle, "AcDbMlineStyle");
+    StickyWriter& w = write_linked_object_head(*this, "MLINESTYLE", s.handle, s.owner_handle, "AcDbMlineStyle");
     w.write_string(2, s.name);
     w.write_i16(70, static_cast<std::int16_t>(s.flags.to_bits()));
     w.write_string(3, s.description);
@@ -133,7 +134,8 @@ DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
 }
 
 DxfResult<void> SectionWriter::write_mleader_style(const MultiLeaderStyle& s) {
-    StickyWriter& w = write_object_head("MLEADERSTYLE", s.handle, s.owner_handle, "AcDbMLeaderStyle");
+    StickyWriter& w = write_linked_object_head(*this, "MLEADERSTYLE", s.handle, s.owner_handle, "AcDbMLeaderStyle",
+                                               s.reactors, s.xdictionary_handle);
     using K = style_object_groups::Kind;
     using style_object_groups::value;
     // The record version, the one the DWG record carries too.
@@ -203,7 +205,7 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
     const bool header = s.header_suppressed || (s.flags & 2) != 0;
     const auto flags = static_cast<std::int16_t>((s.flags & ~2) | (title ? 1 : 0) | (header ? 2 : 0));
     if (!s.preserved_pairs) {
-        write_object_head("TABLESTYLE", s.handle, s.owner_handle, "AcDbTableStyle");
+        write_linked_object_head(*this, "TABLESTYLE", s.handle, s.owner_handle, "AcDbTableStyle");
         w.write_string(3, s.description);
         w.write_i16(70, s.flow_direction);
         w.write_i16(71, flags);

@@ -35,7 +35,9 @@ bool groups_still_hold(const NamedTableCellStyle& s) {
     for (const auto& [code, text] : s.data.pairs) rules.take(DxfCodePair(code, text));
     const std::vector<NamedTableCellStyle> again = rules.finish();
     if (again.size() != 1) return false;
-    const NamedTableCellStyle& a = again.front();
+    NamedTableCellStyle a = again.front();
+    // Without a fill the fill colour is no value of the style.
+    if (!a.style.background_fill && !s.style.background_fill) a.style.fill_color = s.style.fill_color;
     return a.name == s.name && a.style == s.style && a.data.id == s.data.id && a.data.class_id == s.data.class_id &&
            a.data.name == s.data.name;
 }

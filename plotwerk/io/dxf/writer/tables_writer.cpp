@@ -2,6 +2,7 @@
 // DIMSTYLE and BLOCK_RECORD, each from its header to ENDTAB, and the
 // extended-data writers of table records and objects.
 
+#include <algorithm>
 #include <cmath>
 
 #include "plotwerk/code_page.hpp"
@@ -85,9 +86,15 @@ DxfResult<void> SectionWriter::write_object_xdata(Handle handle, const ObjectTyp
     case object_tag<XRecord>():
     case object_tag<UnderlayDefinition>():
     case object_tag<TableStyle>():
-    case object_tag<Field>():
     case object_tag<UnsupportedObject>():
         return w_.status();
+    case object_tag<Field>(): {
+        // A field read from DXF writes the extended data it keeps among its
+        // groups; one read from DWG keeps it in the drawing's map.
+        const PreservedPairs& kept = object.get_if<Field>()->data.pairs;
+        if (std::ranges::any_of(kept, [](const auto& p) { return p.first == 1001; })) return w_.status();
+        break;
+    }
     default: break;
     }
     if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && sort_table_copied_from_groups(*t, version_))

@@ -91,10 +91,15 @@ model::AssocEdgeActionParam read_edge_param(DwgMergedReader& r, DxfVersion dxf) 
     return p;
 }
 
-model::AssocAsmBodyActionParam read_asm_body_param(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
+model::AssocAsmBodyActionParam read_asm_body_param(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,
+                                                   bool has_ds_binary_data) {
     model::AssocAsmBodyActionParam p;
     p.param = read_single_dependency(r, dxf);
-    entities::AcisEntityData body = entities::read_acis_entity(r, dwg, dxf, false);
+    // Unless the data store holds it, the body is in the record at every
+    // version, behind its empty bit from R2013 on as well: read as the
+    // writer puts it, so that a parameter with a solid reads back whole.
+    entities::AcisEntityData body = has_ds_binary_data ? entities::read_acis_entity(r, dwg, dxf, false)
+                                                       : entities::read_record_acis_entity(r, dwg, dxf);
     if (!body.sat_text.empty() || !body.sab_bytes.empty()) {
         AcisData acis;
         acis.sat = std::move(body.sat_text);
@@ -135,7 +140,7 @@ AssociativeData as(T&& value) {
     return AssociativeData(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(value));
 }
 
-AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVersion dxf) {
+AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVersion dxf, bool has_ds_binary_data) {
     using K = AssociativeKind;
     switch (e.layout) {
     case Decoder::Action: return as<K::Action>(read_action(r));
@@ -162,7 +167,7 @@ AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVe
     case Decoder::Vertex: return as<K::VertexActionParam>(walked<model::AssocVertexActionParam>(r, dxf));
     case Decoder::Face: return as<K::FaceActionParam>(walked<model::AssocFaceActionParam>(r, dxf));
     case Decoder::Edge: return as<K::EdgeActionParam>(read_edge_param(r, dxf));
-    case Decoder::AsmBody: return as<K::AsmBodyActionParam>(read_asm_body_param(r, dwg, dxf));
+    case Decoder::AsmBody: return as<K::AsmBodyActionParam>(read_asm_body_param(r, dwg, dxf, has_ds_binary_data));
     case Decoder::ViewObject: return as<K::ViewObjectActionParam>(read_view_object_param(r, dxf, e.kind));
     case Decoder::ViewLabel:
         return as<K::ViewLabelActionParam>(walked<model::AssocViewLabelActionParam>(r, dxf));
@@ -187,8 +192,8 @@ AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVe
 }  // namespace
 
 std::optional<AssociativeData> read_associative_data(DwgMergedReader& r, std::string_view class_name, DwgVersion dwg,
-                                                     DxfVersion dxf) {
-    if (const Entry* e = model::associative_layout(class_name)) return decode(r, *e, dwg, dxf);
+                                                     DxfVersion dxf, bool has_ds_binary_data) {
+    if (const Entry* e = model::associative_layout(class_name)) return decode(r, *e, dwg, dxf, has_ds_binary_data);
     return std::nullopt;
 }
 

@@ -23,9 +23,11 @@ namespace model = plotwerk::objects;
 
 // The body of a record of an associative class (any letter case, in its
 // "ACDB" form or its canonical one); none, having read nothing, for a name
-// that is not one of the 57 it decodes.
+// that is not one of the 57 it decodes. has_ds_binary_data: the record's
+// common data says its modeler data lives in the drawing's data store.
 std::optional<model::AssociativeData> read_associative_data(DwgMergedReader& r, std::string_view class_name,
-                                                            DwgVersion dwg, DxfVersion dxf);
+                                                            DwgVersion dwg, DxfVersion dxf,
+                                                            bool has_ds_binary_data = false);
 
 // ---- building blocks ----
 

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/cell_style_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/objects/visual_style_settings.hpp"
@@ -48,15 +49,6 @@ void apply_cell_style_to_row(RowCellStyle& row, const CellStyleRecord& s) {
     }
 }
 
-NamedTableCellStyle named(const CellStyleRecord& s) {
-    NamedTableCellStyle n;
-    n.name = s.name;
-    apply_cell_style_to_row(n.style, s);
-    n.data.id = s.id;
-    n.data.class_id = s.class_id;
-    n.data.name = s.name;
-    return n;
-}
 
 void read_legacy_row(RowCellStyle& row, DwgMergedReader& r, DwgVersion dwg) {
     DwgBitReader& m = r.main();
@@ -95,6 +87,27 @@ MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, 
     return d;
 }
 
+NamedTableCellStyle named_cell_style(const CellStyleRecord& s) {
+    NamedTableCellStyle n;
+    n.name = s.name;
+    apply_cell_style_to_row(n.style, s);
+    n.data.id = s.id;
+    n.data.class_id = s.class_id;
+    n.data.name = s.name;
+    return n;
+}
+
+namespace {
+
+// The model's values, and the whole record as its groups.
+NamedTableCellStyle named(const CellStyleRecord& s) {
+    NamedTableCellStyle n = named_cell_style(s);
+    n.data.pairs = cell_style_groups(s);
+    return n;
+}
+
+}  // namespace
+
 NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r, bool invisibility) {
     CellStyleRecord s = read_cell_style(r);
     if (invisibility)
@@ -130,7 +143,7 @@ TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg) {
         s.vertical_margin = own.margins[0];
         s.horizontal_margin = own.margins[1];
         apply_cell_style_to_row(s.data_row, own);
-        s.own_cell_style = named(own).data;
+        s.own_cell_style = named_cell_style(own).data;
         // At most 64 named cell styles are kept; the rest are read and
         // dropped.
         const std::int64_t count = r.read_count();

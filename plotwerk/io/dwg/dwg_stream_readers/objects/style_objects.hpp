@@ -93,6 +93,9 @@ TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg);
 // border's visibility (0 hidden); a cell style map holds its invisibility
 // (0 shown), as the same drawing's DXF groups do.
 NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r, bool invisibility = false);
+// The model's values of a cell style record (borders with a visibility of
+// 1 for a shown border).
+NamedTableCellStyle named_cell_style(const CellStyleRecord& style);
 
 // The material with its colours, maps and procedural textures; lists of
 // textures nest at most eight deep.

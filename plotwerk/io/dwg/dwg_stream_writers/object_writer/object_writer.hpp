@@ -318,6 +318,9 @@ public:
     void write_legacy_table_row_style(const RowCellStyle& row);
     // `invisibility`: the borders as a cell style map holds them (0 shown)
     // rather than as a table style does (0 hidden).
+    // A named cell style: its record as its groups keep it while they still
+    // give its values, else the one its row values make.
+    void write_named_cell_style(const NamedTableCellStyle& style, bool invisibility);
     void write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags, std::int32_t id,
                                        std::int32_t class_id, std::string_view name, bool invisibility = false);
     void write_image_definition(const ImageDefinition& definition);

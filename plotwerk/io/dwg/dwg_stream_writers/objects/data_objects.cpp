@@ -43,12 +43,7 @@ void body(DwgObjectWriter& w, const object_reader::DataObjectData& data) {
             if constexpr (std::is_same_v<V, d::CellStyleMap>) {
                 RecordFields o{w};
                 o.count(v.styles.size());
-                for (const NamedTableCellStyle& c : v.styles)
-                    w.write_row_as_named_cell_style(c.style, c.data.name == "_TITLE" ? 32768 : 0, c.data.id,
-                                                    c.data.class_id,
-                                                    c.data.name.empty() ? std::string_view(c.name)
-                                                                        : std::string_view(c.data.name),
-                                                    true);
+                for (const NamedTableCellStyle& c : v.styles) w.write_named_cell_style(c, true);
             } else if constexpr (requires(record_walk::Writing& io, V& x) { data_object_walk::walk(io, x); }) {
                 V copy = v;
                 record_walk::Writing io{w.merged, w.version, w.dxf_version};

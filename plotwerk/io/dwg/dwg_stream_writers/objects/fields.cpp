@@ -6,7 +6,9 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
+#include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -19,10 +21,31 @@ void write_field_list(DwgObjectWriter& w, const FieldList& list) {
     (void)w.register_object(list.handle);
 }
 
-void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& c, const object_reader::FieldData& f) {
+namespace {
+
+// The extended data a field read from DXF keeps at the end of its groups.
+ExtendedData kept_xdata(const Field& f) {
+    const PreservedPairs& kept = f.data.pairs;
+    const auto first = std::find_if(kept.begin(), kept.end(), [](const auto& p) { return p.first == 1001; });
+    if (first == kept.end()) return {};
+    const PreservedPairs run(first, kept.end());
+    dxf::reader::PairListReader pairs(run);
+    auto read = dxf::reader::read_extended_data(pairs);
+    return read ? std::move(read->data) : ExtendedData{};
+}
+
+}  // namespace
+
+void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& c, const object_reader::FieldData& f,
+                        const ExtendedData& xdata) {
     const std::int16_t type = w.class_number_or("FIELD", 0);
     if (type == 0) return;
-    w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
+    // The field's own extended data goes with the record; records whose
+    // application is not registered give no block and are left out.
+    NonEntityOptions options;
+    for (const ExtendedDataRecord& r : xdata.records())
+        if (std::optional<EedBlock> block = w.encode_xdata_record(r)) options.extra_blocks.push_back(std::move(*block));
+    w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle, options);
     const bool keep_general = w.version >= DwgVersion::AC21;
     object_reader::FieldData d = f;
     // From R2007 the value carries its format itself.
@@ -37,7 +60,7 @@ void write_field_object(DwgObjectWriter& w, const Field& f) {
     if (const ObjectType* o = w.document->objects.find(f.handle))
         if (auto read = record_as_read(w, *o, "FIELD"))
             if (const auto* values = std::get_if<object_reader::FieldData>(&read->body))
-                return write_field_record(w, f, *values);
+                return write_field_record(w, f, *values, kept_xdata(f));
     // Otherwise its values are those its kept groups give.
     object_reader::FieldData d;
     d.evaluator_id = f.evaluator_id;
@@ -60,7 +83,7 @@ void write_field_object(DwgObjectWriter& w, const Field& f) {
         d.value_string_length = v.format_string_length;
         for (auto& [key, value] : v.data_set) d.child_values.push_back({std::move(key), std::move(value)});
     }
-    write_field_record(w, f, d);
+    write_field_record(w, f, d, kept_xdata(f));
 }
 
 }  // namespace plotwerk::io::dwg

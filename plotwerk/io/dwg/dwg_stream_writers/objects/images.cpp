@@ -7,6 +7,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/objects/small_objects.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -57,8 +58,10 @@ void DwgObjectWriter::write_underlay_definition(const UnderlayDefinition& d) {
         noload.values.push_back(XDataValue::string("NOLOAD"));
         if (std::optional<EedBlock> block = encode_xdata_record(noload)) options.extra_blocks.push_back(std::move(*block));
     }
+    // The model keeps no owner: the dictionary that lists the definition.
+    const Handle owner = plotwerk::objects::listing_dictionary(document->objects, d.handle);
     write_common_non_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(tc::kPdfDefinition + kind)), d.handle,
-                                 Handle{}, d.reactors, std::nullopt, options);
+                                 owner, d.reactors, std::nullopt, options);
     objects::UnderlayDefinitionData record{d.file_path, d.item_name};
     object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);

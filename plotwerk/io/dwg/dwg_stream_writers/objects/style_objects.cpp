@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/cell_style_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
@@ -184,6 +185,19 @@ void DwgObjectWriter::write_row_as_named_cell_style(const RowCellStyle& row, std
     object_walk::write_body(merged, version, dxf_version, s);
 }
 
+void DwgObjectWriter::write_named_cell_style(const NamedTableCellStyle& c, bool invisibility) {
+    // Whole, as its groups keep it, while they still give its values.
+    if (std::optional<objects::CellStyleRecord> kept = objects::cell_style_record_for(c)) {
+        if (invisibility)
+            for (objects::CellStyleBorderRecord& b : kept->borders) b.visibility = b.visibility == 0 ? 1 : 0;
+        object_walk::write_body(merged, version, dxf_version, *kept);
+        return;
+    }
+    write_row_as_named_cell_style(c.style, c.data.name == "_TITLE" ? 32768 : 0, c.data.id, c.data.class_id,
+                                  c.data.name.empty() ? std::string_view(c.name) : std::string_view(c.data.name),
+                                  invisibility);
+}
+
 void DwgObjectWriter::write_table_style(const TableStyle& s) {
     // Without the drawing's class there is no type code for the record.
     const std::int16_t type = class_number_or("TABLESTYLE", 0);
@@ -227,8 +241,7 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
         for (std::size_t i = 0; i < n; ++i) {
             const NamedTableCellStyle& c = s.named_cell_styles[i];
             m.write_bit_long(static_cast<std::int32_t>(i + 1));
-            write_row_as_named_cell_style(c.style, c.data.name == "_TITLE" ? 32768 : 0, c.data.id, c.data.class_id,
-                                          c.data.name.empty() ? std::string_view(c.name) : std::string_view(c.data.name));
+            write_named_cell_style(c, false);
         }
     } else {
         m.write_bit_long(3);

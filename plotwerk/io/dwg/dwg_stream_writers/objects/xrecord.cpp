@@ -10,6 +10,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/objects/small_objects.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -160,6 +161,22 @@ std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& 
     return out;
 }
 
+// The material whose advanced values an xrecord carries: the xrecord is the
+// "ADVMATERIAL" entry of the material's extension dictionary.
+const Material* advanced_material_of(const CadDocument& doc, const XRecord& x) {
+    const ObjectType* owner = doc.objects.find(x.owner_handle);
+    const Dictionary* d = owner ? owner->get_if<Dictionary>() : nullptr;
+    if (!d) return nullptr;
+    const bool named = std::ranges::any_of(d->entries, [&](const DictionaryEntry& e) {
+        return e.handle == x.handle && support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL");
+    });
+    if (!named) return nullptr;
+    const ObjectType* host = doc.objects.find(d->owner_handle);
+    const Material* m = host ? host->get_if<Material>() : nullptr;
+    if (!m || m->xdictionary_handle != d->handle || !plotwerk::objects::has_advanced_data(*m)) return nullptr;
+    return m;
+}
+
 // Reference kinds 1 to 4 (soft owner, hard owner, soft pointer, hard
 // pointer) as handle reference codes; anything else has no code of its own.
 std::optional<std::uint8_t> reference_code(std::uint8_t kind) {
@@ -204,8 +221,21 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
     const TextForm target{version >= DwgVersion::AC21, code_page, &encoding};
 
-    std::vector<std::uint8_t> data = x.data_bytes();
-    if (!data.empty()) {
+    // A material's advanced values live in the model: its "ADVMATERIAL"
+    // xrecord carries them as they stand there. Packed data as read stays
+    // when they change nothing.
+    std::vector<XRecordEntry> advanced;
+    if (const Material* material = x.entries_authoritative ? advanced_material_of(*document, x) : nullptr) {
+        advanced = plotwerk::objects::with_advanced_values(x.entries, *material);
+        if (advanced == x.entries) advanced.clear();
+    }
+    std::vector<std::uint8_t> data = advanced.empty() ? x.data_bytes() : std::vector<std::uint8_t>{};
+    if (!advanced.empty()) {
+        for (const XRecordEntry& e : advanced) {
+            put_le(data, static_cast<std::uint16_t>(e.code), 2);
+            put_value(data, e.value, target);
+        }
+    } else if (!data.empty()) {
         const bool read_unicode = document->source_version != 255 &&
                                   document->source_version >= static_cast<std::uint8_t>(DxfVersion::AC1021);
         if (document->source_version != 255 && read_unicode != target.unicode) {

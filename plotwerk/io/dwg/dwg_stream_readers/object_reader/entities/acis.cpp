@@ -279,6 +279,12 @@ AcisEntityData read_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion d
     return AcisEntityData::fallback();
 }
 
+AcisEntityData read_record_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
+    if (auto d = read_acis_entity_impl(r, dwg, dxf, false, true, true, false, 0)) return std::move(*d);
+    if (!r.has_error()) r.invalidate(std::string(kUnrecognized));
+    return AcisEntityData::fallback();
+}
+
 std::optional<std::vector<std::uint8_t>> read_sab_block(DwgMergedReader& r, std::int64_t bits) {
     DwgBitReader& m = r.main();
     const std::int64_t start = m.position_in_bits();

@@ -58,6 +58,9 @@ struct AcisEntityData {
 // payload lives in the drawing's data store, not in the record.
 AcisEntityData read_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf, bool has_ds_binary_data);
 AcisEntityData read_history_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
+// A body an object record carries itself at every version (the modeler-body
+// action parameter): its empty bit is read from R2013 on as well.
+AcisEntityData read_record_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
 // A modeler entity embedded in another record with a known bit length:
 // nothing unless it fills those bits up to fewer than 8 zero padding bits.
 std::optional<AcisEntityData> read_inline_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,

@@ -1,0 +1,517 @@
+// Objects carried between the formats, DXF -> DWG -> DXF and DWG -> DXF ->
+// DWG: their values, extended data, reactors and extension dictionaries
+// come back as they went.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "plotwerk/entities/acis/tests/sample_solid.hpp"
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/cell_style_groups.hpp"
+#include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
+#include "plotwerk/io/dxf/table_style_roundtrip.hpp"
+#include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using testing::via_dxf;
+
+// Written to DWG and read back by the reader a user's file goes through.
+CadDocument via_dwg(const CadDocument& doc) {
+    auto bytes = dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    if (!bytes) return {};
+    auto read = dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : CadDocument{};
+}
+
+template <typename T>
+const T* object_as(const CadDocument& doc, Handle h) {
+    const ObjectType* o = doc.objects.find(h);
+    return o ? o->get_if<T>() : nullptr;
+}
+
+// Four trips: DXF, DWG, DXF, DWG; each drawing as read.
+std::vector<CadDocument> trips(const CadDocument& doc, bool dxf_first) {
+    std::vector<CadDocument> out;
+    const CadDocument* from = &doc;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back((i % 2 == 0) == dxf_first ? via_dxf(*from) : via_dwg(*from));
+        from = &out.back();
+    }
+    return out;
+}
+
+// An extension dictionary of `owner` holding one xrecord under `name`:
+// the dictionary's handle and the xrecord's.
+std::pair<Handle, Handle> add_extension_record(CadDocument& doc, Handle owner, std::string name,
+                                               std::vector<XRecordEntry> entries) {
+    const Handle dh = doc.allocate_handle().value();
+    const Handle xh = doc.allocate_handle().value();
+    Dictionary xd = Dictionary::make(dh, owner);
+    xd.add_entry(std::move(name), xh);
+    XRecord x;
+    x.handle = xh, x.owner_handle = dh;
+    x.entries = std::move(entries);
+    doc.objects.insert_or_assign(dh, xd);
+    doc.objects.insert_or_assign(xh, x);
+    return {dh, xh};
+}
+
+std::string dxf_text(const CadDocument& doc) {
+    const auto bytes = dxf::writer::DxfWriter{doc}.write_to_vec();
+    EXPECT_TRUE(bytes);
+    std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(ObjectLinksRoundTrip, SpatialFilterMatricesStayPut) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    SpatialFilter clip;
+    clip.boundary = {{0, 0}, {4, 0}, {4, 3}};
+    clip.front_clip = true, clip.front_distance = 2;
+    // Three rows of a scale by 2 moved by (5, 6, 7), and of its inverse.
+    clip.inverse_block_transform = {0.5, 0, 0, -2.5, 0, 0.5, 0, -3, 0, 0, 0.5, -3.5};
+    clip.clip_transform = {2, 0, 0, 5, 0, 2, 0, 6, 0, 0, 2, 7};
+    const Handle h = testing::add_test_object(f.doc, "CLIP", clip);
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            const SpatialFilter* back = object_as<SpatialFilter>(d, h);
+            ASSERT_NE(back, nullptr);
+            ASSERT_GE(back->inverse_block_transform.size(), 12u);
+            ASSERT_GE(back->clip_transform.size(), 12u);
+            EXPECT_TRUE(std::equal(clip.inverse_block_transform.begin(), clip.inverse_block_transform.end(),
+                                   back->inverse_block_transform.begin()));
+            EXPECT_TRUE(std::equal(clip.clip_transform.begin(), clip.clip_transform.end(),
+                                   back->clip_transform.begin()));
+            EXPECT_EQ(back->front_distance, 2);
+        }
+    }
+}
+
+TEST(ObjectLinksRoundTrip, FieldKeepsItsExtendedDataAndReactors) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("FIELD", "AcDbField"));
+    AppId notes = AppId::make("NOTES");
+    notes.handle = f.doc.allocate_handle().value();
+    (void)f.doc.app_ids.add(notes);
+    Field field;
+    field.evaluator_id = "AcVar";
+    field.field_code = "\\AcVar Date";
+    const Handle h = testing::add_test_object(f.doc, "FIELD", field);
+    const Handle owner = f.doc.objects.find(h)->owner_handle();
+    // As a DXF file gives it: the reactor group, the values, the extended data.
+    Field& read = *f.doc.objects.find_mut(h)->get_if_mut<Field>();
+    read.reactors = {owner};
+    read.data.pairs = {
+        {102, "{ACAD_REACTORS"}, {330, fmt::format("{:X}", owner.value)}, {102, "}"},
+        {100, "AcDbField"}, {1, "AcVar"}, {2, "\\AcVar Date"}, {90, "0"}, {97, "0"}, {91, "0"}, {92, "0"},
+        {94, "0"}, {95, "0"}, {96, "0"}, {300, ""}, {93, "0"}, {7, "ACFD_FIELD_VALUE"}, {90, "0"}, {91, "0"},
+        {301, ""}, {98, "0"}, {1001, "NOTES"}, {1000, "checked"}, {1070, "3"}};
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        const std::vector<CadDocument> all = trips(f.doc, dxf_first);
+        // The last drawing read from DXF holds both among its groups.
+        const CadDocument& from_dxf = all[dxf_first ? 2 : 3];
+        const Field* back = object_as<Field>(from_dxf, h);
+        ASSERT_NE(back, nullptr);
+        const PreservedPairs& kept = back->data.pairs;
+        const auto app = std::ranges::find(kept, std::pair<std::int32_t, std::string>{1001, "NOTES"});
+        ASSERT_NE(app, kept.end());
+        ASSERT_GE(kept.end() - app, 3);
+        EXPECT_EQ(app[1], (std::pair<std::int32_t, std::string>{1000, "checked"}));
+        EXPECT_EQ(back->reactors, std::vector<Handle>{owner});
+        EXPECT_NE(std::ranges::find(kept, std::pair<std::int32_t, std::string>{102, "{ACAD_REACTORS"}), kept.end());
+        // The last drawing read from DWG keeps the reactor too.
+        const CadDocument& from_dwg = all[dxf_first ? 3 : 2];
+        const auto reactors = from_dwg.object_reactors.find(h);
+        ASSERT_NE(reactors, from_dwg.object_reactors.end());
+        EXPECT_EQ(reactors->second, std::vector<Handle>{owner});
+    }
+}
+
+TEST(ObjectLinksRoundTrip, EditedAdvancedMaterialReachesTheDwgXRecord) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    Material m;
+    m.name = "Brushed";
+    const Handle mh = testing::add_test_object(f.doc, "MATERIAL", m);
+    const auto [dh, xh] = add_extension_record(f.doc, mh, "ADVMATERIAL", {{460, XRecordReal(100.0)}, {290, false}});
+    Material& edited = *f.doc.objects.find_mut(mh)->get_if_mut<Material>();
+    edited.xdictionary_handle = dh;
+    edited.advanced_scales[0] = 0.5;  // colour bleed 50 %
+    edited.two_sided = 1;
+    const CadDocument back = via_dwg(f.doc);
+    const XRecord* written = object_as<XRecord>(back, xh);
+    ASSERT_NE(written, nullptr);
+    auto entry = [&](std::int32_t code) { return std::ranges::find(written->entries, code, &XRecordEntry::code); };
+    ASSERT_NE(entry(460), written->entries.end());
+    EXPECT_EQ(entry(460)->value, XRecordValue(XRecordReal(50.0)));
+    ASSERT_NE(entry(290), written->entries.end());
+    EXPECT_EQ(entry(290)->value, XRecordValue(true));
+    // The values missing from the xrecord are added.
+    EXPECT_NE(entry(464), written->entries.end());
+}
+
+// Each kind read and written with the short header, with an extension
+// dictionary holding a note and a reactor.
+TEST(ObjectLinksRoundTrip, ShortHeaderKindsKeepTheirExtensionDictionaries) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("PDFDEFINITION", "AcDbPdfDefinition"));
+    f.doc.classes.add_or_update(DxfClass::make("DBCOLOR", "AcDbColor"));
+    f.doc.classes.add_or_update(DxfClass::make("MLEADERSTYLE", "AcDbMLeaderStyle"));
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    f.doc.classes.add_or_update(DxfClass::make("ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault"));
+    BookColor color;
+    color.color = Color::rgb(1, 2, 3);
+    color.book_name = "RAL", color.color_name = "3000";
+    UnderlayDefinition pdf;
+    pdf.file_path = "plan.pdf", pdf.item_name = "1";
+    DictionaryWithDefault defaults;
+    const std::vector<std::pair<std::string, ObjectType>> kinds = {
+        {"TABLESTYLE", TableStyle::make("Schedule")},
+        {"MLEADERSTYLE", MultiLeaderStyle{}},
+        {"MLINESTYLE", MLineStyle::standard()},
+        {"GROUP", Group{}},
+        {"DBCOLOR", color},
+        {"ACDBDICTIONARYWDFLT", defaults},
+        {"PDFDEFINITION", pdf},
+    };
+    struct Linked {
+        std::string name;
+        Handle object, dictionary, note;
+    };
+    std::vector<Linked> linked;
+    for (const auto& [name, o] : kinds) {
+        const Handle h = testing::add_test_object(f.doc, name, o);
+        const auto [dh, xh] = add_extension_record(f.doc, h, "NOTE", {{1, XRecordText("kept")}});
+        f.doc.extension_dictionaries.insert_or_assign(h, dh);
+        f.doc.object_reactors.insert_or_assign(h, std::vector<Handle>{dh});
+        linked.push_back({name, h, dh, xh});
+    }
+    auto reactors_of = [](const CadDocument& d, Handle h) {
+        const ObjectType* o = d.objects.find(h);
+        std::vector<Handle> own = o ? o->visit([](const auto& r) -> std::vector<Handle> {
+            if constexpr (requires { r.reactors; }) return r.reactors;
+            else return {};
+        })
+                                    : std::vector<Handle>{};
+        if (!own.empty()) return own;
+        auto it = d.object_reactors.find(h);
+        return it == d.object_reactors.end() ? std::vector<Handle>{} : it->second;
+    };
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            for (const Linked& l : linked) {
+                SCOPED_TRACE(l.name);
+                ASSERT_NE(d.objects.find(l.object), nullptr);
+                EXPECT_EQ(d.extension_dictionary_handle(l.object), std::optional(l.dictionary));
+                EXPECT_EQ(reactors_of(d, l.object), std::vector<Handle>{l.dictionary});
+                const Dictionary* xd = object_as<Dictionary>(d, l.dictionary);
+                ASSERT_NE(xd, nullptr);
+                EXPECT_EQ(xd->owner_handle, l.object);
+                EXPECT_EQ(xd->get("NOTE"), std::optional(l.note));
+            }
+        }
+    }
+    // The underlay definition names the dictionary that lists it as its
+    // owner, in DXF and in DWG.
+    const Linked& u = linked.back();
+    const Handle folder = f.doc.objects.find(f.doc.header.named_objects_dictionary)
+                              ->get_if<Dictionary>()
+                              ->get("TEST")
+                              .value();
+    const std::string text = dxf_text(f.doc);
+    const std::string head = fmt::format("PDFDEFINITION\n  5\n{:X}\n", u.object.value);
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t marker = text.find("AcDbUnderlayDefinition", at);
+    EXPECT_NE(text.substr(at, marker - at).find(fmt::format("330\n{:X}\n100", folder.value)), std::string::npos)
+        << text.substr(at, marker - at);
+    const testing::WrittenRecord r = testing::written_record(f.doc, u.object);
+    DwgMergedReader record = r.record.reader;
+    EXPECT_EQ(read_common_non_entity_data(r.reader, record, r.record.type_code).owner, folder);
+}
+
+TEST(ObjectLinksRoundTrip, RepresentationDataKeepsItsMarkerAndBlock) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("ACDB_BLOCKREPRESENTATION_DATA", "AcDbBlockRepresentationData"));
+    DynamicBlockObject o;
+    o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{1, f.block}};
+    const Handle h = testing::add_test_object(f.doc, "REPRESENTATION", o);
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            const DynamicBlockObject* back = object_as<DynamicBlockObject>(d, h);
+            ASSERT_NE(back, nullptr);
+            const auto* r = std::get_if<BlockRepresentationData>(&back->value.get().payload);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(*r, (BlockRepresentationData{1, f.block}));
+        }
+        const std::string text = dxf_text(via_dwg(f.doc));
+        const std::size_t at = text.find(fmt::format("ACDB_BLOCKREPRESENTATION_DATA\n  5\n{:X}\n", h.value));
+        ASSERT_NE(at, std::string::npos);
+        const std::string record = text.substr(at, text.find("\n  0\n", at) - at);
+        EXPECT_NE(record.find("100\nAcDbBlockRepresentationData\n 70\n     1\n340\n"), std::string::npos) << record;
+    }
+}
+
+// Objects of a DXF file under the handles of a layer and a line: they are
+// renumbered, every reference to them follows, and the notes of the layer
+// and the line stay theirs alone, in DXF and on through DWG.
+TEST(ObjectLinksRoundTrip, ObjectsCollidingWithRecordsLeaveTheirDictionariesAlone) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    const Handle folder = testing::add_test_object(f.doc, "PLACE", Scale::make("1:1", 1, 1));
+    const Handle folder_dictionary = f.doc.objects.find(folder)->owner_handle();
+    auto add_under = [&](std::string name, ObjectType o, Handle h) {
+        o.set_handle(h);
+        o.set_owner_handle(folder_dictionary);
+        f.doc.objects.insert_or_assign(h, std::move(o));
+        f.doc.objects.find_mut(folder_dictionary)->get_if_mut<Dictionary>()->add_entry(std::move(name), h);
+    };
+    Group doors;
+    doors.description = "doors";
+    add_under("DOORS", doors, f.walls);
+    add_under("SCALE", Scale::make("1:50", 1, 50), f.model_line);
+    const auto [layer_notes, layer_note] = add_extension_record(f.doc, f.walls, "NOTE", {{1, XRecordText("layer")}});
+    f.doc.extension_dictionaries.insert_or_assign(f.walls, layer_notes);
+    const auto [line_notes, line_note] = add_extension_record(f.doc, f.model_line, "NOTE", {{1, XRecordText("line")}});
+    f.doc.get_entity_mut(f.model_line)->common_mut().rare_fields_mut().xdictionary_handle = line_notes;
+
+    const CadDocument read = via_dxf(f.doc);
+    const CadDocument again = via_dwg(read);
+    for (const CadDocument* d : {&read, &again}) {
+        const CadDocument& doc = *d;
+        SCOPED_TRACE(d == &read ? "read from DXF" : "then through DWG");
+        const Dictionary* place = object_as<Dictionary>(doc, folder_dictionary);
+        ASSERT_NE(place, nullptr);
+        const Handle group = place->get("DOORS").value_or(Handle{});
+        const Handle scale = place->get("SCALE").value_or(Handle{});
+        ASSERT_NE(object_as<Group>(doc, group), nullptr);
+        EXPECT_EQ(object_as<Group>(doc, group)->description, "doors");
+        EXPECT_NE(group, f.walls);
+        ASSERT_NE(object_as<Scale>(doc, scale), nullptr);
+        EXPECT_NE(scale, f.model_line);
+        // Each dictionary has one owner, the one it had.
+        EXPECT_EQ(doc.extension_dictionary_handle(f.walls), std::optional(layer_notes));
+        EXPECT_EQ(doc.get_object(layer_notes)->owner_handle(), f.walls);
+        EXPECT_EQ(doc.get_object(line_notes)->owner_handle(), f.model_line);
+        EXPECT_EQ(doc.extension_dictionary_handle(f.model_line), std::optional(line_notes));
+        EXPECT_EQ(doc.extension_dictionary_handle(group), std::nullopt);
+        EXPECT_EQ(doc.extension_dictionary_handle(scale), std::nullopt);
+        EXPECT_EQ(object_as<Dictionary>(doc, line_notes)->get("NOTE"), std::optional(line_note));
+        EXPECT_EQ(object_as<Dictionary>(doc, layer_notes)->get("NOTE"), std::optional(layer_note));
+    }
+}
+
+// A DWG read fills the side maps the DXF reader fills: visibility
+// parameters and field definitions under their handles.
+TEST(ObjectLinksRoundTrip, DwgReadFillsVisibilityAndFieldMaps) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("FIELD", "AcDbField"));
+    f.doc.classes.add_or_update(DxfClass::make("BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"));
+    Field field;
+    field.evaluator_id = "AcVar";
+    field.field_code = "\\AcVar Date";
+    field.objects = {f.model_line};
+    const Handle fh = testing::add_test_object(f.doc, "FIELD", field);
+    BlockVisibilityParameter p;
+    p.handle = Handle(1);  // replaced when added
+    const Handle ph = testing::add_test_object(f.doc, "VISIBILITY", p);
+    for (const CadDocument& d : {via_dxf(f.doc), via_dwg(f.doc)}) {
+        ASSERT_TRUE(d.field_defs.contains(fh));
+        const FieldDef& def = *d.field_defs.find(fh);
+        EXPECT_EQ(def.evaluator_id, "AcVar");
+        EXPECT_EQ(def.object_handles, std::vector<Handle>{f.model_line});
+        EXPECT_EQ(def.handle, fh);
+        EXPECT_TRUE(d.block_visibility_parameters.contains(ph));
+    }
+}
+
+// A modeler-body action parameter carrying a solid reads back whole from
+// its own DWG record, at every version, written twice.
+TEST(ObjectLinksRoundTrip, ModelerBodyParameterKeepsItsSolid) {
+    using objects::AssociativeKind;
+    for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        f.doc.classes.add_or_update(DxfClass::make("ACDBASSOCASMBODYACTIONPARAM", "AcDbAssocAsmBodyActionParam"));
+        objects::AssocAsmBodyActionParam p;
+        AcisData solid;
+        solid.sat = AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat);
+        p.acis.emplace(solid);
+        AssociativeObject a;
+        a.name = "ACDBASSOCASMBODYACTIONPARAM";
+        a.class_name = "AcDbAssocAsmBodyActionParam";
+        a.data = objects::AssociativeData(std::in_place_index<static_cast<std::size_t>(AssociativeKind::AsmBodyActionParam)>, p);
+        const Handle h = testing::add_test_object(f.doc, "BODY", a);
+        const CadDocument once = via_dwg(f.doc);
+        const CadDocument twice = via_dwg(once);
+        for (const CadDocument* d : {&once, &twice}) {
+            const AssociativeObject* back = object_as<AssociativeObject>(*d, h);
+            ASSERT_NE(back, nullptr);
+            const auto* body =
+                std::get_if<static_cast<std::size_t>(AssociativeKind::AsmBodyActionParam)>(&back->data);
+            ASSERT_NE(body, nullptr);
+            ASSERT_TRUE(body->acis.has_value());
+            EXPECT_FALSE((*body->acis)->sat.empty() && (*body->acis)->sab.empty());
+        }
+    }
+}
+
+// A table style's cell style map, as drawings of AC1024 and later hold it,
+// stays through both formats.
+TEST(ObjectLinksRoundTrip, CellStyleMapStaysFromAc1024On) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1021);
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    TableStyle style = TableStyle::make("Schedule");
+    style.named_cell_styles.push_back(NamedTableCellStyle{"Custom", {}, {}});
+    const Handle h = testing::add_test_object(f.doc, "STYLE", style);
+    io::dxf::store_table_style_roundtrip(f.doc);  // the map, as a drawing carries it
+    f.doc.version = DxfVersion::AC1027;
+    auto map_of = [&](const CadDocument& d) -> const ObjectType* {
+        const std::optional<Handle> x = d.extension_dictionary_handle(h);
+        const Dictionary* xd = x ? object_as<Dictionary>(d, *x) : nullptr;
+        const std::optional<Handle> m = xd ? xd->get("ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP") : std::nullopt;
+        return m ? d.objects.find(*m) : nullptr;
+    };
+    ASSERT_NE(map_of(f.doc), nullptr);
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            const ObjectType* map = map_of(d);
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->dxf_name(), "CELLSTYLEMAP");
+        }
+    }
+}
+
+// DGN line styles that hold only their values are written from them and
+// read back with them, through both formats.
+TEST(ObjectLinksRoundTrip, DgnLineStylesWithoutGroupsAreWrittenFromTheirValues) {
+    namespace ls = objects::dgn_linestyle;
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("LSDEFINITION", "AcDbLSDefinition"));
+    f.doc.classes.add_or_update(DxfClass::make("LSSYMBOLCOMPONENT", "AcDbLSSymbolComponent"));
+    ls::DgnLsDefinition def;
+    def.name = "Rail";
+    def.guid[0] = 0xAB, def.guid[15] = 0x01;
+    def.first_real = 2.5, def.first_number = 3, def.third_number = 7, def.second_flag = true;
+    ls::DgnLsComponent symbol;
+    symbol.name = "Tie";
+    symbol.kind = 0;
+    symbol.first_real = 1.25;
+    symbol.data = ls::DgnLsSymbol{0.5, 0.75, true, false, f.block};
+    std::vector<std::pair<Handle, ls::DgnLineStyleData>> made;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, ls::DgnLineStyleData>>{
+             {"LSDEFINITION", def}, {"LSSYMBOLCOMPONENT", symbol}}) {
+        DgnLineStyleObject o;
+        o.data.class_name = name;
+        o.value = value;
+        made.emplace_back(testing::add_test_object(f.doc, name, o), value);
+    }
+    def.reference = made[1].first;
+    f.doc.objects.find_mut(made[0].first)->get_if_mut<DgnLineStyleObject>()->value = def;
+    made[0].second = def;
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            for (const auto& [h, value] : made) {
+                const DgnLineStyleObject* back = object_as<DgnLineStyleObject>(d, h);
+                ASSERT_NE(back, nullptr);
+                ASSERT_TRUE(back->value.has_value());
+                EXPECT_EQ(*back->value, value);
+            }
+        }
+    }
+}
+
+// A cell style as a DXF cell style map gives it: six margins of 0.06, the
+// borders on line type `line_type` with spacing 0.045, merge flags and ids of
+// its own.
+PreservedPairs margined_cell_style(Handle line_type) {
+    const std::string lt = fmt::format("{:X}", line_type.value);
+    PreservedPairs g = {{300, "CELLSTYLE"}, {1, "TABLEFORMAT_BEGIN"}, {90, "5"}, {170, "1"}, {91, "0"}, {92, "32768"},
+                        {62, "257"}, {93, "1"}, {300, "CONTENTFORMAT"}, {1, "CONTENTFORMAT_BEGIN"}, {90, "0"},
+                        {91, "0"}, {92, "4"}, {93, "0"}, {300, ""}, {40, "0.0"}, {140, "1.0"}, {94, "5"},
+                        {62, "0"}, {340, "0"}, {144, "0.25"}, {309, "CONTENTFORMAT_END"}, {171, "1"},
+                        {301, "MARGIN"}, {1, "CELLMARGIN_BEGIN"}};
+    for (int i = 0; i < 6; ++i) g.emplace_back(40, "0.06");
+    g.insert(g.end(), {{309, "CELLMARGIN_END"}, {94, "6"}});
+    for (int edge = 1; edge <= 32; edge <<= 1)
+        g.insert(g.end(), {{95, std::to_string(edge)}, {302, "GRIDFORMAT"}, {1, "GRIDFORMAT_BEGIN"}, {90, "0"},
+                           {91, "1"}, {62, "0"}, {92, "-2"}, {340, lt}, {93, "0"}, {40, "0.045"},
+                           {309, "GRIDFORMAT_END"}});
+    g.insert(g.end(), {{309, "TABLEFORMAT_END"}, {1, "CELLSTYLE_BEGIN"}, {90, "7"}, {91, "1"}, {300, "Banner"},
+                       {309, "CELLSTYLE_END"}});
+    return g;
+}
+
+// A cell style with margins, border line types and its own id keeps them
+// all: in a table style's own record (AC1027) and in a cell style map
+// through both formats.
+TEST(ObjectLinksRoundTrip, CellStyleKeepsMarginsLineTypesAndId) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1021);
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    const Handle dashed = f.doc.line_types.get("Dashed")->handle;
+    dxf::reader::CellStyleMapRules rules;
+    for (const auto& [code, text] : margined_cell_style(dashed)) rules.take(DxfCodePair(code, text));
+    std::vector<NamedTableCellStyle> read = rules.finish();
+    ASSERT_EQ(read.size(), 1u);
+    TableStyle style = TableStyle::make("Schedule");
+    style.named_cell_styles = read;
+    const Handle h = testing::add_test_object(f.doc, "STYLE", style);
+    auto expect_whole = [&](const NamedTableCellStyle& c) {
+        const auto kept = object_reader::objects::cell_style_record_for(c);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->margin_flags, 1);
+        EXPECT_EQ(kept->margins, (std::array<double, 6>{0.06, 0.06, 0.06, 0.06, 0.06, 0.06}));
+        EXPECT_EQ(kept->merge_flags, 32768);
+        EXPECT_EQ(kept->id, 7);
+        ASSERT_EQ(kept->borders.size(), 6u);
+        for (const auto& b : kept->borders) {
+            EXPECT_EQ(b.line_type, dashed);
+            EXPECT_EQ(b.spacing, 0.045);
+            EXPECT_EQ(b.visibility, 1);
+        }
+    };
+    expect_whole(read[0]);
+    // The table style's record.
+    CadDocument later = f.doc;
+    later.version = DxfVersion::AC1027;
+    const CadDocument back = via_dwg(later);
+    const TableStyle* written = object_as<TableStyle>(back, h);
+    ASSERT_NE(written, nullptr);
+    ASSERT_EQ(written->named_cell_styles.size(), 1u);
+    expect_whole(written->named_cell_styles[0]);
+    // The cell style map, through both formats.
+    io::dxf::store_table_style_roundtrip(f.doc);
+    f.doc.version = DxfVersion::AC1027;
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        const std::vector<CadDocument> all = trips(f.doc, dxf_first);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CadDocument& d = all[i];
+            const TableStyle* t = object_as<TableStyle>(d, h);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(t->named_cell_styles.size(), 1u);
+            expect_whole(t->named_cell_styles[0]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
