@@ -140,8 +140,9 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
         next = std::max(next, part.next);
         inserts.insert(inserts.end(), part.inserts.begin(), part.inserts.end());
     }
-    // Only a drawing with lights is looked at for its lighting units.
-    if (w.photometric_lights) w.photometric_lights = writes_photometric_lights(doc);
+    // Only a drawing with lights is looked at for its lighting units (lent
+    // entities are not scanned: such a drawing is always looked at).
+    if (w.photometric_lights || (lent && *lent)) w.photometric_lights = writes_photometric_lights(doc);
     for (const auto& [h, o] : doc.objects) {
         raise_to(next, h);
         // A data table's body has no way to say a cell does not fit.
