@@ -83,6 +83,13 @@ IoError too_large(std::uint64_t limit) {
     return e;
 }
 
+IoError changed_while_read() {
+    IoError e;
+    e.kind = IoError::Kind::Io;
+    e.message = std::string(kChangedWhileRead);
+    return e;
+}
+
 // Reads until max bytes or end of file; with `probe`, reads one byte more to
 // set `more` when the file had more.
 std::expected<void, IoError> read_up_to(int fd, std::vector<std::byte>& out, std::uint64_t max,
@@ -147,11 +154,19 @@ std::expected<std::vector<std::byte>, IoError> read_file(const std::filesystem::
     struct stat st;
     auto fd = open_for_read(path, st);
     if (!fd) return std::unexpected(fd.error());
-    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes)
-        return std::unexpected(too_large(max_bytes));
     std::vector<std::byte> out;
-    if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
     bool more = false;
+    if (S_ISREG(st.st_mode)) {
+        // Exactly the size the open found, and a probe byte past it: a file
+        // cut short (being saved over, synced) or grown meanwhile is told
+        // apart from a whole one.
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (size > max_bytes) return std::unexpected(too_large(max_bytes));
+        out.reserve(static_cast<std::size_t>(size));
+        if (auto r = read_up_to(fd->get(), out, size, more); !r) return std::unexpected(r.error());
+        if (more || out.size() != size) return std::unexpected(changed_while_read());
+        return out;
+    }
     if (auto r = read_up_to(fd->get(), out, max_bytes, more); !r) return std::unexpected(r.error());
     if (more) return std::unexpected(too_large(max_bytes));
     return out;
@@ -162,10 +177,14 @@ std::expected<std::vector<std::byte>, IoError> read_file_prefix(const std::files
     struct stat st;
     auto fd = open_for_read(path, st);
     if (!fd) return std::unexpected(fd.error());
+    const bool regular = S_ISREG(st.st_mode);
+    const std::uint64_t want =
+        regular ? std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), max_bytes) : max_bytes;
     std::vector<std::byte> out;
     bool more = false;
     // Nothing past the prefix is read, not even a probe byte.
-    if (auto r = read_up_to(fd->get(), out, max_bytes, more, false); !r) return std::unexpected(r.error());
+    if (auto r = read_up_to(fd->get(), out, want, more, false); !r) return std::unexpected(r.error());
+    if (regular && out.size() != want) return std::unexpected(changed_while_read());
     return out;
 }
 

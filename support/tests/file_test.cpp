@@ -118,6 +118,33 @@ TEST(FileRead, AFileWithoutASizeIsCutAtTheLimit) {
     }
 }
 
+// Files of the kernel whose size says other than what reading them gives
+// stand in for a file cut or grown while it is read: one of /proc gives more
+// than its size of 0, one of /sys less than its size of a page. Both fail
+// with the one message, and so does a prefix that comes out short.
+TEST(FileRead, AFileThatReadsOtherThanItsSizeHasChanged) {
+    struct Case {
+        const char* path;
+        std::size_t prefix;  // a prefix that must come out short, or 0
+    };
+    int tried = 0;
+    for (const Case c : {Case{"/proc/self/status", 0}, Case{"/sys/devices/system/cpu/online", 64}}) {
+        SCOPED_TRACE(c.path);
+        const auto info = support::file::stat_file(c.path);
+        if (!info || !info->is_regular) continue;
+        ++tried;
+        const auto whole = support::file::read_file(c.path, 1 << 20);
+        ASSERT_FALSE(whole.has_value());
+        EXPECT_EQ(whole.error().kind, IoError::Kind::Io);
+        EXPECT_EQ(whole.error().message, support::file::kChangedWhileRead);
+        if (c.prefix == 0) continue;
+        const auto prefix = support::file::read_file_prefix(c.path, c.prefix);
+        ASSERT_FALSE(prefix.has_value());
+        EXPECT_EQ(prefix.error().message, support::file::kChangedWhileRead);
+    }
+    if (tried == 0) GTEST_SKIP() << "neither /proc nor /sys is mounted";
+}
+
 TEST_F(FileTest, StatAndSameFile) {
     fs::path a = write("a", "abc");
     fs::path b = write("b", "abc");
