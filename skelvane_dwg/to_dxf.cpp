@@ -81,7 +81,9 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     if (outcome && !outcome->stats.diagnostics.empty() &&
         (holds_nothing(outcome->stats, version) || damage_line(input, outcome->stats, outcome->document)))
         outcome = std::unexpected(plotwerk::DxfError::parse(outcome->stats.diagnostics.front().message));
-    const auto changed = [&] { return std::unexpected(fmt::format("cannot read {}: {}", input.string(), support::file::kChangedWhileRead)); };
+    const auto changed = [&] {
+        return std::unexpected(fmt::format("cannot read {}: {}", input.string(), support::file::kChangedWhileRead));
+    };
     if (!outcome) {
         if (changed_while_read(outcome.error())) return changed();
         first = outcome.error().to_string();

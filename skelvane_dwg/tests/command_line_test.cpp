@@ -174,11 +174,13 @@ TEST_F(CommandLine, EveryModeWritesAGoodInput) {
 TEST_F(CommandLine, AnInputThatChangesWhileItIsReadNeverEndsInASignal) {
     const std::string cut = "/sys/devices/system/cpu/online";
     if (fs::is_regular_file(cut))
-        for (const auto& [mode, output] : {std::pair{"from-json", "out.dxf"}, {"to-dwg", "out.dwg"}, {"to-dxf", "out.dxf"}})
+        for (const auto& [mode, output] :
+             {std::pair{"from-json", "out.dxf"}, {"to-dwg", "out.dwg"}, {"to-dxf", "out.dxf"}})
             expect_failure({mode, cut, output}, "cannot read " + cut + ": the file changed while it was read");
 
     const std::string json = many_lines(2000);
-    const std::string dxf = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n";
+    const std::string dxf =
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n";
     const fs::path dwg = fs::path(SKELVANE_CORPUS_DIR) / "dwg" / "stakeout-ac1015.dwg";
     struct Case {
         const char* mode;
@@ -193,8 +195,8 @@ TEST_F(CommandLine, AnInputThatChangesWhileItIsReadNeverEndsInASignal) {
         std::string padded = c.content;
         padded.resize(padded.size() + (std::size_t{32} << 20), c.pad);
         put(dir_ / "in", padded);
-        const auto r = subprocess_test::run_and_truncate_while_read({SKELVANE_DWG_BINARY, c.mode, "in", c.output}, dir_, dir_ / "in",
-                                                                    c.content.size() / 2);
+        const auto r = subprocess_test::run_and_truncate_while_read({SKELVANE_DWG_BINARY, c.mode, "in", c.output}, dir_,
+                                                                    dir_ / "in", c.content.size() / 2);
         EXPECT_TRUE(subprocess_test::ended_cleanly(r, dir_ / c.output));
         fs::remove(dir_ / c.output);
     }

@@ -332,12 +332,12 @@ TEST_F(ToIfc, AnInputThatChangesWhileItIsReadNeverEndsInASignal) {
         EXPECT_FALSE(fs::exists(dir_ / "out.ifc"));
     }
     const auto files = corpus_files();
-    std::string content = files.empty() ? small_revit_file() : slurp(files.front());
+    const std::string content = files.empty() ? small_revit_file() : slurp(files.front());
     std::string padded = content;
     padded.resize(padded.size() + (std::size_t{32} << 20), '\0');
     put(dir_ / "in.rvt", padded);
-    const auto r = subprocess_test::run_and_truncate_while_read({SKELVANE_RVT_BINARY, "to-ifc", "in.rvt", "out.ifc"}, dir_,
-                                                                dir_ / "in.rvt", content.size() / 2);
+    const auto r = subprocess_test::run_and_truncate_while_read(
+        {SKELVANE_RVT_BINARY, "to-ifc", "in.rvt", "out.ifc"}, dir_, dir_ / "in.rvt", content.size() / 2);
     EXPECT_TRUE(subprocess_test::ended_cleanly(r, dir_ / "out.ifc"));
 }
 
