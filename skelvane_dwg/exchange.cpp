@@ -4,6 +4,9 @@
 
 #include "skelvane_dwg/exchange.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -227,14 +230,29 @@ std::expected<Document, std::string> read_source(std::string_view text, ModelSpa
     return doc;
 }
 
-// The file is read whole, not mapped: a mapped file that is cut short while
-// it is read (saved over, synced) ends the process when a lost page is
-// touched, whereas the read sees the cut and fails with one line.
-std::expected<Document, std::string> read_whole(const std::filesystem::path& path, std::uint64_t max_bytes,
-                                                ModelSpace* model) {
-    const auto bytes = support::file::read_file(path, max_bytes);
-    if (!bytes) return fail("cannot read {}: {}", path.string(), bytes.error().message);
-    return read_source(support::as_chars(*bytes), model, {});
+// The file is mapped rather than read: its pages are given back as they are
+// read, and come again from the file when they are read once more, so the
+// text never needs to be held whole. A cut while it is mapped is caught (see
+// MappedFile).
+std::expected<Document, std::string> read_mapped(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                 ModelSpace* model) {
+    auto mapped = support::file::MappedFile::open(path, max_bytes);
+    if (!mapped) return fail("cannot read {}: {}", path.string(), mapped.error().message);
+    const std::string_view text = support::as_chars(mapped->bytes());
+    // The pages of a private mapping of a file that are dropped come back
+    // from the file when touched again, so a stretch can be given back
+    // whole: from the start of its first page to the start of its last.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto give_back = [page](std::string_view stretch) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(stretch.data()) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(stretch.data()) + stretch.size()) / page * page;
+        if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    };
+    auto doc = read_source(text, model, give_back);
+    // Bytes that a cut took away while they were read came as zeros:
+    // whatever the read made of them, it was not the file.
+    if (mapped->changed()) return fail("cannot read {}: {}", path.string(), support::file::kChangedWhileRead);
+    return doc;
 }
 
 }  // namespace
@@ -246,12 +264,12 @@ std::expected<Document, std::string> read_text(std::string_view text, ModelSpace
 }
 
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    return read_whole(path, max_bytes, nullptr);
+    return read_mapped(path, max_bytes, nullptr);
 }
 
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                ModelSpace& model) {
-    return read_whole(path, max_bytes, &model);
+    return read_mapped(path, max_bytes, &model);
 }
 
 std::expected<Document, std::string> read_root(const Value& root, ModelSpace* model,

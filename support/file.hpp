@@ -63,10 +63,12 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 std::expected<void, IoError> check_input(const std::filesystem::path& path);
 
 // A whole regular file mapped read-only. Bytes never touched cost no
-// resident memory; the mapping lives as long as the object. Only for files
-// that nothing else changes while they are mapped (a benchmark's own input):
-// a page that a truncation cuts away raises SIGBUS when it is read, so the
-// programs read their inputs with read_file instead.
+// resident memory, and pages given back (madvise) come back from the file;
+// the mapping lives as long as the object. A file cut short while it is
+// mapped (saved over, synced) does not end the process: a page the cut took
+// away reads as zeros instead of raising SIGBUS, and changed() says so. A
+// caller checks changed() once it has read what it needs, before it trusts
+// or keeps anything made of the bytes.
 class MappedFile {
 public:
     // Maps a regular file of at most max_bytes. A directory, a device or a
@@ -80,11 +82,17 @@ public:
     ~MappedFile();
 
     std::span<const std::byte> bytes() const noexcept { return {static_cast<const std::byte*>(data_), size_}; }
+    // True when a read of the bytes met a page that the file no longer has,
+    // or when the file's size is no longer the size it was mapped at.
+    bool changed() const noexcept;
 
 private:
     MappedFile() = default;
+    void release() noexcept;
     void* data_ = nullptr;
     std::size_t size_ = 0;
+    int fd_ = -1;    // kept to compare the file's size with the mapping's
+    int slot_ = -1;  // the record through which a lost page is replaced
 };
 
 // Buffers writes to a file descriptor it does not own.

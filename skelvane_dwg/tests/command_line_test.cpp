@@ -167,15 +167,15 @@ TEST_F(CommandLine, EveryModeWritesAGoodInput) {
 
 // An input that changes while it is read. A file of the kernel's that
 // gives less than its size (one of /sys) stands for one cut at a known
-// moment: every mode ends with one line naming it. Real inputs, padded so
-// that their read takes a while, are cut while the program reads them: the
-// run ends in that line or in a conversion of what it read, never in a
-// signal.
+// moment: the modes that read their input end with one line naming it
+// (from-json maps its input, which such a file refuses). Real inputs,
+// padded so that their read takes a while, are cut while the program reads
+// them: the run ends in that line or in a conversion of what it read, never
+// in a signal.
 TEST_F(CommandLine, AnInputThatChangesWhileItIsReadNeverEndsInASignal) {
     const std::string cut = "/sys/devices/system/cpu/online";
     if (fs::is_regular_file(cut))
-        for (const auto& [mode, output] :
-             {std::pair{"from-json", "out.dxf"}, {"to-dwg", "out.dwg"}, {"to-dxf", "out.dxf"}})
+        for (const auto& [mode, output] : {std::pair{"to-dwg", "out.dwg"}, {"to-dxf", "out.dxf"}})
             expect_failure({mode, cut, output}, "cannot read " + cut + ": the file changed while it was read");
 
     const std::string json = many_lines(2000);

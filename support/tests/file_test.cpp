@@ -371,6 +371,29 @@ TEST_F(FileTest, MappedFileShowsTheWholeFile) {
     EXPECT_EQ(support::file::MappedFile::open("/dev/zero", 100).error().kind, IoError::Kind::NotRegular);
 }
 
+// A file cut short while it is mapped, as a file being saved over is: the
+// pages the cut took read as zeros instead of raising SIGBUS, and changed()
+// says so. A file that grows has changed too; one left alone has not.
+TEST_F(FileTest, AMappedFileCutShortReadsZerosAndHasChanged) {
+    const std::string content(std::size_t{3} << 16, 'x');
+    const fs::path cut = write("cut.bin", content);
+    auto m = support::file::MappedFile::open(cut, content.size());
+    ASSERT_TRUE(m.has_value()) << m.error().message;
+    EXPECT_FALSE(m->changed());
+    fs::resize_file(cut, 100);
+    const auto bytes = m->bytes();
+    EXPECT_EQ(bytes.front(), std::byte{'x'});
+    EXPECT_EQ(bytes[bytes.size() / 2], std::byte{0});
+    EXPECT_EQ(bytes.back(), std::byte{0});
+    EXPECT_TRUE(m->changed());
+
+    auto grown = support::file::MappedFile::open(write("grown.bin", "abc"), 100);
+    ASSERT_TRUE(grown.has_value());
+    std::ofstream(dir_ / "grown.bin", std::ios::app) << "def";
+    EXPECT_TRUE(grown->changed());
+    EXPECT_EQ(support::as_chars(grown->bytes()), "abc");
+}
+
 // In a child process: SIGTERM while a partial file is open removes it (and
 // only it) and ends the process with 128 + 15; the target stays as it was.
 TEST_F(FileTest, ASignalRemovesThePartialFile) {
