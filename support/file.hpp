@@ -68,7 +68,9 @@ std::expected<void, IoError> check_input(const std::filesystem::path& path);
 // mapped (saved over, synced) does not end the process: a page the cut took
 // away reads as zeros instead of raising SIGBUS, and changed() says so. A
 // caller checks changed() once it has read what it needs, before it trusts
-// or keeps anything made of the bytes.
+// or keeps anything made of the bytes. The first open installs the SIGBUS
+// handler that does this, for the whole process (any other SIGBUS goes to
+// the action there was before): for programs, not for a plug-in.
 class MappedFile {
 public:
     // Maps a regular file of at most max_bytes. A directory, a device or a
