@@ -127,17 +127,18 @@ std::expected<RevitFile, Error> RevitFile::open_with_limits(const std::filesyste
         return std::unexpected(Error::io(
             error::IoError{error::IoError::Kind::Io, 0, fmt::format("{}: not a regular file", support::text::utf8_lossy(path.string()))}));
     if (info->size > limits.max_file_bytes) return std::unexpected(Error::too_large("the file", info->size, limits.max_file_bytes));
-    // The mapping takes the size it finds, so a file that grew past the
-    // limit since the check is refused as well.
-    auto mapped = support::file::MappedFile::open(path, limits.max_file_bytes);
-    if (!mapped) {
-        if (mapped.error().kind == error::IoError::Kind::TooLarge)
+    // Read whole rather than mapped: a mapped file cut short while it is
+    // in use kills the process when a lost page is touched, whereas a read
+    // that meets a cut (or a growth) fails here. The read takes the size
+    // it finds, so a file that grew past the limit since the check is
+    // refused as well.
+    auto bytes = support::file::read_file(path, limits.max_file_bytes);
+    if (!bytes) {
+        if (bytes.error().kind == error::IoError::Kind::TooLarge)
             return std::unexpected(Error::too_large("the file", sat_add(limits.max_file_bytes, 1), limits.max_file_bytes));
-        return std::unexpected(Error::io(io_with_path(path, mapped.error())));
+        return std::unexpected(Error::io(io_with_path(path, bytes.error())));
     }
-    auto owner = std::make_shared<const support::file::MappedFile>(std::move(*mapped));
-    const std::span<const std::byte> view = owner->bytes();
-    auto f = open_shared_with_limits(std::move(owner), view, limits);
+    auto f = open_bytes_with_limits(std::move(*bytes), limits);
     if (!f) return std::unexpected(error::in_file(std::move(f.error()), path.string()));
     return f;
 }

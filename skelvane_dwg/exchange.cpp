@@ -230,6 +230,10 @@ std::expected<Document, std::string> read_source(std::string_view text, ModelSpa
     return doc;
 }
 
+// The file is mapped rather than read: its pages are given back as they are
+// read, and come again from the file when they are read once more, so the
+// text never needs to be held whole. A cut while it is mapped is caught (see
+// MappedFile).
 std::expected<Document, std::string> read_mapped(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                  ModelSpace* model) {
     auto mapped = support::file::MappedFile::open(path, max_bytes);
@@ -244,7 +248,11 @@ std::expected<Document, std::string> read_mapped(const std::filesystem::path& pa
         const auto end = (reinterpret_cast<std::uintptr_t>(stretch.data()) + stretch.size()) / page * page;
         if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     };
-    return read_source(text, model, give_back);
+    auto doc = read_source(text, model, give_back);
+    // Bytes that a cut took away while they were read came as zeros:
+    // whatever the read made of them, it was not the file.
+    if (mapped->changed()) return fail("cannot read {}: {}", path.string(), support::file::kChangedWhileRead);
+    return doc;
 }
 
 }  // namespace

@@ -420,7 +420,8 @@ public:
 // read_text and read_file with model space handed to `model` instead of
 // kept in Document::entities (which stays empty), with the same messages.
 // read_file maps the file rather than copying it, and gives back the pages
-// of model space's list as its records are read.
+// of model space's list as its records are read. A file that changes while
+// it is read gives "cannot read {}: the file changed while it was read".
 std::expected<Document, std::string> read_text(std::string_view text, ModelSpace& model);
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                ModelSpace& model);

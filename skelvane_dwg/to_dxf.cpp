@@ -39,6 +39,12 @@ DxfResult<plotwerk::ReadOutcome> read_once(const std::filesystem::path& input, b
     return reader->read_drawing();
 }
 
+// A file cut or written to while it was read is no damaged drawing: a
+// failsafe read would only read another file.
+bool changed_while_read(const plotwerk::DxfError& error) {
+    return error.kind() == plotwerk::DxfError::Kind::Io && error.io_error().message == support::file::kChangedWhileRead;
+}
+
 // A read that could not find the file header, or that built no record of
 // the objects section, holds nothing of the drawing: writing it would turn
 // an unreadable file into an empty drawing. A completed AC1009 read holds
@@ -75,9 +81,14 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     if (outcome && !outcome->stats.diagnostics.empty() &&
         (holds_nothing(outcome->stats, version) || damage_line(input, outcome->stats, outcome->document)))
         outcome = std::unexpected(plotwerk::DxfError::parse(outcome->stats.diagnostics.front().message));
+    const auto changed = [&] {
+        return std::unexpected(fmt::format("cannot read {}: {}", input.string(), support::file::kChangedWhileRead));
+    };
     if (!outcome) {
+        if (changed_while_read(outcome.error())) return changed();
         first = outcome.error().to_string();
         outcome = read_once(input, true);
+        if (!outcome && changed_while_read(outcome.error())) return changed();
         if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}: {}", version, input.string(), first));
         recovered = recovered_count(outcome->document.notifications);
     }

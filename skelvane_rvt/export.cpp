@@ -99,14 +99,13 @@ std::expected<rvt::ifc::ExportRun, std::string> export_(const fs::path& path, bo
                                     fmt::format("{}: is not a regular file, not a .rvt / .rfa / .rte / .rft file", lossy(path))));
     if (info->size > kMaxInputBytes) return cannot_read(rvt::error::Error::too_large("the file", info->size, kMaxInputBytes));
 
-    // Mapped rather than read: the readers copy out the streams they use,
-    // and bytes they never touch cost no memory.
-    auto mapped = support::file::MappedFile::open(path, kMaxInputBytes);
-    if (!mapped) return cannot_read(rvt::error::Error::io(mapped.error()));
-    auto owner = std::make_shared<const support::file::MappedFile>(std::move(*mapped));
-    const std::span<const std::byte> view = owner->bytes();
+    // Read whole rather than mapped: a mapped file that is cut short while
+    // the export runs (saved over, synced) ends the process when a lost page
+    // is touched, whereas the read sees the cut and fails with one line.
+    auto bytes = support::file::read_file(path, kMaxInputBytes);
+    if (!bytes) return cannot_read(rvt::error::Error::io(bytes.error()));
 
-    auto file = rvt::RevitFile::open_shared_with_limits(std::move(owner), view, open_limits(rerun));
+    auto file = rvt::RevitFile::open_bytes_with_limits(std::move(*bytes), open_limits(rerun));
     if (!file) return cannot_read(rvt::error::in_file(std::move(file.error()), lossy(path)));
 
     auto run = rvt::ifc::run_export_with_limits(*file, rvt::ifc::ExportOptions{}, export_limits(rerun));

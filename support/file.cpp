@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -53,6 +54,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -80,6 +82,13 @@ IoError too_large(std::uint64_t limit) {
     IoError e;
     e.kind = IoError::Kind::TooLarge;
     e.message = "file is larger than " + std::to_string(limit) + " bytes";
+    return e;
+}
+
+IoError changed_while_read() {
+    IoError e;
+    e.kind = IoError::Kind::Io;
+    e.message = std::string(kChangedWhileRead);
     return e;
 }
 
@@ -147,11 +156,19 @@ std::expected<std::vector<std::byte>, IoError> read_file(const std::filesystem::
     struct stat st;
     auto fd = open_for_read(path, st);
     if (!fd) return std::unexpected(fd.error());
-    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes)
-        return std::unexpected(too_large(max_bytes));
     std::vector<std::byte> out;
-    if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
     bool more = false;
+    if (S_ISREG(st.st_mode)) {
+        // Exactly the size the open found, and a probe byte past it: a file
+        // cut short (being saved over, synced) or grown meanwhile is told
+        // apart from a whole one.
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        if (size > max_bytes) return std::unexpected(too_large(max_bytes));
+        out.reserve(static_cast<std::size_t>(size));
+        if (auto r = read_up_to(fd->get(), out, size, more); !r) return std::unexpected(r.error());
+        if (more || out.size() != size) return std::unexpected(changed_while_read());
+        return out;
+    }
     if (auto r = read_up_to(fd->get(), out, max_bytes, more); !r) return std::unexpected(r.error());
     if (more) return std::unexpected(too_large(max_bytes));
     return out;
@@ -162,10 +179,14 @@ std::expected<std::vector<std::byte>, IoError> read_file_prefix(const std::files
     struct stat st;
     auto fd = open_for_read(path, st);
     if (!fd) return std::unexpected(fd.error());
+    const bool regular = S_ISREG(st.st_mode);
+    const std::uint64_t want =
+        regular ? std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), max_bytes) : max_bytes;
     std::vector<std::byte> out;
     bool more = false;
     // Nothing past the prefix is read, not even a probe byte.
-    if (auto r = read_up_to(fd->get(), out, max_bytes, more, false); !r) return std::unexpected(r.error());
+    if (auto r = read_up_to(fd->get(), out, want, more, false); !r) return std::unexpected(r.error());
+    if (regular && out.size() != want) return std::unexpected(changed_while_read());
     return out;
 }
 
@@ -439,6 +460,69 @@ std::expected<void, IoError> check_input(const std::filesystem::path& path) {
     return std::unexpected(refusal(IoError::Kind::NotRegular, not_regular_text(st.st_mode)));
 }
 
+namespace {
+
+// The mappings whose lost pages the SIGBUS handler replaces. A slot is
+// claimed by `used`; the handler reads `begin` (0 while the slot is being
+// filled or emptied) and then `end`.
+struct MappedRange {
+    std::atomic<bool> used{false};
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> cut{false};
+};
+constexpr int kMappedSlots = 16;
+MappedRange g_mapped[kMappedSlots];
+std::uintptr_t g_page = 4096;
+struct sigaction g_previous_bus {};
+
+// A read of a page that a truncation took from a mapped file raises SIGBUS.
+// Within one of our mappings the page is replaced by one of zeros, the
+// mapping marked as cut, and the read goes on; any other SIGBUS is left to
+// the action there was before.
+void on_bus(int signal, siginfo_t* info, void* /*context*/) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (info->si_code > 0) {  // raised by a fault, not sent by a process
+        for (MappedRange& range : g_mapped) {
+            const std::uintptr_t begin = range.begin.load(std::memory_order_acquire);
+            if (begin == 0 || at < begin || at >= range.end.load(std::memory_order_acquire)) continue;
+            void* page = reinterpret_cast<void*>(at / g_page * g_page);
+            if (::mmap(page, g_page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
+            range.cut.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    // A fault comes again once this returns, under the earlier action; a
+    // sent signal is sent again.
+    ::sigaction(SIGBUS, &g_previous_bus, nullptr);
+    if (info->si_code <= 0) ::raise(signal);
+}
+
+void replace_lost_pages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction sa {};
+        sa.sa_sigaction = on_bus;
+        sa.sa_flags = SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, &g_previous_bus);
+    });
+}
+
+int record_mapping(const void* data, std::size_t size) {
+    for (int i = 0; i < kMappedSlots; ++i) {
+        if (g_mapped[i].used.exchange(true, std::memory_order_acq_rel)) continue;
+        g_mapped[i].cut.store(false, std::memory_order_relaxed);
+        g_mapped[i].end.store(reinterpret_cast<std::uintptr_t>(data) + size, std::memory_order_release);
+        g_mapped[i].begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 std::expected<MappedFile, IoError> MappedFile::open(const std::filesystem::path& path, std::uint64_t max_bytes) {
     struct stat st;
     auto fd = open_for_read(path, st);
@@ -446,32 +530,56 @@ std::expected<MappedFile, IoError> MappedFile::open(const std::filesystem::path&
     if (!S_ISREG(st.st_mode)) return std::unexpected(refusal(IoError::Kind::NotRegular, not_regular_text(st.st_mode)));
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > max_bytes) return std::unexpected(too_large(max_bytes));
+    replace_lost_pages();
     MappedFile m;
-    if (size == 0) return m;
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd->get(), 0);
-    if (p == MAP_FAILED) return std::unexpected(from_errno(errno));
-    m.data_ = p;
-    m.size_ = static_cast<std::size_t>(size);
+    if (size > 0) {
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd->get(), 0);
+        if (p == MAP_FAILED) return std::unexpected(from_errno(errno));
+        m.data_ = p;
+        m.size_ = static_cast<std::size_t>(size);
+        m.slot_ = record_mapping(p, m.size_);
+        if (m.slot_ < 0) return std::unexpected(from_errno(EMFILE));  // no way to catch a cut: not mapped
+    }
+    m.fd_ = fd->release();
     return m;
 }
 
-MappedFile::MappedFile(MappedFile&& o) noexcept : data_(o.data_), size_(o.size_) {
-    o.data_ = nullptr;
-    o.size_ = 0;
+bool MappedFile::changed() const noexcept {
+    if (slot_ >= 0 && g_mapped[slot_].cut.load(std::memory_order_acquire)) return true;
+    struct stat st;
+    return fd_ < 0 || ::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size_;
 }
+
+void MappedFile::release() noexcept {
+    if (slot_ >= 0) {
+        g_mapped[slot_].begin.store(0, std::memory_order_release);
+        g_mapped[slot_].end.store(0, std::memory_order_release);
+        g_mapped[slot_].used.store(false, std::memory_order_release);
+    }
+    if (data_) ::munmap(data_, size_);
+    if (fd_ >= 0) ::close(fd_);
+    data_ = nullptr;
+    size_ = 0;
+    fd_ = -1;
+    slot_ = -1;
+}
+
+MappedFile::MappedFile(MappedFile&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), fd_(std::exchange(o.fd_, -1)),
+      slot_(std::exchange(o.slot_, -1)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
     if (this != &o) {
-        if (data_) ::munmap(data_, size_);
+        release();
         data_ = std::exchange(o.data_, nullptr);
         size_ = std::exchange(o.size_, 0);
+        fd_ = std::exchange(o.fd_, -1);
+        slot_ = std::exchange(o.slot_, -1);
     }
     return *this;
 }
 
-MappedFile::~MappedFile() {
-    if (data_) ::munmap(data_, size_);
-}
+MappedFile::~MappedFile() { release(); }
 
 std::expected<void, IoError> check_output(const std::filesystem::path& target,
                                           std::span<const std::filesystem::path> inputs) {

@@ -34,13 +34,22 @@ struct FileInfo {
 };
 std::expected<FileInfo, IoError> stat_file(const std::filesystem::path& path);
 
-// Reads a whole regular file. A directory is refused (IsDirectory) and a file
-// larger than max_bytes is refused (TooLarge) before anything is read; a file
-// that grows past the limit while being read is refused too.
+// The message of a read that found a regular file shorter or longer than
+// the size it had when it was opened: it was cut or written to meanwhile.
+inline constexpr std::string_view kChangedWhileRead = "the file changed while it was read";
+
+// Reads a whole file into memory. A directory is refused (IsDirectory) and a
+// file larger than max_bytes is refused (TooLarge) before anything is read.
+// A regular file must give exactly the size it had when it was opened: fewer
+// bytes, or more, fail with kChangedWhileRead (Io), so that a file cut or
+// grown while it is read is never taken for a whole one. Anything else (a
+// FIFO) is read to its end, and refused (TooLarge) once past the limit.
 std::expected<std::vector<std::byte>, IoError> read_file(const std::filesystem::path& path,
                                                          std::uint64_t max_bytes);
 
 // Reads at most max_bytes from the start of a file; a longer file is no error.
+// A regular file that gives fewer bytes than its size at the open (or than
+// max_bytes) fails with kChangedWhileRead.
 std::expected<std::vector<std::byte>, IoError> read_file_prefix(const std::filesystem::path& path,
                                                                 std::size_t max_bytes);
 
@@ -54,7 +63,14 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 std::expected<void, IoError> check_input(const std::filesystem::path& path);
 
 // A whole regular file mapped read-only. Bytes never touched cost no
-// resident memory; the mapping lives as long as the object.
+// resident memory, and pages given back (madvise) come back from the file;
+// the mapping lives as long as the object. A file cut short while it is
+// mapped (saved over, synced) does not end the process: a page the cut took
+// away reads as zeros instead of raising SIGBUS, and changed() says so. A
+// caller checks changed() once it has read what it needs, before it trusts
+// or keeps anything made of the bytes. The first open installs the SIGBUS
+// handler that does this, for the whole process (any other SIGBUS goes to
+// the action there was before): for programs, not for a plug-in.
 class MappedFile {
 public:
     // Maps a regular file of at most max_bytes. A directory, a device or a
@@ -68,11 +84,17 @@ public:
     ~MappedFile();
 
     std::span<const std::byte> bytes() const noexcept { return {static_cast<const std::byte*>(data_), size_}; }
+    // True when a read of the bytes met a page that the file no longer has,
+    // or when the file's size is no longer the size it was mapped at.
+    bool changed() const noexcept;
 
 private:
     MappedFile() = default;
+    void release() noexcept;
     void* data_ = nullptr;
     std::size_t size_ = 0;
+    int fd_ = -1;    // kept to compare the file's size with the mapping's
+    int slot_ = -1;  // the record through which a lost page is replaced
 };
 
 // Buffers writes to a file descriptor it does not own.

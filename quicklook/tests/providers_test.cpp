@@ -336,6 +336,29 @@ TEST(ExtensionHost, ServesOneRequestFromTheCommandLine) {
     EXPECT_EQ(orrin::io::readPreviewFile(document), png);
 }
 
+// A document cut while the extension reads it (padded to the most that is
+// read, so that the read takes a moment): the answer is a picture of what
+// was read or one line and no output, never a signal.
+TEST(ExtensionHost, ADocumentCutWhileItIsReadNeverEndsInASignal) {
+    TempDir dir;
+    const auto png = twoColourPng(100, 50);
+    const auto document = packedDocument(dir, "a.orrin", png);
+    const auto whole = readAll(document);
+    std::vector<std::byte> padded = whole;
+    padded.resize(orrin::io::kReadLimit);
+    const auto thumbnail = dir.path() / "thumb.png";
+    const auto preview = dir.path() / "preview.png";
+    const std::vector<std::vector<std::string>> runs = {
+        {QUILLANE_THUMBNAIL_EXTENSION, document.string(), "512", "512", thumbnail.string()},
+        {QUILLANE_PREVIEW_EXTENSION, document.string(), preview.string()}};
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.front());
+        dir.write("a.orrin", padded);
+        const auto r = subprocess_test::run_and_truncate_while_read(args, dir.path(), document, whole.size() / 2);
+        EXPECT_TRUE(subprocess_test::ended_cleanly(r, args.back()));
+    }
+}
+
 // The output is refused before the provider reads the document: the
 // document does not even exist here, and what is in the way is untouched.
 TEST(ExtensionHost, RefusesOutputsThatAreNotOursBeforeReading) {

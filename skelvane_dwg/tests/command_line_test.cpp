@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tests/subprocess.hpp"
@@ -161,6 +162,43 @@ TEST_F(CommandLine, EveryModeWritesAGoodInput) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_GT(fs::file_size(dir_ / args[2]), 0u);
         EXPECT_TRUE(subprocess_test::partials_of(dir_ / args[2]).empty());
+    }
+}
+
+// An input that changes while it is read. A file of the kernel's that
+// gives less than its size (one of /sys) stands for one cut at a known
+// moment: the modes that read their input end with one line naming it
+// (from-json maps its input, which such a file refuses). Real inputs,
+// padded so that their read takes a while, are cut while the program reads
+// them: the run ends in that line or in a conversion of what it read, never
+// in a signal.
+TEST_F(CommandLine, AnInputThatChangesWhileItIsReadNeverEndsInASignal) {
+    const std::string cut = "/sys/devices/system/cpu/online";
+    if (fs::is_regular_file(cut))
+        for (const auto& [mode, output] : {std::pair{"to-dwg", "out.dwg"}, {"to-dxf", "out.dxf"}})
+            expect_failure({mode, cut, output}, "cannot read " + cut + ": the file changed while it was read");
+
+    const std::string json = many_lines(2000);
+    const std::string dxf =
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n";
+    const fs::path dwg = fs::path(SKELVANE_CORPUS_DIR) / "dwg" / "stakeout-ac1015.dwg";
+    struct Case {
+        const char* mode;
+        std::string content;
+        char pad;  // what follows the content: bytes the reader passes over
+        const char* output;
+    };
+    std::vector<Case> cases = {{"from-json", json, ' ', "out.dxf"}, {"to-dwg", dxf, '\0', "out.dwg"}};
+    if (fs::exists(dwg)) cases.push_back({"to-dxf", slurp(dwg), '\0', "out.dxf"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::string padded = c.content;
+        padded.resize(padded.size() + (std::size_t{32} << 20), c.pad);
+        put(dir_ / "in", padded);
+        const auto r = subprocess_test::run_and_truncate_while_read({SKELVANE_DWG_BINARY, c.mode, "in", c.output}, dir_,
+                                                                    dir_ / "in", c.content.size() / 2);
+        EXPECT_TRUE(subprocess_test::ended_cleanly(r, dir_ / c.output));
+        fs::remove(dir_ / c.output);
     }
 }
 

@@ -317,6 +317,30 @@ TEST_F(ToIfc, ChangedBytesThatOnceWentUnsaid) {
     }
 }
 
+// An input that changes while it is read. A file of the kernel's that
+// gives less than its size (one of /sys) stands for one cut at a known
+// moment: the run ends with one line naming it. A Revit file, padded so
+// that its read takes a while, cut while the program reads it ends in that
+// line or in a model of what was read, never in a signal.
+TEST_F(ToIfc, AnInputThatChangesWhileItIsReadNeverEndsInASignal) {
+    const fs::path cut = "/sys/devices/system/cpu/online";
+    if (fs::is_regular_file(cut)) {
+        const auto r = run({"to-ifc", cut.string(), "out.ifc"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "cannot read online: I/O error: the file changed while it was read\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir_ / "out.ifc"));
+    }
+    const auto files = corpus_files();
+    const std::string content = files.empty() ? small_revit_file() : slurp(files.front());
+    std::string padded = content;
+    padded.resize(padded.size() + (std::size_t{32} << 20), '\0');
+    put(dir_ / "in.rvt", padded);
+    const auto r = subprocess_test::run_and_truncate_while_read(
+        {SKELVANE_RVT_BINARY, "to-ifc", "in.rvt", "out.ifc"}, dir_, dir_ / "in.rvt", content.size() / 2);
+    EXPECT_TRUE(subprocess_test::ended_cleanly(r, dir_ / "out.ifc"));
+}
+
 // SIGINT and SIGTERM during a conversion end it with status 128 + the
 // signal, leave no partial file and the old output as it was. (The models
 // of the corpus are written in a moment, so the signal comes while the

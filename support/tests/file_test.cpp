@@ -118,6 +118,33 @@ TEST(FileRead, AFileWithoutASizeIsCutAtTheLimit) {
     }
 }
 
+// Files of the kernel whose size says other than what reading them gives
+// stand in for a file cut or grown while it is read: one of /proc gives more
+// than its size of 0, one of /sys less than its size of a page. Both fail
+// with the one message, and so does a prefix that comes out short.
+TEST(FileRead, AFileThatReadsOtherThanItsSizeHasChanged) {
+    struct Case {
+        const char* path;
+        std::size_t prefix;  // a prefix that must come out short, or 0
+    };
+    int tried = 0;
+    for (const Case c : {Case{"/proc/self/status", 0}, Case{"/sys/devices/system/cpu/online", 64}}) {
+        SCOPED_TRACE(c.path);
+        const auto info = support::file::stat_file(c.path);
+        if (!info || !info->is_regular) continue;
+        ++tried;
+        const auto whole = support::file::read_file(c.path, 1 << 20);
+        ASSERT_FALSE(whole.has_value());
+        EXPECT_EQ(whole.error().kind, IoError::Kind::Io);
+        EXPECT_EQ(whole.error().message, support::file::kChangedWhileRead);
+        if (c.prefix == 0) continue;
+        const auto prefix = support::file::read_file_prefix(c.path, c.prefix);
+        ASSERT_FALSE(prefix.has_value());
+        EXPECT_EQ(prefix.error().message, support::file::kChangedWhileRead);
+    }
+    if (tried == 0) GTEST_SKIP() << "neither /proc nor /sys is mounted";
+}
+
 TEST_F(FileTest, StatAndSameFile) {
     fs::path a = write("a", "abc");
     fs::path b = write("b", "abc");
@@ -342,6 +369,29 @@ TEST_F(FileTest, MappedFileShowsTheWholeFile) {
     EXPECT_EQ(support::file::MappedFile::open(dir_ / "a.bin", 9).error().kind, IoError::Kind::TooLarge);
     EXPECT_EQ(support::file::MappedFile::open(dir_, 100).error().kind, IoError::Kind::IsDirectory);
     EXPECT_EQ(support::file::MappedFile::open("/dev/zero", 100).error().kind, IoError::Kind::NotRegular);
+}
+
+// A file cut short while it is mapped, as a file being saved over is: the
+// pages the cut took read as zeros instead of raising SIGBUS, and changed()
+// says so. A file that grows has changed too; one left alone has not.
+TEST_F(FileTest, AMappedFileCutShortReadsZerosAndHasChanged) {
+    const std::string content(std::size_t{3} << 16, 'x');
+    const fs::path cut = write("cut.bin", content);
+    auto m = support::file::MappedFile::open(cut, content.size());
+    ASSERT_TRUE(m.has_value()) << m.error().message;
+    EXPECT_FALSE(m->changed());
+    fs::resize_file(cut, 100);
+    const auto bytes = m->bytes();
+    EXPECT_EQ(bytes.front(), std::byte{'x'});
+    EXPECT_EQ(bytes[bytes.size() / 2], std::byte{0});
+    EXPECT_EQ(bytes.back(), std::byte{0});
+    EXPECT_TRUE(m->changed());
+
+    auto grown = support::file::MappedFile::open(write("grown.bin", "abc"), 100);
+    ASSERT_TRUE(grown.has_value());
+    std::ofstream(dir_ / "grown.bin", std::ios::app) << "def";
+    EXPECT_TRUE(grown->changed());
+    EXPECT_EQ(support::as_chars(grown->bytes()), "abc");
 }
 
 // In a child process: SIGTERM while a partial file is open removes it (and

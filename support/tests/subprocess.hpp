@@ -330,4 +330,54 @@ inline Interrupted run_and_signal_while_writing(const std::vector<std::string>& 
     return run_and_signal_when(argv, cwd, target.parent_path(), [&] { return !partials_of(target).empty(); }, signal);
 }
 
+// Runs a program and cuts `input` down to `keep` bytes while the program
+// reads it: as soon as the program has read from the file (so its read is
+// under way) it is stopped, the file cut, and the program continued. A
+// program that maps the file instead gives no such sign: the cut then comes
+// about `after_open_ms` after it opened the file, while it reads the
+// mapping.
+inline Ran run_and_truncate_while_read(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& input,
+                                       std::uint64_t keep, int after_open_ms = 2) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0) ::inotify_add_watch(watch, input.c_str(), IN_OPEN | IN_ACCESS);
+    Child child(argv, cwd);
+    int since_open = -1;  // about the milliseconds since the program opened the file
+    while (watch >= 0 && child.running()) {
+        struct pollfd fd = {watch, POLLIN, 0};
+        bool read_from = false;
+        if (::poll(&fd, 1, 1) > 0) {
+            alignas(struct inotify_event) char buf[4096];
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+                read_from = read_from || (e->mask & IN_ACCESS) != 0;
+                if ((e->mask & IN_OPEN) != 0 && since_open < 0) since_open = 0;
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+            }
+        } else if (since_open >= 0) {
+            ++since_open;
+        }
+        if (!read_from && (since_open < 0 || since_open < after_open_ms)) continue;
+        const bool stopped = child.stop();
+        (void)::truncate(input.c_str(), static_cast<off_t>(keep));
+        if (stopped) ::kill(child.pid(), SIGCONT);
+        break;
+    }
+    if (watch >= 0) ::close(watch);
+    return child.wait();
+}
+
+// What a run whose input was cut may end in: a conversion of what it read
+// (status 0, the output there), or status 1 with one line on standard error
+// and no output, not even a partial one. Never a signal.
+inline ::testing::AssertionResult ended_cleanly(const Ran& r, const fs::path& output) {
+    struct stat st;
+    const bool written = ::lstat(output.c_str(), &st) == 0;
+    if (r.status == 0 && written) return ::testing::AssertionSuccess();
+    const bool one_line = !r.err.empty() && r.err.find('\n') == r.err.size() - 1;
+    if (r.status == 1 && one_line && !written && partials_of(output).empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status " << r.status << (written ? ", output written" : ", no output")
+                                         << ", standard error: " << r.err;
+}
+
 }  // namespace subprocess_test
