@@ -46,6 +46,11 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, PolyfaceMesh& mesh) {
 }  // namespace
 
 CadDocument::CadDocument() { initialize_defaults(); }
+CadDocument::CadDocument(const CadDocument&) = default;
+CadDocument::CadDocument(CadDocument&&) noexcept = default;
+CadDocument& CadDocument::operator=(const CadDocument&) = default;
+CadDocument& CadDocument::operator=(CadDocument&&) noexcept = default;
+CadDocument::~CadDocument() = default;
 
 // ---- handles ----
 

@@ -80,10 +80,13 @@ public:
     CadDocument();
     static CadDocument make() { return CadDocument(); }
 
-    CadDocument(const CadDocument&) = default;  // shares the entity values
-    CadDocument(CadDocument&&) noexcept = default;
-    CadDocument& operator=(const CadDocument&) = default;
-    CadDocument& operator=(CadDocument&&) noexcept = default;
+    // Defined (as the defaults) in document.cpp: inline, every file that
+    // holds a drawing would compile the copies of all its tables.
+    CadDocument(const CadDocument&);  // shares the entity values
+    CadDocument(CadDocument&&) noexcept;
+    CadDocument& operator=(const CadDocument&);
+    CadDocument& operator=(CadDocument&&) noexcept;
+    ~CadDocument();
 
     // ---- fields, in declaration order ----
     HeaderVariables header{};

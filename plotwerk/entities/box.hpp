@@ -38,29 +38,64 @@ template <typename T>
 class LazyBox {
 public:
     LazyBox() = default;
-    LazyBox(const LazyBox& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    LazyBox(const LazyBox& o);
     LazyBox(LazyBox&&) noexcept = default;
-    LazyBox& operator=(const LazyBox& o) {
-        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
-        return *this;
-    }
-    LazyBox& operator=(LazyBox&&) noexcept = default;
+    LazyBox& operator=(const LazyBox& o);
+    LazyBox& operator=(LazyBox&& o) noexcept;
+    ~LazyBox();
 
     bool allocated() const noexcept { return p_ != nullptr; }
     // The value, or a shared default when none was written.
-    const T& get() const noexcept {
-        static const T empty{};
-        return p_ ? *p_ : empty;
-    }
-    T& mut() {
-        if (!p_) p_ = std::make_unique<T>();
-        return *p_;
-    }
-    friend bool operator==(const LazyBox& a, const LazyBox& b) { return a.get() == b.get(); }
+    const T& get() const noexcept { return p_ ? *p_ : empty(); }
+    T& mut() { return p_ ? *p_ : allocate(); }
+    friend bool operator==(const LazyBox& a, const LazyBox& b) { return a.equals(b); }
 
 private:
+    // Defined below, outside the class: a large value type declares its box
+    // `extern template` beside it and instantiates it in one file, so that
+    // the files that only hold or pass one do not compile its copies,
+    // comparison and destructor.
+    static const T& empty() noexcept;
+    T& allocate();
+    bool equals(const LazyBox& o) const;
+
     std::unique_ptr<T> p_;
 };
+
+template <typename T>
+LazyBox<T>::LazyBox(const LazyBox& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+
+template <typename T>
+LazyBox<T>& LazyBox<T>::operator=(const LazyBox& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+}
+
+template <typename T>
+LazyBox<T>& LazyBox<T>::operator=(LazyBox&& o) noexcept {
+    p_ = std::move(o.p_);
+    return *this;
+}
+
+template <typename T>
+LazyBox<T>::~LazyBox() = default;
+
+template <typename T>
+const T& LazyBox<T>::empty() noexcept {
+    static const T value{};
+    return value;
+}
+
+template <typename T>
+T& LazyBox<T>::allocate() {
+    p_ = std::make_unique<T>();
+    return *p_;
+}
+
+template <typename T>
+bool LazyBox<T>::equals(const LazyBox& o) const {
+    return get() == o.get();
+}
 
 // Helpers for tagged unions whose alternatives may be boxed.
 namespace detail {

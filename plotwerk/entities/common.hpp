@@ -53,6 +53,9 @@ struct EntityCommonRare {
     friend bool operator==(const EntityCommonRare&, const EntityCommonRare&) = default;
 };
 
+// Instantiated once, in common_rare_box.cpp.
+extern template class LazyBox<EntityCommonRare>;
+
 using RawRecord = std::shared_ptr<const std::vector<std::byte>>;
 
 // An entity's extended data in a block allocated only when written. Many

@@ -30,11 +30,8 @@ std::string_view entity_type_name(const Underlay& r) noexcept {
 
 std::string_view entity_type_name(const Dimension& r) noexcept { return r.entity_type(); }
 
-EntityType::EntityType(const EntityType&) = default;
-EntityType::EntityType(EntityType&&) noexcept = default;
-EntityType& EntityType::operator=(const EntityType&) = default;
-EntityType& EntityType::operator=(EntityType&&) noexcept = default;
-EntityType::~EntityType() = default;
+// The special members and the comparison, which each instantiate every
+// kind's, are in entity_copy.cpp, entity_move.cpp and entity_compare.cpp.
 
 const EntityCommon& EntityType::common() const noexcept {
     return visit([](const auto& r) -> const EntityCommon& { return record_common(r); });
@@ -42,8 +39,6 @@ const EntityCommon& EntityType::common() const noexcept {
 EntityCommon& EntityType::common_mut() noexcept {
     return visit([](auto& r) -> EntityCommon& { return record_common(r); });
 }
-
-bool operator==(const EntityType& a, const EntityType& b) { return a.value == b.value; }
 
 std::string_view EntityType::entity_type() const noexcept {
     if (auto* i = get_if<Insert>()) return entity_type_name(*i);

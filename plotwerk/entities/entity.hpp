@@ -130,8 +130,9 @@ struct EntityType : TaggedUnion<EntityVariant> {
         : TaggedUnion(std::in_place_index<detail::record_index<R, EntityVariant>()>, std::move(record)) {}
 
     // The special members and the visits over all 48 kinds are defined in
-    // entity.cpp, so that a file that only holds or passes entities does not
-    // instantiate them.
+    // entity.cpp, entity_copy.cpp, entity_move.cpp and entity_compare.cpp,
+    // so that a file that only holds or passes entities does not instantiate
+    // them.
     EntityType(const EntityType&);
     EntityType(EntityType&&) noexcept;
     EntityType& operator=(const EntityType&);

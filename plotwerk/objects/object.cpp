@@ -2,13 +2,8 @@
 
 namespace plotwerk {
 
-ObjectType::ObjectType(const ObjectType&) = default;
-ObjectType::ObjectType(ObjectType&&) noexcept = default;
-ObjectType& ObjectType::operator=(const ObjectType&) = default;
-ObjectType& ObjectType::operator=(ObjectType&&) noexcept = default;
-ObjectType::~ObjectType() = default;
-
-bool operator==(const ObjectType& a, const ObjectType& b) { return a.value == b.value; }
+// The special members and the comparison, which each instantiate every
+// kind's, are in object_copy.cpp, object_move.cpp and object_compare.cpp.
 
 Handle ObjectType::handle() const noexcept {
     return visit([](const auto& r) { return r.handle; });

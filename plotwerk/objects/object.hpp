@@ -66,8 +66,9 @@ struct ObjectType : TaggedUnion<ObjectVariant> {
         : TaggedUnion(std::in_place_index<detail::record_index<R, ObjectVariant>()>, std::move(record)) {}
 
     // The special members and the visits over all kinds are defined in
-    // object.cpp, so that a file that only holds or passes objects does not
-    // instantiate them.
+    // object.cpp, object_copy.cpp, object_move.cpp and object_compare.cpp,
+    // so that a file that only holds or passes objects does not instantiate
+    // them.
     ObjectType(const ObjectType&);
     ObjectType(ObjectType&&) noexcept;
     ObjectType& operator=(const ObjectType&);

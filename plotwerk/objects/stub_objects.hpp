@@ -226,6 +226,11 @@ struct BlockVisibilityParameter : ObjectCommonFields {
 using objects::block_visibility::BlockVisibilityParameter;
 using objects::block_visibility::BlockVisibilityState;
 
+// Instantiated once each, in dynamic_block_box.cpp and class_object_box.cpp:
+// the copies, comparison and destructor of every kind.
+extern template class LazyBox<DynamicBlockData>;
+extern template class LazyBox<ClassObjectData>;
+
 struct DynamicBlockObject : ObjectCommonFields {
     ClassDataAsRead data;  // the class name; the groups of an object read from DXF
     // The decoded record (kind None for an object kept only as read).

@@ -1,0 +1,7 @@
+#include "plotwerk/entities/common.hpp"
+
+namespace plotwerk {
+
+template class LazyBox<EntityCommonRare>;
+
+}  // namespace plotwerk
