@@ -12,6 +12,8 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/cell_style_groups.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
@@ -510,6 +512,51 @@ TEST(ObjectLinksRoundTrip, CellStyleKeepsMarginsLineTypesAndId) {
             ASSERT_EQ(t->named_cell_styles.size(), 1u);
             expect_whole(t->named_cell_styles[0]);
         }
+    }
+}
+
+// A version-1 GEODATA read from DWG keeps the values no DXF group holds
+// (its point, its vector and two flags of its civil block) when it is
+// written again at another version.
+TEST(ObjectLinksRoundTrip, GeoDataVersionOneValuesSurviveADwgWriteAtAnotherVersion) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("GEODATA", "AcDbGeoData"));
+    object_reader::GeoDataData body;
+    body.object_version = 1;
+    body.host_block = f.block;
+    body.coordinate_type = 1;
+    body.north_direction = {0, 1};
+    body.coordinate_system_definition = "cs";
+    body.third_point = {2, 3, 4};
+    body.scale_vector = {0.5, 0.25, 2};
+    body.trailing_flags = {true, false, true, true};
+    body.trailing_longs = {9, 10};
+    GeoData geo;
+    geo.host_block = f.block;
+    geo.data.pairs = object_reader::objects::geodata_groups(body, {}, std::nullopt);
+    geo.version1_point = body.third_point;
+    geo.version1_vector = body.scale_vector;
+    geo.civil_flags = {true, true};
+    const Handle h = testing::add_test_object(f.doc, "GEO", geo);
+    const CadDocument read = via_dwg(f.doc);
+    std::vector<CadDocument> written;
+    for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1015}) {
+        CadDocument other = read;
+        other.version = v;
+        written.push_back(via_dwg(other));
+    }
+    for (const CadDocument* d : std::initializer_list<const CadDocument*>{&read, &written[0], &written[1]}) {
+        const GeoData* back = object_as<GeoData>(*d, h);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->version1_point, (Vector3{2, 3, 4}));
+        EXPECT_EQ(back->version1_vector, (Vector3{0.5, 0.25, 2}));
+        EXPECT_EQ(back->civil_flags, (std::array<bool, 2>{true, true}));
+        const object_reader::GeoDataData values = object_reader::objects::geodata_from_groups(*back);
+        EXPECT_EQ(values.object_version, 1);
+        EXPECT_EQ(values.third_point, body.third_point);
+        EXPECT_EQ(values.scale_vector, body.scale_vector);
+        EXPECT_EQ(values.trailing_flags, body.trailing_flags);
+        EXPECT_EQ(values.trailing_longs, body.trailing_longs);
     }
 }
 
