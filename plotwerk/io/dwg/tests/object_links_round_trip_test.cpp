@@ -560,5 +560,40 @@ TEST(ObjectLinksRoundTrip, GeoDataVersionOneValuesSurviveADwgWriteAtAnotherVersi
     }
 }
 
+// A dictionary with a default keeps its hard-owner flag through both
+// formats; a clear flag writes no 280, as the authoring application's
+// files have none.
+TEST(ObjectLinksRoundTrip, DictionaryWithDefaultKeepsItsHardOwnerFlag) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    f.doc.classes.add_or_update(DxfClass::make("ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault"));
+    const Handle normal = testing::add_test_object(f.doc, "NORMAL", PlaceHolder{});
+    std::vector<std::pair<Handle, std::uint8_t>> made;
+    for (std::uint8_t flag : {std::uint8_t{1}, std::uint8_t{0}}) {
+        DictionaryWithDefault d;
+        d.entries = {{"Normal", normal}};
+        d.default_entry = normal;
+        d.hard_owner_flag = flag;
+        made.emplace_back(testing::add_test_object(f.doc, fmt::format("DEFAULTS{}", flag), d), flag);
+    }
+    for (bool dxf_first : {true, false}) {
+        SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
+        for (const CadDocument& d : trips(f.doc, dxf_first)) {
+            for (const auto& [h, flag] : made) {
+                const DictionaryWithDefault* back = object_as<DictionaryWithDefault>(d, h);
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(back->hard_owner_flag, flag);
+                EXPECT_EQ(back->default_entry, normal);
+            }
+        }
+    }
+    const std::string text = dxf_text(f.doc);
+    for (const auto& [h, flag] : made) {
+        const std::size_t at = text.find(fmt::format("ACDBDICTIONARYWDFLT\n  5\n{:X}\n", h.value));
+        ASSERT_NE(at, std::string::npos);
+        const std::string record = text.substr(at, text.find("\n  0\n", at) - at);
+        EXPECT_EQ(record.find("280\n") != std::string::npos, flag != 0) << record;
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg
