@@ -595,5 +595,31 @@ TEST(ObjectLinksRoundTrip, DictionaryWithDefaultKeepsItsHardOwnerFlag) {
     }
 }
 
+// The number a table style's DWG record lists each named cell style under
+// is kept as read and written back; one without (made in memory or read
+// from DXF, which has no group for it) is listed under its place.
+TEST(ObjectLinksRoundTrip, TableStyleKeepsItsCellStyleListIds) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1027);
+    f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+    TableStyle style = TableStyle::make("Schedule");
+    NamedTableCellStyle first{"Banner", {}, {7, 1, "Banner", {}}};
+    first.list_id = 12;
+    style.named_cell_styles = {first, NamedTableCellStyle{"Plain", {}, {8, 2, "Plain", {}}}};
+    const Handle h = testing::add_test_object(f.doc, "STYLE", style);
+    const CadDocument read = via_dwg(f.doc);
+    CadDocument later = read;
+    later.version = DxfVersion::AC1032;
+    const CadDocument again = via_dwg(later);
+    for (const CadDocument* d : {&read, &again}) {
+        const TableStyle* back = object_as<TableStyle>(*d, h);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->named_cell_styles.size(), 2u);
+        EXPECT_EQ(back->named_cell_styles[0].list_id, std::optional<std::int32_t>(12));
+        EXPECT_EQ(back->named_cell_styles[1].list_id, std::optional<std::int32_t>(2));
+        EXPECT_EQ(back->named_cell_styles[0].data.id, 7);
+        EXPECT_EQ(back->named_cell_styles[1].data.name, "Plain");
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg
