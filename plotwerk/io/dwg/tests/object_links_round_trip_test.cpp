@@ -621,5 +621,51 @@ TEST(ObjectLinksRoundTrip, TableStyleKeepsItsCellStyleListIds) {
     }
 }
 
+// Underlay definitions of each kind name, in the DWG files our writer
+// makes, the dictionary that lists them as their owner, and keep their
+// reactors; read back and written again, they still do.
+TEST(ObjectLinksRoundTrip, UnderlayDefinitionsKeepTheirOwnerAndReactorsInDwg) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    const char* const classes[][2] = {{"PDFDEFINITION", "AcDbPdfDefinition"},
+                                      {"DWFDEFINITION", "AcDbDwfDefinition"},
+                                      {"DGNDEFINITION", "AcDbDgnDefinition"}};
+    std::vector<Handle> made;
+    for (std::uint8_t kind = 0; kind < 3; ++kind) {
+        f.doc.classes.add_or_update(DxfClass::make(classes[kind][0], classes[kind][1]));
+        UnderlayDefinition u;
+        u.kind = kind;
+        u.file_path = fmt::format("sheet{}", kind);
+        u.item_name = "1";
+        u.reactors = {f.model_line};
+        made.push_back(testing::add_test_object(f.doc, classes[kind][0], u));
+    }
+    // The model keeps no owner for them: the dictionary that lists them.
+    const Handle folder =
+        f.doc.objects.find(f.doc.header.named_objects_dictionary)->get_if<Dictionary>()->get("TEST").value();
+    auto expect_record = [&](const CadDocument& doc, Handle h) {
+        const testing::WrittenRecord r = testing::written_record(doc, h);
+        DwgMergedReader record = r.record.reader;
+        const NonEntityCommonData common = read_common_non_entity_data(r.reader, record, r.record.type_code);
+        EXPECT_EQ(common.owner, folder);
+        EXPECT_EQ(common.reactors, std::vector<Handle>{f.model_line});
+    };
+    const CadDocument back = via_dwg(f.doc);
+    for (std::size_t kind = 0; kind < made.size(); ++kind) {
+        SCOPED_TRACE(classes[kind][0]);
+        const Handle h = made[kind];
+        expect_record(f.doc, h);
+        const UnderlayDefinition* read = object_as<UnderlayDefinition>(back, h);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->kind, kind);
+        EXPECT_EQ(read->file_path, fmt::format("sheet{}", kind));
+        const auto reactors = back.object_reactors.find(h);
+        const std::vector<Handle> kept =
+            !read->reactors.empty() ? read->reactors
+                                    : (reactors != back.object_reactors.end() ? reactors->second : std::vector<Handle>{});
+        EXPECT_EQ(kept, std::vector<Handle>{f.model_line});
+        expect_record(back, h);
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg
