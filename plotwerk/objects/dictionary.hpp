@@ -58,6 +58,7 @@ struct DictionaryWithDefault {
     Handle handle{};
     Handle owner_handle{};
     std::uint16_t cloning_flag = 1;
+    std::uint8_t hard_owner_flag = 0;  // 280
     Handle default_entry{};
     std::optional<Handle> get(std::string_view name) const noexcept;
     friend bool operator==(const DictionaryWithDefault&, const DictionaryWithDefault&) = default;

@@ -159,6 +159,11 @@ struct ImageDefinitionReactor : ObjectCommonFields {
 struct GeoData : ObjectCommonFields {
     Handle host_block{};
     ClassDataAsRead data;
+    // The values of a version-1 record that no DXF group holds: its point,
+    // its vector, and the first and second flag of its civil block.
+    Vector3 version1_point{};
+    Vector3 version1_vector{1, 1, 1};
+    std::array<bool, 2> civil_flags{};
     friend bool operator==(const GeoData&, const GeoData&) = default;
 };
 

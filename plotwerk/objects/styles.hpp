@@ -156,6 +156,9 @@ struct NamedTableCellStyle {
     std::string name;
     RowCellStyle style{};
     TableCellStyleData data{};
+    // The number a table style's DWG record lists the style under; a DXF
+    // file has no group for it (none: its place in the list, from 1).
+    std::optional<std::int32_t> list_id;
     friend bool operator==(const NamedTableCellStyle&, const NamedTableCellStyle&) = default;
 };
 

@@ -291,6 +291,7 @@ std::optional<ObjectType> make_small_object(const RecordInput& rec, DwgMergedRea
         o.handle = h, o.owner_handle = c.owner;
         o.entries = std::move(d.entries);
         o.cloning_flag = static_cast<std::uint16_t>(d.cloning_flag);
+        o.hard_owner_flag = d.hard_owner != 0 ? 1 : 0;
         o.default_entry = d.default_entry;
         return o;
     }

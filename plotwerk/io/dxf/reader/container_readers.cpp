@@ -119,8 +119,6 @@ DxfResult<DictionaryWithDefault> read_dictionary_with_default(DxfStreamReader& s
     DictionaryWithDefault d;
     std::optional<std::string> pending;
     bool default_taken = false;
-    // The hard-owner flag (280) is read by the rule of every flag, but this
-    // record keeps none.
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
         case 5: set_if(d.handle, record_handle(p)); break;
@@ -142,6 +140,10 @@ DxfResult<DictionaryWithDefault> read_dictionary_with_default(DxfStreamReader& s
             break;
         case 281:
             if (auto v = p.as_i16()) d.cloning_flag = static_cast<std::uint16_t>(*v);
+            break;
+        case 280:
+            // Anything but a non-zero flag value clears it.
+            d.hard_owner_flag = switch_value(p).value_or(false) ? 1 : 0;
             break;
         default: break;
         }

@@ -263,6 +263,9 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
         write_linked_object_head(*this, "ACDBDICTIONARYWDFLT", d.handle, d.owner_handle, "AcDbDictionary", d.reactors,
                                  d.xdictionary_handle);
+        // As the authoring application does, only a set hard-owner flag is
+        // written.
+        if (d.hard_owner_flag != 0) w.write_byte(280, d.hard_owner_flag);
         w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag));
         for (const DictionaryEntry& e : d.entries) {
             if (!doc_.objects.contains(e.handle)) continue;

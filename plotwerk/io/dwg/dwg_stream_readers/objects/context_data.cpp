@@ -484,7 +484,10 @@ GeoDataData geodata_from_groups(const GeoData& geo) {
     GeoDataData g;
     g.object_version = 2;
     g.host_block = geo.host_block;
-    g.scale_vector = {1, 1, 1};
+    g.third_point = geo.version1_point;
+    g.scale_vector = geo.version1_vector;
+    g.trailing_flags[0] = geo.civil_flags[0];
+    g.trailing_flags[3] = geo.civil_flags[1];
     bool civil = false;
     // The pending mesh point values (13, 23, 14) and face indices (97, 98).
     std::array<std::optional<double>, 3> point{};

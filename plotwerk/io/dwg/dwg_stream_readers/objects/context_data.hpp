@@ -187,8 +187,8 @@ PreservedPairs context_data_groups(const Values& values, std::string_view upper_
 namespace plotwerk::io::dwg::object_reader::objects {
 
 // The values of a GEODATA kept as its DXF groups, read as the DXF reader
-// reads them (the host block is the model's). The two version-1 values
-// without a DXF group take their defaults.
+// reads them; the host block and the version-1 values without a DXF group
+// (the point, the vector and two flags of the civil block) are the model's.
 GeoDataData geodata_from_groups(const GeoData& geodata);
 
 }  // namespace plotwerk::io::dwg::object_reader::objects

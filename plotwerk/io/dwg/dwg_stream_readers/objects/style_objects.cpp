@@ -148,13 +148,14 @@ TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg) {
         // dropped.
         const std::int64_t count = r.read_count();
         for (std::int64_t i = 0; i < count && !r.has_error(); ++i) {
-            (void)m.read_bit_long();
+            const std::int32_t list_id = m.read_bit_long();
             const CellStyleRecord c = read_cell_style(r);
             if (i >= 64) continue;
             if (c.name == "_DATA") apply_cell_style_to_row(s.data_row, c);
             else if (c.name == "_HEADER") apply_cell_style_to_row(s.header_row, c);
             else if (c.name == "_TITLE") apply_cell_style_to_row(s.title_row, c);
             s.named_cell_styles.push_back(named(c));
+            s.named_cell_styles.back().list_id = list_id;
         }
     }
     if (s.title_suppressed) s.flags |= 1;

@@ -222,6 +222,7 @@ void DwgObjectWriter::write_dictionary_with_default(const DictionaryWithDefault&
                                  std::nullopt);
     objects::DictionaryWithDefaultData record;
     record.cloning_flag = static_cast<std::int16_t>(d.cloning_flag);
+    record.hard_owner = d.hard_owner_flag;
     for (const DictionaryEntry* e : kept) {
         record.entries.push_back(*e);
         if (!e->handle.is_null()) object_queue.push_back(e->handle);

@@ -240,7 +240,8 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
         m.write_bit_long(static_cast<std::int32_t>(n));
         for (std::size_t i = 0; i < n; ++i) {
             const NamedTableCellStyle& c = s.named_cell_styles[i];
-            m.write_bit_long(static_cast<std::int32_t>(i + 1));
+            // The number it was listed under, else its place from 1.
+            m.write_bit_long(c.list_id.value_or(static_cast<std::int32_t>(i + 1)));
             write_named_cell_style(c, false);
         }
     } else {
