@@ -90,8 +90,14 @@ plotwerk::MText convert_mtext(const exchange::MText& t, const Names& names) {
     out.rectangle_width = t.width;
     out.line_spacing_factor = t.line_spacing;
     if (t.plane) {
+        // A multi-line text keeps its direction in world coordinates, and
+        // its rotation as the world angle of that direction (as read from
+        // a file); the angle in the plane's own axes alone would be taken
+        // for a world direction by both writers.
+        const Vector3 d = vec(t.plane->direction);
         out.normal = vec(t.plane->normal);
-        out.rotation = ocs_angle(vec(t.plane->direction), out.normal);
+        out.direction = d;
+        out.rotation = std::atan2(d.y, d.x);
     } else {
         out.rotation = t.rotation * kDegrees;
     }

@@ -83,6 +83,9 @@ struct Leader {
     double dwg_real1 = 0, dwg_real2 = 0;
     std::int16_t dwg_short1 = 0, dwg_short2 = 0, dwg_short3 = 0;
     bool dwg_flag1 = false, dwg_flag2 = false, dwg_flag3 = false, dwg_flag4 = false, dwg_flag5 = false;
+    // The origin of the leader's plane as a DWG record holds it; (0, 0, 0)
+    // when it has none (DXF keeps none), and the first vertex stands in.
+    Vector3 plane_origin{};
 
     static Leader make() { return {}; }
     // Whether a leader that does not state its hook line should get one:

@@ -7,12 +7,17 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/tests/export_fixture.hpp"
 
 namespace {
 
 namespace ex = skelvane_dwg::exchange;
 namespace xp = skelvane_dwg::export_;
+using plotwerk::Handle;
 using plotwerk::Vector3;
 
 constexpr double kPi = 3.141592653589793;
@@ -274,6 +279,55 @@ TEST(ExportBounds, NaNLosesWhenMerging) {
     box.merge({std::nan(""), 2, 0});
     EXPECT_EQ(box.min, (Vector3{1, 1, 0}));
     EXPECT_EQ(box.max, (Vector3{1, 2, 1}));
+}
+
+// A multi-line text on a plane keeps its direction, and both writers write
+// it: the text runs along the direction given, never backwards nor along
+// its own normal.
+TEST(ExportEntities, MultiLineTextOnAPlaneKeepsItsDirection) {
+    struct Case {
+        Vector3 normal, direction;
+    } cases[] = {{{0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("normal ({}, {}, {})", c.normal.x, c.normal.y, c.normal.z));
+        auto built = export_test::built(exchange_test::read_entity(fmt::format(
+            R"({{"type": "mtext", "text": "x", "height": 1, "position": [0, 0, 0], "normal": [{}, {}, {}],
+                "direction": [{}, {}, {}]}})",
+            c.normal.x, c.normal.y, c.normal.z, c.direction.x, c.direction.y, c.direction.z)));
+        const auto* model = built.document.block_records.get("*Model_Space");
+        ASSERT_EQ(model->entity_handles.size(), 1u);
+        const Handle h = model->entity_handles[0];
+        const auto* m = built.document.get_entity(h)->get_if<plotwerk::MText>();
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(m->direction);
+        expect_near(*m->direction, c.direction);
+        EXPECT_DOUBLE_EQ(m->rotation, std::atan2(c.direction.y, c.direction.x));
+        EXPECT_EQ(m->normal, c.normal);
+        for (const bool dwg : {false, true}) {
+            SCOPED_TRACE(dwg ? "DWG" : "DXF");
+            plotwerk::CadDocument back;
+            if (dwg) {
+                auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(built.document);
+                ASSERT_TRUE(bytes) << bytes.error().to_string();
+                auto read = plotwerk::io::dwg::dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
+                ASSERT_TRUE(read) << read.error().to_string();
+                back = std::move(*read);
+            } else {
+                auto text = plotwerk::io::dxf::writer::DxfWriter{built.document}.write_to_vec();
+                ASSERT_TRUE(text) << text.error().to_string();
+                auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(*text)));
+                ASSERT_TRUE(reader);
+                auto read = std::move(*reader).read();
+                ASSERT_TRUE(read) << read.error().to_string();
+                back = std::move(*read);
+            }
+            const plotwerk::EntityType* e = back.get_entity(h);
+            const auto* written = e ? e->get_if<plotwerk::MText>() : nullptr;
+            ASSERT_TRUE(written && written->direction);
+            expect_near(*written->direction, c.direction);
+            EXPECT_EQ(written->normal, c.normal);
+        }
+    }
 }
 
 }  // namespace

@@ -739,6 +739,7 @@ struct ApplyTransform {
         r.horizontal_direction = transform_direction(t, r.horizontal_direction);
         r.block_offset = transform_position(t, r.block_offset);
         r.annotation_offset = transform_position(t, r.annotation_offset);
+        if (r.plane_origin != Vector3{}) r.plane_origin = transform_position(t, r.plane_origin);
     }
     void operator()(MultiLeader& r) const { transform_multileader(r, t); }
     void operator()(MLine& r) const {
@@ -1075,6 +1076,7 @@ struct Translate {
         for (auto& v : r.vertices) v = v + d;
         r.block_offset = r.block_offset + d;
         r.annotation_offset = r.annotation_offset + d;
+        if (r.plane_origin != Vector3{}) r.plane_origin = r.plane_origin + d;
     }
     void operator()(MultiLeader& r) const {
         auto& c = r.context;

@@ -24,6 +24,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "plotwerk/io/dwg/lighting_units.hpp"
 #include "plotwerk/entities/loft_parameters.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
@@ -605,6 +606,8 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     prepare_table_keys(view);
     prepare_active_viewport_elevation(view);
     prepare_roundtrip_records(view);
+    if (found.kinds.any<Light>())
+        if (auto r = prepare_lighting_units(view); !r) return std::unexpected(r.error());
     if (passes::needs_visual_style_roundtrip(view.get())) passes::store_visual_style_roundtrip(view.own());
     if (io::dxf::needs_table_style_roundtrip(view.get())) io::dxf::store_table_style_roundtrip(view.own());
     refresh();

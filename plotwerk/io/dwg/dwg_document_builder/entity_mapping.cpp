@@ -133,6 +133,7 @@ Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, Enti
     l.path_type = d.path_type == 1 ? 1 : 0;
     for (const DwgPoint3& p : d.vertices) l.vertices.push_back(vec(p));
     entity_kinds::leader_pairs(l, d, entity_kinds::ToModel{});
+    l.plane_origin = vec(d.origin);
     l.end_point_projection = vec(d.end_point_projection);
     // The end point projection is the offset of the last vertex from the
     // annotation (DXF 213), as the writer stores it.

@@ -3,6 +3,9 @@
 // files keep as read and the handles the decoders give (a null handle is
 // an absent one).
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
@@ -24,6 +27,24 @@ MultiLeader map_multileader(ent::MultiLeaderData d, EntityCommon common) {
     MultiLeader m = MultiLeader::make();
     m.common = std::move(common);
     entity_kinds::multileader_pairs(m, d, entity_kinds::ToModel{});
+    // The enumerations keep only the values they have; any other becomes
+    // the one the kind takes by default.
+    const auto keep = [](std::uint16_t& v, std::initializer_list<std::uint16_t> kept, std::uint16_t other) {
+        if (std::find(kept.begin(), kept.end(), v) == kept.end()) v = other;
+    };
+    const auto within = [](std::uint16_t& v, std::uint16_t last, std::uint16_t other) {
+        if (v > last) v = other;
+    };
+    keep(m.leader_line_type, {0, 1, 2}, 1);
+    within(m.content_type, 3, 0);
+    for (std::uint16_t* a : {&m.text_left_attachment, &m.text_right_attachment, &m.text_top_attachment,
+                             &m.text_bottom_attachment})
+        within(*a, 10, 2);
+    keep(m.text_angle_type, {0, 1, 2}, 1);
+    keep(m.text_alignment_type, {0, 1, 2}, 0);
+    keep(m.block_content_connection, {0, 1}, 0);
+    keep(m.text_attachment_direction, {0, 1}, 0);
+    keep(m.text_attachment_point, {1, 2, 3}, 2);
     m.context = std::move(d.context);
     m.leader_line_type_handle = d.leader_line_type;
     m.leader_line_weight = ent::detail::line_weight_from_word(d.leader_line_weight);

@@ -87,7 +87,9 @@ Surface map_surface(ent::SurfaceResult d, SurfaceKind kind) {
 Light map_light(const ent::LightData& d) {
     Light l = Light::make();
     entity_kinds::light_pairs(l, d, entity_kinds::ToModel{});
-    l.has_photometric_data = d.photometric_data_present;
+    // The record has its photometric section when the drawing's lighting
+    // units are photometric, whether or not the light has data.
+    l.has_photometric_data = d.photometric;
     if (d.photometric_data_present) {
         LightPhotometricData p;
         p.has_web = d.has_web_file;

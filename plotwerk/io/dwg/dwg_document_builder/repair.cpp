@@ -137,13 +137,15 @@ void number_paper_space_viewports(CadDocument& doc) {
                 }
         if (viewports.empty()) continue;
         auto is_viewport = [&](Handle h) { return std::find(viewports.begin(), viewports.end(), h) != viewports.end(); };
+        // The sheet's own viewport is the layout's first listed one; a
+        // layout without a list (R2000 and older) has it first in the
+        // block. Its last active viewport is often one of the sheet's
+        // views, which the authoring application numbers after the sheet.
         Handle first = viewports.front();
         for (const auto& [key, l] : sorted_objects_of<Layout>(doc))
             if (l->block_record_handle == b.handle) {
                 if (!l->viewport_handles.empty() && is_viewport(l->viewport_handles.front()))
                     first = l->viewport_handles.front();
-                else if (is_viewport(l->last_active_viewport))
-                    first = l->last_active_viewport;
                 break;
             }
         std::vector<Handle> order{first};

@@ -196,9 +196,9 @@ struct ExtendedDimensionValues {
     EntityCommon common;
     DimensionBase base;
     std::string marker;
-    // Points 10, 11, 13, 14, 15, 16 and 17, in this order.
-    std::array<PointBuilder, 7> points{PointBuilder{10}, PointBuilder{11}, PointBuilder{13}, PointBuilder{14},
-                                       PointBuilder{15}, PointBuilder{16}, PointBuilder{17}};
+    // Points 10, 11, 13, 14, 15, 16, 17 and 12, in this order.
+    std::array<PointBuilder, 8> points{PointBuilder{10}, PointBuilder{11}, PointBuilder{13}, PointBuilder{14},
+                                       PointBuilder{15}, PointBuilder{16}, PointBuilder{17}, PointBuilder{12}};
     double param40 = 0, param41 = 0;
     bool partial = false, leader = false;
 
@@ -227,6 +227,7 @@ bool take_extended(ExtendedDimensionValues& d, const DxfCodePair& p) {
             case 1: b.text_override = p.value; return true;
             case 41: b.line_spacing_factor = p.as_double().value_or(1.0); return true;
             case 42: b.actual_measurement = p.as_double().value_or(0); return true;
+            case 51: return set_angle(p, b.horizontal_direction);
             case 53: b.text_rotation = p.as_double().value_or(0) * kDegToRad; return true;
             case 70: {
                 const auto v = p.as_i16();
@@ -270,6 +271,7 @@ DxfResult<Dimension> read_extended_dimension(SectionReader& section, std::string
     b.common = std::move(d.common);
     b.definition_point = d.point(0);
     b.text_middle_point = d.point(1);
+    if (d.points[7].complete()) b.clone_insertion_point = d.point(7);
     if (arc) {
         DimensionArc k;
         k.base = std::move(b);

@@ -111,13 +111,14 @@ DxfResult<Light> read_light_entity(SectionReader& section) {
     PointBuilder position{10}, target{11};
     PhotometricVector vector;
     LightPhotometricData photometric;
-    bool photometric_section = false;
+    bool photometric_section = false, photometric_present = false;
     auto light = read_record(section, Light::make(), [&](Light& l, const DxfCodePair& p) {
         if (position.take(p) || target.take(p)) return true;
         switch (p.code) {
             case 100: marker = p.value; return true;
             case 295:
                 photometric_section = true;
+                photometric_present = set_or_nonzero(p);
                 return true;
             case 91:
                 if (auto v = p.as_i16()) l.shadow_map_size = *v;
@@ -140,8 +141,11 @@ DxfResult<Light> read_light_entity(SectionReader& section) {
     if (!light) return light;
     position.apply(light->position);
     target.apply(light->target);
-    if (photometric_section) {
-        light->has_photometric_data = true;
+    // The section says whether the light has photometric data; "295 0" (a
+    // light of a drawing with photometric lighting units that has none)
+    // carries none.
+    if (photometric_section) light->has_photometric_data = true;
+    if (photometric_present) {
         photometric.point43 = vector.get();
         light->photometric_data = std::move(photometric);
     }

@@ -330,6 +330,14 @@ void repair_object_links(CadDocument& doc) {
         std::vector<Handle>& list = viewports[b.handle];
         for (Handle h : b.entity_handles)
             if (const EntityType* e = doc.get_entity(h); e && e->get_if<Viewport>()) list.push_back(h);
+        // In the order of their ids (69), those without one last: a DWG
+        // file keeps no ids, and its reader numbers the layout's first
+        // listed viewport 1.
+        const auto rank = [&](Handle h) {
+            const std::int16_t id = doc.get_entity(h)->get_if<Viewport>()->viewport_id;
+            return id >= 1 ? std::int32_t{id} : std::int32_t{1} << 16;
+        };
+        std::ranges::stable_sort(list, {}, rank);
     }
     for (auto& [key, obj] : doc.objects)
         if (Layout* layout = obj.get_if_mut<Layout>())

@@ -244,6 +244,7 @@ DxfResult<void> write_image_fields(StickyWriter& w, const ImageFields& im) {
 DxfResult<void> SectionWriter::write_image_body(const RasterImage& im, Handle owner) {
     StickyWriter& w = write_entity_head("IMAGE", im.common, owner, "AcDbRasterImage");
     write_image_fields(w, im);
+    if (at_least(DxfVersion::AC1024)) w.write_bool(290, im.clip_inverted);
     w.write_i16(71, static_cast<std::int16_t>(im.clip_boundary_type));
     w.write_i32(91, count32(im.clip_vertices.size()));
     for (const Vector2& v : im.clip_vertices) w.write_point2d(14, v.x, v.y);

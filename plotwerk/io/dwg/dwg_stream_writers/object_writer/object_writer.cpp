@@ -1,4 +1,5 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/lighting_units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -119,11 +120,13 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     struct Scanned {
         std::uint64_t next = 0;
         std::vector<const EntityType*> inserts;
+        bool lights = false;
     };
     const std::vector<Scanned> parts =
         scan_entity_parts<Scanned>(doc.entities, [](std::span<const SharedEntity> entities, Scanned& found) {
             for (const SharedEntity& e : entities) {
                 if (e->get_if<Insert>()) found.inserts.push_back(e.get());
+                if (e->get_if<Light>()) found.lights = true;
                 if (!is_block_delimiter(*e)) {
                     raise_to(found.next, e->handle());
                     raise_to(found.next, Handle(largest_owned_handle(*e)));
@@ -133,9 +136,13 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     std::uint64_t next = doc.header.handle_seed.value;
     std::vector<const EntityType*> inserts;
     for (const Scanned& part : parts) {
+        w.photometric_lights = w.photometric_lights || part.lights;
         next = std::max(next, part.next);
         inserts.insert(inserts.end(), part.inserts.begin(), part.inserts.end());
     }
+    // Only a drawing with lights is looked at for its lighting units (lent
+    // entities are not scanned: such a drawing is always looked at).
+    if (w.photometric_lights || (lent && *lent)) w.photometric_lights = writes_photometric_lights(doc);
     for (const auto& [h, o] : doc.objects) {
         raise_to(next, h);
         // A data table's body has no way to say a cell does not fit.
@@ -263,6 +270,7 @@ std::unique_ptr<DwgObjectWriter> DwgObjectWriter::chunk_writer() const {
     std::unique_ptr<DwgObjectWriter> w(
         new DwgObjectWriter(*document, version, dxf_version, encoding_from_dwg_code_page(code_page)));
     w->code_page = code_page;
+    w->photometric_lights = photometric_lights;
     w->raw_excluded = raw_excluded;
     w->owner_overrides = owner_overrides;
     w->xdic_owner_index = xdic_owner_index;

@@ -237,6 +237,9 @@ public:
     DwgVersion version;
     DxfVersion dxf_version;
     std::uint16_t code_page = 30;
+    // LIGHT records carry their photometric part (the drawing's lighting
+    // units, decided once for every light).
+    bool photometric_lights = false;
 
     // ---- the phases of a section and the record encoders ----
     // Starts the model-space extents (when the header needs them), which

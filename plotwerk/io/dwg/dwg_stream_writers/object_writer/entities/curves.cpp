@@ -14,14 +14,10 @@ namespace ent = object_reader::entities;
 
 namespace {
 
-// The line count of a multiline's style; none when the style is not in the
-// drawing.
-std::optional<std::size_t> style_line_count(const CadDocument& doc, std::optional<Handle> style) {
-    if (!style || style->is_null()) return std::nullopt;
-    const ObjectType* o = doc.objects.find(*style);
-    const MLineStyle* s = o ? o->get_if<MLineStyle>() : nullptr;
-    if (!s) return std::nullopt;
-    return s->elements.size();
+// The line entries of a multiline vertex: as many as either parameter list
+// has.
+std::size_t line_entries(const MLineVertex& v) {
+    return std::max(v.segment_parameters.size(), v.fill_parameters.size());
 }
 
 std::optional<Handle> standard_mline_style(const CadDocument& doc) {
@@ -115,11 +111,12 @@ DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
     w.write_common_entity_data(w.class_number_or("LIGHT", tc::kLight), l.common);
     ent::LightData d;
     entity_kinds::light_pairs(l, d, entity_kinds::ToRecord{});
-    // The model keeps no photometric-section marker of its own: a light
-    // that carries photometric values has the section.
-    d.photometric = l.has_photometric_data || l.photometric_data;
-    d.photometric_data_present = l.photometric_data.has_value();
-    if (l.photometric_data) {
+    // The section is the drawing's, as a reader decides it from the
+    // lighting units: a light marked on its own would shift every field
+    // after it for the reader.
+    d.photometric = w.photometric_lights;
+    d.photometric_data_present = d.photometric && l.photometric_data.has_value();
+    if (d.photometric_data_present) {
         const LightPhotometricData& p = *l.photometric_data;
         d.has_web_file = p.has_web;
         d.web_file = p.web_file;
@@ -135,11 +132,12 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     entity_kinds::mline_pairs(l, d, entity_kinds::ToRecord{});
     d.justification = static_cast<std::uint8_t>(l.justification);
     d.open_closed = static_cast<std::int16_t>((l.flags & 0x0E) | (l.vertices.empty() ? 0 : 1));
-    // Every vertex carries exactly the style's line count of entries, so
-    // a reader steps through them in that count; vertices with fewer get
-    // empty entries, extra ones are left out.
+    // One count serves every vertex, so a reader steps through them all in
+    // it: the first vertex's entries decide (a multiline may carry more
+    // lines than its style lists); vertices with fewer get empty entries,
+    // extra ones are left out.
     const std::size_t lines =
-        std::min<std::size_t>(style_line_count(*w.document, l.style_handle).value_or(l.element_count), 255);
+        std::min<std::size_t>(l.vertices.empty() ? l.element_count : line_entries(l.vertices.front()), 255);
     d.lines_per_vertex = static_cast<std::uint8_t>(lines);
     const std::size_t vertex_count = bs_list_size(l.vertices.size());
     d.vertex_count = static_cast<std::int16_t>(vertex_count);

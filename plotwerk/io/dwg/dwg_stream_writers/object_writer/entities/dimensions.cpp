@@ -94,8 +94,11 @@ DxfResult<void> write_leader(DwgObjectWriter& w, const Leader& l) {
     ent::LeaderData d;
     entity_kinds::leader_pairs(l, d, entity_kinds::ToRecord{});
     for (const Vector3& v : l.vertices) d.vertices.push_back(p3(v));
-    // The model keeps no plane origin: the first vertex stands in.
-    d.origin = p3(l.vertices.empty() ? Vector3{} : l.vertices.front());
+    // A leader without a plane origin of its own (one read from DXF) has
+    // its first vertex there.
+    d.origin = p3(!is_origin(l.plane_origin) ? l.plane_origin
+                  : l.vertices.empty()       ? Vector3{}
+                                             : l.vertices.front());
     // A leader read from DWG keeps this offset as its end-point projection.
     d.end_point_projection = p3(is_origin(l.annotation_offset) ? l.end_point_projection : l.annotation_offset);
     d.box_height = l.text_height;

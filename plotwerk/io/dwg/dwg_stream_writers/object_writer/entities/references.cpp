@@ -57,8 +57,7 @@ void DwgObjectWriter::write_image_fields(const ImageFields& f, bool clip_mode, b
 
 void DwgObjectWriter::write_raster_image(const RasterImage& image) {
     write_common_entity_data(class_number_or("IMAGE", tc::kImage), image.common);
-    // Images keep no clip mode of their own.
-    write_image_fields(image, false, true);
+    write_image_fields(image, image.clip_inverted, true);
 }
 
 void DwgObjectWriter::write_wipeout(const Wipeout& wipeout) {

@@ -118,12 +118,13 @@ TEST_P(CurveEncoders, MLine) {
     struct Case {
         std::string name;
         std::size_t style_lines;  // 0: the drawing has no style for it
-        std::uint16_t element_count;
+        std::size_t first_entries;
     };
-    // Every vertex carries the style's line count of entries: the vertex
-    // with one entry gets an empty second, the one with three loses its
-    // third.
-    const std::vector<Case> cases = {{"stored count", 0, 2}, {"style's count", 3, 2}};
+    // Every vertex carries the first vertex's count of entries, whatever
+    // the style lists: the vertex with fewer gets empty ones, the one with
+    // more loses them.
+    const std::vector<Case> cases = {
+        {"no style", 0, 2}, {"fewer than the style", 3, 1}, {"more than the style", 2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MLine l = MLine::make();
@@ -131,15 +132,15 @@ TEST_P(CurveEncoders, MLine) {
         l.justification = 2;
         l.start_point = {1, 1, 0};
         l.flags = 0xF3;
-        l.element_count = c.element_count;
+        l.element_count = 2;
         MLineVertex a;
         a.position = {1, 1, 0}, a.direction = {1, 0, 0}, a.miter = {0, 1, 0};
-        a.segment_parameters = {{0, 4}};
-        a.fill_parameters = {{}};
+        a.segment_parameters.assign(c.first_entries, {0, 4});
+        a.fill_parameters.assign(c.first_entries, {});
         MLineVertex b = a;
         b.position = {5, 1, 0};
-        b.segment_parameters = {{0}, {0.5, 1}, {9}};
-        b.fill_parameters = {{}, {0.25}, {}};
+        b.segment_parameters = {{0}, {0.5, 1}};
+        b.fill_parameters = {{}, {0.25}};
         l.vertices = {a, b};
         testing::WriterFixture f = testing::writer_fixture(v());
         if (c.style_lines != 0) {
@@ -157,7 +158,7 @@ TEST_P(CurveEncoders, MLine) {
         MLine e = l;
         e.common = EntityCommon{};
         e.flags = 0x02 | 1;
-        const std::size_t lines = c.style_lines ? c.style_lines : c.element_count;
+        const std::size_t lines = c.first_entries;
         e.element_count = static_cast<std::uint16_t>(lines);
         for (MLineVertex& x : e.vertices) {
             x.segment_parameters.resize(lines);

@@ -188,6 +188,11 @@ TEST_P(DimensionEncoders, Leader) {
              l.dwg_flag2 = l.dwg_flag3 = true;
              l.hookline = 1;
          }},
+        // The record's plane origin is kept; a leader without one (read
+        // from DXF) gets its first vertex there.
+        {"plane origin", [](Leader& l) { l.plane_origin = {2, 3, 1}; }},
+        {"first vertex as the plane origin", [](Leader& l) { l.vertices.front() = {1, 1, 0}; },
+         [](Leader& e) { e.plane_origin = {1, 1, 0}; }},
     };
     const auto make = [] {
         Leader l = Leader::make();

@@ -1,0 +1,339 @@
+// Rarer entity kinds built in a drawing, carried DXF -> DWG -> DXF (each
+// DWG read strictly) and, where both writers carry the value, DWG -> DXF ->
+// DWG: every value comes back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using testing::via_dxf;
+
+// Written to DWG and read back strictly: a record the reader cannot take
+// fails the read.
+CadDocument via_strict_dwg(const CadDocument& doc) {
+    auto bytes = dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    if (!bytes) return {};
+    auto read = dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : CadDocument{};
+}
+
+// DXF -> DWG -> DXF of a drawing: its DXF reading, and the reading of the
+// DXF written from the DWG.
+struct Roads {
+    CadDocument dxf, back;
+};
+Roads dxf_dwg_dxf(const CadDocument& doc) {
+    Roads r;
+    r.dxf = via_dxf(doc);
+    r.back = via_dxf(via_strict_dwg(r.dxf));
+    return r;
+}
+
+template <typename T>
+const T* first(const CadDocument& doc) {
+    for (const SharedEntity& e : doc.entities)
+        if (const T* t = e->get_if<T>()) return t;
+    return nullptr;
+}
+
+class EntityKindsDxfDwg : public ::testing::TestWithParam<DxfVersion> {
+protected:
+    DxfVersion v() const { return GetParam(); }
+};
+
+Light lamp() {
+    Light l = Light::make();
+    l.name = "Lamp";
+    l.light_type = 3;
+    l.intensity = 2.5;
+    l.position = {1, 2, 3};
+    return l;
+}
+
+void set_lighting_units(CadDocument& doc, std::string value) {
+    testing::add_test_object(doc, "LIGHTINGUNITS", ObjectType(DictionaryVariable::make("LIGHTINGUNITS", value)));
+}
+
+// A light with photometric data in a drawing without lighting units, and a
+// light without it in a drawing with photometric units: the DWG reads
+// strictly, and the photometric data comes back as it went.
+TEST_P(EntityKindsDxfDwg, LightPhotometricData) {
+    if (v() < DxfVersion::AC1021) GTEST_SKIP() << "lights come with R2007";
+    struct Case {
+        std::string name;
+        bool photometric_units;
+        bool data;
+    };
+    const std::vector<Case> cases = {{"data, no lighting units", false, true},
+                                     {"no data, photometric units", true, false},
+                                     {"data, photometric units", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriterFixture f = testing::writer_fixture(v());
+        if (c.photometric_units) set_lighting_units(f.doc, "2");
+        Light l = lamp();
+        if (c.data) {
+            l.has_photometric_data = true;
+            LightPhotometricData p;
+            p.has_web = true;
+            p.web_file = "lamp.ies";
+            p.value70 = 2, p.value40 = 3.5, p.value72 = 4, p.value54 = 6.5, p.value77 = 9;
+            l.photometric_data = p;
+        }
+        f.doc.add_entity(l).value();
+        const Roads r = dxf_dwg_dxf(f.doc);
+        const Light* read = first<Light>(r.dxf);
+        const Light* back = first<Light>(r.back);
+        ASSERT_TRUE(read && back);
+        EXPECT_EQ(back->name, "Lamp");
+        EXPECT_EQ(back->intensity, 2.5);
+        EXPECT_EQ(back->photometric_data, read->photometric_data);
+        EXPECT_EQ(back->photometric_data.has_value(), c.data);
+        // The drawing's units say whether its records hold the section.
+        EXPECT_EQ(back->has_photometric_data, c.photometric_units || c.data);
+        // A second cycle keeps it all.
+        const CadDocument second = via_dxf(via_strict_dwg(r.back));
+        const Light* again = first<Light>(second);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->photometric_data, read->photometric_data);
+    }
+}
+
+// Lighting units other than "2" keep the records without the section, and
+// the variable is not changed.
+TEST_P(EntityKindsDxfDwg, LightInOtherLightingUnits) {
+    if (v() < DxfVersion::AC1021) GTEST_SKIP() << "lights come with R2007";
+    testing::WriterFixture f = testing::writer_fixture(v());
+    set_lighting_units(f.doc, "1");
+    Light l = lamp();
+    l.has_photometric_data = true;
+    l.photometric_data = LightPhotometricData{};
+    f.doc.add_entity(l).value();
+    const CadDocument back = via_strict_dwg(f.doc);
+    const Light* read = first<Light>(back);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "Lamp");
+    EXPECT_FALSE(read->has_photometric_data);
+    std::vector<std::string> values;
+    for (const auto& [h, o] : back.objects)
+        if (const DictionaryVariable* d = o.get_if<DictionaryVariable>(); d && d->name == "LIGHTINGUNITS")
+            values.push_back(d->value);
+    EXPECT_EQ(values, std::vector<std::string>{"1"});
+}
+
+// An MLINE with three lines on a two-line style keeps its third line at
+// every vertex.
+TEST_P(EntityKindsDxfDwg, MLineLinesOfItsVertices) {
+    testing::WriterFixture f = testing::writer_fixture(v());
+    MLineStyle s = MLineStyle::make("Two");
+    s.elements.resize(2);
+    s.handle = testing::add_test_object(f.doc, "Two", ObjectType(s));
+    MLine l = MLine::make();
+    l.style_name = "Two";
+    l.style_handle = s.handle;
+    l.element_count = 3;
+    for (double x : {0.0, 5.0}) {
+        MLineVertex a;
+        a.position = {x, 1, 0}, a.direction = {1, 0, 0}, a.miter = {0, 1, 0};
+        a.segment_parameters = {{0, 4}, {0.5}, {1, 2}};
+        a.fill_parameters = {{}, {0.25}, {}};
+        l.vertices.push_back(a);
+    }
+    f.doc.add_entity(l).value();
+    const Roads r = dxf_dwg_dxf(f.doc);
+    const MLine* read = first<MLine>(r.dxf);
+    const MLine* back = first<MLine>(r.back);
+    ASSERT_TRUE(read && back);
+    ASSERT_EQ(read->vertices.size(), 2u);
+    EXPECT_EQ(read->vertices[1].segment_parameters.size(), 3u);
+    EXPECT_EQ(back->element_count, 3);
+    EXPECT_EQ(back->vertices, read->vertices);
+}
+
+// An IMAGE's clip mode goes both roads, as a WIPEOUT's does (both formats
+// have it from R2010).
+TEST_P(EntityKindsDxfDwg, ImageClipMode) {
+    if (v() < DxfVersion::AC1024) GTEST_SKIP() << "the clip mode comes with R2010";
+    testing::WriterFixture f = testing::writer_fixture(v());
+    RasterImage im = RasterImage::make("", {1, 1, 0}, 64, 32);
+    im.clip_inverted = true;
+    im.clipping_enabled = true;
+    im.clip_boundary_type = 2;
+    im.clip_vertices = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+    f.doc.add_entity(im).value();
+    const Roads r = dxf_dwg_dxf(f.doc);
+    const RasterImage* read = first<RasterImage>(r.dxf);
+    const RasterImage* back = first<RasterImage>(r.back);
+    ASSERT_TRUE(read && back);
+    EXPECT_TRUE(read->clip_inverted);
+    EXPECT_TRUE(back->clip_inverted);
+    const CadDocument dwg = via_strict_dwg(via_dxf(via_strict_dwg(f.doc)));
+    const RasterImage* dwg_road = first<RasterImage>(dwg);
+    ASSERT_TRUE(dwg_road);
+    EXPECT_TRUE(dwg_road->clip_inverted);
+}
+
+// An ARC_DIMENSION and a LARGE_RADIAL_DIMENSION keep their clone insertion
+// point (12) and horizontal direction (51).
+TEST_P(EntityKindsDxfDwg, ExtendedDimensionCloneAndDirection) {
+    testing::WriterFixture f = testing::writer_fixture(v());
+    DimensionArc arc;
+    arc.arc_center = {0, 0, 0}, arc.first_point = {1, 0, 0}, arc.second_point = {0, 1, 0};
+    arc.end_angle = 1.5;
+    DimensionLargeRadial radial;
+    radial.center = {5, 5, 0}, radial.chord_point = {8, 5, 0};
+    for (DimensionBase* b : {&arc.base, &radial.base}) {
+        b->clone_insertion_point = {3, 4, 0};
+        b->horizontal_direction = 0.5;
+    }
+    f.doc.add_entity(Dimension(arc)).value();
+    f.doc.add_entity(Dimension(radial)).value();
+    const Roads r = dxf_dwg_dxf(f.doc);
+    for (const CadDocument* doc : {&r.dxf, &r.back}) {
+        std::size_t seen = 0;
+        for (const SharedEntity& e : doc->entities)
+            if (const Dimension* d = e->get_if<Dimension>()) {
+                SCOPED_TRACE(seen);
+                ++seen;
+                EXPECT_EQ(d->base().clone_insertion_point, (Vector3{3, 4, 0}));
+                EXPECT_NEAR(d->base().horizontal_direction, 0.5, 1e-12);
+            }
+        EXPECT_EQ(seen, 2u);
+    }
+}
+
+// The enumerations of a MULTILEADER read from DWG keep only their values.
+TEST_P(EntityKindsDxfDwg, MultiLeaderEnumerations) {
+    if (v() < DxfVersion::AC1021) GTEST_SKIP() << "multileaders come with R2007";
+    struct Case {
+        std::string name;
+        std::uint16_t value, expected;
+        std::uint16_t MultiLeader::* field;
+    };
+    const std::vector<Case> cases = {
+        {"leader type 2", 2, 2, &MultiLeader::leader_line_type},
+        {"leader type 7", 7, 1, &MultiLeader::leader_line_type},
+        {"content type 3", 3, 3, &MultiLeader::content_type},
+        {"content type 7", 7, 0, &MultiLeader::content_type},
+        {"left attachment 10", 10, 10, &MultiLeader::text_left_attachment},
+        {"left attachment 12", 12, 2, &MultiLeader::text_left_attachment},
+        {"right attachment 11", 11, 2, &MultiLeader::text_right_attachment},
+        // R2007 records have no top and bottom attachments: they keep 9.
+        {"top attachment 11", 11, 2, &MultiLeader::text_top_attachment},
+        {"bottom attachment 30", 30, 2, &MultiLeader::text_bottom_attachment},
+        {"angle type 2", 2, 2, &MultiLeader::text_angle_type},
+        {"angle type 5", 5, 1, &MultiLeader::text_angle_type},
+        {"alignment 2", 2, 2, &MultiLeader::text_alignment_type},
+        {"alignment 4", 4, 0, &MultiLeader::text_alignment_type},
+        {"connection 1", 1, 1, &MultiLeader::block_content_connection},
+        {"connection 3", 3, 0, &MultiLeader::block_content_connection},
+        {"attachment direction 2", 2, 0, &MultiLeader::text_attachment_direction},
+        {"justification 3", 3, 3, &MultiLeader::text_attachment_point},
+        {"justification 0", 0, 2, &MultiLeader::text_attachment_point},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriterFixture f = testing::writer_fixture(v());
+        MultiLeader m = MultiLeader::make();
+        m.*c.field = c.value;
+        f.doc.add_entity(m).value();
+        const CadDocument read = via_strict_dwg(f.doc);
+        const MultiLeader* back = first<MultiLeader>(read);
+        ASSERT_TRUE(back);
+        const bool r2010_only =
+            c.field == &MultiLeader::text_top_attachment || c.field == &MultiLeader::text_bottom_attachment;
+        EXPECT_EQ(back->*c.field, r2010_only && v() < DxfVersion::AC1024 ? 9 : c.expected);
+    }
+}
+
+// A layout "Sheet" with its own viewport (id 1) at x 100 and a view (id 2)
+// at x 101; the view may come first in the block, and the layout's last
+// active viewport may be the view.
+CadDocument sheet_drawing(DxfVersion v, bool view_first, bool view_last_active) {
+    testing::WriterFixture f = testing::writer_fixture(v);
+    CadDocument& doc = f.doc;
+    const Handle layout = doc.add_layout("Sheet").value();
+    Layout* l = doc.objects.find_mut(layout)->get_if_mut<Layout>();
+    const Handle sheet = l->viewport_handles.front();
+    Viewport* own = doc.get_entity_mut(sheet)->get_if_mut<Viewport>();
+    own->center = {100, 0, 0};
+    own->width = own->height = 10;
+    Viewport view = Viewport::make();
+    view.viewport_id = 2;
+    view.center = {101, 0, 0};
+    view.width = view.height = 4;
+    const Handle h = doc.add_entity_to_layout(view, "Sheet").value();
+    l = doc.objects.find_mut(layout)->get_if_mut<Layout>();
+    if (view_last_active) l->last_active_viewport = h;
+    if (view_first) {
+        for (const BlockRecord& b : doc.block_records)
+            if (b.handle == l->block_record_handle) {
+                BlockRecord* record = doc.block_records.get_mut(b.name);
+                std::vector<Handle>& list = record->entity_handles;
+                std::erase(list, sheet);
+                list.push_back(sheet);
+                break;
+            }
+        l->viewport_handles = {h, sheet};
+    }
+    return std::move(doc);
+}
+
+// The ids of the viewports at x 100 and 101, in that order.
+std::vector<std::int16_t> sheet_ids(const CadDocument& doc) {
+    std::vector<std::int16_t> out(2, -1);
+    for (const SharedEntity& e : doc.entities)
+        if (const Viewport* p = e->get_if<Viewport>(); p && (p->center.x == 100 || p->center.x == 101))
+            out[p->center.x == 100 ? 0 : 1] = p->viewport_id;
+    return out;
+}
+
+// The sheet's own viewport is 1 whatever the layout's last active viewport
+// is (an R2000 layout has no viewport list), through DWG and both roads.
+TEST_P(EntityKindsDxfDwg, ViewportIds) {
+    const CadDocument doc = sheet_drawing(v(), false, true);
+    const std::vector<std::int16_t> expected = {1, 2};
+    EXPECT_EQ(sheet_ids(doc), expected);
+    const Roads r = dxf_dwg_dxf(doc);
+    EXPECT_EQ(sheet_ids(r.dxf), expected);
+    EXPECT_EQ(sheet_ids(r.back), expected);
+    const CadDocument dwg = via_strict_dwg(doc);
+    EXPECT_EQ(sheet_ids(dwg), expected);
+    EXPECT_EQ(sheet_ids(via_strict_dwg(via_dxf(dwg))), expected);
+}
+
+// The sheet's viewport listed after the view in its block: its 69 id puts
+// it first in the layout's list, which a DWG reader numbers 1. An R2000
+// layout keeps no list (its reader numbers the block's first viewport 1),
+// so only later versions are asked.
+TEST_P(EntityKindsDxfDwg, ViewportIdsOutOfBlockOrder) {
+    if (v() <= DxfVersion::AC1015) GTEST_SKIP() << "an R2000 layout keeps no viewport list";
+    const CadDocument doc = sheet_drawing(v(), true, false);
+    const std::vector<std::int16_t> expected = {1, 2};
+    const Roads r = dxf_dwg_dxf(doc);
+    EXPECT_EQ(sheet_ids(r.dxf), expected);
+    EXPECT_EQ(sheet_ids(r.back), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EntityKindsDxfDwg,
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                           DxfVersion::AC1024, DxfVersion::AC1032),
+                         [](const ::testing::TestParamInfo<DxfVersion>& i) {
+                             return std::string(dxf_version_name(i.param));
+                         });
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
