@@ -356,13 +356,13 @@ CadDocument surface_drawing(DxfVersion v) {
     Surface swept = Surface::make(SurfaceKind::Swept);
     SweptSurfaceData w;
     w.leading_value = 9;
-    w.profile = acis_curve(7);
+    w.profile = acis_curve(16);
     w.path_profile = line_curve();
     swept.surface_data = w;
     doc.add_entity(std::move(swept));
     Surface lofted = Surface::make(SurfaceKind::Lofted);
     LoftedSurfaceData l;
-    l.cross_sections = {acis_curve(5), line_curve()};
+    l.cross_sections = {acis_curve(15), line_curve()};
     lofted.surface_data = l;
     doc.add_entity(std::move(lofted));
     Surface plane = Surface::make(SurfaceKind::Plane);
@@ -386,38 +386,40 @@ std::uint32_t acis_kind_of(const EmbeddedEntity& e) {
     return s->acis_kind;
 }
 
-void expect_curve_forms(const CadDocument& doc, const std::string& road) {
+// The numbers go as read through DXF; a DWG record holds modeler data
+// under 15 or 16 only, so 5 comes back from it as 15.
+void expect_curve_forms(const CadDocument& doc, const std::string& road, std::uint32_t five) {
     SCOPED_TRACE(road);
     const auto* e = surface_data<ExtrudedSurfaceData>(doc, SurfaceKind::Extruded);
     const auto* w = surface_data<SweptSurfaceData>(doc, SurfaceKind::Swept);
     const auto* l = surface_data<LoftedSurfaceData>(doc, SurfaceKind::Lofted);
     ASSERT_TRUE(e && w && l);
-    EXPECT_EQ(acis_kind_of(e->profile), 5u);
+    EXPECT_EQ(acis_kind_of(e->profile), five);
     EXPECT_EQ(e->sweep_vector, (Vector3{0, 0, 3}));
-    EXPECT_EQ(acis_kind_of(w->profile), 7u);
+    EXPECT_EQ(acis_kind_of(w->profile), 16u);
     ASSERT_TRUE(w->path_profile && w->path_profile->get_if<Line>());
     EXPECT_EQ(w->path_profile->get_if<Line>()->end, (Vector3{4, 6, 0}));
     ASSERT_EQ(l->cross_sections.size(), 2u);
-    EXPECT_EQ(acis_kind_of(l->cross_sections[0]), 5u);
+    EXPECT_EQ(acis_kind_of(l->cross_sections[0]), 15u);
     EXPECT_TRUE(l->cross_sections[1] && l->cross_sections[1]->get_if<Line>());
 }
 
 // Surface curves keep the form they came in: modeler data in the ACIS form
-// under its number (90 5 / 70 1 / SAT), DWG bodies as bodies, on both
+// with its number (90 5 / 70 1 / SAT), DWG bodies as bodies, on both
 // roads; the DXF record keeps a swept surface's leading value and a plane
 // surface's 90.
 TEST_P(EntityKindsDxfDwg, SurfaceCurvesKeepTheirForm) {
     if (v() < DxfVersion::AC1018) GTEST_SKIP() << "surfaces come with R2007 drawings; R2004 holds them as well";
     const CadDocument doc = surface_drawing(v());
     const Roads r = dxf_dwg_dxf(doc);
-    expect_curve_forms(r.dxf, "DXF");
-    expect_curve_forms(r.back, "DXF -> DWG -> DXF");
+    expect_curve_forms(r.dxf, "DXF", 5);
+    expect_curve_forms(r.back, "DXF -> DWG -> DXF", 15);
     const auto* e = surface_data<ExtrudedSurfaceData>(r.back, SurfaceKind::Extruded);
     ASSERT_TRUE(e && e->profile);
     EXPECT_EQ(e->profile->get_if<Solid3D>()->acis_data.sat, AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat));
     const CadDocument dwg = via_strict_dwg(doc);
-    expect_curve_forms(dwg, "DWG");
-    expect_curve_forms(via_strict_dwg(via_dxf(dwg)), "DWG -> DXF -> DWG");
+    expect_curve_forms(dwg, "DWG", 15);
+    expect_curve_forms(via_strict_dwg(via_dxf(dwg)), "DWG -> DXF -> DWG", 15);
 
     const auto* w = surface_data<SweptSurfaceData>(r.dxf, SurfaceKind::Swept);
     ASSERT_TRUE(w);

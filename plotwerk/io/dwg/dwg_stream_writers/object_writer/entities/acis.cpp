@@ -300,11 +300,13 @@ void write_acis_part(DwgObjectWriter& w, Vector3 point, const AcisData& data, co
 // and its body; a body the model does not hold stands as two zero counts.
 void write_surface_embedded_entity(DwgObjectWriter& w, const EmbeddedEntity& e) {
     DwgBitWriter& m = w.merged.main();
-    // Modeler data in the ACIS form: its number and a nested block, SAB
-    // made from SAT text that parses.
+    // Modeler data in the ACIS form: its code and a nested block, SAB made
+    // from SAT text that parses. A record holds modeler data only under
+    // the codes 15 and 16 (any other code is a body of that length), so
+    // another number goes as 15.
     if (const ModelerGeometry* g = e ? modeler_geometry_of(*e) : nullptr; g && g->acis_kind != 0) {
         const AcisData& data = g->acis_data;
-        m.write_bit_long(static_cast<std::int32_t>(g->acis_kind));
+        m.write_bit_long(g->acis_kind == 16 ? 16 : 15);
         const bool empty = data.sat.empty() && data.sab.empty();
         m.write_bit(empty);
         if (empty) return;
