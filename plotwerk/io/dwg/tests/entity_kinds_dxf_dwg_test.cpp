@@ -444,7 +444,8 @@ TEST(EntityKindsDxfDwgText, ExtrudedProfileInTheAcisForm) {
     const std::string out(reinterpret_cast<const char*>(text->data()), text->size());
     const std::size_t at = out.find("AcDbExtrudedSurface");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(out.find("\n 90\n5\n 70\n", at), std::string::npos) << out.substr(at, 200);
+    EXPECT_NE(out.find("\r\n 90\r\n     5\r\n 70\r\n     1\r\n  1\r\n", at), std::string::npos)
+        << out.substr(at, 200);
 }
 
 // What a DWG block holds beside the model comes back from a DWG write:
