@@ -506,6 +506,74 @@ TEST_P(EntityKindsDxfDwg, AcisBlockFieldsThroughDwg) {
     }
 }
 
+// A cell's overrides as the DXF groups carry them.
+struct CellOverrides {
+    std::uint32_t flags = 0;
+    std::string text_style;
+    double text_height = 0;
+    std::int16_t alignment = 0;
+    Color text_color, fill_color;
+    bool fill = false;
+    LineWeight top_weight;
+    friend bool operator==(const CellOverrides&, const CellOverrides&) = default;
+};
+std::vector<std::optional<CellOverrides>> cell_overrides(const CadDocument& doc) {
+    std::vector<std::optional<CellOverrides>> out;
+    const TableEntity* t = first<TableEntity>(doc);
+    if (!t) return out;
+    for (const TableCell& c : t->rows.at(0).cells) {
+        if (!c.style) {
+            out.emplace_back();
+            continue;
+        }
+        const CellStyle& s = *c.style;
+        out.push_back(CellOverrides{s.override_flags, s.text_style_name, s.text_height, s.alignment, s.content_color,
+                                    s.background_color, s.background_fill, s.borders[0].line_weight});
+    }
+    return out;
+}
+
+// Cell overrides come back whole through DXF -> DWG -> DXF, twice: one cell
+// naming text style, height, alignment, both colours and the fill (7, 140,
+// 170, 64, 63, 283), one naming only the top border's line weight (279).
+TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
+    CadDocument doc;
+    doc.version = v();
+    TableEntity t = TableEntity::make({0, 0, 0}, 1, 2);
+    for (TableCell& c : t.rows[0].cells) {
+        CellContent text;
+        text.value.text = "a";
+        c.contents = {text};
+    }
+    CellStyle all;
+    all.legacy = true;
+    all.override_flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+    all.text_style_name = "Standard";
+    all.text_height = 0.3;
+    all.alignment = 5;
+    all.content_color = Color::index(1);
+    all.background_color = Color::index(2);
+    all.background_fill = true;
+    t.rows[0].cells[0].style = all;
+    CellStyle weight;
+    weight.legacy = true;
+    weight.override_flags = 0x400;
+    weight.borders[0].line_weight = LineWeight::from_dxf(30);
+    t.rows[0].cells[1].style = weight;
+    doc.add_entity(std::move(t));
+
+    const Roads r = dxf_dwg_dxf(doc);
+    const auto read = cell_overrides(r.dxf);
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_TRUE(read[0] && read[1]);
+    EXPECT_EQ(read[0]->flags, 0x3Fu);
+    EXPECT_EQ(read[0]->text_height, 0.3);
+    EXPECT_EQ(read[1]->flags, 0x400u);
+    EXPECT_EQ(read[1]->top_weight, LineWeight::from_dxf(30));
+    EXPECT_EQ(cell_overrides(r.back), read);
+    EXPECT_EQ(cell_overrides(dxf_dwg_dxf(r.back).back), read);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, EntityKindsDxfDwg,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
                                            DxfVersion::AC1024, DxfVersion::AC1032),
