@@ -409,7 +409,7 @@ void expect_curve_forms(const CadDocument& doc, const std::string& road, std::ui
 // roads; the DXF record keeps a swept surface's leading value and a plane
 // surface's 90.
 TEST_P(EntityKindsDxfDwg, SurfaceCurvesKeepTheirForm) {
-    if (v() < DxfVersion::AC1018) GTEST_SKIP() << "surfaces come with R2007 drawings; R2004 holds them as well";
+    if (v() < DxfVersion::AC1018) GTEST_SKIP() << "surfaces come with R2004 and later";
     const CadDocument doc = surface_drawing(v());
     const Roads r = dxf_dwg_dxf(doc);
     expect_curve_forms(r.dxf, "DXF", 5);
