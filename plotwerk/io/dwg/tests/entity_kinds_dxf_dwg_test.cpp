@@ -535,7 +535,8 @@ std::vector<std::optional<CellOverrides>> cell_overrides(const CadDocument& doc)
 
 // Cell overrides come back whole through DXF -> DWG -> DXF, twice: one cell
 // naming text style, height, alignment, both colours and the fill (7, 140,
-// 170, 64, 63, 283), one naming only the top border's line weight (279).
+// 170, 64, 63, 283), one naming only the top border's line weight (279);
+// the cell's rotation (145) as well.
 TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
     CadDocument doc;
     doc.version = v();
@@ -555,6 +556,7 @@ TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
     all.background_color = Color::index(2);
     all.background_fill = true;
     t.rows[0].cells[0].style = all;
+    t.rows[0].cells[0].rotation = 0.5;
     CellStyle weight;
     weight.legacy = true;
     weight.override_flags = 0x400;
@@ -571,7 +573,13 @@ TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
     EXPECT_EQ(read[1]->flags, 0x400u);
     EXPECT_EQ(read[1]->top_weight, LineWeight::from_dxf(30));
     EXPECT_EQ(cell_overrides(r.back), read);
-    EXPECT_EQ(cell_overrides(dxf_dwg_dxf(r.back).back), read);
+    const CadDocument again = dxf_dwg_dxf(r.back).back;
+    EXPECT_EQ(cell_overrides(again), read);
+    for (const CadDocument* d : {&r.dxf, &r.back, &again}) {
+        const TableEntity* table = first<TableEntity>(*d);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->rows.at(0).cells.at(0).rotation, 0.5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EntityKindsDxfDwg,

@@ -210,7 +210,10 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
                 w.write_i16(177, support::saturating_cast<std::int16_t>(cell.override_flags));
             }
             w.write_i16(178, cell.virtual_edge);
-            w.write_double(145, cell.rotation);
+            // A DWG read of AC1024 or later finds the rotation in the
+            // first content's format.
+            const bool own_rotation = cell.rotation != 0.0 || cell.contents.empty();
+            w.write_double(145, own_rotation ? cell.rotation : cell.contents.front().rotation);
 
             const CellContent* content = cell.contents.empty() ? nullptr : &cell.contents.front();
             if (cell.cell_type == 2) {
