@@ -294,7 +294,7 @@ bool RevolvedSurfaceData::operator==(const RevolvedSurfaceData& o) const {
 bool SweptSurfaceData::operator==(const SweptSurfaceData& o) const {
     return same_embedded(profile, o.profile) && same_embedded(path_profile, o.path_profile) &&
            sweep_entity_transform == o.sweep_entity_transform && path_entity_transform == o.path_entity_transform &&
-           sweep == o.sweep;
+           sweep == o.sweep && leading_value == o.leading_value;
 }
 
 std::string_view ExtendedEntity::class_name() const noexcept {

@@ -80,6 +80,9 @@ struct ModelerGeometry {
     Vector3 reference_point{};
     std::vector<Wire> wires;
     std::vector<Silhouette> silhouettes;
+    // Not 0 for modeler data a surface holds as one of its curves in the
+    // ACIS form: the number that goes with it in place of a DWG body.
+    std::uint32_t acis_kind = 0;
     friend bool operator==(const ModelerGeometry&, const ModelerGeometry&) = default;
 };
 
@@ -179,6 +182,7 @@ struct SweptSurfaceData {
     Matrix16 sweep_entity_transform = kIdentityMatrix16;
     Matrix16 path_entity_transform = kIdentityMatrix16;
     SweepOptions sweep{};
+    std::optional<std::int32_t> leading_value;  // the 90 some files put before the sweep curve
     bool operator==(const SweptSurfaceData&) const;
 };
 
@@ -199,6 +203,9 @@ struct Surface {
     std::uint16_t u_isolines = 4, v_isolines = 4;
     SurfaceData surface_data{};
     std::vector<Wire> wires;
+    std::vector<Silhouette> silhouettes;
+    Vector3 wireframe_point{};
+    std::optional<std::int32_t> plane_value;  // PLANESURFACE's 90, as the DXF record gives it
     std::optional<Handle> history_handle;
     static Surface make(SurfaceKind kind);
     friend bool operator==(const Surface&, const Surface&) = default;

@@ -788,8 +788,14 @@ struct EntityFields<MultiLeader> {
                 each(&LeaderRoot::lines, f(&LeaderLine::line_type_handle, T::Record),
                      f(&LeaderLine::arrow_symbol_handle, T::Record))))};
 };
+// The handles a DWG ACIS block lists beside its model.
+void visit_acis_handles(AcisData& data, HandleVisitor v) {
+    for (AcisHandleEntry& e : data.handle_entries)
+        if (e.handle) v(*e.handle, T::Any);
+}
 template <typename R>
-constexpr auto kModeler = std::tuple{f(&R::history_handle, T::Object)};
+constexpr auto kModeler = std::tuple{f(&R::history_handle, T::Object),
+                                     custom([](R& g, HandleVisitor v) { visit_acis_handles(g.acis_data, v); })};
 template <>
 struct EntityFields<Solid3D> {
     static constexpr auto table = kModeler<Solid3D>;
@@ -806,6 +812,7 @@ template <>
 struct EntityFields<Surface> {
     static constexpr auto table =
         std::tuple{f(&Surface::history_handle, T::Object), custom([](Surface& s, HandleVisitor v) {
+                       visit_acis_handles(s.acis_data, v);
                        if (auto* l = std::get_if<LoftedSurfaceData>(&s.surface_data)) {
                            for (Handle& h : l->cross_section_handles) v(h, T::Entity);
                            for (Handle& h : l->guide_handles) v(h, T::Entity);

@@ -112,10 +112,7 @@ std::optional<EmbeddedEntity> decode_body(std::uint32_t code, DwgMergedReader& r
         auto d = ent::read_inline_acis_entity(r, dwg, dxf, static_cast<std::int64_t>(bits));
         if (!d) return std::nullopt;
         Solid3D s = Solid3D::make();
-        s.acis_data.sat = std::move(d->sat_text);
-        s.acis_data.sab = std::move(d->sab_bytes);
-        s.acis_data.is_binary = d->is_binary;
-        s.acis_data.modeler_version = d->is_binary ? 2 : 1;
+        s.acis_data = ent::acis_data_from(*d);
         s.wires = std::move(d->wires);
         s.silhouettes = std::move(d->silhouettes);
         s.reference_point = d->wireframe_point;

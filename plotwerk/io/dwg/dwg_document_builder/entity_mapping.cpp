@@ -301,10 +301,7 @@ template <typename T>
 T map_modeler_entity(std::int16_t type, DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf, EntityCommon common) {
     ent::AcisEntityData d = ent::read_acis_entity(r, dwg, dxf, common.acis_in_data_section);
     T e = T::make();
-    e.acis_data.sat = std::move(d.sat_text);
-    e.acis_data.sab = std::move(d.sab_bytes);
-    e.acis_data.is_binary = d.is_binary;
-    e.acis_data.modeler_version = d.is_binary ? 2 : 1;
+    e.acis_data = ent::acis_data_from(d);
     e.wires = std::move(d.wires);
     e.silhouettes = std::move(d.silhouettes);
     const Vector3 w = d.wireframe_point;

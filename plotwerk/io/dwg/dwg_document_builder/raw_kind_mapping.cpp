@@ -31,11 +31,20 @@ std::optional<SurfaceKind> surface_kind(std::int16_t type) {
     }
 }
 
-EmbeddedEntity entity_of(const std::optional<ent::SurfaceEmbeddedEntity>& e) { return e ? e->entity : nullptr; }
+// A curve held as modeler data (codes 15 and 16) keeps its data and its
+// code, so that it goes back out in the same form.
+EmbeddedEntity entity_of(const ent::SurfaceEmbeddedEntity& e) {
+    if (!e.acis) return e.entity;
+    Solid3D s = Solid3D::make();
+    s.acis_data = *e.acis;
+    s.acis_kind = e.entity_code;
+    return std::make_shared<const EntityType>(std::move(s));
+}
+EmbeddedEntity entity_of(const std::optional<ent::SurfaceEmbeddedEntity>& e) { return e ? entity_of(*e) : nullptr; }
 std::vector<EmbeddedEntity> entities_of(const std::vector<ent::SurfaceEmbeddedEntity>& list) {
     std::vector<EmbeddedEntity> out;
     out.reserve(list.size());
-    for (const ent::SurfaceEmbeddedEntity& e : list) out.push_back(e.entity);
+    for (const ent::SurfaceEmbeddedEntity& e : list) out.push_back(entity_of(e));
     return out;
 }
 
@@ -73,11 +82,10 @@ struct SurfaceDataOf {
 
 Surface map_surface(ent::SurfaceResult d, SurfaceKind kind) {
     Surface s = Surface::make(kind);
-    s.acis_data.sat = std::move(d.acis.sat_text);
-    s.acis_data.sab = std::move(d.acis.sab_bytes);
-    s.acis_data.is_binary = d.acis.is_binary;
-    s.acis_data.modeler_version = d.acis.is_binary ? 2 : 1;
     s.wires = std::move(d.acis.wires);
+    s.silhouettes = std::move(d.acis.silhouettes);
+    s.wireframe_point = d.acis.wireframe_point;
+    s.acis_data = ent::acis_data_from(d.acis);
     s.u_isolines = d.u_isolines;
     s.v_isolines = d.v_isolines;
     s.surface_data = std::visit(SurfaceDataOf{}, d.body);

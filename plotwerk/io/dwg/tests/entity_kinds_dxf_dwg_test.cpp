@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/entities/acis/tests/sample_solid.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
@@ -326,6 +327,259 @@ TEST_P(EntityKindsDxfDwg, ViewportIdsOutOfBlockOrder) {
     const Roads r = dxf_dwg_dxf(doc);
     EXPECT_EQ(sheet_ids(r.dxf), expected);
     EXPECT_EQ(sheet_ids(r.back), expected);
+}
+
+// Modeler data a surface holds as a curve in the ACIS form.
+EmbeddedEntity acis_curve(std::uint32_t kind) {
+    Solid3D s = Solid3D::make();
+    s.acis_data.sat = AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat);
+    s.acis_kind = kind;
+    return std::make_shared<const EntityType>(std::move(s));
+}
+
+EmbeddedEntity line_curve() {
+    Line l = Line::make();
+    l.start = {1, 2, 0};
+    l.end = {4, 6, 0};
+    return std::make_shared<const EntityType>(std::move(l));
+}
+
+CadDocument surface_drawing(DxfVersion v) {
+    CadDocument doc;
+    doc.version = v;
+    Surface extruded = Surface::make(SurfaceKind::Extruded);
+    ExtrudedSurfaceData e;
+    e.profile = acis_curve(5);
+    e.sweep_vector = {0, 0, 3};
+    extruded.surface_data = e;
+    doc.add_entity(std::move(extruded));
+    Surface swept = Surface::make(SurfaceKind::Swept);
+    SweptSurfaceData w;
+    w.leading_value = 9;
+    w.profile = acis_curve(16);
+    w.path_profile = line_curve();
+    swept.surface_data = w;
+    doc.add_entity(std::move(swept));
+    Surface lofted = Surface::make(SurfaceKind::Lofted);
+    LoftedSurfaceData l;
+    l.cross_sections = {acis_curve(15), line_curve()};
+    lofted.surface_data = l;
+    doc.add_entity(std::move(lofted));
+    Surface plane = Surface::make(SurfaceKind::Plane);
+    plane.plane_value = 4;
+    doc.add_entity(std::move(plane));
+    return doc;
+}
+
+template <typename D>
+const D* surface_data(const CadDocument& doc, SurfaceKind kind) {
+    for (const SharedEntity& e : doc.entities)
+        if (const Surface* s = e->get_if<Surface>(); s && s->kind == kind) return std::get_if<D>(&s->surface_data);
+    return nullptr;
+}
+
+// The number a curve in the ACIS form goes under, 0 for a DWG body.
+std::uint32_t acis_kind_of(const EmbeddedEntity& e) {
+    const Solid3D* s = e ? e->get_if<Solid3D>() : nullptr;
+    if (!s) return 0;
+    EXPECT_FALSE(s->acis_data.empty());
+    return s->acis_kind;
+}
+
+// The numbers go as read through DXF; a DWG record holds modeler data
+// under 15 or 16 only, so 5 comes back from it as 15.
+void expect_curve_forms(const CadDocument& doc, const std::string& road, std::uint32_t five) {
+    SCOPED_TRACE(road);
+    const auto* e = surface_data<ExtrudedSurfaceData>(doc, SurfaceKind::Extruded);
+    const auto* w = surface_data<SweptSurfaceData>(doc, SurfaceKind::Swept);
+    const auto* l = surface_data<LoftedSurfaceData>(doc, SurfaceKind::Lofted);
+    ASSERT_TRUE(e && w && l);
+    EXPECT_EQ(acis_kind_of(e->profile), five);
+    EXPECT_EQ(e->sweep_vector, (Vector3{0, 0, 3}));
+    EXPECT_EQ(acis_kind_of(w->profile), 16u);
+    ASSERT_TRUE(w->path_profile && w->path_profile->get_if<Line>());
+    EXPECT_EQ(w->path_profile->get_if<Line>()->end, (Vector3{4, 6, 0}));
+    ASSERT_EQ(l->cross_sections.size(), 2u);
+    EXPECT_EQ(acis_kind_of(l->cross_sections[0]), 15u);
+    EXPECT_TRUE(l->cross_sections[1] && l->cross_sections[1]->get_if<Line>());
+}
+
+// Surface curves keep the form they came in: modeler data in the ACIS form
+// with its number (90 5 / 70 1 / SAT), DWG bodies as bodies, on both
+// roads; the DXF record keeps a swept surface's leading value and a plane
+// surface's 90.
+TEST_P(EntityKindsDxfDwg, SurfaceCurvesKeepTheirForm) {
+    if (v() < DxfVersion::AC1018) GTEST_SKIP() << "surfaces come with R2004 and later";
+    const CadDocument doc = surface_drawing(v());
+    const Roads r = dxf_dwg_dxf(doc);
+    expect_curve_forms(r.dxf, "DXF", 5);
+    expect_curve_forms(r.back, "DXF -> DWG -> DXF", 15);
+    const auto* e = surface_data<ExtrudedSurfaceData>(r.back, SurfaceKind::Extruded);
+    ASSERT_TRUE(e && e->profile);
+    EXPECT_EQ(e->profile->get_if<Solid3D>()->acis_data.sat, AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat));
+    const CadDocument dwg = via_strict_dwg(doc);
+    expect_curve_forms(dwg, "DWG", 15);
+    expect_curve_forms(via_strict_dwg(via_dxf(dwg)), "DWG -> DXF -> DWG", 15);
+
+    const auto* w = surface_data<SweptSurfaceData>(r.dxf, SurfaceKind::Swept);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->leading_value, std::optional<std::int32_t>(9));
+    const Surface* plane = nullptr;
+    for (const SharedEntity& s : r.dxf.entities)
+        if (const Surface* p = s->get_if<Surface>(); p && p->kind == SurfaceKind::Plane) plane = p;
+    ASSERT_TRUE(plane);
+    EXPECT_EQ(plane->plane_value, std::optional<std::int32_t>(4));
+}
+
+// The DXF groups of an extruded surface whose profile is modeler data read
+// as the ACIS form, and are written back as such.
+TEST(EntityKindsDxfDwgText, ExtrudedProfileInTheAcisForm) {
+    CadDocument doc = surface_drawing(DxfVersion::AC1024);
+    const CadDocument read = via_dxf(doc);
+    const auto* e = surface_data<ExtrudedSurfaceData>(read, SurfaceKind::Extruded);
+    ASSERT_TRUE(e && e->profile);
+    EXPECT_EQ(acis_kind_of(e->profile), 5u);
+    auto text = dxf::writer::DxfWriter{read}.write_to_vec();
+    ASSERT_TRUE(text);
+    const std::string out(reinterpret_cast<const char*>(text->data()), text->size());
+    const std::size_t at = out.find("AcDbExtrudedSurface");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(out.find("\r\n 90\r\n     5\r\n 70\r\n     1\r\n  1\r\n", at), std::string::npos)
+        << out.substr(at, 200);
+}
+
+// What a DWG block holds beside the model comes back from a DWG write:
+// the wireframe flags and isoline count, a nested block, handle entries
+// after binary data (R2007 on), the revision record (AC1027 on) and, before
+// AC1027, a surface's silhouettes and wireframe point.
+TEST_P(EntityKindsDxfDwg, AcisBlockFieldsThroughDwg) {
+    if (v() < DxfVersion::AC1018) GTEST_SKIP() << "surfaces come with R2004 and later";
+    AcisData data;
+    data.sat = AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat);
+    data.wireframe = true;
+    data.isolines_flag = true;
+    data.isoline_count = 6;
+    AcisData nested;
+    nested.sat = data.sat;
+    data.nested = Box<AcisData>(nested);
+    if (v() >= DxfVersion::AC1021) data.handle_entries = {{3, 4, std::nullopt}, {5, 6, std::nullopt}};
+    if (v() >= DxfVersion::AC1027) data.revision = {true, 7, 8, 9, {1, 2, 3, 4, 5, 6, 7, 8}, 10};
+    Silhouette sil;
+    sil.viewport_id = 2;
+    sil.viewport_direction = {0, 0, 1};
+    sil.viewport_up = {0, 1, 0};
+    const std::vector<Silhouette> silhouettes = {sil};
+    const Vector3 point{1, 2, 3};
+
+    CadDocument doc;
+    doc.version = v();
+    Solid3D solid = Solid3D::make();
+    solid.acis_data = data;
+    doc.add_entity(std::move(solid));
+    Surface surface = Surface::make(SurfaceKind::Generic);
+    surface.acis_data = data;
+    if (v() < DxfVersion::AC1027) {
+        surface.silhouettes = silhouettes;
+        surface.wireframe_point = point;
+    }
+    doc.add_entity(std::move(surface));
+
+    const CadDocument once = via_strict_dwg(doc);
+    const CadDocument twice = via_strict_dwg(once);
+    for (const CadDocument* d : {&once, &twice}) {
+        const Solid3D* s = first<Solid3D>(*d);
+        const Surface* f = first<Surface>(*d);
+        ASSERT_TRUE(s && f);
+        for (const AcisData* got : {&s->acis_data, &f->acis_data}) {
+            EXPECT_TRUE(got->wireframe);
+            EXPECT_TRUE(got->isolines_flag);
+            EXPECT_EQ(got->isoline_count, 6u);
+            EXPECT_EQ(got->handle_entries, data.handle_entries);
+            EXPECT_EQ(got->revision, data.revision);
+            EXPECT_TRUE(got->nested);
+            EXPECT_FALSE(got->empty());
+        }
+        if (v() < DxfVersion::AC1027) {
+            EXPECT_EQ(f->silhouettes, silhouettes);
+            EXPECT_EQ(f->wireframe_point, point);
+        }
+    }
+}
+
+// A cell's overrides as the DXF groups carry them.
+struct CellOverrides {
+    std::uint32_t flags = 0;
+    std::string text_style;
+    double text_height = 0;
+    std::int16_t alignment = 0;
+    Color text_color, fill_color;
+    bool fill = false;
+    LineWeight top_weight;
+    friend bool operator==(const CellOverrides&, const CellOverrides&) = default;
+};
+std::vector<std::optional<CellOverrides>> cell_overrides(const CadDocument& doc) {
+    std::vector<std::optional<CellOverrides>> out;
+    const TableEntity* t = first<TableEntity>(doc);
+    if (!t) return out;
+    for (const TableCell& c : t->rows.at(0).cells) {
+        if (!c.style) {
+            out.emplace_back();
+            continue;
+        }
+        const CellStyle& s = *c.style;
+        out.push_back(CellOverrides{s.override_flags, s.text_style_name, s.text_height, s.alignment, s.content_color,
+                                    s.background_color, s.background_fill, s.borders[0].line_weight});
+    }
+    return out;
+}
+
+// Cell overrides come back whole through DXF -> DWG -> DXF, twice: one cell
+// naming text style, height, alignment, both colours and the fill (7, 140,
+// 170, 64, 63, 283), one naming only the top border's line weight (279);
+// the cell's rotation (145) as well.
+TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
+    CadDocument doc;
+    doc.version = v();
+    TableEntity t = TableEntity::make({0, 0, 0}, 1, 2);
+    for (TableCell& c : t.rows[0].cells) {
+        CellContent text;
+        text.value.text = "a";
+        c.contents = {text};
+    }
+    CellStyle all;
+    all.legacy = true;
+    all.override_flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+    all.text_style_name = "Standard";
+    all.text_height = 0.3;
+    all.alignment = 5;
+    all.content_color = Color::index(1);
+    all.background_color = Color::index(2);
+    all.background_fill = true;
+    t.rows[0].cells[0].style = all;
+    t.rows[0].cells[0].rotation = 0.5;
+    CellStyle weight;
+    weight.legacy = true;
+    weight.override_flags = 0x400;
+    weight.borders[0].line_weight = LineWeight::from_dxf(30);
+    t.rows[0].cells[1].style = weight;
+    doc.add_entity(std::move(t));
+
+    const Roads r = dxf_dwg_dxf(doc);
+    const auto read = cell_overrides(r.dxf);
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_TRUE(read[0] && read[1]);
+    EXPECT_EQ(read[0]->flags, 0x3Fu);
+    EXPECT_EQ(read[0]->text_height, 0.3);
+    EXPECT_EQ(read[1]->flags, 0x400u);
+    EXPECT_EQ(read[1]->top_weight, LineWeight::from_dxf(30));
+    EXPECT_EQ(cell_overrides(r.back), read);
+    const CadDocument again = dxf_dwg_dxf(r.back).back;
+    EXPECT_EQ(cell_overrides(again), read);
+    for (const CadDocument* d : {&r.dxf, &r.back, &again}) {
+        const TableEntity* table = first<TableEntity>(*d);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->rows.at(0).cells.at(0).rotation, 0.5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EntityKindsDxfDwg,

@@ -32,9 +32,12 @@ void append_embedded_sat(std::string& sat, const DxfCodePair& p) {
     sat += p.value;
 }
 
-EmbeddedEntity acis_form(const std::string& sat) {
+// Modeler data held in the ACIS form: its SAT text under its identifier,
+// which goes back out with it.
+EmbeddedEntity acis_form(const std::string& sat, std::int32_t id) {
     Solid3D s = Solid3D::make();
     s.acis_data.sat = AcisData::strip_sat_terminator(AcisData::decode_sat_impl(sat));
+    s.acis_kind = static_cast<std::uint32_t>(id);
     return std::make_shared<const EntityType>(std::move(s));
 }
 
@@ -57,7 +60,7 @@ struct Embedded {
     std::string sat;
 
     EmbeddedEntity build(DxfVersion v) {
-        if (!sat.empty()) return acis_form(sat);
+        if (!sat.empty()) return acis_form(sat, id);
         return decoded_body(id, bits, std::move(bytes), v);
     }
 };
@@ -252,7 +255,7 @@ struct SweptReader {
     SweepGroups sweep;
 
     // The leading 90 values as identifier and size of the sweep curve.
-    void settle() {
+    void settle(SweptSurfaceData& d) {
         switch (leading_count) {
             case 1: sweep_curve.id = leading[0]; break;
             case 2:
@@ -260,6 +263,7 @@ struct SweptReader {
                 sweep_curve.bits = std::max(leading[1], 0);
                 break;
             case 3:
+                d.leading_value = leading[0];
                 sweep_curve.id = leading[1];
                 sweep_curve.bits = std::max(leading[2], 0);
                 break;
@@ -282,13 +286,13 @@ struct SweptReader {
                 }
                 return true;
             case 91:
-                if (state == State::Start) settle();
+                if (state == State::Start) settle(d);
                 path.id = long_or_zero(p);
                 state = State::PathIdentifier;
                 return true;
             case 310:
                 if (state == State::Start) {
-                    settle();
+                    settle(d);
                     state = State::SweepData;
                 }
                 append_hex_bytes(state == State::SweepData ? sweep_curve.bytes : path.bytes, trim_white_space(p.value));
@@ -296,6 +300,7 @@ struct SweptReader {
             case 70:
                 if (state == State::Start && leading_count > 0) {
                     sweep_curve.id = leading[leading_count - 1];
+                    if (leading_count > 1) d.leading_value = leading[0];
                     leading_count = 0;
                     state = State::SweepSat;
                     return true;
@@ -317,7 +322,7 @@ struct SweptReader {
         }
     }
     void finish(SweptSurfaceData& d, DxfVersion v) {
-        if (state == State::Start) settle();
+        if (state == State::Start) settle(d);
         d.profile = sweep_curve.build(v);
         d.path_profile = path.build(v);
         sweep_transform.apply(d.sweep_entity_transform);
@@ -446,10 +451,14 @@ struct NurbsReader {
     void finish(NurbsSurfaceData& d, DxfVersion) const { groups.finish(d); }
 };
 
-// The plane surface's one value (90) has no place in the model: it is
-// taken and dropped, as the generic kind takes nothing at all.
+// The plane surface's one value (90), written back as it came.
 struct PlaneReader {
-    bool take(std::monostate&, const DxfCodePair& p) const { return p.code == 90; }
+    std::optional<std::int32_t> value;
+    bool take(std::monostate&, const DxfCodePair& p) {
+        if (p.code != 90) return false;
+        value = long_or_zero(p);
+        return true;
+    }
     void finish(std::monostate&, DxfVersion) const {}
 };
 
@@ -494,6 +503,7 @@ DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindRe
     Data& d = std::get<Data>(s->surface_data);
     if constexpr (std::is_same_v<Data, LoftedSurfaceData>) kind.finish(d, s->common, version);
     else kind.finish(d, version);
+    if constexpr (std::is_same_v<KindReader, PlaneReader>) s->plane_value = kind.value;
     graphics.finish(s->common);
     return s;
 }

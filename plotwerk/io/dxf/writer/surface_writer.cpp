@@ -44,6 +44,13 @@ bool embeddable_kind(const EntityType& e) {
     return is_kind<Point, Line, Circle, Arc, Ellipse, LwPolyline, Spline, Ray, XLine, Region>(e);
 }
 
+const ModelerGeometry* modeler_geometry_of(const EntityType& e) {
+    if (const auto* g = e.get_if<Solid3D>()) return g;
+    if (const auto* g = e.get_if<Region>()) return g;
+    if (const auto* g = e.get_if<Body>()) return g;
+    return nullptr;
+}
+
 EmbeddedEntity drawing_entity(const CadDocument& doc, Handle h) {
     if (h.is_null()) return nullptr;
     auto it = doc.entity_index.find(h);
@@ -80,6 +87,14 @@ DxfResult<void> write_encoded(StickyWriter& w, std::int32_t code, const embedded
 bool write_surface_profile(SectionWriter& s, std::int32_t code, const EmbeddedEntity& entity, bool exact_bits) {
     StickyWriter& w = s.encoder();
     if (!entity) return false;
+    // Modeler data in the ACIS form goes out as it came: its number, 70
+    // and its SAT text.
+    if (const ModelerGeometry* g = modeler_geometry_of(*entity); g && g->acis_kind != 0) {
+        w.write_i32(code, static_cast<std::int32_t>(g->acis_kind));
+        w.write_i16(70, 1);
+        write_acis_data(w, g->acis_data);
+        return true;
+    }
     auto e = embedded_records::encode(entity, s.version());
     if (!e) return false;
     write_encoded(w, code, *e, exact_bits);
@@ -145,6 +160,7 @@ DxfResult<void> write_surface_data(SectionWriter& s, const Surface& surface) {
                 return write_groups(w, d, entity_groups::kRevolved);
             } else if constexpr (std::is_same_v<T, SweptSurfaceData>) {
                 w.write_string(100, "AcDbSweptSurface");
+                if (d.leading_value) w.write_i32(90, *d.leading_value);
                 profile(90, d.profile);
                 if (!write_surface_profile(s, 91, d.path_profile, false)) {
                     w.write_i32(91, 0);
@@ -157,6 +173,10 @@ DxfResult<void> write_surface_data(SectionWriter& s, const Surface& surface) {
                 w.write_string(100, "AcDbNurbSurface");
                 return write_groups(w, d, entity_groups::kNurbs);
             } else {
+                if (surface.plane_value) {
+                    w.write_string(100, "AcDbPlaneSurface");
+                    w.write_i32(90, *surface.plane_value);
+                }
                 return w.status();
             }
         },

@@ -277,11 +277,14 @@ TableEntity sample_table() {
     value.value.value_type = CellValueType::String;
     value.value.text = "abc";
     t.rows[1].cells[2].contents = {value};
+    // Overrides in the per-cell form, as a DXF read gives them.
     CellStyle lines;
+    lines.legacy = true;
     lines.override_flags = 0x400;
     lines.borders[0].line_weight = LineWeight::from_dxf(30);
     t.rows[2].cells[0].style = lines;
     CellStyle colour;
+    colour.legacy = true;
     colour.override_flags = 0x8;
     colour.content_color = Color::rgb(255, 0, 0);
     t.rows[2].cells[1].style = colour;
@@ -386,6 +389,7 @@ TEST(TableBody, WriteReadWriteIsStable) {
     field.field_handle = Handle(0x2A);
     t.rows[0].cells[0].contents = {field};
     CellStyle all;  // no flags: every property
+    all.legacy = true;
     all.text_style_name = "Standard";
     all.text_height = 0.3;
     all.alignment = 5;

@@ -113,6 +113,23 @@ std::string decode_dwg_sat_bytes(const std::vector<std::byte>& bytes) {
     return support::text::utf8_lossy(text);
 }
 
+AcisData acis_data_from(AcisEntityData& d) {
+    AcisData a;
+    a.sat = std::move(d.sat_text);
+    a.sab = std::move(d.sab_bytes);
+    a.is_binary = d.is_binary;
+    a.modeler_version = d.is_binary ? 2 : 1;
+    a.wireframe = d.wireframe_present;
+    a.point_flag = d.point_present;
+    a.isolines_flag = d.isolines_present;
+    a.isoline_count = d.isoline_count;
+    a.handle_entries = std::move(d.handle_entries);
+    a.revision = {d.revision_present, d.revision_major, d.revision_minor1, d.revision_minor2, d.revision_bytes,
+                  d.revision_end};
+    if (d.extra_data) a.nested = Box<AcisData>(std::move(*d.extra_data));
+    return a;
+}
+
 AcisEntityData AcisEntityData::fallback() {
     AcisEntityData d;
     d.acis_empty = true;

@@ -19,11 +19,7 @@
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
-struct AcisHandleEntry {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-    std::optional<Handle> handle;
-};
+using ::plotwerk::AcisHandleEntry;
 
 struct AcisEntityData {
     std::string sat_text;  // decoded, without its end marker
@@ -53,6 +49,10 @@ struct AcisEntityData {
     // The record of a payload that was not recognised.
     static AcisEntityData fallback();
 };
+
+// The model's ACIS data from a decoded block: the payload and what the
+// block holds beside it (taken out of d).
+AcisData acis_data_from(AcisEntityData& d);
 
 // 3DSOLID, REGION, BODY and associative objects; has_ds_binary_data: the
 // payload lives in the drawing's data store, not in the record.

@@ -55,14 +55,16 @@ void write_wires(DwgBitWriter& m, const std::vector<Wire>& wires, bool flag) {
 bool write_acis_wireframe(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
                      const std::vector<Silhouette>& silhouettes) {
     DwgBitWriter& m = w.merged.main();
-    const bool present = (w.dxf_version < DxfVersion::AC1027 && (!data.sat.empty() || !data.sab.empty())) ||
-                         !is_origin(point) || !wires.empty() || !silhouettes.empty();
+    const bool present = data.wireframe ||
+                         (w.dxf_version < DxfVersion::AC1027 && (!data.sat.empty() || !data.sab.empty())) ||
+                         !is_origin(point) || !wires.empty() || data.isoline_count != 0 || !silhouettes.empty();
     m.write_bit(present);
     if (!present) return false;
-    m.write_bit(!is_origin(point));
-    if (!is_origin(point)) m.write_3bit_double(p3(point));
-    m.write_bit_long(0);  // isoline count
-    write_wires(m, wires, false);
+    const bool with_point = !is_origin(point) || data.point_flag;
+    m.write_bit(with_point);
+    if (with_point) m.write_3bit_double(p3(point));
+    m.write_bit_long(static_cast<std::int32_t>(data.isoline_count));
+    write_wires(m, wires, data.isolines_flag);
     const std::size_t n = std::min<std::size_t>(silhouettes.size(), INT32_MAX);
     m.write_bit_long(static_cast<std::int32_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
@@ -109,13 +111,47 @@ void write_sat_block(DwgBitWriter& m, std::string_view text) {
     m.write_bit_long(0);
 }
 
-void write_revision(DwgBitWriter& m) {
+void write_revision(DwgBitWriter& m, const AcisRevision& r) {
+    m.write_bit(r.flag);
+    m.write_bit_long(static_cast<std::int32_t>(r.value));
+    m.write_bit_short(static_cast<std::int16_t>(r.first));
+    m.write_bit_short(static_cast<std::int16_t>(r.second));
+    for (std::uint8_t b : r.bytes) m.write_byte(b);
+    m.write_bit_long(static_cast<std::int32_t>(r.end));
+}
+
+// A block nested in another: SAB bytes as stored, or the SAT text in the
+// DWG character form.
+void write_modeler_block(DwgBitWriter& m, const AcisData& data) {
     m.write_bit(false);
-    m.write_bit_long(0);
-    m.write_bit_short(0);
-    m.write_bit_short(0);
-    for (int i = 0; i < 8; ++i) m.write_byte(0);
-    m.write_bit_long(0);
+    if (data.is_binary && !data.sab.empty()) {
+        m.write_bit_short(2);
+        m.write_bytes(as_bytes_of(data.sab));
+        return;
+    }
+    m.write_bit_short(1);
+    write_sat_block(m, AcisData::encode_sat_impl(AcisData::strip_sat_terminator(data.sat)));
+}
+
+// The modeler bit: set when no nested block follows.
+void write_nested(DwgBitWriter& m, const AcisData& data) {
+    m.write_bit(!data.nested);
+    if (data.nested) write_modeler_block(m, **data.nested);
+}
+
+// The handle entries, their handles inline or in the handle stream.
+void write_handle_entries(DwgObjectWriter& w, const AcisData& data, bool inline_handles) {
+    DwgBitWriter& m = w.merged.main();
+    const std::size_t n = std::min<std::size_t>(data.handle_entries.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const AcisHandleEntry& e = data.handle_entries[i];
+        m.write_bit_long(static_cast<std::int32_t>(e.first));
+        m.write_bit_long(static_cast<std::int32_t>(e.second));
+        const std::uint64_t h = e.handle.value_or(Handle{}).value;
+        if (inline_handles) m.write_handle(5, h);
+        else w.merged.handles().write_handle(5, h);
+    }
 }
 
 }  // namespace
@@ -196,9 +232,13 @@ std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisD
     }
     const bool present = write_acis_wireframe(w, point, data, wires, silhouettes);
     const bool modeler_bit = w.dxf_version < DxfVersion::AC1027 || inline_handles || present;
-    if (modeler_bit) m.write_bit(true);  // no nested modeler block
-    if (w.version >= DwgVersion::AC21) m.write_bit_long(0);  // no handle entries
-    if (w.dxf_version >= DxfVersion::AC1027) write_revision(m);
+    if (modeler_bit) write_nested(m, data);
+    // Handle entries follow binary data; after text the count is 0.
+    if (w.version >= DwgVersion::AC21) {
+        if (modeler == 2) write_handle_entries(w, data, inline_handles);
+        else m.write_bit_long(0);
+    }
+    if (w.dxf_version >= DxfVersion::AC1027) write_revision(m, data.revision);
     return modeler;
 }
 
@@ -219,6 +259,13 @@ namespace {
 // From AC1027 the model goes to the data store; the entity says so only
 // when a model goes there: a SAT text that does not convert leaves nothing
 // to point to.
+const ModelerGeometry* modeler_geometry_of(const EntityType& e) {
+    if (const Solid3D* s = e.get_if<Solid3D>()) return s;
+    if (const Region* r = e.get_if<Region>()) return r;
+    if (const Body* b = e.get_if<Body>()) return b;
+    return nullptr;
+}
+
 std::vector<std::uint8_t> stored_sab(const DwgObjectWriter& w, const AcisData& data) {
     if (w.dxf_version < DxfVersion::AC1027) return {};
     return sab_for_data_store(data, w.document->header.tdupdate);
@@ -232,17 +279,47 @@ void write_acis_part(DwgObjectWriter& w, Vector3 point, const AcisData& data, co
         write_acis_data_impl(w, point, data, wires, silhouettes, false);
         return;
     }
+    // The data-store form keeps of the wireframe section only its flags,
+    // the isoline count and a nested block.
     DwgBitWriter& m = w.merged.main();
-    m.write_bit(false);  // no wireframe section
+    m.write_bit(data.wireframe);
+    if (data.wireframe) {
+        m.write_bit(false);  // no point
+        m.write_bit_long(static_cast<std::int32_t>(data.isoline_count));
+        m.write_bit(data.isolines_flag);
+        if (data.isolines_flag) m.write_bit_long(0);  // no wires
+        m.write_bit_long(0);                          // no silhouettes
+        write_nested(m, data);
+    }
     queue_sab_bytes(w, sab, handle);
-    m.write_bit_long(0);  // no handle entries
-    write_revision(m);
+    write_handle_entries(w, data, false);
+    write_revision(m, data.revision);
 }
 
 // A profile or curve held in the record: its type code, its length in bits
 // and its body; a body the model does not hold stands as two zero counts.
 void write_surface_embedded_entity(DwgObjectWriter& w, const EmbeddedEntity& e) {
     DwgBitWriter& m = w.merged.main();
+    // Modeler data in the ACIS form: its code and a nested block, SAB made
+    // from SAT text that parses. A record holds modeler data only under
+    // the codes 15 and 16 (any other code is a body of that length), so
+    // another number goes as 15.
+    if (const ModelerGeometry* g = e ? modeler_geometry_of(*e) : nullptr; g && g->acis_kind != 0) {
+        const AcisData& data = g->acis_data;
+        m.write_bit_long(g->acis_kind == 16 ? 16 : 15);
+        const bool empty = data.sat.empty() && data.sab.empty();
+        m.write_bit(empty);
+        if (empty) return;
+        if (!data.is_binary) {
+            if (auto doc = acis::SatParser::parse(data.sat)) {
+                AcisData binary;
+                binary.sab = sab_from_sat(*doc, w.document->header.tdupdate);
+                binary.is_binary = true;
+                if (!binary.sab.empty()) return write_modeler_block(m, binary);
+            }
+        }
+        return write_modeler_block(m, data);
+    }
     const EncodedEmbeddedEntity encoded =
         e ? encode_embedded_entity(EmbeddedBody{e}, w.version, w.dxf_version) : EncodedEmbeddedEntity{};
     if (encoded.type_code == 0 || encoded.bytes.empty()) {
@@ -332,8 +409,17 @@ DxfResult<void> write_surface(DwgObjectWriter& w, const Surface& s) {
     const std::vector<std::uint8_t> sab = stored_sab(w, s.acis_data);
     w.pending_data_store_flag = sab.empty() ? 0 : 1;
     w.write_common_entity_data(type, s.common);
-    write_acis_part(w, Vector3{}, s.acis_data, s.wires, {}, s.common.handle, sab);
+    // A surface's nested block follows its whole modeler part, where the
+    // surface reader looks for it.
     DwgBitWriter& m = w.merged.main();
+    if (s.acis_data.nested) {
+        AcisData data = s.acis_data;
+        data.nested.reset();
+        write_acis_part(w, s.wireframe_point, data, s.wires, s.silhouettes, s.common.handle, sab);
+        write_modeler_block(m, **s.acis_data.nested);
+    } else {
+        write_acis_part(w, s.wireframe_point, s.acis_data, s.wires, s.silhouettes, s.common.handle, sab);
+    }
     m.write_bit_short(static_cast<std::int16_t>(s.u_isolines));
     m.write_bit_short(static_cast<std::int16_t>(s.v_isolines));
     write_surface_data(w, s);

@@ -226,7 +226,16 @@ void write_geometry(DwgBitWriter& m, const CellContentGeometry& g) {
 
 void write_content_cell(DwgObjectWriter& w, const TableCell& stored) {
     std::optional<TableCell> converted;
-    const TableCell& c = stored.binary_layout(converted);
+    const TableCell* cell = &stored.binary_layout(converted);
+    // This layout has no rotation of the cell's own: it goes with the first
+    // content's format, where a DWG read finds it.
+    std::optional<TableCell> rotated;
+    if (cell->rotation != 0.0 && !cell->contents.empty() && cell->contents.front().rotation == 0.0) {
+        rotated = *cell;
+        rotated->contents.front().rotation = cell->rotation;
+        cell = &*rotated;
+    }
+    const TableCell& c = *cell;
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& h = w.merged.handles();
     m.write_bit_long(c.extended_flags);
