@@ -56,6 +56,22 @@ private:
     std::unique_ptr<T> p_;
 };
 
+// A variant whose copies, moves and destruction are compiled once, in
+// entities.cpp, rather than in every file that stores, passes or returns one:
+// the entity and shape variants hold every kind of entity and shape, and
+// their copies cost each including file seconds of compile time.
+template <typename Variant>
+struct CompiledVariant : Variant {
+    using Variant::Variant;
+    using Variant::operator=;
+    CompiledVariant() = default;
+    CompiledVariant(const CompiledVariant&);
+    CompiledVariant(CompiledVariant&&) noexcept;
+    CompiledVariant& operator=(const CompiledVariant&);
+    CompiledVariant& operator=(CompiledVariant&&) noexcept;
+    ~CompiledVariant();
+};
+
 // ---- property values -------------------------------------------------------
 
 struct PropertyValue {
@@ -189,9 +205,9 @@ struct ProfileDef {
     struct IndexedPolyCurve { IndexedCurve curve; };
     struct IndexedPolyCurveWithVoids { IndexedCurve outer; std::vector<IndexedCurve> voids; };
 
-    std::variant<Rectangle, Circle, IShape, TShape, LShape, UShape, RectangleHollow, CircleHollow,
-                 Polygon, PolygonWithVoids, IndexedPolyCurve, IndexedPolyCurveWithVoids>
-        shape;
+    using Shapes = std::variant<Rectangle, Circle, IShape, TShape, LShape, UShape, RectangleHollow, CircleHollow,
+                                Polygon, PolygonWithVoids, IndexedPolyCurve, IndexedPolyCurveWithVoids>;
+    CompiledVariant<Shapes> shape;
 };
 
 // An extruded body: the profile (or, without one, the rectangle length by
@@ -258,9 +274,9 @@ struct SolidShape {
         std::vector<SolidShape> members;
     };
 
-    std::variant<RevolvedArea, OrientedRevolvedArea, BooleanResult, FacetedBrep, TriangulatedMesh,
-                 Extruded, SweptPath, PlacedExtrusion, Compound>
-        shape;
+    using Shapes = std::variant<RevolvedArea, OrientedRevolvedArea, BooleanResult, FacetedBrep, TriangulatedMesh,
+                                Extruded, SweptPath, PlacedExtrusion, Compound>;
+    CompiledVariant<Shapes> shape;
 };
 
 // ---- entities --------------------------------------------------------------
@@ -396,10 +412,10 @@ struct ProjectInformation {
 };
 
 struct IfcEntity {
-    std::variant<Element, Aggregate, ElementPropertySet, PortConnection, Port, System, VoidOpening,
-                 WallProfileOpening, SpaceContainment, NumberedOpening, WallCutOpening,
-                 LayeredWallOpening, OpeningPropertySet, ProjectInformation, WallProfilePocket>
-        value;
+    using Kinds = std::variant<Element, Aggregate, ElementPropertySet, PortConnection, Port, System, VoidOpening,
+                               WallProfileOpening, SpaceContainment, NumberedOpening, WallCutOpening,
+                               LayeredWallOpening, OpeningPropertySet, ProjectInformation, WallProfilePocket>;
+    CompiledVariant<Kinds> value;
 
     template <typename T>
     const T* as() const {
