@@ -586,7 +586,9 @@ TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
 // DXF -> DWG -> DXF, twice: both margins (40, 41), the title row's
 // alignment (170), the header row's text style and height (7, 140) and the
 // data row's text and fill colours (64, 63).
-TEST_P(EntityKindsDxfDwg, TableWideOverrides) {
+// Run on every version of the later table layout as well as the older one.
+using TableWideOverridesDxfDwg = EntityKindsDxfDwg;
+TEST_P(TableWideOverridesDxfDwg, ComeBackWhole) {
     CadDocument doc;
     doc.version = v();
     TableEntity t = TableEntity::make({0, 0, 0}, 3, 2);
@@ -615,6 +617,13 @@ TEST_P(EntityKindsDxfDwg, TableWideOverrides) {
     EXPECT_EQ(wide(r.back), o);
     EXPECT_EQ(wide(dxf_dwg_dxf(r.back).back), o);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, TableWideOverridesDxfDwg,
+                         ::testing::Values(DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1027,
+                                           DxfVersion::AC1032),
+                         [](const ::testing::TestParamInfo<DxfVersion>& i) {
+                             return std::string(dxf_version_name(i.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Versions, EntityKindsDxfDwg,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
