@@ -582,6 +582,49 @@ TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
     }
 }
 
+// Table-wide overrides (93 and the values it flags) come back whole through
+// DXF -> DWG -> DXF, twice: both margins (40, 41), the title row's
+// alignment (170), the header row's text style and height (7, 140) and the
+// data row's text and fill colours (64, 63).
+// Run on every version of the later table layout as well as the older one.
+using TableWideOverridesDxfDwg = EntityKindsDxfDwg;
+TEST_P(TableWideOverridesDxfDwg, ComeBackWhole) {
+    CadDocument doc;
+    doc.version = v();
+    TableEntity t = TableEntity::make({0, 0, 0}, 3, 2);
+    LegacyTableStyleOverride o;
+    o.flags = 0x8 | 0x10 | 0x4000 | 0x40000 | 0x200000 | 0x80 | 0x2000;
+    o.horizontal_margin = 0.1;
+    o.vertical_margin = 0.2;
+    o.alignments = {5};
+    o.text_style_names = {"Standard"};
+    o.text_heights = {0.4};
+    o.text_colors = {Color::index(3)};
+    o.fill_colors = {Color::index(4)};
+    t.legacy_override = o;
+    doc.add_entity(std::move(t));
+
+    const auto wide = [](const CadDocument& d) {
+        const TableEntity* table = first<TableEntity>(d);
+        EXPECT_TRUE(table && table->legacy_override);
+        LegacyTableStyleOverride got = table && table->legacy_override ? *table->legacy_override
+                                                                        : LegacyTableStyleOverride{};
+        got.handles.clear();  // a DXF read names the text style
+        return got;
+    };
+    const Roads r = dxf_dwg_dxf(doc);
+    EXPECT_EQ(wide(r.dxf), o);
+    EXPECT_EQ(wide(r.back), o);
+    EXPECT_EQ(wide(dxf_dwg_dxf(r.back).back), o);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TableWideOverridesDxfDwg,
+                         ::testing::Values(DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1027,
+                                           DxfVersion::AC1032),
+                         [](const ::testing::TestParamInfo<DxfVersion>& i) {
+                             return std::string(dxf_version_name(i.param));
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Versions, EntityKindsDxfDwg,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
                                            DxfVersion::AC1024, DxfVersion::AC1032),

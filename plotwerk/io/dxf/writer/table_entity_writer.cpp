@@ -20,12 +20,67 @@ std::int32_t count_i32(std::size_t n) noexcept {
     return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
 }
 
+// The table-wide overrides of a table in the later form (a DWG read of
+// AC1024 or later), where they sit in the table's own cell style (the
+// margins) and in the style of the first row of each type (title, header,
+// data: the values kept per row type). Nothing when no style overrides one.
+std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t) {
+    LegacyTableStyleOverride o;
+    if (t.table_style && !t.table_style->legacy && (t.table_style->margin_override_flags & 1)) {
+        o.flags |= 0x8 | 0x10;
+        o.horizontal_margin = t.table_style->margin_left;
+        o.vertical_margin = t.table_style->margin_top;
+    }
+    std::array<const CellStyle*, 3> by_type{};
+    for (const TableRow& r : t.rows)
+        if (r.value2 >= 1 && r.value2 <= 3 && !by_type[r.value2 - 1] && r.style && !r.style->legacy)
+            by_type[r.value2 - 1] = &*r.style;
+    // Row types in order, so that each list holds its set bits in bit order.
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        const CellStyle* s = by_type[k];
+        if (!s) continue;
+        if (s->content_override_flags & 0x20) {
+            o.flags |= 0x20u << k;
+            o.text_colors.push_back(s->content_color);
+        }
+        if (s->override_flags & 0x200) {
+            o.flags |= 0x800u << k;
+            o.fill_colors.push_back(s->background_color);
+        }
+        if (s->override_flags & 0x10) {
+            o.flags |= 0x4000u << k;
+            o.alignments.push_back(s->alignment);
+        }
+        if (s->content_override_flags & 0x40) {
+            o.flags |= 0x20000u << k;
+            o.handles.push_back(s->text_style.value_or(Handle{}));
+            o.text_style_names.push_back(s->text_style_name);
+        }
+        if (s->content_override_flags & 0x80) {
+            o.flags |= 0x100000u << k;
+            o.text_heights.push_back(s->text_height);
+        }
+    }
+    if (o.flags == 0) return std::nullopt;
+    return o;
+}
+
+// The table's own override record, else the one its later-form styles give
+// (kept in scratch); null when it has none.
+const LegacyTableStyleOverride* table_override(const TableEntity& t, std::optional<LegacyTableStyleOverride>& scratch) {
+    if (t.legacy_override) return &*t.legacy_override;
+    scratch = later_form_override(t);
+    return scratch ? &*scratch : nullptr;
+}
+
 // The table's override word and the three border words (colours, line
 // weights, visibility); a missing record or list gives 0.
-std::array<std::uint32_t, 4> legacy_table_override_flags(const TableEntity& t) noexcept {
+std::array<std::uint32_t, 4> legacy_table_override_flags(const TableEntity& t) {
     const auto word = [](const std::optional<LegacyBorderOverrides>& o) { return o ? o->flags : 0u; };
-    return {t.legacy_override ? t.legacy_override->flags : 0u, word(t.border_color_overrides),
-            word(t.border_line_weight_overrides), word(t.border_visibility_overrides)};
+    std::optional<LegacyTableStyleOverride> scratch;
+    const LegacyTableStyleOverride* o = table_override(t, scratch);
+    return {o ? o->flags : 0u, word(t.border_color_overrides), word(t.border_line_weight_overrides),
+            word(t.border_visibility_overrides)};
 }
 
 // Entry k of a list, or the fallback when the list is shorter.
@@ -119,7 +174,9 @@ DxfResult<void> SectionWriter::write_legacy_table_override_values_dxf(const Tabl
                                                                       const std::array<std::uint32_t, 4>& flags) {
     StickyWriter& w = w_;
     static const LegacyTableStyleOverride kNone;
-    const LegacyTableStyleOverride& o = t.legacy_override ? *t.legacy_override : kNone;
+    std::optional<LegacyTableStyleOverride> scratch;
+    const LegacyTableStyleOverride* found = table_override(t, scratch);
+    const LegacyTableStyleOverride& o = found ? *found : kNone;
     const std::uint32_t word = flags[0];
     const auto bit = [word](int b) { return (word >> b & 1u) != 0; };
     // The set bits of a group of three each take the next entry of its list.
@@ -144,16 +201,14 @@ DxfResult<void> SectionWriter::write_legacy_table_override_values_dxf(const Tabl
     });
     per_row_type(14, [&](std::size_t k) { w.write_i16(170, entry<std::int16_t>(o.alignments, k, 0)); });
     per_row_type(17, [&](std::size_t k) {
-        if (k < o.text_style_names.size()) {
-            w.write_string(7, o.text_style_names[k]);
-            return;
-        }
-        if (k < o.handles.size())
+        // A name wins; an empty one (a style a DWG read gives by handle)
+        // takes the handle's name when there is one.
+        if (k < o.handles.size() && (k >= o.text_style_names.size() || o.text_style_names[k].empty()))
             if (auto it = text_style_names_.find(o.handles[k]); it != text_style_names_.end()) {
                 w.write_string(7, it->second);
                 return;
             }
-        w.write_string(7, "Standard");
+        w.write_string(7, k < o.text_style_names.size() ? o.text_style_names[k] : "Standard");
     });
     per_row_type(20, [&](std::size_t k) { w.write_double(140, entry<double>(o.text_heights, k, 0.0)); });
 

@@ -285,6 +285,67 @@ std::int32_t row_style_id(const TableEntity& table, std::size_t i, bool any_stor
     return 3;
 }
 
+// The table-wide overrides of a table read from DXF have no record of
+// their own in this layout: the margins go into the table's own cell style
+// and the values kept per row type (title, header, data) into the style of
+// each row of that type, flagged the way those styles flag an override.
+// Nothing when the table has no such overrides or already has that style.
+std::optional<CellStyle> table_override_style(const TableEntity& table) {
+    if (table.table_style || !table.legacy_override) return table.table_style;
+    const LegacyTableStyleOverride& o = *table.legacy_override;
+    if (!(o.flags & (0x8 | 0x10))) return std::nullopt;
+    CellStyle s;
+    s.margin_override_flags = 1;
+    if (o.flags & 0x8) s.margin_left = s.margin_right = o.horizontal_margin.value_or(0.0);
+    if (o.flags & 0x10) s.margin_top = s.margin_bottom = o.vertical_margin.value_or(0.0);
+    return s;
+}
+
+// Entry of row type k (0 title, 1 header, 2 data) in the group of three
+// bits from first_bit: the values hold only the set bits, in bit order.
+template <typename T>
+std::optional<T> row_type_entry(std::uint32_t flags, int first_bit, int k, const std::vector<T>& values) {
+    if (!(flags >> (first_bit + k) & 1u)) return std::nullopt;
+    std::size_t i = 0;
+    for (int b = first_bit; b < first_bit + k; ++b) i += flags >> b & 1u;
+    return i < values.size() ? values[i] : T{};
+}
+
+std::optional<CellStyle> row_override_style(const TableEntity& table, const TableRow& row, std::int32_t style_id) {
+    if (row.style || !table.legacy_override || style_id < 1 || style_id > 3) return row.style;
+    const LegacyTableStyleOverride& o = *table.legacy_override;
+    const int k = style_id - 1;
+    CellStyle s;
+    bool any = false;
+    if (auto c = row_type_entry(o.flags, 5, k, o.text_colors)) {
+        s.content_color = *c;
+        s.content_override_flags |= 0x20;
+        any = true;
+    }
+    if (auto c = row_type_entry(o.flags, 11, k, o.fill_colors)) {
+        s.background_color = *c;
+        s.override_flags |= 0x200;
+        any = true;
+    }
+    if (auto a = row_type_entry(o.flags, 14, k, o.alignments)) {
+        s.alignment = *a;
+        s.override_flags |= 0x10;
+        any = true;
+    }
+    if (o.flags >> (17 + k) & 1u) {
+        if (auto h = row_type_entry(o.flags, 17, k, o.handles); h && !h->is_null()) s.text_style = *h;
+        if (auto n = row_type_entry(o.flags, 17, k, o.text_style_names)) s.text_style_name = *n;
+        s.content_override_flags |= 0x40;
+        any = true;
+    }
+    if (auto h = row_type_entry(o.flags, 20, k, o.text_heights)) {
+        s.text_height = *h;
+        s.content_override_flags |= 0x80;
+        any = true;
+    }
+    return any ? std::optional<CellStyle>(s) : std::nullopt;
+}
+
 void write_table_content(DwgObjectWriter& w, const TableEntity& table, std::string_view name,
                          std::string_view description) {
     DwgBitWriter& m = w.merged.main();
@@ -309,13 +370,14 @@ void write_table_content(DwgObjectWriter& w, const TableEntity& table, std::stri
         for (const TableCell& cell : row.cells) write_content_cell(w, cell);
         m.write_bit_long(row.value1);
         write_custom_items(w, row.custom_data);
-        write_cell_style(w, row.style);
-        m.write_bit_long(row_style_id(table, i, any_stored));
+        const std::int32_t style_id = row_style_id(table, i, any_stored);
+        write_cell_style(w, row_override_style(table, row, style_id));
+        m.write_bit_long(style_id);
         m.write_bit_double(row.height);
     }
     m.write_bit_long(bl(table.further_handles.size()));
     for (Handle f : table.further_handles) h.write_handle(5, f.value);
-    write_cell_style(w, table.table_style);
+    write_cell_style(w, table_override_style(table));
     m.write_bit_long(bl(table.merged_ranges.size()));
     for (const CellRange& r : table.merged_ranges)
         for (std::size_t v : {r.row, r.column, r.last_row, r.last_column}) m.write_bit_long(bl(v));
