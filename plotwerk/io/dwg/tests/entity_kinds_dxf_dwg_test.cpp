@@ -13,6 +13,7 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/tests/object_links_trips.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -20,16 +21,9 @@ namespace {
 
 using testing::via_dxf;
 
-// Written to DWG and read back strictly: a record the reader cannot take
-// fails the read.
-CadDocument via_strict_dwg(const CadDocument& doc) {
-    auto bytes = dwg_writer::write_to_vec(doc);
-    EXPECT_TRUE(bytes) << bytes.error().to_string();
-    if (!bytes) return {};
-    auto read = dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
-    EXPECT_TRUE(read) << read.error().to_string();
-    return read ? std::move(*read) : CadDocument{};
-}
+// Written to DWG and read back (the default read is strict: a record the
+// reader cannot take fails the read).
+constexpr auto via_strict_dwg = object_links::via_dwg;
 
 // DXF -> DWG -> DXF of a drawing: its DXF reading, and the reading of the
 // DXF written from the DWG.
