@@ -116,6 +116,35 @@ function(skelvane_library_group name)
   _skelvane_layer(${name} "" "${ARG_LIBS}")
 endfunction()
 
+# The project's static libraries that `libs` reach, each once, the ones
+# already linked whole left out (loaded twice, their symbols would clash).
+function(_skelvane_static_layers libs out)
+  set(seen)
+  set(result)
+  set(queue ${libs})
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<LINK_LIBRARY:WHOLE_ARCHIVE,")
+      continue()
+    endif()
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_property(is_layer GLOBAL PROPERTY SKELVANE_LAYER_LIBS_${item} SET)
+    if(NOT is_layer)
+      continue()
+    endif()
+    get_target_property(type ${item} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND result ${item})
+    endif()
+    get_property(more GLOBAL PROPERTY SKELVANE_LAYER_LIBS_${item})
+    list(APPEND queue ${more})
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # Every build target of the project, in the order declared.
 function(_skelvane_all_targets dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -395,6 +424,31 @@ function(skelvane_tests name)
   # Test tables build records from partial aggregate initialisers on purpose.
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   skelvane_precompile(${name} <gmock/gmock.h> <gtest/gtest.h> ${ARG_PCH})
+  if(SKELVANE_TEST_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${SKELVANE_TEST_FLAGS}")
+    target_compile_options(${name} PRIVATE ${test_flags})
+    # The linker keeps the first copy it meets of an inline function or a
+    # template instance, and a test's own files come first on the link
+    # line: the library would then run the test's less optimised copies of
+    # what the two share. Its static libraries are loaded whole ahead of
+    # the test's files instead, so that their copies are the ones kept.
+    _skelvane_static_layers("${ARG_LIBS}" ahead)
+    if(ahead)
+      set(files)
+      foreach(lib IN LISTS ahead)
+        list(APPEND files "$<TARGET_FILE:${lib}>")
+      endforeach()
+      string(JOIN "," joined ${files})
+      target_link_options(${name} PRIVATE "LINKER:--whole-archive,${joined},--no-whole-archive")
+    endif()
+  endif()
+  # Each test runs in a process of its own, and a sanitized test program's
+  # relocations (millions of them, in the sanitizers' per-check records) cost
+  # more at every start than most tests take to run: a position-dependent
+  # program has almost none.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   get_filename_component(corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
   if(NOT EXISTS "${corpus}")
     set(corpus "")
