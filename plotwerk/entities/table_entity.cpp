@@ -201,6 +201,29 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
     return c;
 }
 
+const CellBorder* border_at(const CellStyle& style, std::uint32_t edge) {
+    if (edge == 1 || edge == 2 || edge == 4 || edge == 8)
+        return (style.border_mask & edge) ? &style.borders[static_cast<std::size_t>(std::countr_zero(edge))]
+                                          : nullptr;
+    for (const auto& [e, b] : style.extra_borders)
+        if (static_cast<std::uint32_t>(e) == edge) return &b;
+    return nullptr;
+}
+
+CellBorder& border_at(CellStyle& style, std::uint32_t edge) {
+    const bool first_four = edge == 1 || edge == 2 || edge == 4 || edge == 8;
+    const bool kept = (style.border_mask & edge) != 0;
+    style.border_mask |= edge;
+    if (first_four) {
+        CellBorder& b = style.borders[static_cast<std::size_t>(std::countr_zero(edge))];
+        if (!kept) b = CellBorder{};
+        return b;
+    }
+    for (auto& [e, b] : style.extra_borders)
+        if (static_cast<std::uint32_t>(e) == edge) return b;
+    return style.extra_borders.emplace_back(static_cast<std::int32_t>(edge), CellBorder{}).second;
+}
+
 void visit_table_style_handles(CellStyle& style, const std::function<void(Handle&)>& visit) {
     if (style.text_style) visit(*style.text_style);
     for (CellBorder& b : style.borders)

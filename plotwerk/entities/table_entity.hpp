@@ -276,6 +276,19 @@ struct MergedCellIndex {
     std::optional<std::uint32_t> range_of(std::size_t row, std::size_t column) const noexcept;
 };
 
+// The style's border at an edge of the binary (DWG) form (1 top, 2 right,
+// 4 bottom, 8 left, 16 inside vertical, 32 inside horizontal): the first
+// four are kept in borders (in that order, marked in border_mask), the
+// inside ones in extra_borders. Null when the style has none there.
+const CellBorder* border_at(const CellStyle& style, std::uint32_t edge);
+// The same, added with default values when missing.
+CellBorder& border_at(CellStyle& style, std::uint32_t edge);
+
+// The edges of the six border kinds that the table-wide border overrides
+// name per row type: top, inside horizontal, bottom, left, inside
+// vertical, right.
+inline constexpr std::array<std::uint32_t, 6> kTableBorderKindEdges{1, 32, 4, 8, 16, 2};
+
 // Calls the visitor on each present handle of the style: its text style,
 // the four borders' handles, then every extra border's handle.
 void visit_table_style_handles(CellStyle& style, const std::function<void(Handle&)>& visit);

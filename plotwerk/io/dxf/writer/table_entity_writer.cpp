@@ -20,21 +20,55 @@ std::int32_t count_i32(std::size_t n) noexcept {
     return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The table-wide overrides of a table in the later form (a DWG read of
-// AC1024 or later), where they sit in the table's own cell style (the
-// margins) and in the style of the first row of each type (title, header,
-// data: the values kept per row type). Nothing when no style overrides one.
-std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t) {
-    LegacyTableStyleOverride o;
-    if (t.table_style && !t.table_style->legacy && (t.table_style->margin_override_flags & 1)) {
-        o.flags |= 0x8 | 0x10;
-        o.horizontal_margin = t.table_style->margin_left;
-        o.vertical_margin = t.table_style->margin_top;
-    }
+// The cell style properties the later form keeps a table's flow direction
+// and a row type's fill flag as (see the DWG writer).
+constexpr std::uint32_t kFlowUpward = 0x10000, kBackground = 0x200;
+
+// The style of the first row of each type (title, header, data) that has
+// one in the later form (a DWG read of AC1024 or later), or null.
+std::array<const CellStyle*, 3> row_type_styles(const TableEntity& t) {
     std::array<const CellStyle*, 3> by_type{};
     for (const TableRow& r : t.rows)
         if (r.value2 >= 1 && r.value2 <= 3 && !by_type[r.value2 - 1] && r.style && !r.style->legacy)
             by_type[r.value2 - 1] = &*r.style;
+    return by_type;
+}
+
+// The table-wide overrides of a table in the later form, where they sit in
+// the table's own cell style (the margins and the flow direction), in the
+// style of the first row of each type (title, header, data: the values
+// kept per row type) and in the row types the rows have (a suppressed
+// title or header has no row). Nothing when none is overridden.
+std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t) {
+    LegacyTableStyleOverride o;
+    if (t.table_style && !t.table_style->legacy) {
+        const CellStyle& s = *t.table_style;
+        if (s.margin_override_flags & 1) {
+            o.flags |= 0x8 | 0x10;
+            o.horizontal_margin = s.margin_left;
+            o.vertical_margin = s.margin_top;
+        }
+        if (s.property_flags & kFlowUpward) {
+            o.flags |= 0x4;
+            o.flow_direction = (s.override_flags & kFlowUpward) ? 1 : 0;
+        }
+    }
+    // Rows of the later types without one of the title type mean a
+    // suppressed title; data rows without a header row a suppressed header.
+    // A title or header that is not suppressed has its row, with or without
+    // an override of its own, so it gives no override here.
+    std::array<bool, 3> has{};
+    for (const TableRow& r : t.rows)
+        if (r.value2 >= 1 && r.value2 <= 3) has[r.value2 - 1] = true;
+    if (!has[0] && (has[1] || has[2])) {
+        o.flags |= 0x1;
+        o.title_suppressed = true;
+    }
+    if (!has[1] && has[2]) {
+        o.flags |= 0x2;
+        o.header_suppressed = true;
+    }
+    const std::array<const CellStyle*, 3> by_type = row_type_styles(t);
     // Row types in order, so that each list holds its set bits in bit order.
     for (std::uint32_t k = 0; k < 3; ++k) {
         const CellStyle* s = by_type[k];
@@ -43,7 +77,16 @@ std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t
             o.flags |= 0x20u << k;
             o.text_colors.push_back(s->content_color);
         }
-        if (s->override_flags & 0x200) {
+        // A fill flag is marked in the property word and its value is the
+        // override bit; with it the colour counts only when it fills with
+        // one (by block is no colour), without it the override bit names
+        // the colour.
+        const bool fill_flag = (s->property_flags & kBackground) != 0;
+        if (fill_flag) {
+            o.flags |= 0x100u << k;
+            o.fill_on.push_back((s->override_flags & kBackground) != 0);
+        }
+        if (fill_flag ? s->background_color != Color::by_block() : (s->override_flags & kBackground) != 0) {
             o.flags |= 0x800u << k;
             o.fill_colors.push_back(s->background_color);
         }
@@ -73,14 +116,55 @@ const LegacyTableStyleOverride* table_override(const TableEntity& t, std::option
     return scratch ? &*scratch : nullptr;
 }
 
+// The border override words (colours, line weights, visibility) of a table
+// in the later form: bits 6k to 6k + 5 for the borders of row type k's
+// style at the six border kinds' edges that mark an override of that
+// property (colour 8, line weight 2, visibility 0x10). Values as the model
+// keeps them: a colour as its palette index, a line weight as its DXF
+// value, a visibility as 0 or 1.
+using BorderWords = std::array<std::optional<LegacyBorderOverrides>, 3>;
+BorderWords later_form_borders(const TableEntity& t) {
+    const std::array<const CellStyle*, 3> by_type = row_type_styles(t);
+    std::array<LegacyBorderOverrides, 3> g{};
+    for (int j = 0; j < 18; ++j) {
+        const CellStyle* s = by_type[static_cast<std::size_t>(j / 6)];
+        const std::uint32_t edge = kTableBorderKindEdges[static_cast<std::size_t>(j % 6)];
+        const CellBorder* b = s ? border_at(*s, edge) : nullptr;
+        if (!b) continue;
+        const auto take = [&](std::size_t word, std::uint32_t bit, std::int32_t value) {
+            if (!(b->border_flags & bit)) return;
+            g[word].flags |= 1u << j;
+            g[word].values.push_back(value);
+        };
+        take(0, 0x8, b->color.approximate_index());
+        take(1, 0x2, b->line_weight.to_dxf());
+        take(2, 0x10, b->visible ? 1 : 0);
+    }
+    BorderWords out;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        if (g[i].flags != 0) out[i] = std::move(g[i]);
+    return out;
+}
+
+// The table's own border override words, each taken from the later-form
+// styles when the table has none of that property.
+BorderWords border_overrides(const TableEntity& t) {
+    BorderWords own{t.border_color_overrides, t.border_line_weight_overrides, t.border_visibility_overrides};
+    if (own[0] && own[1] && own[2]) return own;
+    const BorderWords later = later_form_borders(t);
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (!own[i]) own[i] = later[i];
+    return own;
+}
+
 // The table's override word and the three border words (colours, line
 // weights, visibility); a missing record or list gives 0.
 std::array<std::uint32_t, 4> legacy_table_override_flags(const TableEntity& t) {
-    const auto word = [](const std::optional<LegacyBorderOverrides>& o) { return o ? o->flags : 0u; };
     std::optional<LegacyTableStyleOverride> scratch;
     const LegacyTableStyleOverride* o = table_override(t, scratch);
-    return {o ? o->flags : 0u, word(t.border_color_overrides), word(t.border_line_weight_overrides),
-            word(t.border_visibility_overrides)};
+    const BorderWords borders = border_overrides(t);
+    const auto word = [](const std::optional<LegacyBorderOverrides>& g) { return g ? g->flags : 0u; };
+    return {o ? o->flags : 0u, word(borders[0]), word(borders[1]), word(borders[2])};
 }
 
 // Entry k of a list, or the fallback when the list is shorter.
@@ -215,11 +299,10 @@ DxfResult<void> SectionWriter::write_legacy_table_override_values_dxf(const Tabl
     // Six border kinds for each of the three row types; the fourth kind's
     // colour goes under 63, as 67 is never a border colour.
     constexpr std::array<std::int32_t, 6> kColorCodes{64, 65, 66, 63, 68, 69};
-    const std::array<const std::optional<LegacyBorderOverrides>*, 3> lists{
-        &t.border_color_overrides, &t.border_line_weight_overrides, &t.border_visibility_overrides};
+    const BorderWords lists = border_overrides(t);
     for (std::size_t list = 0; list < lists.size(); ++list) {
         static const std::vector<std::int32_t> kEmpty;
-        const std::vector<std::int32_t>& values = *lists[list] ? (*lists[list])->values : kEmpty;
+        const std::vector<std::int32_t>& values = lists[list] ? lists[list]->values : kEmpty;
         std::size_t k = 0;
         for (int j = 0; j < 18; ++j) {
             if ((flags[list + 1] >> j & 1u) == 0) continue;

@@ -285,35 +285,58 @@ std::int32_t row_style_id(const TableEntity& table, std::size_t i, bool any_stor
     return 3;
 }
 
+// The cell style property a table's flow direction is kept as: flow from
+// bottom to top.
+constexpr std::uint32_t kFlowUpward = 0x10000;
+
 // The table-wide overrides of a table read from DXF have no record of
-// their own in this layout: the margins go into the table's own cell style
-// and the values kept per row type (title, header, data) into the style of
-// each row of that type, flagged the way those styles flag an override.
-// Nothing when the table has no such overrides or already has that style.
+// their own in this layout: the margins and the flow direction go into the
+// table's own cell style and the values kept per row type (title, header,
+// data) into the style of each row of that type, flagged the way those
+// styles flag an override. Nothing when the table has no such overrides or
+// already has that style.
 std::optional<CellStyle> table_override_style(const TableEntity& table) {
     if (table.table_style || !table.legacy_override) return table.table_style;
     const LegacyTableStyleOverride& o = *table.legacy_override;
-    if (!(o.flags & (0x8 | 0x10))) return std::nullopt;
+    if (!(o.flags & (0x4 | 0x8 | 0x10))) return std::nullopt;
     CellStyle s;
-    s.margin_override_flags = 1;
+    if (o.flags & (0x8 | 0x10)) s.margin_override_flags = 1;
     if (o.flags & 0x8) s.margin_left = s.margin_right = o.horizontal_margin.value_or(0.0);
     if (o.flags & 0x10) s.margin_top = s.margin_bottom = o.vertical_margin.value_or(0.0);
+    // The property word marks the flow direction as given, the override
+    // word holds whether it runs upward: a direction of 0 comes back as
+    // 0, any other as 1 (upward, the only other direction there is).
+    if (o.flags & 0x4) {
+        s.property_flags |= kFlowUpward;
+        if (o.flow_direction.value_or(0) != 0) s.override_flags |= kFlowUpward;
+    }
     return s;
 }
 
 // Entry of row type k (0 title, 1 header, 2 data) in the group of three
 // bits from first_bit: the values hold only the set bits, in bit order.
 template <typename T>
-std::optional<T> row_type_entry(std::uint32_t flags, int first_bit, int k, const std::vector<T>& values) {
+std::optional<T> row_type_entry(std::uint32_t flags, int first_bit, int k, const std::vector<T>& values,
+                                T missing = T{}) {
     if (!(flags >> (first_bit + k) & 1u)) return std::nullopt;
     std::size_t i = 0;
     for (int b = first_bit; b < first_bit + k; ++b) i += flags >> b & 1u;
-    return i < values.size() ? values[i] : T{};
+    return i < values.size() ? T(values[i]) : missing;
+}
+
+// Entry j (0 to 17) of a border override word; the fallback is what the
+// DXF writer writes for a missing value.
+std::optional<std::int32_t> border_entry(const std::optional<LegacyBorderOverrides>& g, int j,
+                                         std::int32_t missing) {
+    return g ? row_type_entry(g->flags, 0, j, g->values, missing) : std::nullopt;
 }
 
 std::optional<CellStyle> row_override_style(const TableEntity& table, const TableRow& row, std::int32_t style_id) {
-    if (row.style || !table.legacy_override || style_id < 1 || style_id > 3) return row.style;
-    const LegacyTableStyleOverride& o = *table.legacy_override;
+    const bool borders = table.border_color_overrides || table.border_line_weight_overrides ||
+                         table.border_visibility_overrides;
+    if (row.style || (!table.legacy_override && !borders) || style_id < 1 || style_id > 3) return row.style;
+    static const LegacyTableStyleOverride kNone;
+    const LegacyTableStyleOverride& o = table.legacy_override ? *table.legacy_override : kNone;
     const int k = style_id - 1;
     CellStyle s;
     bool any = false;
@@ -322,11 +345,17 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
         s.content_override_flags |= 0x20;
         any = true;
     }
-    if (auto c = row_type_entry(o.flags, 11, k, o.fill_colors)) {
-        s.background_color = *c;
-        s.override_flags |= 0x200;
-        any = true;
-    }
+    // Fill on (0x100..) and fill colour (0x800..) share the background:
+    // the colour goes there; a fill flag is marked in the property word
+    // and sets the override only when on, so that a row type that does not
+    // fill still keeps a colour of its own. Without a fill flag the colour
+    // sets the override.
+    const std::optional<bool> fill = row_type_entry(o.flags, 8, k, o.fill_on);
+    const std::optional<Color> fill_color = row_type_entry(o.flags, 11, k, o.fill_colors);
+    if (fill_color) s.background_color = *fill_color;
+    if (fill) s.property_flags |= 0x200;
+    if (fill ? *fill : fill_color.has_value()) s.override_flags |= 0x200;
+    any = any || fill || fill_color;
     if (auto a = row_type_entry(o.flags, 14, k, o.alignments)) {
         s.alignment = *a;
         s.override_flags |= 0x10;
@@ -341,6 +370,31 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
     if (auto h = row_type_entry(o.flags, 20, k, o.text_heights)) {
         s.text_height = *h;
         s.content_override_flags |= 0x80;
+        any = true;
+    }
+    // The border overrides of the row type, bits 6k to 6k + 5 of each word
+    // (one per border kind), are borders of its style at the kinds' edges;
+    // each marks its overridden properties the way a cell's converted
+    // borders do (colour 8, line weight 2, visibility 0x10).
+    for (int kind = 0; kind < 6; ++kind) {
+        const int j = 6 * k + kind;
+        const auto color = border_entry(table.border_color_overrides, j, 0);
+        const auto weight = border_entry(table.border_line_weight_overrides, j, -1);
+        const auto visible = border_entry(table.border_visibility_overrides, j, 1);
+        if (!color && !weight && !visible) continue;
+        CellBorder& b = border_at(s, kTableBorderKindEdges[static_cast<std::size_t>(kind)]);
+        if (color) {
+            b.color = Color::from_index(saturating_cast<std::int16_t>(*color));
+            b.border_flags |= 0x8;
+        }
+        if (weight) {
+            b.line_weight = LineWeight::from_dxf(saturating_cast<std::int16_t>(*weight));
+            b.border_flags |= 0x2;
+        }
+        if (visible) {
+            b.visible = *visible != 0;
+            b.border_flags |= 0x10;
+        }
         any = true;
     }
     return any ? std::optional<CellStyle>(s) : std::nullopt;
