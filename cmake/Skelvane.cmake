@@ -442,11 +442,12 @@ function(skelvane_tests name)
       target_link_options(${name} PRIVATE "LINKER:--whole-archive,${joined},--no-whole-archive")
     endif()
   endif()
-  # Each test runs in a process of its own, and a sanitized test program's
-  # relocations (millions of them, in the sanitizers' per-check records) cost
-  # more at every start than most tests take to run: a position-dependent
-  # program has almost none.
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
+  # Each test runs in a process of its own, and a test program built with
+  # AddressSanitizer and UndefinedBehaviorSanitizer has millions of
+  # relocations (in the sanitizers' per-check records), which cost more at
+  # every start than most tests take to run: a position-dependent program
+  # has almost none.
+  if((SKELVANE_SANITIZE OR SKELVANE_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
     target_link_options(${name} PRIVATE -no-pie)
   endif()
   get_filename_component(corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
