@@ -119,9 +119,9 @@ const LegacyTableStyleOverride* table_override(const TableEntity& t, std::option
 // The border override words (colours, line weights, visibility) of a table
 // in the later form: bits 6k to 6k + 5 for the borders of row type k's
 // style at the six border kinds' edges that mark an override of that
-// property (colour 8, line weight 2, visibility 0x10). Values as the model
-// keeps them: a colour as its palette index, a line weight as its DXF
-// value, a visibility as 0 or 1.
+// property (colour 8, line weight 2 of the 0x12 a converted border has,
+// visibility 0x20). Values as the model keeps them: a colour as its
+// palette index, a line weight as its DXF value, a visibility as 0 or 1.
 using BorderWords = std::array<std::optional<LegacyBorderOverrides>, 3>;
 BorderWords later_form_borders(const TableEntity& t) {
     const std::array<const CellStyle*, 3> by_type = row_type_styles(t);
@@ -138,7 +138,7 @@ BorderWords later_form_borders(const TableEntity& t) {
         };
         take(0, 0x8, b->color.approximate_index());
         take(1, 0x2, b->line_weight.to_dxf());
-        take(2, 0x10, b->visible ? 1 : 0);
+        take(2, 0x20, b->visible ? 1 : 0);
     }
     BorderWords out;
     for (std::size_t i = 0; i < g.size(); ++i)

@@ -375,7 +375,8 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
     // The border overrides of the row type, bits 6k to 6k + 5 of each word
     // (one per border kind), are borders of its style at the kinds' edges;
     // each marks its overridden properties the way a cell's converted
-    // borders do (colour 8, line weight 2, visibility 0x10).
+    // borders do (colour 8, line weight 0x12), and its visibility with 0x20,
+    // a bit neither of those uses.
     for (int kind = 0; kind < 6; ++kind) {
         const int j = 6 * k + kind;
         const auto color = border_entry(table.border_color_overrides, j, 0);
@@ -389,11 +390,11 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
         }
         if (weight) {
             b.line_weight = LineWeight::from_dxf(saturating_cast<std::int16_t>(*weight));
-            b.border_flags |= 0x2;
+            b.border_flags |= 0x12;
         }
         if (visible) {
             b.visible = *visible != 0;
-            b.border_flags |= 0x10;
+            b.border_flags |= 0x20;
         }
         any = true;
     }
