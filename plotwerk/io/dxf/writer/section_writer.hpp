@@ -203,9 +203,9 @@ public:
     // values, the row heights, the column widths and then every cell.
     DxfResult<void> write_table_body(const TableEntity& table, Handle owner);
     DxfResult<void> write_table_cells(const TableEntity& table);
-    // The values the four legacy override flag words name, in bit order.
-    DxfResult<void> write_legacy_table_override_values_dxf(const TableEntity& table,
-                                                           const std::array<std::uint32_t, 4>& flags);
+    // The four legacy override flag words (93 to 96), then the values they
+    // name, in bit order.
+    DxfResult<void> write_legacy_table_overrides_dxf(const TableEntity& table);
     DxfResult<void> write_multileader_body(const MultiLeader& leader, Handle owner);
     // The 300 "CONTEXT_DATA{" block of a multileader.
     DxfResult<void> write_mleader_context_data(const MultiLeaderAnnotContext& context);

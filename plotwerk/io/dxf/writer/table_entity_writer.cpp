@@ -157,16 +157,6 @@ BorderWords border_overrides(const TableEntity& t) {
     return own;
 }
 
-// The table's override word and the three border words (colours, line
-// weights, visibility); a missing record or list gives 0.
-std::array<std::uint32_t, 4> legacy_table_override_flags(const TableEntity& t) {
-    std::optional<LegacyTableStyleOverride> scratch;
-    const LegacyTableStyleOverride* o = table_override(t, scratch);
-    const BorderWords borders = border_overrides(t);
-    const auto word = [](const std::optional<LegacyBorderOverrides>& g) { return g ? g->flags : 0u; };
-    return {o ? o->flags : 0u, word(borders[0]), word(borders[1]), word(borders[2])};
-}
-
 // Entry k of a list, or the fallback when the list is shorter.
 template <typename T>
 T entry(const std::vector<T>& list, std::size_t k, T fallback) {
@@ -244,23 +234,27 @@ DxfResult<void> SectionWriter::write_table_body(const TableEntity& t, Handle own
     w.write_i32(90, t.value_flags);
     w.write_i32(91, count_i32(t.rows.size()));
     w.write_i32(92, count_i32(t.columns.size()));
-    const std::array<std::uint32_t, 4> flags = legacy_table_override_flags(t);
-    for (std::size_t i = 0; i < flags.size(); ++i)
-        w.write_i32(93 + static_cast<std::int32_t>(i), static_cast<std::int32_t>(flags[i]));
-    write_legacy_table_override_values_dxf(t, flags);
+    write_legacy_table_overrides_dxf(t);
     for (const TableRow& r : t.rows) w.write_double(141, r.height);
     for (const TableColumn& c : t.columns) w.write_double(142, c.width);
     if (w.failed()) return w.status();
     return write_table_cells(t);
 }
 
-DxfResult<void> SectionWriter::write_legacy_table_override_values_dxf(const TableEntity& t,
-                                                                      const std::array<std::uint32_t, 4>& flags) {
+DxfResult<void> SectionWriter::write_legacy_table_overrides_dxf(const TableEntity& t) {
     StickyWriter& w = w_;
     static const LegacyTableStyleOverride kNone;
     std::optional<LegacyTableStyleOverride> scratch;
     const LegacyTableStyleOverride* found = table_override(t, scratch);
     const LegacyTableStyleOverride& o = found ? *found : kNone;
+    const BorderWords lists = border_overrides(t);
+    // The override word and the three border words (colours, line weights,
+    // visibility); a missing record or list gives 0.
+    const auto word_of = [](const std::optional<LegacyBorderOverrides>& g) { return g ? g->flags : 0u; };
+    const std::array<std::uint32_t, 4> flags{found ? found->flags : 0u, word_of(lists[0]), word_of(lists[1]),
+                                             word_of(lists[2])};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        w.write_i32(93 + static_cast<std::int32_t>(i), static_cast<std::int32_t>(flags[i]));
     const std::uint32_t word = flags[0];
     const auto bit = [word](int b) { return (word >> b & 1u) != 0; };
     // The set bits of a group of three each take the next entry of its list.
@@ -299,7 +293,6 @@ DxfResult<void> SectionWriter::write_legacy_table_override_values_dxf(const Tabl
     // Six border kinds for each of the three row types; the fourth kind's
     // colour goes under 63, as 67 is never a border colour.
     constexpr std::array<std::int32_t, 6> kColorCodes{64, 65, 66, 63, 68, 69};
-    const BorderWords lists = border_overrides(t);
     for (std::size_t list = 0; list < lists.size(); ++list) {
         static const std::vector<std::int32_t> kEmpty;
         const std::vector<std::int32_t>& values = lists[list] ? lists[list]->values : kEmpty;
