@@ -852,7 +852,7 @@ std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements
     for (auto& m : result.materials) lists.materials.push_back(std::move(m));
     return IntakeResult{std::move(result.side_tables), std::move(result.handoffs), std::move(result.type_records),
                         std::move(result.ceiling_pieces), std::move(result.element_layers),
-                        std::move(result.layer_bands), std::move(result.type_material_names)};
+                        std::move(result.layer_bands), std::move(result.type_material_names), std::move(result.counters)};
 }
 
 }  // namespace rvt::ifc

@@ -168,7 +168,7 @@ ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model) {
     out.material_count = model.materials.size();
     out.storey_count = model.storeys.size();
     out.layered_element_count = model.material_layer_usages.size();
-    out.model_tallies = {model.end_mark_tally, model.stub_check_tally, model.wall_cut_refusals};
+    out.model_tallies = {model.end_mark_tally, model.stub_check_tally, model.wall_cut_refusals, model.mapping_counters};
     return out;
 }
 

@@ -44,6 +44,7 @@ struct ModelTallies {
     Tally end_not_marked;             // "EndNotMarked" handoff texts
     Tally profile_stub_height_checks;  // "ProfileStubHeightCheck" handoff texts
     Tally wall_cut_refusals;          // why cut steps of walls gave no opening
+    Tally mapping_counters;           // the typed mapping's counts by name
     bool operator==(const ModelTallies&) const = default;
 };
 
