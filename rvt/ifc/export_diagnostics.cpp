@@ -45,7 +45,9 @@ void remove_rows(std::vector<SkippedExportItem>& rows, std::string_view reason) 
 
 bool ExportDiagnostics::is_partial() const {
     return std::any_of(skipped.begin(), skipped.end(),
-                       [](const SkippedExportItem& r) { return r.reason == kUnreadReason || r.reason == kDamagedReason; });
+                       [](const SkippedExportItem& r) {
+                           return r.reason == kUnreadReason || r.reason == kDamagedReason || r.reason == kUnknownLayoutReason;
+                       });
 }
 
 bool ExportDiagnostics::cut_by_a_limit() const {
