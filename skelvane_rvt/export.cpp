@@ -158,6 +158,14 @@ std::string damage_line(const fs::path& input, std::span<const rvt::UnreadStream
     return line;
 }
 
+std::string layout_line(const fs::path& input, const rvt::ifc::ExportDiagnostics& diagnostics) {
+    for (const auto& row : diagnostics.skipped)
+        if (row.reason == rvt::ifc::kUnknownLayoutReason)
+            return fmt::format("{} has its element records in a layout this reader does not know (record marker {})",
+                               name(input), row.detail.value_or("unread"));
+    return {};
+}
+
 namespace {
 
 Outcome convert(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
@@ -196,6 +204,7 @@ Outcome convert(const fs::path& input, const fs::path& output, const ExportFn& e
 
     Outcome out;
     out.damage_line = damage_line(input, run->unread_streams);
+    out.layout_line = layout_line(input, run->diagnostics);
     if (run->diagnostics.release_year) out.out_lines.push_back(fmt::format("format Revit {}", *run->diagnostics.release_year));
     out.out_lines.push_back(fmt::format("elements {}", run->diagnostics.exported.placed_elements));
     out.out_lines.push_back(fmt::format("boxes {}", boxes));

@@ -46,6 +46,7 @@ struct Outcome {
     std::vector<std::string> out_lines;  // printed on standard output on success
     std::string error_line;              // printed on standard error on failure
     std::string damage_line;             // printed on standard error on success, when not empty
+    std::string layout_line;             // likewise
 };
 
 // The line that says the input was damaged, for a run that kept what it
@@ -53,6 +54,12 @@ struct Outcome {
 // {stream} ({what is wrong}), ..." with the first three streams named; empty
 // when no stream is damaged.
 std::string damage_line(const std::filesystem::path& input, std::span<const rvt::UnreadStream> unread);
+
+// The line that says the input's element records are in a layout this
+// reader does not know, so that none of them was read: "{} has its element
+// records in a layout this reader does not know (record marker {})"; empty
+// when the layout is known.
+std::string layout_line(const std::filesystem::path& input, const rvt::ifc::ExportDiagnostics& diagnostics);
 
 // The command after the argument check, with the export step as a seam. An
 // allocation failure ends it with "cannot convert {}: not enough memory".

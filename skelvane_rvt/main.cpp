@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         return outcome.status;
     }
     if (!outcome.damage_line.empty()) print_line(stderr, outcome.damage_line);
+    if (!outcome.layout_line.empty()) print_line(stderr, outcome.layout_line);
     for (const auto& line : outcome.out_lines) print_line(stdout, line);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -75,6 +75,11 @@ struct ProfileVoid {
     double thickness = 0.0;
 };
 
+// The product's element-record geometry set, when that is its set.
+const PropertySet* record_set(const Element& e) {
+    return e.property_set && e.property_set->name == "RvtElementRecordGeometry" ? &*e.property_set : nullptr;
+}
+
 bool is_dropped_class(std::string_view c) {
     return c == "Symbol" || c == "Element" || c == "HostObject" || c == "HostObjAttr";
 }
@@ -386,7 +391,8 @@ private:
     void index_tables(const DecodedElement& e, const Fields& fields);
     void note_host(const DecodedElement& e, const Fields& fields, EntityIndex index);
     void place(const DecodedElement& e, Element& product, const BodyParts& body, EntityIndex index);
-    void attach_sets(const DecodedElement& e, const std::string& ifc_class, const BodyParts& body, EntityIndex index);
+    void attach_sets(const DecodedElement& e, const std::string& ifc_class, const BodyParts& body,
+                     const export_content::SlabFacts& slab, EntityIndex index);
     void note_pass_facts(const DecodedElement& e, const Fields& fields, EntityIndex index);
     void note_wall_facts(const DecodedElement& e, const Fields& fields, EntityIndex index);
     void add_pieces(const std::string& cls, bool has_solid, const std::string& product_name, BodyParts& body,
@@ -505,13 +511,16 @@ void Intake::place(const DecodedElement& e, Element& product, const BodyParts& b
 
 // The standard and named-parameter sets of a placed product, attached after
 // the loop.
-void Intake::attach_sets(const DecodedElement& e, const std::string& ifc_class, const BodyParts& body, EntityIndex index) {
+void Intake::attach_sets(const DecodedElement& e, const std::string& ifc_class, const BodyParts& body,
+                         const export_content::SlabFacts& slab, EntityIndex index) {
     const auto& placed = *entities_[index].as<Element>();
-    const auto* geometry_set =
-        placed.property_set && placed.property_set->name == "RvtElementRecordGeometry" ? &*placed.property_set : nullptr;
-    const export_content::ElementFacts facts{&ifc_class, &placed.predefined_type, body.record_box ? &*body.record_box : nullptr,
-                                             placed.solid ? &*placed.solid : nullptr, geometry_set,
-                                             placed.profile ? &*placed.profile : nullptr};
+    const export_content::ElementFacts facts{&ifc_class,
+                                             &placed.predefined_type,
+                                             body.record_box ? &*body.record_box : nullptr,
+                                             placed.solid ? &*placed.solid : nullptr,
+                                             record_set(placed),
+                                             placed.profile ? &*placed.profile : nullptr,
+                                             slab};
     auto sets = export_content::element_standard_sets(e, facts, reference_sets_);
     for (auto* made : {export_content::serial_number_property_sets, export_content::revit_parameter_property_sets})
         for (auto& set : made(e)) sets.push_back(std::move(set));
@@ -682,6 +691,10 @@ void Intake::take(const DecodedElement& e) {
     note_host(e, fields, index);
     place(e, product, body, index);
 
+    // The slab's pitch is judged on its body, which a run without bodies
+    // drops next.
+    const auto slab = export_content::slab_facts(ifc_class, e, product.profile ? &*product.profile : nullptr,
+                                                 product.solid.has_value(), record_set(product));
     // Bodies off: only the record set's identity properties survive, and the
     // sets below see no extrusion.
     if (!with_bodies_) {
@@ -723,7 +736,7 @@ void Intake::take(const DecodedElement& e) {
     const std::string product_name = product.name;
     entities_.push_back(IfcEntity{std::move(product)});
     if (!body.handoff.empty()) r_.handoffs[index] = std::move(body.handoff);
-    attach_sets(e, ifc_class, body, index);
+    attach_sets(e, ifc_class, body, slab, index);
     note_pass_facts(e, fields, index);
     add_pieces(cls, has_solid, product_name, body, index);
     if (opening_name) add_openings(*opening_name, body, profile_openings, profile_pockets, index);
@@ -852,7 +865,7 @@ std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements
     for (auto& m : result.materials) lists.materials.push_back(std::move(m));
     return IntakeResult{std::move(result.side_tables), std::move(result.handoffs), std::move(result.type_records),
                         std::move(result.ceiling_pieces), std::move(result.element_layers),
-                        std::move(result.layer_bands), std::move(result.type_material_names)};
+                        std::move(result.layer_bands), std::move(result.type_material_names), std::move(result.counters)};
 }
 
 }  // namespace rvt::ifc

@@ -45,7 +45,9 @@ void remove_rows(std::vector<SkippedExportItem>& rows, std::string_view reason) 
 
 bool ExportDiagnostics::is_partial() const {
     return std::any_of(skipped.begin(), skipped.end(),
-                       [](const SkippedExportItem& r) { return r.reason == kUnreadReason || r.reason == kDamagedReason; });
+                       [](const SkippedExportItem& r) {
+                           return r.reason == kUnreadReason || r.reason == kDamagedReason || r.reason == kUnknownLayoutReason;
+                       });
 }
 
 bool ExportDiagnostics::cut_by_a_limit() const {
@@ -168,7 +170,7 @@ ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model) {
     out.material_count = model.materials.size();
     out.storey_count = model.storeys.size();
     out.layered_element_count = model.material_layer_usages.size();
-    out.model_tallies = {model.end_mark_tally, model.stub_check_tally, model.wall_cut_refusals};
+    out.model_tallies = {model.end_mark_tally, model.stub_check_tally, model.wall_cut_refusals, model.mapping_counters};
     return out;
 }
 

@@ -44,6 +44,7 @@ struct ModelTallies {
     Tally end_not_marked;             // "EndNotMarked" handoff texts
     Tally profile_stub_height_checks;  // "ProfileStubHeightCheck" handoff texts
     Tally wall_cut_refusals;          // why cut steps of walls gave no opening
+    Tally mapping_counters;           // the typed mapping's counts by name
     bool operator==(const ModelTallies&) const = default;
 };
 
@@ -237,7 +238,9 @@ struct ExportDiagnostics {
     ExportMode mode = ExportMode::Placeholder;
     std::uint32_t version = 1;
 
-    // A stream was left unread: for a resource limit, or because it is damaged.
+    // A stream was left unread (for a resource limit, or because it is
+    // damaged), or the element records are in a layout this reader does
+    // not know.
     bool is_partial() const;
     // A stream was left unread for a resource limit, which larger limits
     // may read.
@@ -246,6 +249,9 @@ struct ExportDiagnostics {
 
 inline constexpr std::string_view kUnreadReason = "stream_not_read_resource_limit";
 inline constexpr std::string_view kDamagedReason = "stream_not_read_damaged";
+// The element records are in a layout this reader does not know (the
+// row's detail is the file's record marker).
+inline constexpr std::string_view kUnknownLayoutReason = "element_records_layout_unknown";
 inline constexpr std::string_view kBudgetReason = "work_budget_reached";
 inline constexpr std::string_view kUnreadNotePrefix = "Not read whole: ";
 inline constexpr std::string_view kBudgetNotePrefix = "Work budget reached: ";

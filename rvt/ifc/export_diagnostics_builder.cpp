@@ -241,6 +241,20 @@ std::vector<LeftOutElement> records_without_element_id(RevitFile& file, std::uin
     return out;
 }
 
+// Element records in a layout this reader does not know: nothing was read
+// from them, which the run must not pass off as a complete model.
+void record_unknown_layout(RevitFile& file, ExportDiagnostics& d) {
+    const auto marker = per::unknown_record_marker(file);
+    if (!marker) return;
+    SkippedExportItem row;
+    row.reason = std::string(kUnknownLayoutReason);
+    std::string bytes;
+    for (const auto b : *marker) bytes += fmt::format("{}{:02X}", bytes.empty() ? "" : " ", std::to_integer<unsigned>(b));
+    row.detail = std::move(bytes);
+    row.count = 1;
+    d.skipped.push_back(std::move(row));
+}
+
 // ---- element record stages ----------------------------------------------------------------
 
 // The record scan's stages, the frame-stop row and, when the file kept
@@ -819,6 +833,8 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
         record_left_out(d.skipped, decisions, "element_record_without_element_id", std::nullopt, std::move(records),
                         Breakdown::ByClass);
     }
+
+    record_unknown_layout(file, d);
 
     // 9. Element record stages.
     if (mode != ExportMode::Placeholder) record_stages(file, model, low_confidence_ids, d, decisions);

@@ -78,6 +78,9 @@ struct IfcModel {
     std::map<std::string, std::uint64_t> stub_check_tally;
     // Why cut steps of walls gave no opening, counted by reason.
     std::map<std::string, std::uint64_t> wall_cut_refusals;
+    // What the typed mapping counted by name, such as connector joins it
+    // could not confirm.
+    std::map<std::string, std::uint64_t> mapping_counters;
 
     // The GlobalId seed, the empty text when absent.
     const std::string& seed() const {

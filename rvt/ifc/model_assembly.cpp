@@ -66,6 +66,7 @@ struct Assembly {
     std::map<std::string, std::uint64_t> end_mark_tally;
     std::map<std::string, std::uint64_t> stub_check_tally;
     std::map<std::string, std::uint64_t> wall_cut_refusals;
+    std::map<std::string, std::uint64_t> mapping_counters;
     std::map<std::size_t, entities::StoreyProperties> storey_properties;
     std::vector<entities::UnitAssignment> unit_assignments;
     RevitGlobalIds global_ids;
@@ -95,6 +96,7 @@ struct Assembly {
         m.end_mark_tally = std::move(end_mark_tally);
         m.stub_check_tally = std::move(stub_check_tally);
         m.wall_cut_refusals = std::move(wall_cut_refusals);
+        m.mapping_counters = std::move(mapping_counters);
         return m;
     }
 };
@@ -211,6 +213,7 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.element_layers = std::move(intake->element_layers);
     a.layer_bands = std::move(intake->layer_bands);
     a.type_material_names = std::move(intake->type_material_names);
+    a.mapping_counters = std::move(intake->counters);
 
     if (diagnostic) {
         for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)

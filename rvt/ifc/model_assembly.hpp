@@ -94,6 +94,7 @@ struct IntakeResult {
     std::map<std::uint32_t, std::pair<mapping::ElementLayers, std::optional<std::string>>> element_layers;
     std::map<std::uint32_t, std::vector<mapping::LayerBand>> layer_bands;
     std::map<std::uint32_t, std::vector<std::string>> type_material_names;
+    std::map<std::string, std::uint64_t> counters;  // the mapping's counts by name
 };
 std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements(RevitFile& file,
                                                                                  const WalkScanLimits& limits,

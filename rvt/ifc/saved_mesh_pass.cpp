@@ -32,6 +32,7 @@ constexpr std::array<std::string_view, 2> kHarmless = {"nested detail-family fil
                                                        "surface-bearing component requires qualified owner/view visibility"};
 // Walls are measured also from graphics whose instances are resolved per view.
 constexpr std::string_view kHarmlessForWalls = "view-resolved instance is unsupported";
+constexpr std::string_view kUnmeshedFace = "face without edge loops that is no empty trim";
 
 Element* element_at(std::vector<IfcEntity>& entities, EntityIndex i) {
     return i < entities.size() ? std::get_if<Element>(&entities[i].value) : nullptr;
@@ -451,6 +452,11 @@ void accept(SavedMeshPassState& state, SavedElement element) {
     const auto id = element.element_id;
     const auto candidate = state.candidates.find(id);
     if (candidate != state.candidates.end()) state.graphics_seen.insert(id);
+    // A face the meshing left out without an issue (it has no edge loops
+    // and is no recognised empty trim) makes the graphics partial as an
+    // issue does: every test below that reads the issues sees it too.
+    if (element.status == research::native_saved_scene::kPartialSavedGraphics && element.meshes.unqualified_empty_faces != 0)
+        element.meshes.issues.emplace_back(kUnmeshedFace);
     const auto partial = partial_refusal(element.meshes.issues);
     const auto embedded = state.embedded_walls.find(id);
 

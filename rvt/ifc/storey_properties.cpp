@@ -42,6 +42,10 @@ void note_bind(Element& e, std::string_view source) {
     if (e.property_set) e.property_set->properties.push_back({"StoreyBindSource", PropertyValue::Text(std::string(source))});
 }
 
+// Only a Level stated not to be a building storey is none: one whose
+// setting the file does not tell (no release before 2013 tells it) may be.
+bool may_be_storey(const PartitionLevel& level) { return level.building_storey != false; }
+
 std::int64_t rounded(double feet) { return support::saturating_cast<std::int64_t>(std::round(feet * 10000.0)); }
 
 std::optional<bool> entrance_flag(const std::vector<params::ParameterRecord>& records, std::string_view name) {
@@ -125,7 +129,7 @@ StoreySources read_storey_sources(RevitFile& file, std::optional<std::uint32_t> 
     std::map<std::uint32_t, std::string> categories;
     std::set<std::uint32_t> ids;
     for (const auto& l : s.levels) {
-        if (l.building_storey != true) continue;
+        if (!may_be_storey(l)) continue;
         categories.emplace(l.element_id, "Level");
         ids.insert(l.element_id);
     }
@@ -165,9 +169,9 @@ void settle_storeys(const StoreySources& s, StoreyLists lists, std::uint8_t mode
         std::map<std::uint64_t, std::size_t> at_elevation;
         for (const auto& l : s.levels) {
             const auto taken = at_elevation.find(std::bit_cast<std::uint64_t>(l.elevation));
-            if (l.building_storey == true && taken != at_elevation.end()) {
+            if (may_be_storey(l) && taken != at_elevation.end()) {
                 level_map.emplace(l.element_id, taken->second);
-            } else if (l.building_storey == true) {
+            } else if (may_be_storey(l)) {
                 made.push_back({l.name, l.elevation});
                 at_elevation.emplace(std::bit_cast<std::uint64_t>(l.elevation), made.size() - 1);
                 level_map.emplace(l.element_id, made.size() - 1);

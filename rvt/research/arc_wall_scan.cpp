@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "rvt/research/native_document.hpp"
+#include "rvt/research/native_walk_notes.hpp"
 #include "support/byte_cursor.hpp"
 
 namespace rvt {
@@ -84,7 +84,7 @@ std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& fi
             opts.channels = {102};
             opts.releases = {2023, 2027};
             std::set<std::uint32_t> native_walls;
-            auto walked = research::native_document::extract_records(file, opts, [&](research::native_document::Record r) {
+            auto walked = research::native_document::extract_graphs(file, opts, [&](research::native_document::Record r) {
                 if (r.class_name == "SWall" || r.class_name == "ArcWall")
                     native_walls.insert(static_cast<std::uint32_t>(r.element_id));
             });

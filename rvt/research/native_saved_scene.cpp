@@ -83,8 +83,8 @@ Result mesh_one(std::uint64_t id, const Records& owners, const Records& shared, 
         if (!r) return counted(std::unexpected(not_decoded(owner)));
         out.symbol_sources.emplace(owner, source_json(r->source));
     }
-    out.status = meshes.issues.empty() && meshes.unqualified_empty_faces == 0 ? "decoded_saved_graphics"
-                                                                               : "partial_saved_graphics";
+    out.status = std::string(meshes.issues.empty() && meshes.unqualified_empty_faces == 0 ? kDecodedSavedGraphics
+                                                                                           : kPartialSavedGraphics);
     out.identity = record->identity;
     out.source = source_json(record->source);
     out.element_id = id;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +32,14 @@ using native_document::RecordSource;
 using native_graph_reads::RecordWalk;
 using Records = std::map<std::uint64_t, Record>;
 
+inline constexpr std::string_view kDecodedSavedGraphics = "decoded_saved_graphics";
+// Some issue, or some face left without a mesh that is no empty trim.
+inline constexpr std::string_view kPartialSavedGraphics = "partial_saved_graphics";
+
 // The meshes of one graphics owner.
 struct SavedElement {
     native_index::Identity identity;
-    std::string status;  // "decoded_saved_graphics" or "partial_saved_graphics"
+    std::string status;  // kDecodedSavedGraphics or kPartialSavedGraphics
     native_saved_graphics::GraphicsMeshes meshes;
     nlohmann::json source;  // the owner record's source
     std::uint64_t element_id = 0;

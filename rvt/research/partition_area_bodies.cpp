@@ -121,7 +121,8 @@ bool regions_agree(const AreaRegion& r, const AreaFace& f) {
 AreaFace face_of_region(const AreaRegion& r) { return AreaFace{r.outline, r.outline_arcs, r.holes, r.hole_arcs, r.line_ids, false}; }
 
 // The data objects of a stream, for the points of the wide layout: the tag
-// is the object's first payload word, 16 bytes after its start.
+// is the object's first payload word, 16 bytes after its start, whose low
+// half is the class tag.
 std::vector<DataObject> data_objects_of(RevitFile& file, std::string_view stream) {
     std::vector<DataObject> out;
     const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
@@ -271,7 +272,9 @@ void PointReadings::wide(std::span<const std::byte> b, std::span<const DataObjec
     for (const auto& o : objects) {
         if (!areas_here.contains(o.id)) continue;
         const auto r = records.find(o.id);
-        if (r == records.end() || r->second.length < 76 || r->second.word(74, 2) != o.tag) continue;
+        // The object's head word holds the class tag in its low half; the
+        // upper half is not part of it (often 0xFFFF).
+        if (r == records.end() || r->second.length < 76 || r->second.word(74, 2) != (o.tag & 0xFFFFu)) continue;
         if (o.start > o.end || o.end - o.start < 143) continue;
         const auto x = support::read_le_at<double>(b, o.start + 127);
         const auto y = support::read_le_at<double>(b, o.start + 135);

@@ -101,7 +101,7 @@ using AreaRecords = std::map<std::uint32_t, AreaRecord>;
 using AreaPoints = std::map<std::uint32_t, AreaPoint>;
 
 // A data object of a partition: its start and end, its element id and its
-// tag (the word 16 bytes after its start).
+// tag (the word 16 bytes after its start; its low 16 bits are the class tag).
 struct DataObject {
     std::uint64_t start = 0;
     std::uint64_t end = 0;

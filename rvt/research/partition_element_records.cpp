@@ -102,6 +102,13 @@ std::optional<Marker> bbox_marker(std::uint32_t release) {
     }
 }
 
+std::optional<Marker> unknown_record_marker(RevitFile& file) {
+    const auto release = file.layout_release();
+    const auto expected = release ? bbox_marker(*release) : std::nullopt;
+    if (!expected || schema_agrees(file, *expected)) return std::nullopt;
+    return partition_element_records_2023::record_marker(file)->bytes;
+}
+
 std::uint16_t closing_tag(const Marker& marker) {
     return static_cast<std::uint16_t>(std::to_integer<unsigned>(marker[6]) | (std::to_integer<unsigned>(marker[7]) << 8));
 }

@@ -86,6 +86,10 @@ using Marker = std::array<std::byte, 8>;
 // FF FF FF FF, the "ElementParents" tag (the closing tag).
 std::optional<Marker> bbox_marker(std::uint32_t release);
 std::uint16_t closing_tag(const Marker& marker);
+// The file's own marker when its layout release is 2024 to 2027 and the
+// marker is not that release's: its element records are in a layout this
+// reader does not know, and every scan of them finds nothing.
+std::optional<Marker> unknown_record_marker(RevitFile& file);
 
 // The frame at s with the caller's id, when every check holds.
 std::optional<PartitionElementRecord> decode_frame_as(std::string_view stream, std::span<const std::byte> bytes,

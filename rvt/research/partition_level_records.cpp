@@ -9,7 +9,7 @@
 
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
-#include "rvt/research/native_document.hpp"
+#include "rvt/research/native_walk_notes.hpp"
 #include "rvt/research/partition_id_objects.hpp"
 #include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_element_records.hpp"
@@ -209,7 +209,7 @@ std::optional<std::set<std::uint32_t>> native_level_ids(RevitFile& file) {
     o.object_budget = 100'000;
     o.releases = {2015, 2027};
     std::set<std::uint32_t> ids;
-    auto walked = native_document::extract_records(file, o, [&](native_document::Record r) {
+    auto walked = native_document::extract_graphs(file, o, [&](native_document::Record r) {
         if (r.class_name == "Level" && r.element_id <= 0xFFFFFFFFull) ids.insert(static_cast<std::uint32_t>(r.element_id));
     });
     if (!walked) return std::nullopt;

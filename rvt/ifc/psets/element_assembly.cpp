@@ -29,6 +29,17 @@ std::optional<std::string> reference_text(const DecodedElement& e, bool type_wit
     return std::nullopt;
 }
 
+SlabFacts slab_facts(std::string_view ifc_class, const DecodedElement& e, const entities::Extrusion* extrusion,
+                     bool has_solid, const entities::PropertySet* geometry_set) {
+    SlabFacts out;
+    if (ifc_class == "IFCSLAB" && geometry_set)
+        for (const auto& p : geometry_set->properties)
+            out.shape_edit = out.shape_edit || (p.name == "BodySource" && p.value.kind == entities::PropertyValue::Kind::Text &&
+                                                p.value.text == "native_slab_shape_edit");
+    out.level = mapping::level_slab(ifc_class, e, extrusion, has_solid, geometry_set);
+    return out;
+}
+
 SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts, ReferenceSetMemo& memo) {
     SetList sets;
     if (!facts.ifc_class) return sets;
@@ -59,19 +70,16 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     add_beam_slope(sets, cls, e);
     add_beam_roll(sets, cls, e);
 
-    bool shape_edit = false;
-    if (cls == "IFCSLAB" && facts.geometry_set) {
-        for (const auto& p : facts.geometry_set->properties)
-            shape_edit = shape_edit || (p.name == "BodySource" && p.value.kind == entities::PropertyValue::Kind::Text &&
-                                        p.value.text == "native_slab_shape_edit");
-    }
+    const SlabFacts slab =
+        facts.slab ? *facts.slab : slab_facts(cls, e, facts.extrusion, facts.body != nullptr, facts.geometry_set);
+    const bool shape_edit = slab.shape_edit;
     if (shape_edit) {
         if (const auto plane = mapping::slab_top_plane_from_fields(fields)) {
             const double pitch = std::atan(std::sqrt(plane->a * plane->a + plane->b * plane->b));
             if (std::isfinite(pitch) && pitch > 0) add_slab_pitch(sets, pitch);
         }
     }
-    if (mapping::level_slab(cls, e, facts.extrusion, facts.body != nullptr, facts.geometry_set)) add_slab_pitch(sets, 0.0);
+    if (slab.level) add_slab_pitch(sets, 0.0);
     const bool allow = facts.record_box && facts.record_box->pieces.empty() && (!facts.body || shape_edit);
     add_slab_gross_area(sets, cls, e, facts.record_box, allow, shape_edit);
     add_ceiling_quantities(sets, cls, e, facts.record_box, facts.body == nullptr);

@@ -30,6 +30,17 @@ private:
         memo_;
 };
 
+// What a slab's body tells of its pitch: a level slab (pitch 0) and a
+// shape-edited one (pitch from its top plane).
+struct SlabFacts {
+    bool level = false;
+    bool shape_edit = false;
+};
+
+// Judged on the body the mapping made, before a run without bodies drops it.
+SlabFacts slab_facts(std::string_view ifc_class, const DecodedElement& e, const entities::Extrusion* extrusion,
+                     bool has_solid, const entities::PropertySet* geometry_set);
+
 struct ElementFacts {
     const std::string* ifc_class = nullptr;                  // upper case
     const std::optional<std::string>* predefined_type = nullptr;
@@ -37,6 +48,7 @@ struct ElementFacts {
     const entities::SolidShape* body = nullptr;              // its separate body shape
     const entities::PropertySet* geometry_set = nullptr;     // its "RvtElementRecordGeometry" set
     const entities::Extrusion* extrusion = nullptr;          // its extruded body, for the level-slab test
+    std::optional<SlabFacts> slab;                           // judged earlier; else from the facts above
 };
 
 // The type an element's reference sets name: the type of its family and

@@ -112,6 +112,7 @@ TEST(ExportedModel, EveryCountOfASmallModel) {
     m.end_mark_tally = {{"start", 2}};
     m.stub_check_tally = {{"checked", 1}};
     m.wall_cut_refusals = {{"opening_extent_not_positive", 3}};
+    m.mapping_counters = {{"connector_named_with_conflicting_partners", 4}};
 
     const auto x = exported_model_diagnostics(m);
     EXPECT_EQ(x.storey_names, (std::vector<std::string>{"Level 1", "Level 2"}));
@@ -147,7 +148,7 @@ TEST(ExportedModel, EveryCountOfASmallModel) {
     EXPECT_EQ(x.stored_solid_approximate_space_outlines, 1u);
     EXPECT_EQ(x.space_kinds, (Tally{{"area", 1}, {"room", 2}}));
     EXPECT_EQ(x.spaces_without_kind, 1u);
-    EXPECT_EQ(x.model_tallies, (ModelTallies{m.end_mark_tally, m.stub_check_tally, m.wall_cut_refusals}));
+    EXPECT_EQ(x.model_tallies, (ModelTallies{m.end_mark_tally, m.stub_check_tally, m.wall_cut_refusals, m.mapping_counters}));
     EXPECT_EQ(x.folded_elements_by_class, (Tally{{"IFCCOVERING", 1}}));
 
     // An empty model counts nothing.

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "rvt/ifc/export_diagnostics.hpp"
 #include "rvt/ifc/mep_ports.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/research/partition_schema_mvp/mep.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
 
 namespace {
 
@@ -50,7 +52,7 @@ struct Mapped {
     rvt::ifc::TypedMappingResult result;
 };
 
-Mapped mep_model() {
+std::vector<DecodedElement> mep_elements() {
     std::vector<DecodedElement> elements{
         pipe(10, 0, 10, {{1, 30, 0}}, "Cold Water", {{10, 0}}, {{10, 1}}),
         pipe(11, 10.2, 20, {{0, 30, 1}}, "Other"),
@@ -72,6 +74,11 @@ Mapped mep_model() {
     elements[5].fields.push_back({"m_duct_taps", InstanceField::list_of({InstanceField::list_of(
                                                      {InstanceField::integer(2, 4, false), InstanceField::floating(0.25, 8)})})});
     for (auto& e : elements) e.provenance.confidence = 0.8f;
+    return elements;
+}
+
+Mapped mep_model() {
+    const auto elements = mep_elements();
     Mapped m;
     std::vector<const DecodedElement*> ptrs;
     for (const auto& e : elements) ptrs.push_back(&e);
@@ -144,6 +151,18 @@ TEST(MepPorts, SegmentsGetPortsConnectionsAndTheirSystem) {
     EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
     for (const auto* name : {"IFCDISTRIBUTIONPORT(", "IFCRELCONNECTSPORTS(", "IFCRELNESTS(", "IFCSYSTEM(", "IFCRELASSIGNSTOGROUP("})
         EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+// The joins the mapping could not confirm are counted in the exported
+// model's tallies.
+TEST(MepPorts, ConflictingJoinsReachTheModelTallies) {
+    auto file = partition_fixture::open_file({});
+    const rvt::WalkScanLimits limits;
+    file.store_walk(80, limits, std::make_shared<const rvt::ElementList>(mep_elements()));
+    auto model = rvt::ifc::export_rvt_doc_reporting(file, false, 0, limits, rvt::WalkerControl{});
+    ASSERT_TRUE(model) << model.error().text();
+    EXPECT_EQ(rvt::ifc::exported_model_diagnostics(*model).model_tallies.mapping_counters,
+              (rvt::ifc::Tally{{"connector_named_with_conflicting_partners", 2}}));
 }
 
 // A pipe gets its invert elevation set only when its sets hold none yet,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rvt/ifc/tests/saved_face_fixture.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
 #include "rvt/research/tests/saved_graphics_fixture.hpp"
@@ -217,6 +218,44 @@ TEST(SavedMeshPass, PartialMeshesAndCollapsedProfiles) {
     sm::SavedMeshPassState state{{{42, {0}}}, {}, {{42, -2008010}}, {}, {}, model.entities};
     sm::accept(state, saved(42, {}, {0.5, 3, 7}, true));
     EXPECT_TRUE(at(model, 0).solid);
+}
+
+// A face the meshing left without a mesh, and that is no recognised empty
+// trim, makes the graphics partial although no issue was written: the
+// body says so, or stays a box with the reason.
+TEST(SavedMeshPass, AFaceLeftWithoutAMeshIsPartial) {
+    const auto saved = [](std::uint64_t unqualified, std::uint64_t qualified) {
+        sm::SavedElement e;
+        e.element_id = 42;
+        for (auto& face : saved_face_fixture::box({9.75, 18.5, 0}, {10.25, 21.5, 7})) e.meshes.primitives.push_back(std::move(face));
+        e.meshes.unqualified_empty_faces = unqualified;
+        e.meshes.qualified_empty_faces = qualified;
+        e.status = unqualified ? "partial_saved_graphics" : "decoded_saved_graphics";
+        return e;
+    };
+    const std::string note = "partial: face without edge loops that is no empty trim";
+    struct Case {
+        const char* name;
+        std::string cls;
+        std::uint64_t unqualified, qualified;
+        std::optional<std::string> refusal, partial;
+    } cases[] = {
+        {"door: the mesh stands for its box", "IFCDOOR", 1, 0, std::nullopt, note},
+        {"wall: the box stays", "IFCWALL", 2, 0, note, std::nullopt},
+        {"empty trims alone", "IFCDOOR", 0, 3, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rvt::ifc::IfcModel model;
+        model.entities.push_back(element(c.cls, "42"));
+        sm::SavedMeshPassState state{{{42, {0}}}, {}, {}, {}, {}, model.entities};
+        sm::accept(state, saved(c.unqualified, c.qualified));
+        for (auto& [i, text] : state.refusals) sm::note_refusal(model.entities, i, text);
+        const auto& e = at(model, 0);
+        EXPECT_EQ(property(e, "SavedMeshRefusal"), c.refusal);
+        EXPECT_EQ(property(e, "SavedMeshPartial"), c.partial);
+        EXPECT_EQ(e.solid.has_value(), !c.refusal);
+    }
 }
 
 TEST(SavedMeshPass, TagsNotesAndLocalMeshes) {

@@ -1029,6 +1029,50 @@ TEST(TypedMapping, BodiesOffKeepTheStandardAndLevelSets) {
     }
 }
 
+// A floor whose layers fill its body is level, and one whose shape was
+// edited takes the pitch of its top plane; both are judged on the body, so
+// a run without bodies keeps the pitch.
+TEST(TypedMapping, SlabPitchWithAndWithoutBodies) {
+    auto bands = InstanceField::list_of({});
+    for (const double w : {0.4, 0.6})
+        bands.list.push_back(InstanceField::list_of({InstanceField::floating(w, 8), InstanceField::integer(0, 4, false),
+                                                     InstanceField::floating(0, 8)}));
+    const std::vector<Point2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    auto corners = InstanceField::list_of({});
+    for (const auto& p : square) {
+        corners.list.push_back(InstanceField::floating(p.x, 8));
+        corners.list.push_back(InstanceField::floating(p.y, 8));
+    }
+    const auto level = element("Floor", 1, plus(record_box(5, 5, 0, 10, 10, 1), {{"m_slab_layers", bands}}));
+    // The top rises from 0.5 to 1.5 across the floor.
+    const auto edited = element(
+        "Floor", 2,
+        plus(record_box(5, 5, 0, 10, 10, 1.5),
+             {{"m_plan_profile_outer", ring(square)}, txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+              {"m_slab_shape_corners", corners},
+              {"m_slab_top_plane", InstanceField::list_of({InstanceField::floating(0.1, 8), InstanceField::floating(0, 8),
+                                                           InstanceField::floating(0.5, 8)})}}));
+    const struct {
+        const char* what;
+        const DecodedElement& floor;
+        double pitch;
+    } cases[] = {{"level", level, 0.0}, {"shape edited", edited, std::atan(0.1)}};
+    for (const auto& c : cases)
+        for (const bool with_bodies : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (with_bodies ? " with bodies" : " without bodies"));
+            const Mapped m = map_all({c.floor}, with_bodies);
+            ASSERT_TRUE(product(m, 0));
+            EXPECT_EQ(product(m, 0)->profile || product(m, 0)->solid, with_bodies);
+            std::vector<double> pitches;
+            for (const auto& entity : m.entities)
+                if (const auto* s = entity.as<ElementPropertySet>(); s && s->set.name == "Pset_SlabCommon")
+                    for (const auto& p : s->set.properties)
+                        if (p.name == "PitchAngle") pitches.push_back(p.value.real);
+            ASSERT_EQ(pitches.size(), 1u);
+            EXPECT_NEAR(pitches[0], c.pitch, 1e-12);
+        }
+}
+
 TEST(TypedMapping, WallTopsAreCutAtTheFloorsTheirRecordsName) {
     // A wall 10 long with its top under a floor slab 2.5 above its base.
     auto cutters = InstanceField::list_of({InstanceField::reference(std::uint64_t{77} << 32)});

@@ -449,6 +449,31 @@ TEST(AreaPoints, CopiesOfWideAndNarrowReadings) {
     EXPECT_EQ(std::move(readings).take().at(7).point, (Point{4, 3}));
 }
 
+// The data object's head word carries the class tag in its low half; an
+// upper half of 0xFFFF (common in real files) does not hide the point.
+TEST(AreaPoints, ClassWordComparedOnItsLowHalf) {
+    Builder head;
+    head.fill(74, 0).put<std::uint16_t>(0x1234).fill(2, 0);
+    const pbo::AreaRecords records{{7, record_of(head.b)}};
+    for (const std::uint32_t word : {0x00001234u, 0xFFFF1234u, 0x00011234u, 0xFFFF1235u}) {
+        SCOPED_TRACE(word);
+        Builder stream;
+        stream.put<std::uint32_t>(7).fill(12, 0).put<std::uint32_t>(word);
+        stream.put_at(127, 5.0).put_at(135, 6.0);
+        stream.b.resize(150);
+        const std::vector<pbo::DataObject> objects{{0, 150, 7, word}};
+        pbo::PointReadings readings;
+        readings.wide(stream.b, objects, records, {7});
+        const auto points = std::move(readings).take();
+        if ((word & 0xFFFF) == 0x1234) {
+            ASSERT_EQ(points.size(), 1u);
+            EXPECT_EQ(points.at(7).point, (Point{5, 6}));
+        } else {
+            EXPECT_TRUE(points.empty());
+        }
+    }
+}
+
 TEST(AreaElements, ReleasesAndRefusedAreas) {
     partition_fixture::FileSpec spec;
     spec.declared = {500, 600};
