@@ -242,18 +242,6 @@ std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisD
     return modeler;
 }
 
-bool has_acis_entity_encoder(const EntityType& e) {
-    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
-}
-
-const AcisData* acis_data_of(const EntityType& e) {
-    if (const Solid3D* s = e.get_if<Solid3D>()) return &s->acis_data;
-    if (const Region* r = e.get_if<Region>()) return &r->acis_data;
-    if (const Body* b = e.get_if<Body>()) return &b->acis_data;
-    if (const Surface* s = e.get_if<Surface>()) return &s->acis_data;
-    return nullptr;
-}
-
 namespace {
 
 // From AC1027 the model goes to the data store; the entity says so only
@@ -429,7 +417,7 @@ DxfResult<void> write_surface(DwgObjectWriter& w, const Surface& s) {
 }  // namespace
 
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity) {
-    if (!has_acis_entity_encoder(entity)) return std::nullopt;
+    if (!is_modeler_kind(entity)) return std::nullopt;
     if (const Surface* s = entity.get_if<Surface>()) return write_surface(w, *s);
     const ModelerGeometry* g = nullptr;
     std::int16_t type = 0;
