@@ -36,9 +36,7 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     io.bs(d.ucs_ortho_view_type);
     if (io.version >= DwgVersion::AC18) io.bs(d.shade_plot_mode);
     if (io.version >= DwgVersion::AC21) {
-        io.b(d.use_default_lights);
-        io.rc(d.default_lighting_type);
-        doubles(io, d.brightness, d.contrast);
+        default_lighting(io, d);
         io.true_color(d.ambient_color);
     } else {
         d.ambient_color = Color::by_block();
