@@ -127,6 +127,8 @@ std::string decode_legacy_escapes(std::string_view text);
 // The text in the encoding, with a "\U+" escape for every character that
 // the encoding lacks.
 std::vector<std::uint8_t> encode_legacy_string(std::string_view text, const LegacyEncoding& encoding);
+// The same with an encoding, else the text's UTF-8 bytes as they stand.
+std::vector<std::uint8_t> legacy_bytes(std::string_view text, const std::optional<LegacyEncoding>& encoding);
 
 // ---- Colour-book names -----------------------------------------------------
 

@@ -140,4 +140,9 @@ std::vector<std::uint8_t> encode_legacy_string(std::string_view text, const Lega
     return out;
 }
 
+std::vector<std::uint8_t> legacy_bytes(std::string_view text, const std::optional<LegacyEncoding>& encoding) {
+    if (encoding) return encode_legacy_string(text, *encoding);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 }  // namespace plotwerk

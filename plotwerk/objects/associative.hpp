@@ -641,6 +641,13 @@ inline AssociativeKind associative_kind(const AssociativeData& d) noexcept {
     return static_cast<AssociativeKind>(d.index());
 }
 
+// The data as the alternative of kind K (two kinds share a payload type,
+// so the kind and not the type chooses it).
+template <AssociativeKind K, typename T>
+AssociativeData associative_as(T&& value) {
+    return AssociativeData(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(value));
+}
+
 // ---- names ----
 
 // ASCII upper case; "ACDBASSOC..." (longer than 8) becomes "ASSOC...",

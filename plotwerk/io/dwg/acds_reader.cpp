@@ -6,6 +6,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/entities/solids.hpp"
+#include "plotwerk/io/dwg/modeler_kinds.hpp"
 
 namespace plotwerk::io::dwg::dwg_reader {
 namespace {
@@ -47,10 +48,6 @@ AcdsPayload copy_range(std::span<const std::byte> data, std::size_t begin, std::
     AcdsPayload out(end - begin);
     std::memcpy(out.data(), data.data() + begin, out.size());
     return out;
-}
-
-bool is_modeler_kind(const EntityType& e) {
-    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
 }
 
 }  // namespace

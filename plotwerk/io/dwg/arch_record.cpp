@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/arch_record.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -220,35 +221,49 @@ std::optional<OpeningPair> opening_pair(const ArchEntityData& data, ArchKind kin
     return OpeningPair{*width, *height};
 }
 
-std::optional<StairSize> stair_size(const ArchEntityData& data) {
-    if (data.kind != ArchKind::Stair) return std::nullopt;
+namespace {
+
+// The native record of an entity of the kind, where its own values start,
+// and the three values at the offsets from there; none when one is missing.
+struct ThreeValues {
+    std::span<const std::uint8_t> record;
+    std::uint64_t start = 0;
+    Measured first, second, third;
+};
+std::optional<ThreeValues> three_values(const ArchEntityData& data, ArchKind kind,
+                                        const std::array<std::uint64_t, 3>& offsets) {
+    if (data.kind != kind) return std::nullopt;
     const auto checked = native_record(data);
     if (!checked) return std::nullopt;
     const auto [record, s] = *checked;
-    const auto height = main_value(record, s + 350);
-    const auto length = main_value(record, s + 482);
-    const auto width = main_value(record, s + 3040);
-    if (!height || !length || !width) return std::nullopt;
-    if (!repeats(record, s + 416, height->value) || !repeats(record, s + 4224, height->value) ||
-        !repeats(record, s + 3812, length->value) || !repeats(record, s + 4360, length->value) ||
-        !repeats(record, s + 4464, width->value))
+    const auto first = main_value(record, s + offsets[0]);
+    const auto second = main_value(record, s + offsets[1]);
+    const auto third = main_value(record, s + offsets[2]);
+    if (!first || !second || !third) return std::nullopt;
+    return ThreeValues{record, s, *first, *second, *third};
+}
+
+}  // namespace
+
+std::optional<StairSize> stair_size(const ArchEntityData& data) {
+    const auto v = three_values(data, ArchKind::Stair, {350, 482, 3040});
+    if (!v) return std::nullopt;
+    const auto& [record, s, height, length, width] = *v;
+    if (!repeats(record, s + 416, height.value) || !repeats(record, s + 4224, height.value) ||
+        !repeats(record, s + 3812, length.value) || !repeats(record, s + 4360, length.value) ||
+        !repeats(record, s + 4464, width.value))
         return std::nullopt;
-    return StairSize{*length, *width, *height};
+    return StairSize{length, width, height};
 }
 
 std::optional<MemberSize> member_size(const ArchEntityData& data) {
-    if (data.kind != ArchKind::Member) return std::nullopt;
-    const auto checked = native_record(data);
-    if (!checked) return std::nullopt;
-    const auto [record, s] = *checked;
-    const auto length = main_value(record, s + 232);
-    const auto first = main_value(record, s + 304);
-    const auto second = main_value(record, s + 376);
-    if (!length || !first || !second) return std::nullopt;
-    if (!repeats(record, s + 934, length->value) || !repeats(record, s + 100, -first->value / 2) ||
-        !(repeats(record, s + 166, -second->value / 2) || repeats(record, s + 166, -second->value)))
+    const auto v = three_values(data, ArchKind::Member, {232, 304, 376});
+    if (!v) return std::nullopt;
+    const auto& [record, s, length, first, second] = *v;
+    if (!repeats(record, s + 934, length.value) || !repeats(record, s + 100, -first.value / 2) ||
+        !(repeats(record, s + 166, -second.value / 2) || repeats(record, s + 166, -second.value)))
         return std::nullopt;
-    return MemberSize{*length, *first, *second};
+    return MemberSize{length, first, second};
 }
 
 }  // namespace metrics

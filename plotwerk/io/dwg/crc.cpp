@@ -6,25 +6,19 @@
 namespace plotwerk::io::dwg {
 namespace {
 
-constexpr std::array<std::uint16_t, 256> make_crc16_table() {
-    std::array<std::uint16_t, 256> t{};
+// A table of a reflected CRC (bits taken lowest first) of the polynomial.
+template <typename T>
+constexpr std::array<T, 256> make_reflected_table(T polynomial) {
+    std::array<T, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint16_t r = static_cast<std::uint16_t>(i);
-        for (int k = 0; k < 8; ++k) r = (r & 1) ? static_cast<std::uint16_t>((r >> 1) ^ 0xA001) : static_cast<std::uint16_t>(r >> 1);
+        T r = static_cast<T>(i);
+        for (int k = 0; k < 8; ++k) r = (r & 1) ? static_cast<T>((r >> 1) ^ polynomial) : static_cast<T>(r >> 1);
         t[i] = r;
     }
     return t;
 }
 
-constexpr std::array<std::uint32_t, 256> make_crc32_table() {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t r = i;
-        for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-        t[i] = r;
-    }
-    return t;
-}
+constexpr std::array<std::uint16_t, 256> make_crc16_table() { return make_reflected_table<std::uint16_t>(0xA001); }
 
 constexpr std::array<std::uint64_t, 256> make_crc64_normal_table() {
     std::array<std::uint64_t, 256> t{};
@@ -32,16 +26,6 @@ constexpr std::array<std::uint64_t, 256> make_crc64_normal_table() {
         std::uint64_t r = i << 56;
         for (int k = 0; k < 8; ++k)
             r = (r & 0x8000000000000000ull) ? (r << 1) ^ 0x42F0E1EBA9EA3693ull : r << 1;
-        t[i] = r;
-    }
-    return t;
-}
-
-constexpr std::array<std::uint64_t, 256> make_crc64_mirrored_table() {
-    std::array<std::uint64_t, 256> t{};
-    for (std::uint64_t i = 0; i < 256; ++i) {
-        std::uint64_t r = i;
-        for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0x95AC9329AC4BC9B5ull : r >> 1;
         t[i] = r;
     }
     return t;
@@ -62,9 +46,9 @@ constexpr std::array<std::array<std::uint16_t, 256>, 16> make_crc16_slices() {
 }
 
 constexpr auto kCrc16Slices = make_crc16_slices();
-constexpr auto kCrc32 = make_crc32_table();
+constexpr auto kCrc32 = make_reflected_table<std::uint32_t>(0xEDB88320u);
 constexpr auto kCrc64Normal = make_crc64_normal_table();
-constexpr auto kCrc64Mirrored = make_crc64_mirrored_table();
+constexpr auto kCrc64Mirrored = make_reflected_table<std::uint64_t>(0x95AC9329AC4BC9B5ull);
 
 std::uint32_t adler_sums(std::uint32_t start, std::span<const std::byte> data) noexcept {
     std::uint32_t sum1 = start & 0xFFFF;

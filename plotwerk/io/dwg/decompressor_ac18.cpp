@@ -17,43 +17,25 @@ public:
             const std::uint8_t o = next_byte_unchecked();
             if (o == 0x11) break;
             if (o < 0x10) {
-                std::size_t n;
-                if (o == 0x00) {
-                    auto c = long_count();
-                    if (!c) break;
-                    n = *c + 18;
-                } else {
-                    n = std::size_t{o} + 3;
-                }
-                copy_literals(n);
+                const auto n = run_length(o, 3, 18);
+                if (!n) break;
+                copy_literals(*n);
                 continue;
             }
             std::size_t length = 0;
             std::size_t offset = 0;
             std::uint8_t literal_bits = 0;
-            if (o < 0x20) {
-                if ((o & 7) == 0) {
-                    auto c = long_count();
-                    if (!c) break;
-                    length = *c + 9;
-                } else {
-                    length = std::size_t{o & 7u} + 2;
-                }
+            if (o < 0x40) {
+                // 0x10 to 0x1F reach past 0x4000 bytes back; 0x20 to 0x3F
+                // nearer.
+                const bool far_back = o < 0x20;
+                const auto n = far_back ? run_length(o & 7, 2, 9) : run_length(o & 0x1F, 2, 33);
+                if (!n) break;
                 auto b = two_bytes();
                 if (!b) break;
-                offset = (std::size_t{b->second} << 6) + (b->first >> 2) + (std::size_t{o & 8u} << 11) + 0x4000;
-                literal_bits = b->first & 3;
-            } else if (o < 0x40) {
-                if (o == 0x20) {
-                    auto c = long_count();
-                    if (!c) break;
-                    length = *c + 33;
-                } else {
-                    length = std::size_t{o & 0x1Fu} + 2;
-                }
-                auto b = two_bytes();
-                if (!b) break;
-                offset = ((std::size_t{b->second} << 6) | (b->first >> 2)) + 1;
+                length = *n;
+                const std::size_t back = (std::size_t{b->second} << 6) | (b->first >> 2);
+                offset = back + (far_back ? (std::size_t{o & 8u} << 11) + 0x4000 : 1);
                 literal_bits = b->first & 3;
             } else {
                 length = static_cast<std::size_t>(o >> 4) - 1;
@@ -80,6 +62,15 @@ private:
             total += 255;
         }
         return std::nullopt;
+    }
+
+    // A length held in an opcode's low bits (plus `in_bits`), or, when
+    // those are 0, in the long count after it (plus `after`).
+    std::optional<std::size_t> run_length(std::uint8_t bits, std::size_t in_bits, std::size_t after) {
+        if (bits != 0) return std::size_t{bits} + in_bits;
+        const auto c = long_count();
+        if (!c) return std::nullopt;
+        return *c + after;
     }
 
     std::optional<std::pair<std::uint8_t, std::uint8_t>> two_bytes() {

@@ -17,6 +17,7 @@
 #include "plotwerk/io/dwg/dwg_reader_restore.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/section_envelope.hpp"
+#include "plotwerk/io/dwg/modeler_kinds.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/io/dwg/small_sections.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
@@ -40,10 +41,6 @@ std::uint64_t entity_count(const CadDocument& doc) {
     for (const auto& e : doc.entities)
         if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) ++n;
     return n;
-}
-
-bool is_modeler_kind(const EntityType& e) {
-    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
 }
 
 // The picture block at the file header's preview address: a start sentinel,

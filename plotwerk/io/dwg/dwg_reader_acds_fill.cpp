@@ -8,6 +8,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dwg/acds_reader.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
+#include "plotwerk/io/dwg/modeler_kinds.hpp"
 #include "support/file.hpp"
 
 namespace plotwerk::io::dwg::acds {
@@ -64,17 +65,6 @@ std::vector<std::uint8_t> without_blob_headers(std::span<const std::byte> data, 
     }
     for (; pos < end; ++pos) out.push_back(static_cast<std::uint8_t>(data[pos]));
     return out;
-}
-
-bool is_modeler(const EntityType& e) {
-    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
-}
-const AcisData* acis_of(const EntityType& e) {
-    if (const auto* s = e.get_if<Solid3D>()) return &s->acis_data;
-    if (const auto* r = e.get_if<Region>()) return &r->acis_data;
-    if (const auto* b = e.get_if<Body>()) return &b->acis_data;
-    if (const auto* s = e.get_if<Surface>()) return &s->acis_data;
-    return nullptr;
 }
 
 // The section as the read kept it, or read again from the file.
@@ -156,8 +146,8 @@ std::pair<std::uint64_t, std::uint64_t> fill(const std::filesystem::path& input,
     std::vector<Handle> order;
     HandleSet candidates;
     for (const SharedEntity& e : doc.entities) {
-        if (!is_modeler(*e) || !e->common().acis_in_data_section) continue;
-        const AcisData* a = acis_of(*e);
+        if (!is_modeler_kind(*e) || !e->common().acis_in_data_section) continue;
+        const AcisData* a = acis_data_of(*e);
         if (!a->sat.empty() || !a->sab.empty()) continue;
         if (candidates.insert(e->handle()).second) order.push_back(e->handle());
     }

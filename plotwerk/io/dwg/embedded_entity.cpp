@@ -38,6 +38,25 @@ Vector3 centre_to_body(Vector3 c, Vector3 normal) {
     return {ocs.column(0).dot(c), ocs.column(1).dot(c), ocs.column(2).dot(c)};
 }
 
+// The part an ARC body shares with a CIRCLE body: the centre, the radius
+// and the normal.
+template <typename C>
+C read_circle_part(DwgBitReader& m) {
+    C c = C::make();
+    const Vector3 centre = read3(m);
+    c.radius = m.read_bit_double();
+    c.normal = read3(m);
+    c.center = centre_from_body(centre, c.normal);
+    return c;
+}
+
+template <typename C>
+void write_circle_part(DwgBitWriter& m, const C& c) {
+    m.write_3bit_double(p3(centre_to_body(c.center, c.normal)));
+    m.write_bit_double(c.radius);
+    m.write_3bit_double(p3(c.normal));
+}
+
 Vector3 unit_or_zero(Vector3 d) { return d.length() != 0.0 ? d.normalized() : d; }
 
 EmbeddedEntity share(EntityType e) { return std::make_shared<const EntityType>(std::move(e)); }
@@ -62,23 +81,12 @@ std::optional<EmbeddedEntity> decode_body(std::uint32_t code, DwgMergedReader& r
         return share(std::move(l));
     }
     case kArc: {
-        Arc a = Arc::make();
-        const Vector3 c = read3(m);
-        a.radius = m.read_bit_double();
-        a.normal = read3(m);
-        a.center = centre_from_body(c, a.normal);
+        Arc a = read_circle_part<Arc>(m);
         a.start_angle = m.read_bit_double();
         a.end_angle = m.read_bit_double();
         return share(std::move(a));
     }
-    case kCircle: {
-        Circle c = Circle::make();
-        const Vector3 centre = read3(m);
-        c.radius = m.read_bit_double();
-        c.normal = read3(m);
-        c.center = centre_from_body(centre, c.normal);
-        return share(std::move(c));
-    }
+    case kCircle: return share(read_circle_part<Circle>(m));
     case kEllipse: {
         Ellipse e = Ellipse::make();
         e.center = read3(m);
@@ -163,16 +171,12 @@ EncodedEmbeddedEntity encode_entity(const EntityType& e, DwgVersion dwg, DxfVers
         m.write_3bit_double(p3(l->normal));
     } else if (const auto* a = e.get_if<Arc>()) {
         code = kArc;
-        m.write_3bit_double(p3(centre_to_body(a->center, a->normal)));
-        m.write_bit_double(a->radius);
-        m.write_3bit_double(p3(a->normal));
+        write_circle_part(m, *a);
         m.write_bit_double(a->start_angle);
         m.write_bit_double(a->end_angle);
     } else if (const auto* c = e.get_if<Circle>()) {
         code = kCircle;
-        m.write_3bit_double(p3(centre_to_body(c->center, c->normal)));
-        m.write_bit_double(c->radius);
-        m.write_3bit_double(p3(c->normal));
+        write_circle_part(m, *c);
     } else if (const auto* el = e.get_if<Ellipse>()) {
         code = kEllipse;
         m.write_3bit_double(p3(el->center));

@@ -345,26 +345,30 @@ void text_pairs(M& m, D& d, F&& f) {
 }
 
 // The geometry data of the surface kinds that the model and the record
-// hold alike; the profiles and curves each direction maps itself.
-template <typename M, typename D, typename F>
-void extruded_surface_pairs(M& m, D& d, F&& f) {
-    f(m.sweep_vector, d.sweep_vector), f(m.extrusion_transform, d.transform), f(m.sweep, d.sweep);
-}
-template <typename M, typename D, typename F>
-void lofted_surface_pairs(M& m, D& d, F&& f) {
-    f(m.loft_transform, d.transform), f(m.options, d.options);
-}
-template <typename M, typename D, typename F>
-void revolved_surface_pairs(M& m, D& d, F&& f) {
-    f(m.axis_point, d.axis_point), f(m.axis_vector, d.axis_vector), f(m.revolve_angle, d.revolve_angle);
-    f(m.start_angle, d.start_angle), f(m.revolve_transform, d.transform), f(m.draft_angle, d.draft_angle);
-    f(m.start_draft_distance, d.draft_start_distance), f(m.end_draft_distance, d.draft_end_distance);
-    f(m.twist_angle, d.twist_angle), f(m.solid, d.solid), f(m.close_to_axis, d.close_to_axis);
-}
-template <typename M, typename D, typename F>
-void swept_surface_pairs(M& m, D& d, F&& f) {
-    f(m.sweep_entity_transform, d.sweep_entity_transform), f(m.path_entity_transform, d.path_entity_transform);
-    f(m.sweep, d.sweep);
+// hold alike, by the model's kind, then each of its embedded entities
+// (profiles, paths, cross sections and guides) as a pair for g, which maps
+// the model's form of them and the record's.
+template <typename M, typename D, typename F, typename G>
+void surface_pairs(M& m, D& d, F&& f, G&& g) {
+    using Model = std::remove_const_t<M>;
+    if constexpr (std::is_same_v<Model, ExtrudedSurfaceData>) {
+        f(m.sweep_vector, d.sweep_vector), f(m.extrusion_transform, d.transform), f(m.sweep, d.sweep);
+        g(m.profile, d.profile);
+    } else if constexpr (std::is_same_v<Model, LoftedSurfaceData>) {
+        f(m.loft_transform, d.transform), f(m.options, d.options);
+        g(m.cross_sections, d.cross_sections), g(m.guides, d.guides), g(m.path, d.path);
+    } else if constexpr (std::is_same_v<Model, RevolvedSurfaceData>) {
+        f(m.axis_point, d.axis_point), f(m.axis_vector, d.axis_vector), f(m.revolve_angle, d.revolve_angle);
+        f(m.start_angle, d.start_angle), f(m.revolve_transform, d.transform), f(m.draft_angle, d.draft_angle);
+        f(m.start_draft_distance, d.draft_start_distance), f(m.end_draft_distance, d.draft_end_distance);
+        f(m.twist_angle, d.twist_angle), f(m.solid, d.solid), f(m.close_to_axis, d.close_to_axis);
+        g(m.profile, d.profile);
+    } else {
+        static_assert(std::is_same_v<Model, SweptSurfaceData>);
+        f(m.sweep_entity_transform, d.sweep_entity_transform), f(m.path_entity_transform, d.path_entity_transform);
+        f(m.sweep, d.sweep);
+        g(m.profile, d.profile), g(m.path_profile, d.path);
+    }
 }
 
 // The MULTILEADER fields around its context that the model and the record

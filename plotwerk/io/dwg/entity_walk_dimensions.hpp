@@ -14,18 +14,10 @@ namespace ent = object_reader::entities;
 template <typename Io>
 void walk(Io& io, ent::CommonDimensionData& d) {
     if (io.version >= DwgVersion::AC24) io.rc(d.version);
-    io.bd3(d.extrusion);
-    io.rd2(d.text_midpoint);
-    io.bd(d.elevation);
-    io.rc(d.flags);
-    io.t(d.user_text);
-    doubles(io, d.text_rotation, d.horizontal_direction);
-    io.bd3(d.insertion_scale);
-    io.bd(d.insertion_rotation);
-    if (io.version >= DwgVersion::AC15) {
-        shorts(io, d.attachment_point, d.line_spacing_style);
-        doubles(io, d.line_spacing_factor, d.actual_measurement);
-    }
+    fields(io, d.extrusion, d.text_midpoint, d.elevation, d.flags, d.user_text, d.text_rotation,
+           d.horizontal_direction, d.insertion_scale, d.insertion_rotation);
+    if (io.version >= DwgVersion::AC15)
+        fields(io, d.attachment_point, d.line_spacing_style, d.line_spacing_factor, d.actual_measurement);
     if (io.version >= DwgVersion::AC21) {
         bits(io, d.first_flag, d.flip_arrow1, d.flip_arrow2);
     }

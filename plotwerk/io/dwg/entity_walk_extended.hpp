@@ -62,12 +62,8 @@ void short_flag(Io& io, std::uint8_t& v) {
 
 template <typename Io>
 void walk(Io& io, ent::SectionObjectData& d) {
-    io.bl(d.state);
-    io.bl(d.flags);
-    io.t(d.name);
-    io.bd3(d.vertical_direction);
-    doubles(io, d.top_height, d.bottom_height);
-    io.bs(d.indicator_transparency);
+    fields(io, d.state, d.flags, d.name, d.vertical_direction, d.top_height, d.bottom_height,
+           d.indicator_transparency);
     io.cmc(d.indicator_color);
     counted(io, d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
     counted(io, d.back_line_vertices, [&](DwgPoint3& p) { io.bd3(p); });
@@ -76,10 +72,7 @@ void walk(Io& io, ent::SectionObjectData& d) {
 
 template <typename Io>
 void walk(Io& io, ent::RemoteTextData& d) {
-    points(io, d.insertion_point, d.extrusion);
-    doubles(io, d.rotation, d.height);
-    io.bs(d.flags);
-    io.t(d.text);
+    fields(io, d.insertion_point, d.extrusion, d.rotation, d.height, d.flags, d.text);
     io.h(d.style, 5);
 }
 
@@ -116,14 +109,8 @@ void walk(Io& io, ent::CoordinationModelData& d) {
 // each direction handles itself (`text(io, d)`).
 template <typename Io, typename Text>
 void walk(Io& io, ent::GeoPositionMarkerData& d, Text&& text) {
-    io.bl(d.marker_type);
-    io.bd3(d.position);
-    io.bd(d.radius);
-    io.t(d.notes);
-    io.bd(d.landing_gap);
-    io.b(d.text_visible);
-    io.rc(d.text_alignment);
-    io.b(d.has_text);
+    fields(io, d.marker_type, d.position, d.radius, d.notes, d.landing_gap, d.text_visible, d.text_alignment,
+           d.has_text);
     if (d.has_text) text(io, d);
 }
 

@@ -51,23 +51,17 @@ void polyline_vertices(Io& io, std::vector<ent::HatchPolylineVertex>& vertices, 
 
 template <typename Io>
 void edge(Io& io, ent::HatchLineEdge& e) {
-    io.rd2(e.start);
-    io.rd2(e.end);
+    fields(io, e.start, e.end);
 }
 
 template <typename Io>
 void edge(Io& io, ent::HatchCircularArcEdge& e) {
-    io.rd2(e.center);
-    doubles(io, e.radius, e.start_angle, e.end_angle);
-    io.b(e.counter_clockwise);
+    fields(io, e.center, e.radius, e.start_angle, e.end_angle, e.counter_clockwise);
 }
 
 template <typename Io>
 void edge(Io& io, ent::HatchEllipticArcEdge& e) {
-    io.rd2(e.center);
-    io.rd2(e.major_axis_end);
-    doubles(io, e.minor_to_major_ratio, e.start_angle, e.end_angle);
-    io.b(e.counter_clockwise);
+    fields(io, e.center, e.major_axis_end, e.minor_to_major_ratio, e.start_angle, e.end_angle, e.counter_clockwise);
 }
 
 // Both counts come before the knots and the control points; from R2010 the

@@ -234,13 +234,9 @@ void walk(Io& io, ent::MultiLeaderData& d) {
     }
     counted(io, d.block_labels, [&](BlockAttribute& a) {
         io.oh(a.attribute_definition_handle, 5);
-        io.t(a.text);
-        io.bs(a.index);
-        io.bd(a.width);
+        fields(io, a.text, a.index, a.width);
     });
-    io.b(d.text_direction_negative);
-    shorts(io, d.in_place_editor_alignment, d.justification);
-    io.bd(d.scale_factor);
+    fields(io, d.text_direction_negative, d.in_place_editor_alignment, d.justification, d.scale_factor);
     if (r2010) shorts(io, d.attachment_direction, d.top_text_attachment_direction, d.bottom_text_attachment_direction);
     if (io.dxf >= DxfVersion::AC1027) io.b(d.extended_to_text);
 }

@@ -36,9 +36,7 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     io.bs(d.ucs_ortho_view_type);
     if (io.version >= DwgVersion::AC18) io.bs(d.shade_plot_mode);
     if (io.version >= DwgVersion::AC21) {
-        io.b(d.use_default_lights);
-        io.rc(d.default_lighting_type);
-        doubles(io, d.brightness, d.contrast);
+        default_lighting(io, d);
         io.true_color(d.ambient_color);
     } else {
         d.ambient_color = Color::by_block();
@@ -50,21 +48,11 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
 // writing.
 template <typename Io>
 void walk(Io& io, object_reader::entities::LightData& d) {
-    io.bl(d.class_version);
-    io.t(d.name);
-    io.bl(d.light_type);
-    io.b(d.status);
+    fields(io, d.class_version, d.name, d.light_type, d.status);
     io.cmc(d.color);
-    io.b(d.plot_glyph);
-    io.bd(d.intensity);
-    points(io, d.position, d.target);
-    io.bl(d.attenuation_type);
-    io.b(d.use_attenuation_limits);
-    doubles(io, d.attenuation_start, d.attenuation_end, d.hotspot_angle, d.falloff_angle);
-    io.b(d.cast_shadows);
-    io.bl(d.shadow_type);
-    io.bs(d.shadow_map_size);
-    io.rc(d.shadow_map_softness);
+    fields(io, d.plot_glyph, d.intensity, d.position, d.target, d.attenuation_type, d.use_attenuation_limits,
+           d.attenuation_start, d.attenuation_end, d.hotspot_angle, d.falloff_angle, d.cast_shadows, d.shadow_type,
+           d.shadow_map_size, d.shadow_map_softness);
     if (!d.photometric) return;
     io.b(d.photometric_data_present);
     if (!d.photometric_data_present) return;
@@ -73,15 +61,7 @@ void walk(Io& io, object_reader::entities::LightData& d) {
     io.t(web);
     d.web_file = std::move(web);
     auto& p = d.photometric_values;
-    io.bs(p.s1);
-    doubles(io, p.d1, p.d2);
-    io.bs(p.s2);
-    io.bd(p.d3);
-    io.bs(p.s3);
-    io.bd3(p.web_rotation);
-    io.bs(p.s4);
-    doubles(io, p.d4, p.d5, p.d6);
-    shorts(io, p.s5, p.s6, p.s7);
+    fields(io, p.s1, p.d1, p.d2, p.s2, p.d3, p.s3, p.web_rotation, p.s4, p.d4, p.d5, p.d6, p.s5, p.s6, p.s7);
     for (double& v : p.d7) io.bd(v);
     io.bs(p.s8);
 }

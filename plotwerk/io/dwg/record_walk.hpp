@@ -285,6 +285,16 @@ void handles(Io& io, std::uint8_t code, V&... values) {
     (io.h(values, code), ...);
 }
 
+// The R2007 lighting fields before the ambient colour, which a viewport
+// entity and the VPORT and VIEW records hold alike (the colour they write
+// each in their own form).
+template <typename Io, typename D>
+void default_lighting(Io& io, D& d) {
+    io.b(d.use_default_lights);
+    io.rc(d.default_lighting_type);
+    doubles(io, d.brightness, d.contrast);
+}
+
 // A list of `n` items, each walked by `item`: the reader appends them as
 // they are read, up to where `until` stops it; the writer walks the first
 // `n` items it holds.

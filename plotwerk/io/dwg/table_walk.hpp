@@ -177,9 +177,7 @@ void view_geometry(Io& io, D& d, double& second_size, DwgPoint3& target, double&
     for (bool& b : d.view_mode) io.b(b);
     if (io.version >= DwgVersion::AC15) io.rc(d.render_mode);
     if (io.version >= DwgVersion::AC21) {
-        io.b(d.use_default_lights);
-        io.rc(d.default_lighting_type);
-        doubles(io, d.brightness, d.contrast);
+        default_lighting(io, d);
         io.cmc(d.ambient_color);
     }
 }

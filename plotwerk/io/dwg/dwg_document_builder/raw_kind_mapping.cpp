@@ -48,35 +48,29 @@ std::vector<EmbeddedEntity> entities_of(const std::vector<ent::SurfaceEmbeddedEn
     return out;
 }
 
+// Each embedded entity of a surface record in the model's form.
+struct EntityToModel {
+    void operator()(EmbeddedEntity& m, const std::optional<ent::SurfaceEmbeddedEntity>& d) const {
+        m = entity_of(d);
+    }
+    void operator()(std::vector<EmbeddedEntity>& m, const std::vector<ent::SurfaceEmbeddedEntity>& d) const {
+        m = entities_of(d);
+    }
+};
+
+template <typename Data, typename Body>
+SurfaceData surface_data_of(const Body& b) {
+    Data d;
+    entity_kinds::surface_pairs(d, b, entity_kinds::ToModel{}, EntityToModel{});
+    return d;
+}
+
 struct SurfaceDataOf {
     SurfaceData operator()(const std::monostate&) const { return std::monostate{}; }
-    SurfaceData operator()(const ent::ExtrudedSurfaceBody& b) const {
-        ExtrudedSurfaceData d;
-        entity_kinds::extruded_surface_pairs(d, b, entity_kinds::ToModel{});
-        d.profile = entity_of(b.profile);
-        return d;
-    }
-    SurfaceData operator()(const ent::LoftedSurfaceBody& b) const {
-        LoftedSurfaceData d;
-        entity_kinds::lofted_surface_pairs(d, b, entity_kinds::ToModel{});
-        d.cross_sections = entities_of(b.cross_sections);
-        d.guides = entities_of(b.guides);
-        d.path = entity_of(b.path);
-        return d;
-    }
-    SurfaceData operator()(const ent::RevolvedSurfaceBody& b) const {
-        RevolvedSurfaceData d;
-        entity_kinds::revolved_surface_pairs(d, b, entity_kinds::ToModel{});
-        d.profile = entity_of(b.profile);
-        return d;
-    }
-    SurfaceData operator()(const ent::SweptSurfaceBody& b) const {
-        SweptSurfaceData d;
-        entity_kinds::swept_surface_pairs(d, b, entity_kinds::ToModel{});
-        d.profile = entity_of(b.profile);
-        d.path_profile = entity_of(b.path);
-        return d;
-    }
+    SurfaceData operator()(const ent::ExtrudedSurfaceBody& b) const { return surface_data_of<ExtrudedSurfaceData>(b); }
+    SurfaceData operator()(const ent::LoftedSurfaceBody& b) const { return surface_data_of<LoftedSurfaceData>(b); }
+    SurfaceData operator()(const ent::RevolvedSurfaceBody& b) const { return surface_data_of<RevolvedSurfaceData>(b); }
+    SurfaceData operator()(const ent::SweptSurfaceBody& b) const { return surface_data_of<SweptSurfaceData>(b); }
     SurfaceData operator()(const NurbsSurfaceData& b) const { return b; }
 };
 

@@ -273,6 +273,15 @@ TableStyle make_table_style(const DecodeContext& ctx, DwgMergedReader& r, DwgVer
     return s;
 }
 
+// The entries and flags that a dictionary with a default holds as a plain
+// one does.
+template <typename O, typename D>
+void take_dictionary(O& o, D& d) {
+    o.entries = std::move(d.entries);
+    o.cloning_flag = static_cast<std::uint16_t>(d.cloning_flag);
+    o.hard_owner_flag = d.hard_owner != 0 ? 1 : 0;
+}
+
 // The dictionary kinds and the small records of a few values.
 std::optional<ObjectType> make_small_object(const RecordInput& rec, DwgMergedReader& r, DwgVersion dwg, Handle h,
                                             const NonEntityCommonData& c) {
@@ -280,18 +289,14 @@ std::optional<ObjectType> make_small_object(const RecordInput& rec, DwgMergedRea
     case tc::kDictionary: {
         obj::DictionaryData d = obj::read_dictionary(r, dwg);
         Dictionary o = Dictionary::make(h, c.owner);
-        o.entries = std::move(d.entries);
-        o.cloning_flag = static_cast<std::uint16_t>(d.cloning_flag);
-        o.hard_owner_flag = d.hard_owner != 0 ? 1 : 0;
+        take_dictionary(o, d);
         return o;
     }
     case tc::kDictionaryWithDefault: {
         obj::DictionaryWithDefaultData d = obj::read_dictionary_with_default(r);
         DictionaryWithDefault o;
         o.handle = h, o.owner_handle = c.owner;
-        o.entries = std::move(d.entries);
-        o.cloning_flag = static_cast<std::uint16_t>(d.cloning_flag);
-        o.hard_owner_flag = d.hard_owner != 0 ? 1 : 0;
+        take_dictionary(o, d);
         o.default_entry = d.default_entry;
         return o;
     }

@@ -12,13 +12,9 @@ DxfResult<ClassesSection> read_classes_with_encoding(std::span<const std::byte> 
                                                      std::uint8_t maintenance_version,
                                                      std::optional<LegacyEncoding> encoding) {
     if (version == DxfVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
-    if (section.size() <= 33) return std::unexpected(DxfError::parse("Classes section too short"));
-    if (!starts_with_sentinel(section, kClassesStartSentinel))
-        return std::unexpected(DxfError::invalid_sentinel("Classes section start sentinel mismatch"));
-    const std::uint32_t size = section_size_field(section);
-    // A size with its top bit set cannot be a real section; refuse it before
-    // anything is allocated.
-    if (size & 0x80000000u) return std::unexpected(DxfError::parse("Classes section has a negative size"));
+    const auto sized = section_size(section, kClassesStartSentinel, 33, "Classes");
+    if (!sized) return std::unexpected(sized.error());
+    const std::uint32_t size = *sized;
     const std::size_t offset = section_data_offset(version, maintenance_version);
     if (std::uint64_t{offset} + size + 18 > section.size())
         return std::unexpected(DxfError::parse("Classes section data truncated"));

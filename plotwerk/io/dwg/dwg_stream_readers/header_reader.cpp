@@ -107,11 +107,9 @@ void read_header_fields(SectionReader& r, DxfVersion v, HeaderVariables& h) {
 DxfResult<HeaderVariables> read_header_with_encoding(std::span<const std::byte> section, DxfVersion version,
                                                      std::uint8_t maintenance_version,
                                                      std::optional<LegacyEncoding> encoding) {
-    if (section.size() <= 35) return std::unexpected(DxfError::parse("Header section too short"));
-    if (!starts_with_sentinel(section, kHeaderStartSentinel))
-        return std::unexpected(DxfError::invalid_sentinel("Header section start sentinel mismatch"));
-    const std::uint32_t size = section_size_field(section);
-    if (size & 0x80000000u) return std::unexpected(DxfError::parse("Header section has a negative size"));
+    const auto sized = section_size(section, kHeaderStartSentinel, 35, "Header");
+    if (!sized) return std::unexpected(sized.error());
+    const std::uint32_t size = *sized;
     const std::size_t offset = section_data_offset(version, maintenance_version);
     if (std::uint64_t{offset} + size > section.size())
         return std::unexpected(DxfError::parse(fmt::format(

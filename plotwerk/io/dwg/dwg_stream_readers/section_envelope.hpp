@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
+#include "plotwerk/error.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg {
@@ -36,6 +38,13 @@ inline std::uint32_t section_size_field(std::span<const std::byte> bytes) noexce
     for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<std::uint8_t>(bytes[16 + i])} << (8 * i);
     return v;
 }
+
+// The data size of a section longer than `shortest` bytes that starts with
+// the sentinel and whose size has no top bit set (a size that cannot be a
+// real section, refused before anything is allocated); else an error that
+// names the section (`name`: "Classes", "Header").
+DxfResult<std::uint32_t> section_size(std::span<const std::byte> bytes, const SectionSentinel& start,
+                                      std::size_t shortest, std::string_view name);
 
 // The section's CRC-16 as stored after the data and as the size field or
 // fields and the data give it; nothing when the bytes end before it.

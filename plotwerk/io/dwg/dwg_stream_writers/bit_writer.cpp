@@ -153,12 +153,7 @@ void DwgBitWriter::write_variable_text(std::string_view text) {
         for (char16_t u : units) write_raw_short(static_cast<std::int16_t>(u));
         return;
     }
-    std::vector<std::uint8_t> bytes;
-    if (encoding_) {
-        bytes = encode_legacy_string(text, *encoding_);
-    } else {
-        bytes.assign(text.begin(), text.end());
-    }
+    std::vector<std::uint8_t> bytes = legacy_bytes(text, encoding_);
     if (bytes.size() > 0x7FFF) bytes.resize(0x7FFF);
     write_bit_short(static_cast<std::int16_t>(bytes.size()));
     write_bytes(std::as_bytes(std::span(bytes)));

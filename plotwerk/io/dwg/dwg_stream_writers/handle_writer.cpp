@@ -4,22 +4,12 @@
 #include <cstring>
 
 #include "plotwerk/io/dwg/crc.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::handle_writer {
 namespace {
 
-// The two codes into room of at least ten bytes; each gives the bytes used.
-std::size_t put_modular_char(std::byte* at, std::uint64_t v) {
-    std::size_t n = 0;
-    do {
-        std::uint8_t b = v & 0x7F;
-        v >>= 7;
-        if (v) b |= 0x80;
-        at[n++] = std::byte{b};
-    } while (v);
-    return n;
-}
-
+// The signed code into room of at least five bytes; it gives the bytes used.
 std::size_t put_signed_modular_char(std::byte* at, std::int32_t delta) {
     std::uint32_t mag = delta < 0 ? 0u - static_cast<std::uint32_t>(delta) : static_cast<std::uint32_t>(delta);
     std::size_t n = 0;
@@ -142,7 +132,7 @@ std::vector<std::byte> write_handles(std::span<const std::pair<std::uint64_t, st
         const auto& [handle, offset] = pair;
         std::byte code[20];
         const std::uint32_t location = offset + bias;
-        std::size_t n = put_modular_char(code, handle - last_handle);
+        std::size_t n = put_unsigned_modular_char(code, handle - last_handle);
         n += put_signed_modular_char(code + n, static_cast<std::int32_t>(location - last_location));
         if (used - start + n > kMaxWrittenChunk) {
             out.resize(used);
@@ -150,7 +140,7 @@ std::vector<std::byte> write_handles(std::span<const std::pair<std::uint64_t, st
             start = out.size();
             used = start + 2;
             out.resize(start + kRoom);
-            n = put_modular_char(code, handle);
+            n = put_unsigned_modular_char(code, handle);
             n += put_signed_modular_char(code + n, static_cast<std::int32_t>(location));
         }
         std::memcpy(out.data() + used, code, n);

@@ -135,12 +135,7 @@ std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo&
             o.utf16_text(text, 0xFFFE);
             return;
         }
-        std::vector<std::uint8_t> bytes;
-        if (encoding) {
-            bytes = encode_legacy_string(text, *encoding);
-        } else {
-            bytes.assign(text.begin(), text.end());
-        }
+        std::vector<std::uint8_t> bytes = legacy_bytes(text, encoding);
         if (bytes.size() > 0xFFFE) bytes.resize(0xFFFE);
         o.rs(static_cast<std::uint16_t>(bytes.size() + 1));
         for (std::uint8_t c : bytes) o.rc(c);

@@ -559,9 +559,7 @@ using Entry = model::AssociativeLayoutEntry;
 using Reader = model::AssociativeLayout;
 
 template <AssociativeKind K, typename T>
-AssociativeData as(T&& value) {
-    return AssociativeData(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(value));
-}
+AssociativeData as(T&& value) { return model::associative_as<K>(std::forward<T>(value)); }
 
 DxfResult<AssociativeData> read_entry(const AssocDxfRecord& rec, const Entry& e, DxfVersion version) {
     using K = AssociativeKind;

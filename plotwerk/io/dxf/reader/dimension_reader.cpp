@@ -53,9 +53,7 @@ bool take(DimensionValues& d, const DxfCodePair& p) {
         case 51: return set_angle(p, d.horizontal_direction);
         case 52: return set_angle(p, d.ext_line_rotation);
         case 53: return set_angle(p, d.text_rotation);
-        case 62:
-            if (auto v = p.as_i16()) d.color = Color::from_index(*v);
-            return true;
+        case 62: return set_index_color(p, d.color);
         case 70:
             if (auto v = p.as_i16()) {
                 const auto bits = static_cast<std::uint16_t>(*v);

@@ -112,6 +112,26 @@ inline bool set_angle(const DxfCodePair& p, double& field) {
     if (auto v = p.as_double()) field = *v * kDegToRad;
     return true;
 }
+// Stores a 16-bit value, as the field's type, when the pair holds one.
+template <typename T>
+bool set_short(const DxfCodePair& p, T& field) {
+    if (auto v = p.as_i16()) field = *v;
+    return true;
+}
+// A 16-bit value that is on when it is not 0.
+inline bool set_switch(const DxfCodePair& p, bool& field) {
+    if (auto v = p.as_i16()) field = *v != 0;
+    return true;
+}
+inline bool set_bool(const DxfCodePair& p, bool& field) {
+    if (auto v = p.as_bool()) field = *v;
+    return true;
+}
+// A colour given by its index.
+inline bool set_index_color(const DxfCodePair& p, Color& field) {
+    if (auto v = p.as_i16()) field = Color::from_index(*v);
+    return true;
+}
 
 // A handle read from the text as it stands: a text with blanks around it
 // is no handle.

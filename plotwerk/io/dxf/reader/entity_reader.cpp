@@ -47,15 +47,9 @@ DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCod
             return true;
         case 6: c.linetype = InternedName(p.value); return true;
         case 8: c.layer = InternedName(p.value); return true;
-        case 48:
-            if (auto v = p.as_double()) c.linetype_scale = *v;
-            return true;
-        case 60:
-            if (auto v = p.as_i16()) c.invisible = *v != 0;
-            return true;
-        case 62:
-            if (auto v = p.as_i16()) c.color = Color::from_index(*v);
-            return true;
+        case 48: return set_real(p, c.linetype_scale);
+        case 60: return set_switch(p, c.invisible);
+        case 62: return set_index_color(p, c.color);
         case 67:
             if (p.as_i16() == std::optional<std::int16_t>(1)) c.paper_space = 1;
             return true;

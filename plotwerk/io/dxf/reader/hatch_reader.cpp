@@ -361,15 +361,9 @@ DxfResult<bool> take(SectionReader& section, HatchState& s, const DxfCodePair& p
         case 41: return set_real(p, h.pattern_scale);
         case 47: return set_real(p, h.pixel_size);
         case 52: return set_angle(p, h.pattern_angle);
-        case 62:
-            if (auto v = p.as_i16()) (s.in_mpolygon_data() ? h.fill_color : s.color) = Color::from_index(*v);
-            return true;
-        case 70:
-            if (auto v = p.as_i16()) h.solid_fill = *v != 0;
-            return true;
-        case 71:
-            if (auto v = p.as_i16()) h.associative = *v != 0;
-            return true;
+        case 62: return set_index_color(p, s.in_mpolygon_data() ? h.fill_color : s.color);
+        case 70: return set_switch(p, h.solid_fill);
+        case 71: return set_switch(p, h.associative);
         case 72:
             if (auto v = p.as_i16()) {
                 auto edge = read_edge(in, *v);

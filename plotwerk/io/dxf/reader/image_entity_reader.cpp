@@ -19,13 +19,6 @@ bool set_percent(const DxfCodePair& p, std::uint8_t& field) {
     return true;
 }
 
-// Code 62 sets the colour directly, so that it and a true colour of code
-// 420 replace each other in file order.
-bool set_color(const DxfCodePair& p, EntityCommon& common) {
-    if (auto v = p.as_i16()) common.color = Color::from_index(*v);
-    return true;
-}
-
 // A clip vertex: its x (x_code) opens a vertex, its y (x_code + 10) sets
 // the last one opened; false for other codes.
 template <typename Vertex>
@@ -66,7 +59,9 @@ bool take_image(ImageState<Image>& s, const DxfCodePair& p) {
         case 8: s.common.layer = InternedName(p.value); return true;
         case 13: return set_real(p, w.image_size.x);
         case 23: return set_real(p, w.image_size.y);
-        case 62: return set_color(p, s.common);
+        // The colour is set directly, so that it and a true colour of code
+        // 420 replace each other in file order.
+        case 62: return set_index_color(p, s.common.color);
         case 70:
             if (auto x = p.as_i16()) w.display_flags = static_cast<std::uint16_t>(*x & 15);
             return true;
@@ -123,7 +118,7 @@ bool take_underlay(UnderlayState& s, const DxfCodePair& p) {
         case 42: return set_real(p, u.scale.y);
         case 43: return set_real(p, u.scale.z);
         case 50: return set_angle(p, u.rotation);
-        case 62: return set_color(p, s.common);
+        case 62: return set_index_color(p, s.common.color);
         case 280:
             if (auto x = p.as_i16()) {
                 u.flags = static_cast<std::uint8_t>(*x & 31);

@@ -34,8 +34,7 @@ DxfResult<Leader> read_leader(SectionReader& section) {
             return true;
         }
         if (p.code != 77) return false;
-        if (auto v = p.as_i16()) l.dimension_line_color = Color::from_index(*v);
-        return true;
+        return set_index_color(p, l.dimension_line_color);
     });
     if (!leader) return leader;
     vertices.close(leader->vertices);

@@ -38,11 +38,6 @@ struct PendingBreak {
     }
 };
 
-bool set_bool(const DxfCodePair& p, bool& field) {
-    if (auto v = p.as_bool()) field = *v;
-    return true;
-}
-
 // Hands each pair of a level to take until the level's closing code (taken
 // off), a code-0 pair (pushed back) or the end of the input; an error of
 // take or of the input ends the level with it.

@@ -23,11 +23,6 @@ struct MultiLeaderState {
     }
 };
 
-bool set_bool(const DxfCodePair& p, bool& field) {
-    if (auto v = p.as_bool()) field = *v;
-    return true;
-}
-
 template <typename Pick>
 bool set_enum(const DxfCodePair& p, std::uint16_t& field, Pick pick) {
     if (auto v = p.as_i16()) field = static_cast<std::uint16_t>(pick(*v));
@@ -55,9 +50,7 @@ DxfResult<bool> take(SectionReader& section, MultiLeaderState& s, MultiLeader& m
         case 43: return set_real(p, m.block_content_rotation);
         case 44: return set_real(p, s.attribute ? s.attribute->width : m.attribute_width);
         case 45: return set_real(p, m.scale_factor);
-        case 62:
-            if (auto v = p.as_i16()) m.common.color = Color::from_index(*v);
-            return true;
+        case 62: return set_index_color(p, m.common.color);
         case 90:
             if (auto v = p.as_i32()) m.property_override_flags = static_cast<std::uint32_t>(*v);
             return true;

@@ -54,22 +54,14 @@ bool take(ViewportState& s, const DxfCodePair& p) {
             return true;
         case 40: return set_real(p, v.width);
         case 41: return set_real(p, v.height);
-        case 61:
-            if (auto x = p.as_i16()) v.grid_major = *x;
-            return true;
-        case 62:
-            if (auto x = p.as_i16()) s.common.color = Color::from_index(*x);
-            return true;
+        case 61: return set_short(p, v.grid_major);
+        case 62: return set_index_color(p, s.common.color);
         case 68:
             s.status = p.as_i16();
             v.is_off_screen = s.status == std::optional<std::int16_t>(-1);
             return true;
-        case 69:
-            if (auto x = p.as_i16()) v.viewport_id = *x;
-            return true;
-        case 71:
-            if (auto x = p.as_i16()) v.ucs_per_viewport = *x != 0;
-            return true;
+        case 69: return set_short(p, v.viewport_id);
+        case 71: return set_switch(p, v.ucs_per_viewport);
         case 90:
             if (auto x = p.as_i32()) {
                 const auto bits = static_cast<std::uint32_t>(*x);
@@ -77,27 +69,19 @@ bool take(ViewportState& s, const DxfCodePair& p) {
                 for (unsigned k = 0; k < 4; ++k) v.grid_flags[k] = (bits >> (18 + k) & 1u) != 0;
             }
             return true;
-        case 63:
-            if (auto x = p.as_i16()) v.ambient_color = Color::from_index(*x);
-            return true;
+        case 63: return set_index_color(p, v.ambient_color);
         case 421:
             if (auto c = tables::true_color(p)) v.ambient_color = *c;
             return true;
         case 141: return set_real(p, v.brightness);
         case 142: return set_real(p, v.contrast);
         case 146: return set_real(p, v.elevation);
-        case 170:
-            if (auto x = p.as_i16()) v.shade_plot_mode = *x;
-            return true;
+        case 170: return set_short(p, v.shade_plot_mode);
         case 281:
             if (auto x = p.as_i16()) v.render_mode = *x >= 0 && *x <= 6 ? static_cast<std::uint8_t>(*x) : 0;
             return true;
-        case 282:
-            if (auto x = p.as_i16()) v.default_lighting_type = *x;
-            return true;
-        case 292:
-            if (auto x = p.as_bool()) v.default_lighting_on = *x;
-            return true;
+        case 282: return set_short(p, v.default_lighting_type);
+        case 292: return set_bool(p, v.default_lighting_on);
         case 331:
             if (auto h = untrimmed_handle(p.value)) v.frozen_layers.push_back(*h);
             return true;

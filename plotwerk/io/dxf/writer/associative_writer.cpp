@@ -634,14 +634,7 @@ DxfResult<void> write_parameter_kinds(StickyWriter& w, const model::AssociativeO
         break;
     }
     case K::DimDependencyBody: {
-        const auto& b = body_of<K::DimDependencyBody>(d);
-        w.write_string(100, "AcDbAssocDependencyBody");
-        w.write_i32(90, b.first_short);
-        w.write_string(100, "AcDbImpAssocDimDependencyBodyBase");
-        w.write_i32(90, b.second_short);
-        w.write_string(1, b.text);
-        w.write_string(100, "AcDbAssocDimDependencyBody");
-        w.write_i32(90, b.third_short);
+        write_dependency_body(w, body_of<K::DimDependencyBody>(d), "AcDbAssocDimDependencyBody");
         break;
     }
     case K::FaceActionParam: {

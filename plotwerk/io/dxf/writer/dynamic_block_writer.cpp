@@ -45,21 +45,17 @@ DxfResult<void> write_constraint_values(StickyWriter& w, const Constraint& p) {
     return w.status();
 }
 
-DxfResult<void> write_stretch_entries(StickyWriter& w, const std::vector<BlockStretchHandle>& handles,
-                                      std::int32_t handle_code, std::int32_t id_count_code,
-                                      std::int32_t id_code) {
-    for (const BlockStretchHandle& e : handles) {
-        w.write_handle(handle_code, e.handle);
-        w.write_i32(id_count_code, count_of(e.ids.size()));
-        for (std::int32_t id : e.ids) w.write_i32(id_code, id);
-    }
-    return w.status();
-}
-
-DxfResult<void> write_stretch_codes(StickyWriter& w, const std::vector<BlockStretchCode>& codes,
-                                    std::int32_t code_code, std::int32_t id_count_code, std::int32_t id_code) {
-    for (const BlockStretchCode& e : codes) {
-        w.write_i32(code_code, e.code);
+// A list of stretch runs: its count at count_code, then per run its key (a
+// handle or a code) at key_code, its id count and its ids.
+template <typename Entry>
+DxfResult<void> write_stretch_runs(StickyWriter& w, const std::vector<Entry>& entries, std::int32_t count_code,
+                                   std::int32_t key_code, std::int32_t id_count_code, std::int32_t id_code) {
+    w.write_i16(count_code, short_count(entries.size()));
+    for (const Entry& e : entries) {
+        if constexpr (std::is_same_v<Entry, BlockStretchHandle>)
+            w.write_handle(key_code, e.handle);
+        else
+            w.write_i32(key_code, e.code);
         w.write_i32(id_count_code, count_of(e.ids.size()));
         for (std::int32_t id : e.ids) w.write_i32(id_code, id);
     }
@@ -86,15 +82,18 @@ DxfResult<void> write_properties_field(StickyWriter& w, const BlockPropertiesTab
         f.value);
 }
 
-DxfResult<void> write_user_value(StickyWriter& w, const BlockEvalValue& value) {
+// An evaluated value: nothing, a real at real_code, a point with its x at
+// point_code and its y 10 after, a text, a long, a handle or a short.
+DxfResult<void> write_eval_value(StickyWriter& w, const BlockEvalValue& value, std::int32_t real_code,
+                                 std::int32_t point_code) {
     return std::visit(
         [&](const auto& v) -> DxfResult<void> {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) return w.status();
-            else if constexpr (std::is_same_v<T, double>) return w.write_double(40, v);
+            else if constexpr (std::is_same_v<T, double>) return w.write_double(real_code, v);
             else if constexpr (std::is_same_v<T, Vector2>) {
-                w.write_double(10, v.x);
-                return w.write_double(20, v.y);
+                w.write_double(point_code, v.x);
+                return w.write_double(point_code + 10, v.y);
             } else if constexpr (std::is_same_v<T, std::string>) return w.write_string(1, v);
             else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(90, v);
             else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(91, v);
@@ -174,7 +173,7 @@ struct BodyGroups {
         w.write_handle(330, v.handle);
         w.write_string(301, v.text);
         w.write_i16(70, v.value_code);
-        write_user_value(w, v.value);
+        write_eval_value(w, v.value, 40, 10);
         return w.write_i16(170, v.second_short);
     }
 
@@ -197,13 +196,7 @@ struct BodyGroups {
     }
 
     DxfResult<void> operator()(const BlockParameterDependencyBody& v) {
-        w.write_string(100, "AcDbAssocDependencyBody");
-        w.write_i16(90, v.first_short);
-        w.write_string(100, "AcDbImpAssocDimDependencyBodyBase");
-        w.write_i16(90, v.second_short);
-        w.write_string(1, v.text);
-        w.write_string(100, "AcDbBlockParameterDependencyBody");
-        return w.write_i16(90, v.third_short);
+        return write_dependency_body(w, v, "AcDbBlockParameterDependencyBody");
     }
 
     DxfResult<void> operator()(const BlockMoveAction& v) { return walked(v); }
@@ -249,10 +242,8 @@ struct BodyGroups {
         write_connections(w, v.connections, 92, 301);
         w.write_i16(72, short_count(v.points.size()));
         for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
-        w.write_i16(73, short_count(v.handle_entries.size()));
-        write_stretch_entries(w, v.handle_entries, 331, 74, 94);
-        w.write_i16(75, short_count(v.code_entries.size()));
-        write_stretch_codes(w, v.code_entries, 95, 76, 94);
+        write_stretch_runs(w, v.handle_entries, 73, 331, 74, 94);
+        write_stretch_runs(w, v.code_entries, 75, 95, 76, 94);
         w.write_double(140, v.first_offset);
         w.write_double(141, v.second_offset);
         return w.write_byte(280, v.offset_byte);
@@ -265,10 +256,8 @@ struct BodyGroups {
         for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
         w.write_i16(72, short_count(v.handle_list.size()));
         for (Handle h : v.handle_list) w.write_handle(331, h);
-        w.write_i16(74, short_count(v.handle_entries.size()));
-        write_stretch_entries(w, v.handle_entries, 332, 75, 76);
-        w.write_i16(78, short_count(v.code_entries.size()));
-        write_stretch_codes(w, v.code_entries, 98, 79, 76);
+        write_stretch_runs(w, v.handle_entries, 74, 332, 75, 76);
+        write_stretch_runs(w, v.code_entries, 78, 98, 79, 76);
         w.write_double(141, v.second_real);
         w.write_double(140, v.first_real);
         return w.write_i16(77, 0);
@@ -317,21 +306,20 @@ DxfResult<void> write_dynamic_eval_dxf(StickyWriter& w, const BlockEvalExpressio
     if (e.value_code == -9999) return w.status();
     w.write_string(1, "");
     w.write_i16(70, e.value_code);
-    return std::visit(
-        [&](const auto& v) -> DxfResult<void> {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return w.status();
-            else if constexpr (std::is_same_v<T, double>) return w.write_double(140, v);
-            else if constexpr (std::is_same_v<T, Vector2>) {
-                const std::int32_t c = e.value_code == 10 || e.value_code == 11 ? e.value_code : 10;
-                w.write_double(c, v.x);
-                return w.write_double(c + 10, v.y);
-            } else if constexpr (std::is_same_v<T, std::string>) return w.write_string(1, v);
-            else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(90, v);
-            else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(91, v);
-            else return w.write_i16(70, v);
-        },
-        e.value);
+    // A point goes at the code the value code names, 10 or 11.
+    const std::int32_t point_code = e.value_code == 10 || e.value_code == 11 ? e.value_code : 10;
+    return write_eval_value(w, e.value, 140, point_code);
+}
+
+DxfResult<void> write_dependency_body(StickyWriter& w, const BlockParameterDependencyBody& body,
+                                      std::string_view marker) {
+    w.write_string(100, "AcDbAssocDependencyBody");
+    w.write_i16(90, body.first_short);
+    w.write_string(100, "AcDbImpAssocDimDependencyBodyBase");
+    w.write_i16(90, body.second_short);
+    w.write_string(1, body.text);
+    w.write_string(100, marker);
+    return w.write_i16(90, body.third_short);
 }
 
 bool has_value_writer(const DynamicBlockObject& o) {

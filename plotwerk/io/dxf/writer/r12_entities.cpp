@@ -295,6 +295,13 @@ DxfResult<void> R12Writer::write_exploded(const EntityType& e, bool in_paper_spa
 }
 
 DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::uint32_t depth) {
+    // The four corners of a SOLID, TRACE or 3DFACE.
+    const auto corners = [&](const auto& r) {
+        w.write_point3d(10, r.first_corner);
+        w.write_point3d(11, r.second_corner);
+        w.write_point3d(12, r.third_corner);
+        w.write_point3d(13, r.fourth_corner);
+    };
     return entity.visit([&](const auto& r) -> DxfResult<void> {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, Point>) {
@@ -325,19 +332,13 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
         } else if constexpr (std::is_same_v<R, Solid>) {
             w.write_string(0, r.is_trace ? "TRACE" : "SOLID");
             common(r.common, ps);
-            w.write_point3d(10, r.first_corner);
-            w.write_point3d(11, r.second_corner);
-            w.write_point3d(12, r.third_corner);
-            w.write_point3d(13, r.fourth_corner);
+            corners(r);
             thickness(w, r.thickness);
             normal(r.normal);
         } else if constexpr (std::is_same_v<R, Face3D>) {
             w.write_string(0, "3DFACE");
             common(r.common, ps);
-            w.write_point3d(10, r.first_corner);
-            w.write_point3d(11, r.second_corner);
-            w.write_point3d(12, r.third_corner);
-            w.write_point3d(13, r.fourth_corner);
+            corners(r);
             if (r.invisible_edges != 0) w.write_i16(70, r.invisible_edges);
         } else if constexpr (std::is_same_v<R, Text>) {
             w.write_string(0, "TEXT");

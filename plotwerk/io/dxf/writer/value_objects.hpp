@@ -3,6 +3,7 @@
 // their own (read from DWG, or made by the library before a write).
 
 #include <optional>
+#include <string_view>
 
 #include "plotwerk/error.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
@@ -20,6 +21,11 @@ class StickyWriter;
 // The AcDbEvalExpr part every dynamic-block element and history node
 // starts with; nothing after 99 for the value code -9999.
 DxfResult<void> write_dynamic_eval_dxf(StickyWriter& w, const BlockEvalExpression& expression);
+// The dependency body that a dimension's association and a block
+// parameter's share: the two subclasses both start with, then their own
+// (`marker`) with the third value.
+DxfResult<void> write_dependency_body(StickyWriter& w, const BlockParameterDependencyBody& body,
+                                      std::string_view marker);
 // Whether the object's value can be written: a decoded kind under a type
 // name of these objects, or a kind without a body under any type name.
 bool has_value_writer(const DynamicBlockObject& object);

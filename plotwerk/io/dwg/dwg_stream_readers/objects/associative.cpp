@@ -136,9 +136,7 @@ using Entry = model::AssociativeLayoutEntry;
 using Decoder = model::AssociativeLayout;
 
 template <AssociativeKind K, typename T>
-AssociativeData as(T&& value) {
-    return AssociativeData(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(value));
-}
+AssociativeData as(T&& value) { return model::associative_as<K>(std::forward<T>(value)); }
 
 AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVersion dxf, bool has_ds_binary_data) {
     using K = AssociativeKind;

@@ -90,7 +90,7 @@ void DwgObjectWriter::preregister_raw_records() {
         ++registered;
         // A solid's record from AC1027 on keeps its model in the data store.
         if (dxf_version == DxfVersion::AC1027 || dxf_version == DxfVersion::AC1032)
-            if (const EntityType* e = document->get_entity(Handle(h)); e && has_acis_entity_encoder(*e))
+            if (const EntityType* e = document->get_entity(Handle(h)); e && is_modeler_kind(*e))
                 queue_sab_entry(*this, *acis_data_of(*e), Handle(h));
     }
     std::string list;

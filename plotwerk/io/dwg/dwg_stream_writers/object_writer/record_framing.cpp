@@ -5,33 +5,6 @@
 #include "plotwerk/io/dwg/crc.hpp"
 
 namespace plotwerk::io::dwg {
-namespace {
-
-// The two codes into room of at least ten bytes; each gives the bytes used.
-std::size_t put_modular_short(std::byte* at, std::uint64_t value) {
-    std::size_t n = 0;
-    do {
-        std::uint16_t word = value & 0x7FFF;
-        value >>= 15;
-        if (value) word |= 0x8000;
-        at[n++] = std::byte(word & 0xFF);
-        at[n++] = std::byte(word >> 8);
-    } while (value);
-    return n;
-}
-
-std::size_t put_unsigned_modular_char(std::byte* at, std::uint64_t value) {
-    std::size_t n = 0;
-    do {
-        std::uint8_t b = value & 0x7F;
-        value >>= 7;
-        if (value) b |= 0x80;
-        at[n++] = std::byte(b);
-    } while (value);
-    return n;
-}
-
-}  // namespace
 
 void append_modular_short(std::vector<std::byte>& out, std::uint64_t value) {
     std::byte code[10];

@@ -154,14 +154,8 @@ Wire read_wire(DwgMergedReader& r) {
     w.scale = {1, 1, 1};
     w.has_transform = m.read_bit();
     if (w.has_transform) {
-        w.x_axis = read_3bd(r);
-        w.y_axis = read_3bd(r);
-        w.z_axis = read_3bd(r);
-        w.translation = read_3bd(r);
-        w.scale = read_3bd(r);
-        w.has_rotation = m.read_bit();
-        w.has_reflection = m.read_bit();
-        w.has_shear = m.read_bit();
+        for (Vector3* v : {&w.x_axis, &w.y_axis, &w.z_axis, &w.translation, &w.scale}) *v = read_3bd(r);
+        for (bool* b : {&w.has_rotation, &w.has_reflection, &w.has_shear}) *b = m.read_bit();
     }
     return w;
 }

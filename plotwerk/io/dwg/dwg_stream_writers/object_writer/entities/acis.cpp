@@ -242,18 +242,6 @@ std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisD
     return modeler;
 }
 
-bool has_acis_entity_encoder(const EntityType& e) {
-    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
-}
-
-const AcisData* acis_data_of(const EntityType& e) {
-    if (const Solid3D* s = e.get_if<Solid3D>()) return &s->acis_data;
-    if (const Region* r = e.get_if<Region>()) return &r->acis_data;
-    if (const Body* b = e.get_if<Body>()) return &b->acis_data;
-    if (const Surface* s = e.get_if<Surface>()) return &s->acis_data;
-    return nullptr;
-}
-
 namespace {
 
 // From AC1027 the model goes to the data store; the entity says so only
@@ -350,6 +338,28 @@ std::vector<ent::SurfaceEmbeddedEntity> held(const std::vector<EmbeddedEntity>& 
     return out;
 }
 
+// Each embedded entity of a surface in its record's form.
+struct EntityToRecord {
+    void operator()(const EmbeddedEntity& m, std::optional<ent::SurfaceEmbeddedEntity>& d) const { d = held(m); }
+    void operator()(const std::vector<EmbeddedEntity>& m, std::vector<ent::SurfaceEmbeddedEntity>& d) const {
+        d = held(m);
+    }
+};
+
+// The record of a surface of the kind whose model data is Data (its
+// defaults when the surface holds none).
+template <typename Data, typename Body>
+Body surface_body_of(const Surface& s) {
+    const auto d = data_or_default<Data>(s.surface_data);
+    Body b;
+    entity_kinds::surface_pairs(d, b, entity_kinds::ToRecord{}, EntityToRecord{});
+    if constexpr (std::is_same_v<Data, LoftedSurfaceData>) {
+        b.plane_normal_lofting_type = d.options.normal_option;
+        b.has_path = d.path != nullptr;
+    }
+    return b;
+}
+
 // The geometry data, laid out by the surface's kind.
 void write_surface_data(DwgObjectWriter& w, const Surface& s) {
     record_walk::Writing io{w.merged, w.version, w.dxf_version};
@@ -359,43 +369,19 @@ void write_surface_data(DwgObjectWriter& w, const Surface& s) {
     const auto embedded_list = [&](std::int64_t n, const std::vector<ent::SurfaceEmbeddedEntity>& list) {
         for (std::int64_t i = 0; i < n; ++i) write_surface_embedded_entity(w, list[static_cast<std::size_t>(i)].entity);
     };
-    const entity_kinds::ToRecord to_record;
+    const auto walk_body = [&](auto b) {
+        if constexpr (std::is_same_v<decltype(b), ent::LoftedSurfaceBody>)
+            entity_walk::walk(io, b, embedded, embedded_list);
+        else
+            entity_walk::walk(io, b, embedded);
+    };
     switch (s.kind) {
     case SurfaceKind::Generic:
     case SurfaceKind::Plane: return;
-    case SurfaceKind::Extruded: {
-        const auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
-        ent::ExtrudedSurfaceBody b;
-        entity_kinds::extruded_surface_pairs(d, b, to_record);
-        b.profile = held(d.profile);
-        return entity_walk::walk(io, b, embedded);
-    }
-    case SurfaceKind::Lofted: {
-        const auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
-        ent::LoftedSurfaceBody b;
-        entity_kinds::lofted_surface_pairs(d, b, to_record);
-        b.plane_normal_lofting_type = d.options.normal_option;
-        b.has_path = d.path != nullptr;
-        b.cross_sections = held(d.cross_sections);
-        b.guides = held(d.guides);
-        b.path = held(d.path);
-        return entity_walk::walk(io, b, embedded, embedded_list);
-    }
-    case SurfaceKind::Revolved: {
-        const auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
-        ent::RevolvedSurfaceBody b;
-        entity_kinds::revolved_surface_pairs(d, b, to_record);
-        b.profile = held(d.profile);
-        return entity_walk::walk(io, b, embedded);
-    }
-    case SurfaceKind::Swept: {
-        const auto d = data_or_default<SweptSurfaceData>(s.surface_data);
-        ent::SweptSurfaceBody b;
-        entity_kinds::swept_surface_pairs(d, b, to_record);
-        b.profile = held(d.profile);
-        b.path = held(d.path_profile);
-        return entity_walk::walk(io, b, embedded);
-    }
+    case SurfaceKind::Extruded: return walk_body(surface_body_of<ExtrudedSurfaceData, ent::ExtrudedSurfaceBody>(s));
+    case SurfaceKind::Lofted: return walk_body(surface_body_of<LoftedSurfaceData, ent::LoftedSurfaceBody>(s));
+    case SurfaceKind::Revolved: return walk_body(surface_body_of<RevolvedSurfaceData, ent::RevolvedSurfaceBody>(s));
+    case SurfaceKind::Swept: return walk_body(surface_body_of<SweptSurfaceData, ent::SweptSurfaceBody>(s));
     case SurfaceKind::Nurbs: {
         auto d = data_or_default<NurbsSurfaceData>(s.surface_data);
         return entity_walk::walk(io, d);
@@ -429,7 +415,7 @@ DxfResult<void> write_surface(DwgObjectWriter& w, const Surface& s) {
 }  // namespace
 
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity) {
-    if (!has_acis_entity_encoder(entity)) return std::nullopt;
+    if (!is_modeler_kind(entity)) return std::nullopt;
     if (const Surface* s = entity.get_if<Surface>()) return write_surface(w, *s);
     const ModelerGeometry* g = nullptr;
     std::int16_t type = 0;

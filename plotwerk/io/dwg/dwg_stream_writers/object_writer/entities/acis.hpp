@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/modeler_kinds.hpp"
 
 namespace plotwerk::acis {
 struct SatDocument;
@@ -15,9 +16,8 @@ struct SatDocument;
 
 namespace plotwerk::io::dwg {
 
-bool has_acis_entity_encoder(const EntityType& entity);
-// The modeler data of one of those kinds; null for any other.
-const AcisData* acis_data_of(const EntityType& entity);
+// Whether an entity is one of those kinds (is_modeler_kind) and its
+// modeler data (acis_data_of) come from modeler_kinds.hpp.
 // Writes the entity when it is one of the kinds above; nothing otherwise.
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity);
 // The ACIS block of one record, in the record's streams; gives the modeler

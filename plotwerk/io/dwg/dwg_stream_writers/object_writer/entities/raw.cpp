@@ -42,7 +42,7 @@ std::optional<DwgObjectWriter::RawEntityRecord> DwgObjectWriter::reusable_raw_re
     // The record carries the version of the file the drawing was read from.
     const auto source = static_cast<DxfVersion>(document->source_version);
     if (document->source_version == 255 || source != dxf_version) return std::nullopt;
-    if (has_acis_entity_encoder(e) && source >= DxfVersion::AC1027) return std::nullopt;
+    if (is_modeler_kind(e) && source >= DxfVersion::AC1027) return std::nullopt;
     if (raw_excluded->contains(c.handle) || owner_overrides.contains(c.handle)) return std::nullopt;
     if (c.paper_space == 1 && c.owner_handle != paper_space_block) return std::nullopt;
     for (const ExtendedDataRecord& r : c.extended_data().records())

@@ -43,7 +43,7 @@ bool has_extra_entity_encoder(const EntityType& e) {
            e.get_if<PolygonMesh>() || e.get_if<PolyfaceMesh>() || e.get_if<Mesh>() || e.get_if<Dimension>() ||
            e.get_if<Leader>() || e.get_if<Tolerance>() || e.get_if<Hatch>() || e.get_if<Spline>() ||
            e.get_if<Helix>() || e.get_if<Light>() || e.get_if<MLine>() || e.get_if<TableEntity>() ||
-           has_acis_entity_encoder(e);
+           is_modeler_kind(e);
 }
 
 std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const EntityType& e) {
