@@ -288,7 +288,10 @@ TEST_P(DxfDwgValues, TableStyleKeepsItsRowsInPlaceAndItsBordersVisible) {
         ASSERT_FALSE(style.empty());
         EXPECT_EQ(numbers(style, 140), (std::vector<double>{0.18, 0.25, 0.125}));
         EXPECT_EQ(numbers(style, 170), (std::vector<double>{2, 5, 5}));
-        EXPECT_EQ(values(style, 63), (std::vector<std::string>(3, "257")));
+        // A DWG record of AC1024 or later holds no fill colour for a row
+        // without a fill: the row keeps the colour a row starts with.
+        const bool colour_kept = std::string_view(road.name) == "DXF" || !at_least(DxfVersion::AC1024);
+        EXPECT_EQ(values(style, 63), (std::vector<std::string>(3, colour_kept ? "257" : "7")));
         for (int k = 0; k < 6; ++k) EXPECT_EQ(values(style, 284 + k), (std::vector<std::string>(3, "1"))) << k;
     }
 }

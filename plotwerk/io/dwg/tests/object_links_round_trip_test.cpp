@@ -153,17 +153,6 @@ TEST(ObjectLinksRoundTrip, ShortHeaderKindsKeepTheirExtensionDictionaries) {
         f.doc.object_reactors.insert_or_assign(h, std::vector<Handle>{dh});
         linked.push_back({name, h, dh, xh});
     }
-    auto reactors_of = [](const CadDocument& d, Handle h) {
-        const ObjectType* o = d.objects.find(h);
-        std::vector<Handle> own = o ? o->visit([](const auto& r) -> std::vector<Handle> {
-            if constexpr (requires { r.reactors; }) return r.reactors;
-            else return {};
-        })
-                                    : std::vector<Handle>{};
-        if (!own.empty()) return own;
-        auto it = d.object_reactors.find(h);
-        return it == d.object_reactors.end() ? std::vector<Handle>{} : it->second;
-    };
     for (bool dxf_first : {true, false}) {
         SCOPED_TRACE(dxf_first ? "DXF first" : "DWG first");
         for (const CadDocument& d : trips(f.doc, dxf_first)) {

@@ -22,6 +22,18 @@ CadDocument via_dwg(const CadDocument& doc) {
     return read ? std::move(*read) : CadDocument{};
 }
 
+std::vector<Handle> reactors_of(const CadDocument& doc, Handle h) {
+    const ObjectType* o = doc.objects.find(h);
+    std::vector<Handle> own = o ? o->visit([](const auto& r) -> std::vector<Handle> {
+        if constexpr (requires { r.reactors; }) return r.reactors;
+        else return {};
+    })
+                                : std::vector<Handle>{};
+    if (!own.empty()) return own;
+    auto it = doc.object_reactors.find(h);
+    return it == doc.object_reactors.end() ? std::vector<Handle>{} : it->second;
+}
+
 // Four trips: DXF, DWG, DXF, DWG; each drawing as read.
 std::vector<CadDocument> trips(const CadDocument& doc, bool dxf_first) {
     std::vector<CadDocument> out;

@@ -20,6 +20,10 @@ const T* object_as(const CadDocument& doc, Handle h) {
     return o ? o->get_if<T>() : nullptr;
 }
 
+// The object's own reactors when it holds any, else those the drawing
+// keeps under its handle.
+std::vector<Handle> reactors_of(const CadDocument& doc, Handle h);
+
 // Four trips: DXF, DWG, DXF, DWG; each drawing as read.
 std::vector<CadDocument> trips(const CadDocument& doc, bool dxf_first);
 

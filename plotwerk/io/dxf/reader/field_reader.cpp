@@ -240,7 +240,8 @@ DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version) 
         } else if (open_group == Open::Dictionary && p.code == 360) {
             if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) f.xdictionary_handle = h;
         }
-        if (!in_xdata && p.code == 330 && f.owner_handle.is_null()) {
+        // The owner is the first 330 outside the groups: the reactors lead it.
+        if (!in_xdata && open_group == Open::None && p.code == 330 && f.owner_handle.is_null()) {
             if (const Handle h = parse_dxf_handle(p.value); !h.is_null()) {
                 f.owner_handle = h;
                 return {};
@@ -277,7 +278,12 @@ bool field_groups_decode(const Field& field) noexcept {
 DxfResult<FieldList> read_field_list(DxfStreamReader& stream) {
     FieldList l;
     std::int64_t declared = 0;
+    bool in_group = false;  // the reactor and extension-dictionary groups, read by the caller
     auto read = tables::read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (in_group || p.code == 102) {
+            if (p.code == 102) in_group = trim_white_space(p.value).starts_with('{');
+            return {};
+        }
         switch (p.code) {
         case 5: l.handle = parse_dxf_handle(p.value); break;
         case 90: declared = field_count(p.value); break;

@@ -264,8 +264,8 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     DxfStreamReader& stream = section.stream;
     CadDocument& doc = filer.document();
     const auto put = [&](auto record) { return store(filer, std::move(record), type_name); };
-    // The kinds read with the short header keep their reactors and
-    // extension dictionary in the drawing's maps.
+    // The kinds whose readers keep neither their reactors nor their
+    // extension dictionary keep them in the drawing's maps.
     HeadLinks links(stream);
     const auto put_linked = [&](auto record) {
         const Handle h = record ? record->handle : Handle{};
@@ -276,22 +276,23 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     };
     switch (reader_for(type_name)) {
     case Reader::Group: return put_linked(read_group(links));
-    case Reader::ImageDefinition: return put(read_image_definition(stream));
-    case Reader::ImageDefinitionReactor: return put(read_image_definition_reactor(stream));
-    case Reader::RasterVariables: return put(read_raster_variables(stream));
-    case Reader::SpatialFilter: return put(read_spatial_filter(stream));
+    case Reader::ImageDefinition: return put_linked(read_image_definition(links));
+    case Reader::ImageDefinitionReactor: return put_linked(read_image_definition_reactor(links));
+    case Reader::RasterVariables: return put_linked(read_raster_variables(links));
+    case Reader::SpatialFilter: return put_linked(read_spatial_filter(links));
     case Reader::Layout: return put(read_layout(stream));
     case Reader::XRecord: return put(read_xrecord(stream));
     case Reader::Dictionary: return put(read_dictionary(stream));
     case Reader::DictionaryWithDefault: return put_linked(read_dictionary_with_default(links));
     case Reader::PlotSettings: return put(read_plot_settings(stream));
-    case Reader::PlaceHolder: return put(read_stub_object(stream));
-    case Reader::Scale: return put(read_scale(stream));
+    case Reader::PlaceHolder: return put_linked(read_stub_object(links));
+    case Reader::Scale: return put_linked(read_scale(links));
     case Reader::BookColor: return put_linked(read_bookcolor(links));
     case Reader::MLineStyle: return put_linked(read_mlinestyle_object(links));
-    case Reader::SortEntitiesTable: return put(read_sort_entities_table(stream, static_cast<std::uint8_t>(doc.version)));
-    case Reader::DictionaryVariable: return put(read_dictionary_variable(stream));
-    case Reader::WipeoutVariables: return put(read_wipeout_variables(stream));
+    case Reader::SortEntitiesTable:
+        return put_linked(read_sort_entities_table(links, static_cast<std::uint8_t>(doc.version)));
+    case Reader::DictionaryVariable: return put_linked(read_dictionary_variable(links));
+    case Reader::WipeoutVariables: return put_linked(read_wipeout_variables(links));
     case Reader::VisualStyle: return put(read_visual_style_object(stream));
     case Reader::MultiLeaderStyle: return put_linked(read_multileader_style_object(links));
     case Reader::TableStyle: return put_linked(read_table_style_object(links));
@@ -299,7 +300,7 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::CellStyleMap: return put(read_cell_style_map_object(stream));
     case Reader::TableContent: return put(read_table_content_object(stream));
     case Reader::Field: return put(read_field_object(stream, doc.version));
-    case Reader::FieldList: return put(read_field_list(stream));
+    case Reader::FieldList: return put_linked(read_field_list(links));
     case Reader::PdfDefinition: return put_linked(read_underlay_definition(links, 0));
     case Reader::DwfDefinition: return put_linked(read_underlay_definition(links, 1));
     case Reader::DgnDefinition: return put_linked(read_underlay_definition(links, 2));

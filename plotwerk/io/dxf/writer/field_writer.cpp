@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/table_groups.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
@@ -17,14 +18,6 @@ namespace plotwerk::io::dxf::writer {
 namespace {
 
 std::int32_t count_of(std::size_t n) noexcept { return support::saturating_cast<std::int32_t>(n); }
-
-// The reactor and extension-dictionary groups the field was read with,
-// which lead its kept groups.
-auto leading_owner_groups(const PreservedPairs& kept) {
-    return std::find_if(kept.begin(), kept.end(), [](const auto& p) {
-        return p.first != 102 && p.first != 330 && p.first != 360;
-    });
-}
 
 }  // namespace
 
@@ -37,10 +30,8 @@ DxfResult<void> write_field_object(SectionWriter& s, const Field& f) {
     // From AC1021 the format lives in the value only: a format that groups
     // of an earlier layout kept on the field moves there.
     if (version >= DxfVersion::AC1021 && v.value.format.empty()) v.value.format = v.format_text;
-    StickyWriter& w = s.encoder();
-    s.write_short_object_head("FIELD", f.handle, f.owner_handle);
-    for (auto it = kept.begin(), end = leading_owner_groups(kept); it != end; ++it) w.write_string(it->first, it->second);
-    w.write_string(100, "AcDbField");
+    StickyWriter& w = write_linked_object_head(s, "FIELD", f.handle, f.owner_handle, "AcDbField", f.reactors,
+                                               f.xdictionary_handle);
     w.write_string(1, f.evaluator_id);
     w.write_string(2, f.field_code);
     w.write_i32(90, count_of(f.child_fields.size()));

@@ -53,7 +53,7 @@ DxfResult<void> SectionWriter::write_underlay_definition(const UnderlayDefinitio
 }
 
 DxfResult<void> SectionWriter::write_field_list(const FieldList& l) {
-    StickyWriter& w = write_object_head("FIELDLIST", l.handle, l.owner_handle, "AcDbIdSet");
+    StickyWriter& w = write_linked_object_head(*this, "FIELDLIST", l.handle, l.owner_handle, "AcDbIdSet");
     w.write_i32(90, static_cast<std::int32_t>(std::min<std::size_t>(l.fields.size(), INT32_MAX)));
     if (l.flag != 0) w.write_bool(290, true);
     for (Handle h : l.fields) w.write_handle(330, h);

@@ -52,26 +52,6 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
         value);
 }
 
-// A data or class object kept as its groups: the reactor and
-// extension-dictionary groups that open them belong to the header, before
-// the owner; the rest follows it.
-DxfResult<void> write_kept_object(StickyWriter& w, std::string_view name, Handle handle, Handle owner,
-                                  const PreservedPairs& groups) {
-    std::size_t head = 0;
-    while (head < groups.size() && groups[head].first == 102 && groups[head].second.starts_with('{')) {
-        auto close = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(head) + 1, groups.end(),
-                                  [](const auto& g) { return g.first == 102; });
-        if (close == groups.end() || close->second != "}") break;
-        head = static_cast<std::size_t>(close - groups.begin()) + 1;
-    }
-    w.write_string(0, name);
-    w.write_handle(5, handle);
-    for (std::size_t i = 0; i < head; ++i) w.write_string(groups[i].first, groups[i].second);
-    w.write_handle(330, owner);
-    for (std::size_t i = head; i < groups.size(); ++i) w.write_string(groups[i].first, groups[i].second);
-    return w.status();
-}
-
 }  // namespace
 
 bool is_skipped_object(const ObjectType& object) {
@@ -126,7 +106,7 @@ StickyWriter& write_linked_object_head(SectionWriter& s, std::string_view name, 
     write_reactor_group(w, written);
     if (dictionary && !dictionary->is_null() && s.is_written(*dictionary)) write_xdictionary_group(w, *dictionary);
     w.write_handle(330, owner);
-    w.write_string(100, marker);
+    if (!marker.empty()) w.write_string(100, marker);
     return w;
 }
 
@@ -138,19 +118,6 @@ DxfResult<void> SectionWriter::write_stored_object_head(std::string_view name, H
     write_reactor_group(w_, reactors);
     if (xdictionary) write_xdictionary_group(w_, *xdictionary);
     return w_.write_handle(330, owner);
-}
-
-DxfResult<void> SectionWriter::write_short_object_head(std::string_view name, Handle handle, Handle owner) {
-    w_.write_string(0, name);
-    w_.write_handle(5, handle);
-    return w_.write_handle(330, owner);
-}
-
-StickyWriter& SectionWriter::write_object_head(std::string_view name, Handle handle, Handle owner,
-                                              std::string_view marker) {
-    write_short_object_head(name, handle, owner);
-    w_.write_string(100, marker);
-    return w_;
 }
 
 // ---- the section ----
@@ -198,189 +165,6 @@ DxfResult<void> SectionWriter::write_objects() {
     return w_.write_string(0, "ENDSEC");
 }
 
-DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
-    StickyWriter& w = w_;
-    switch (object.tag()) {
-    case object_tag<Dictionary>(): return write_dictionary(*object.get_if<Dictionary>());
-    case object_tag<Layout>(): return write_layout(*object.get_if<Layout>());
-    case object_tag<XRecord>(): return write_xrecord(*object.get_if<XRecord>());
-    case object_tag<MLineStyle>(): return write_mline_style(*object.get_if<MLineStyle>());
-    case object_tag<ImageDefinition>(): {
-        const ImageDefinition& d = *object.get_if<ImageDefinition>();
-        write_object_head("IMAGEDEF", d.handle, d.owner_handle, "AcDbRasterImageDef");
-        w.write_i32(90, d.class_version);
-        w.write_string(1, d.file_name);
-        w.write_point2d(10, d.size_in_pixels.x, d.size_in_pixels.y);
-        w.write_point2d(11, d.default_pixel_size.x, d.default_pixel_size.y);
-        w.write_byte(280, d.loaded ? 1 : 0);
-        return w.write_byte(281, d.resolution_units);
-    }
-    case object_tag<PlotSettings>(): return write_plot_settings(*object.get_if<PlotSettings>());
-    case object_tag<ImageDefinitionReactor>(): {
-        // The reactor's owner is the image it reports for.
-        const ImageDefinitionReactor& r = *object.get_if<ImageDefinitionReactor>();
-        write_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle, "AcDbRasterImageDefReactor");
-        w.write_i32(90, 2);
-        return w.write_handle(330, r.owner_handle);
-    }
-    case object_tag<RasterVariables>(): {
-        const RasterVariables& v = *object.get_if<RasterVariables>();
-        write_object_head("RASTERVARIABLES", v.handle, v.owner_handle, "AcDbRasterVariables");
-        w.write_i32(90, v.class_version);
-        w.write_i16(70, v.image_frame);
-        w.write_i16(71, v.image_quality);
-        return w.write_i16(72, v.units);
-    }
-    case object_tag<WipeoutVariables>(): {
-        const WipeoutVariables& v = *object.get_if<WipeoutVariables>();
-        write_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle, "AcDbWipeoutVariables");
-        return w.write_i16(70, v.display_frame);
-    }
-    case object_tag<MultiLeaderStyle>(): return write_mleader_style(*object.get_if<MultiLeaderStyle>());
-    case object_tag<TableStyle>(): return write_table_style(*object.get_if<TableStyle>());
-    case object_tag<DictionaryVariable>(): {
-        const DictionaryVariable& v = *object.get_if<DictionaryVariable>();
-        w.write_string(0, "DICTIONARYVAR");
-        w.write_handle(5, v.handle);
-        if (!v.owner_handle.is_null()) write_reactor_group(w, std::span(&v.owner_handle, 1));
-        w.write_handle(330, v.owner_handle);
-        w.write_string(100, "DictionaryVariables");
-        w.write_byte(280, v.schema);
-        return w.write_string(1, v.value);
-    }
-    case object_tag<VisualStyle>(): return write_visual_style(*object.get_if<VisualStyle>());
-    case object_tag<Material>(): return write_material(*object.get_if<Material>());
-    case object_tag<PlaceHolder>(): {
-        const PlaceHolder& p = *object.get_if<PlaceHolder>();
-        w.write_string(0, "ACDBPLACEHOLDER");
-        w.write_handle(5, p.handle);
-        write_reactor_group(w, std::span(&p.owner_handle, 1));
-        w.write_handle(330, p.owner_handle);
-        if (!at_least(DxfVersion::AC1015)) w.write_string(100, "AcDbPlaceHolder");
-        return w.status();
-    }
-    case object_tag<DictionaryWithDefault>(): {
-        const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
-        write_linked_object_head(*this, "ACDBDICTIONARYWDFLT", d.handle, d.owner_handle, "AcDbDictionary", d.reactors,
-                                 d.xdictionary_handle);
-        // As the authoring application does, only a set hard-owner flag is
-        // written.
-        if (d.hard_owner_flag != 0) w.write_byte(280, d.hard_owner_flag);
-        w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag));
-        for (const DictionaryEntry& e : d.entries) {
-            if (!doc_.objects.contains(e.handle)) continue;
-            w.write_string(3, e.name);
-            w.write_handle(350, e.handle);
-        }
-        w.write_string(100, "AcDbDictionaryWithDefault");
-        return w.write_handle(340, d.default_entry);
-    }
-    case object_tag<ArchObject>(): {
-        // An architectural object is written from the native class body it
-        // was read with (the front end refuses one without).
-        const ArchObject& a = *object.get_if<ArchObject>();
-        return write_unknown_object(a.data.class_name, a.handle, a.owner_handle, &a.data.pairs);
-    }
-    case object_tag<AssociativeObject>(): {
-        const AssociativeObject& a = *object.get_if<AssociativeObject>();
-        // Read from DWG, an object has no groups: it is written from its value.
-        if (a.groups.empty()) return write_associative_value(*this, a);
-        return write_unknown_object(a.name, a.handle, a.owner_handle, &a.groups);
-    }
-    case object_tag<UnsupportedObject>(): {
-        const UnsupportedObject& u = *object.get_if<UnsupportedObject>();
-        return write_unknown_object(u.type_name, u.handle, u.owner_handle, u.pairs ? &*u.pairs : nullptr);
-    }
-    case object_tag<TableContent>(): {
-        // From the groups it was read with, else from its values: without
-        // groups those are the values of an empty table.
-        const TableContent& t = *object.get_if<TableContent>();
-        if (!t.data.pairs.empty()) break;
-        write_stored_object_head("TABLECONTENT", t.handle, t.reactors, t.xdictionary_handle, t.owner_handle);
-        for (const auto& [code, text] : table_content_groups(reader::table_content_values(t), version_))
-            w.write_string(code, text);
-        return w.status();
-    }
-    case object_tag<Group>(): return write_group(*object.get_if<Group>());
-    case object_tag<Scale>(): return write_scale(*object.get_if<Scale>());
-    case object_tag<SortEntitiesTable>(): return write_sort_entities_table(*object.get_if<SortEntitiesTable>());
-    case object_tag<SpatialFilter>(): return write_spatial_filter(*object.get_if<SpatialFilter>());
-    case object_tag<BookColor>(): return write_book_color(*object.get_if<BookColor>());
-    case object_tag<UnderlayDefinition>(): return write_underlay_definition(*object.get_if<UnderlayDefinition>());
-    case object_tag<Field>(): return write_field_object(*this, *object.get_if<Field>());
-    case object_tag<FieldList>(): return write_field_list(*object.get_if<FieldList>());
-    case object_tag<RegisteredClassObject>():
-        return write_registered_class_object(*object.get_if<RegisteredClassObject>());
-    case object_tag<ProxyObject>(): return write_proxy_object(*object.get_if<ProxyObject>());
-    case object_tag<DataObject>(): {  // data object: a table geometry from its values, the others from their groups
-        const DataObject& d = *object.get_if<DataObject>();
-        if (d.table_geometry) return write_table_geometry_object(*this, d, *d.table_geometry);
-        return write_kept_object(w_, object.dxf_name(), d.handle, d.owner_handle, d.data.pairs);
-    }
-    case 28: {  // class object: from the groups it was read with, else from its value
-        const ClassObject& c = *object.get_if<ClassObject>();
-        if (c.data.pairs.empty()) break;
-        return write_kept_object(w_, object.dxf_name(), c.handle, c.owner_handle, c.data.pairs);
-    }
-    case object_tag<ObjectContextData>():  // object context data
-    case object_tag<GeoData>():  // geographic data
-        // Kept as their groups, which may be none beyond the common ones.
-        return object.visit([&](const auto& r) -> DxfResult<void> {
-            if constexpr (requires { r.data.pairs; })
-                return write_unknown_object(object.dxf_name(), r.handle, r.owner_handle, &r.data.pairs);
-            else
-                return w.status();
-        });
-    default: break;
-    }
-    // A block representation read from DWG keeps only its 70 among its
-    // groups; its value gives the whole record: marker, 70 and block handle.
-    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>();
-        d && d->value.get().kind == DynamicBlockKind::Representation &&
-        std::ranges::none_of(d->data.pairs, [](const auto& p) { return p.first == 100; }))
-        if (auto written = write_dynamic_block_value(*this, *d)) return *written;
-    // A kind without a writer of its own that was read with its groups is
-    // written back from them, so that one missing writer never costs the
-    // whole drawing.
-    const PreservedPairs* groups = object.visit([](const auto& r) -> const PreservedPairs* {
-        if constexpr (requires { r.data.pairs; })
-            return r.data.pairs.empty() ? nullptr : &r.data.pairs;
-        else
-            return nullptr;
-    });
-    if (groups) return write_unknown_object(object.dxf_name(), object.handle(), object.owner_handle(), groups);
-    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
-        if (auto written = write_dynamic_block_value(*this, *d)) return *written;
-    if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>())
-        return write_block_visibility_parameter(w, *v);
-    if (const ClassObject* c = object.get_if<ClassObject>())
-        if (auto written = write_class_object_value(*this, *c)) return *written;
-    // A DGN line style that holds only its values: its definition or
-    // component groups, then the typed groups it keeps.
-    if (const DgnLineStyleObject* l = object.get_if<DgnLineStyleObject>(); l && l->value) {
-        std::span<const Handle> reactors = l->reactors;
-        if (auto it = doc_.object_reactors.find(l->handle); reactors.empty() && it != doc_.object_reactors.end())
-            reactors = it->second;
-        std::optional<Handle> xdictionary = l->xdictionary_handle;
-        if (!xdictionary) xdictionary = doc_.extension_dictionary_handle(l->handle);
-        if (xdictionary && !is_written(*xdictionary)) xdictionary.reset();
-        const PreservedPairs groups =
-            dgn_line_style_groups(*l->value, std::vector<Handle>(reactors.begin(), reactors.end()), xdictionary);
-        write_kept_object(w, dgn_line_style_record_name(*l->value), l->handle, l->owner_handle, groups);
-        return write_semantic_properties(l->properties);
-    }
-    return w.fail(DxfError::not_implemented(
-        fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
-}
-
-DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handle handle, Handle owner,
-                                                    const PreservedPairs* groups) {
-    if (!groups) return w_.status();
-    write_short_object_head(name, handle, owner);
-    for (const auto& [code, text] : *groups) w_.write_string(code, text);
-    return w_.status();
-}
-
 // ---- short records ----
 
 DxfResult<void> SectionWriter::write_group(const Group& g) {
@@ -394,7 +178,7 @@ DxfResult<void> SectionWriter::write_group(const Group& g) {
 }
 
 DxfResult<void> SectionWriter::write_scale(const Scale& s) {
-    StickyWriter& w = write_object_head("SCALE", s.handle, s.owner_handle, "AcDbScale");
+    StickyWriter& w = write_linked_object_head(*this, "SCALE", s.handle, s.owner_handle, "AcDbScale");
     w.write_i16(70, 0);
     w.write_string(300, s.name);
     w.write_double(140, s.paper_units);
@@ -407,17 +191,14 @@ bool sort_table_copied_from_groups(const SortEntitiesTable& t, DxfVersion versio
 }
 
 DxfResult<void> SectionWriter::write_sort_entities_table(const SortEntitiesTable& t) {
-    StickyWriter& w = w_;
-    w.write_string(0, "SORTENTSTABLE");
     // The groups as read are only valid for the version they were read at;
     // any other target gets the table rebuilt from its entries.
     if (sort_table_copied_from_groups(t, version_)) {
-        for (const auto& [code, text] : *t.preserved_pairs) w.write_string(code, text);
-        return w.status();
+        w_.write_string(0, "SORTENTSTABLE");
+        for (const auto& [code, text] : *t.preserved_pairs) w_.write_string(code, text);
+        return w_.status();
     }
-    w.write_handle(5, t.handle);
-    w.write_handle(330, t.owner_handle);
-    w.write_string(100, "AcDbSortentsTable");
+    StickyWriter& w = write_linked_object_head(*this, "SORTENTSTABLE", t.handle, t.owner_handle, "AcDbSortentsTable");
     w.write_handle(330, t.block_handle);
     // Sort handles of the file are fresh ones handed out in the order of
     // the stored ones, so the draw order survives while no handle can
@@ -437,12 +218,8 @@ DxfResult<void> SectionWriter::write_sort_entities_table(const SortEntitiesTable
 }
 
 DxfResult<void> SectionWriter::write_spatial_filter(const SpatialFilter& f) {
-    StickyWriter& w = w_;
-    w.write_string(0, "SPATIAL_FILTER");
-    w.write_handle(5, f.handle);
-    write_table_entry_xdictionary(f.handle);
-    w.write_handle(330, f.owner_handle);
-    w.write_string(100, "AcDbFilter");
+    StickyWriter& w = write_linked_object_head(*this, "SPATIAL_FILTER", f.handle, f.owner_handle, "AcDbFilter",
+                                               f.reactors, f.xdictionary_handle);
     w.write_string(100, "AcDbSpatialFilter");
     w.write_i16(70, static_cast<std::int16_t>(std::min<std::size_t>(f.boundary.size(), 32767)));
     for (const Vector2& p : f.boundary) w.write_point2d(10, p.x, p.y);
@@ -473,7 +250,87 @@ DxfResult<void> SectionWriter::write_book_color(const BookColor& c) {
     return w.status();
 }
 
+namespace {
+
+DxfResult<void> write_image_definition(SectionWriter& s, const ImageDefinition& d) {
+    StickyWriter& w = write_linked_object_head(s, "IMAGEDEF", d.handle, d.owner_handle, "AcDbRasterImageDef",
+                                               d.reactors, d.xdictionary_handle);
+    w.write_i32(90, d.class_version);
+    w.write_string(1, d.file_name);
+    w.write_point2d(10, d.size_in_pixels.x, d.size_in_pixels.y);
+    w.write_point2d(11, d.default_pixel_size.x, d.default_pixel_size.y);
+    w.write_byte(280, d.loaded ? 1 : 0);
+    return w.write_byte(281, d.resolution_units);
+}
+
+// The reactor's owner is the image it reports for.
+DxfResult<void> write_image_definition_reactor(SectionWriter& s, const ImageDefinitionReactor& r) {
+    StickyWriter& w = write_linked_object_head(s, "IMAGEDEF_REACTOR", r.handle, r.owner_handle,
+                                               "AcDbRasterImageDefReactor", r.reactors, r.xdictionary_handle);
+    w.write_i32(90, 2);
+    return w.write_handle(330, r.owner_handle);
+}
+
+DxfResult<void> write_raster_variables(SectionWriter& s, const RasterVariables& v) {
+    StickyWriter& w = write_linked_object_head(s, "RASTERVARIABLES", v.handle, v.owner_handle,
+                                               "AcDbRasterVariables", v.reactors, v.xdictionary_handle);
+    w.write_i32(90, v.class_version);
+    w.write_i16(70, v.image_frame);
+    w.write_i16(71, v.image_quality);
+    return w.write_i16(72, v.units);
+}
+
+DxfResult<void> write_wipeout_variables(SectionWriter& s, const WipeoutVariables& v) {
+    StickyWriter& w = write_linked_object_head(s, "WIPEOUTVARIABLES", v.handle, v.owner_handle,
+                                               "AcDbWipeoutVariables", v.reactors, v.xdictionary_handle);
+    return w.write_i16(70, v.display_frame);
+}
+
+}  // namespace
+
 // ---- dictionaries and xrecords ----
+
+namespace {
+
+// The reactors of a record that names its owner among them: those it was
+// read with, else the owner alone.
+std::span<const Handle> owner_as_reactor(const CadDocument& doc, Handle handle, const Handle& owner) {
+    if (auto it = doc.object_reactors.find(handle); it != doc.object_reactors.end()) return it->second;
+    return std::span(&owner, owner.is_null() ? 0 : 1);
+}
+
+DxfResult<void> write_dictionary_variable(SectionWriter& s, const DictionaryVariable& v) {
+    StickyWriter& w = write_linked_object_head(s, "DICTIONARYVAR", v.handle, v.owner_handle, "DictionaryVariables",
+                                               owner_as_reactor(s.document(), v.handle, v.owner_handle));
+    w.write_byte(280, v.schema);
+    return w.write_string(1, v.value);
+}
+
+DxfResult<void> write_place_holder(SectionWriter& s, const PlaceHolder& p) {
+    return write_linked_object_head(s, "ACDBPLACEHOLDER", p.handle, p.owner_handle,
+                                    s.at_least(DxfVersion::AC1015) ? "" : "AcDbPlaceHolder",
+                                    owner_as_reactor(s.document(), p.handle, p.owner_handle))
+        .status();
+}
+
+DxfResult<void> write_dictionary_with_default(SectionWriter& s, const DictionaryWithDefault& d) {
+    StickyWriter& w = write_linked_object_head(s, "ACDBDICTIONARYWDFLT", d.handle, d.owner_handle, "AcDbDictionary",
+                                               d.reactors, d.xdictionary_handle);
+    // As the authoring application does, only a set hard-owner flag is
+    // written.
+    if (d.hard_owner_flag != 0) w.write_byte(280, d.hard_owner_flag);
+    w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag));
+    for (const DictionaryEntry& e : d.entries) {
+        if (!s.document().objects.contains(e.handle)) continue;
+        w.write_string(3, e.name);
+        w.write_handle(350, e.handle);
+    }
+    w.write_string(100, "AcDbDictionaryWithDefault");
+    return w.write_handle(340, d.default_entry);
+}
+
+}  // namespace
+
 
 DxfResult<void> SectionWriter::write_dictionary(const Dictionary& d) {
     StickyWriter& w = w_;
@@ -531,6 +388,165 @@ DxfResult<void> SectionWriter::write_xrecord(const XRecord& x) {
     }
     for (const XRecordEntry& e : x.entries) write_xrecord_value(w, e.code, e.value);
     return w.status();
+}
+
+// ---- the dispatch ----
+
+namespace {
+
+// The kinds without a writer of their own in the dispatch: written from the
+// groups they were read with, else from their values.
+DxfResult<void> write_kept_or_valued_object(SectionWriter& s, const ObjectType& object) {
+    StickyWriter& w = s.encoder();
+    // A block representation read from DWG keeps only its 70 among its
+    // groups; its value gives the whole record: marker, 70 and block handle.
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>();
+        d && d->value.get().kind == DynamicBlockKind::Representation &&
+        std::ranges::none_of(d->data.pairs, [](const auto& p) { return p.first == 100; }))
+        if (auto written = write_dynamic_block_value(s, *d)) return *written;
+    // A kind without a writer of its own that was read with its groups is
+    // written back from them, so that one missing writer never costs the
+    // whole drawing.
+    const PreservedPairs* groups = object.visit([](const auto& r) -> const PreservedPairs* {
+        if constexpr (requires { r.data.pairs; })
+            return r.data.pairs.empty() ? nullptr : &r.data.pairs;
+        else
+            return nullptr;
+    });
+    if (groups) return s.write_unknown_object(object.dxf_name(), object.handle(), object.owner_handle(), groups);
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
+        if (auto written = write_dynamic_block_value(s, *d)) return *written;
+    if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>())
+        return write_block_visibility_parameter(w, *v);
+    if (const ClassObject* c = object.get_if<ClassObject>())
+        if (auto written = write_class_object_value(s, *c)) return *written;
+    // A DGN line style that holds only its values: its definition or
+    // component groups, then the typed groups it keeps.
+    if (const DgnLineStyleObject* l = object.get_if<DgnLineStyleObject>(); l && l->value) {
+        const CadDocument& doc = s.document();
+        std::span<const Handle> reactors = l->reactors;
+        if (auto it = doc.object_reactors.find(l->handle); reactors.empty() && it != doc.object_reactors.end())
+            reactors = it->second;
+        std::optional<Handle> xdictionary = l->xdictionary_handle;
+        if (!xdictionary) xdictionary = doc.extension_dictionary_handle(l->handle);
+        if (xdictionary && !s.is_written(*xdictionary)) xdictionary.reset();
+        const PreservedPairs kept =
+            dgn_line_style_groups(*l->value, std::vector<Handle>(reactors.begin(), reactors.end()), xdictionary);
+        s.write_unknown_object(dgn_line_style_record_name(*l->value), l->handle, l->owner_handle, &kept);
+        return s.write_semantic_properties(l->properties);
+    }
+    return w.fail(DxfError::not_implemented(
+        fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
+}
+
+// The kinds kept as their groups (an object context, geographic data, data
+// and class objects, associative, architectural and unknown objects), or
+// written from their values where they hold none; false for any other kind.
+std::optional<DxfResult<void>> write_kept_kind(SectionWriter& s, const ObjectType& object) {
+    const PreservedPairs* groups = nullptr;
+    switch (object.tag()) {
+    case object_tag<ArchObject>():
+        // An architectural object is written from the native class body it
+        // was read with (the front end refuses one without).
+        groups = &object.get_if<ArchObject>()->data.pairs;
+        break;
+    case object_tag<AssociativeObject>(): {
+        const AssociativeObject& a = *object.get_if<AssociativeObject>();
+        // Read from DWG, an object has no groups: it is written from its value.
+        if (a.groups.empty()) return write_associative_value(s, a);
+        groups = &a.groups;
+        break;
+    }
+    case object_tag<UnsupportedObject>(): {
+        const UnsupportedObject& u = *object.get_if<UnsupportedObject>();
+        return s.write_unknown_object(u.type_name, u.handle, u.owner_handle, u.pairs ? &*u.pairs : nullptr);
+    }
+    case object_tag<TableContent>(): {
+        // From the groups it was read with, else from its values: without
+        // groups those are the values of an empty table.
+        const TableContent& t = *object.get_if<TableContent>();
+        if (!t.data.pairs.empty()) return std::nullopt;
+        s.write_stored_object_head("TABLECONTENT", t.handle, t.reactors, t.xdictionary_handle, t.owner_handle);
+        for (const auto& [code, text] : table_content_groups(reader::table_content_values(t), s.version()))
+            s.encoder().write_string(code, text);
+        return s.encoder().status();
+    }
+    case object_tag<DataObject>(): {  // a table geometry from its values, the others from their groups
+        const DataObject& d = *object.get_if<DataObject>();
+        if (d.table_geometry) return write_table_geometry_object(s, d, *d.table_geometry);
+        groups = &d.data.pairs;
+        break;
+    }
+    case object_tag<ClassObject>():  // from the groups it was read with, else from its value
+        if (object.get_if<ClassObject>()->data.pairs.empty()) return std::nullopt;
+        groups = &object.get_if<ClassObject>()->data.pairs;
+        break;
+    case object_tag<ObjectContextData>(): groups = &object.get_if<ObjectContextData>()->data.pairs; break;
+    case object_tag<GeoData>(): groups = &object.get_if<GeoData>()->data.pairs; break;
+    default: return std::nullopt;
+    }
+    // Kept as their groups, which may be none beyond the common ones.
+    return s.write_unknown_object(object.dxf_name(), object.handle(), object.owner_handle(), groups);
+}
+
+}  // namespace
+
+DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
+    switch (object.tag()) {
+    case object_tag<Dictionary>(): return write_dictionary(*object.get_if<Dictionary>());
+    case object_tag<Layout>(): return write_layout(*object.get_if<Layout>());
+    case object_tag<XRecord>(): return write_xrecord(*object.get_if<XRecord>());
+    case object_tag<MLineStyle>(): return write_mline_style(*object.get_if<MLineStyle>());
+    case object_tag<ImageDefinition>(): return write_image_definition(*this, *object.get_if<ImageDefinition>());
+    case object_tag<PlotSettings>(): return write_plot_settings(*object.get_if<PlotSettings>());
+    case object_tag<ImageDefinitionReactor>():
+        return write_image_definition_reactor(*this, *object.get_if<ImageDefinitionReactor>());
+    case object_tag<RasterVariables>(): return write_raster_variables(*this, *object.get_if<RasterVariables>());
+    case object_tag<WipeoutVariables>(): return write_wipeout_variables(*this, *object.get_if<WipeoutVariables>());
+    case object_tag<MultiLeaderStyle>(): return write_mleader_style(*object.get_if<MultiLeaderStyle>());
+    case object_tag<TableStyle>(): return write_table_style(*object.get_if<TableStyle>());
+    case object_tag<DictionaryVariable>():
+        return write_dictionary_variable(*this, *object.get_if<DictionaryVariable>());
+    case object_tag<VisualStyle>(): return write_visual_style(*object.get_if<VisualStyle>());
+    case object_tag<Material>(): return write_material(*object.get_if<Material>());
+    case object_tag<PlaceHolder>(): return write_place_holder(*this, *object.get_if<PlaceHolder>());
+    case object_tag<DictionaryWithDefault>():
+        return write_dictionary_with_default(*this, *object.get_if<DictionaryWithDefault>());
+    case object_tag<Group>(): return write_group(*object.get_if<Group>());
+    case object_tag<Scale>(): return write_scale(*object.get_if<Scale>());
+    case object_tag<SortEntitiesTable>(): return write_sort_entities_table(*object.get_if<SortEntitiesTable>());
+    case object_tag<SpatialFilter>(): return write_spatial_filter(*object.get_if<SpatialFilter>());
+    case object_tag<BookColor>(): return write_book_color(*object.get_if<BookColor>());
+    case object_tag<UnderlayDefinition>(): return write_underlay_definition(*object.get_if<UnderlayDefinition>());
+    case object_tag<Field>(): return write_field_object(*this, *object.get_if<Field>());
+    case object_tag<FieldList>(): return write_field_list(*object.get_if<FieldList>());
+    case object_tag<RegisteredClassObject>():
+        return write_registered_class_object(*object.get_if<RegisteredClassObject>());
+    case object_tag<ProxyObject>(): return write_proxy_object(*object.get_if<ProxyObject>());
+    default: break;
+    }
+    if (std::optional<DxfResult<void>> written = write_kept_kind(*this, object)) return *written;
+    return write_kept_or_valued_object(*this, object);
+}
+
+DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handle handle, Handle owner,
+                                                    const PreservedPairs* groups) {
+    if (!groups) return w_.status();
+    // The reactor and extension-dictionary groups that open the kept groups
+    // belong to the head, before the owner; the rest follows it.
+    std::size_t head = 0;
+    while (head < groups->size() && (*groups)[head].first == 102 && (*groups)[head].second.starts_with('{')) {
+        auto close = std::find_if(groups->begin() + static_cast<std::ptrdiff_t>(head) + 1, groups->end(),
+                                  [](const auto& g) { return g.first == 102; });
+        if (close == groups->end() || close->second != "}") break;
+        head = static_cast<std::size_t>(close - groups->begin()) + 1;
+    }
+    w_.write_string(0, name);
+    w_.write_handle(5, handle);
+    for (std::size_t i = 0; i < head; ++i) w_.write_string((*groups)[i].first, (*groups)[i].second);
+    w_.write_handle(330, owner);
+    for (std::size_t i = head; i < groups->size(); ++i) w_.write_string((*groups)[i].first, (*groups)[i].second);
+    return w_.status();
 }
 
 }  // namespace plotwerk::io::dxf::writer

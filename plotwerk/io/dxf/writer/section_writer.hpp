@@ -226,7 +226,9 @@ public:
     // One object record by its kind (its extended data is written by the caller).
     DxfResult<void> write_object(const ObjectType& object);
     DxfResult<void> write_dictionary(const Dictionary& dictionary);
-    // An object kept only as its groups; nothing at all without stored groups.
+    // An object kept only as its groups: 0 and 5, the reactor and
+    // extension-dictionary groups that open them, 330 owner, then the rest;
+    // nothing at all without stored groups.
     DxfResult<void> write_unknown_object(std::string_view name, Handle handle, Handle owner,
                                          const PreservedPairs* groups);
     DxfResult<void> write_xrecord(const XRecord& xrecord);
@@ -274,10 +276,6 @@ public:
     // 0 and 5, then every reactor, the extension dictionary when held and 330.
     DxfResult<void> write_stored_object_head(std::string_view name, Handle handle, std::span<const Handle> reactors,
                                              const std::optional<Handle>& xdictionary, Handle owner);
-    // 0, 5 and 330 only.
-    DxfResult<void> write_short_object_head(std::string_view name, Handle handle, Handle owner);
-    // The short head, then the object's subclass marker.
-    StickyWriter& write_object_head(std::string_view name, Handle handle, Handle owner, std::string_view marker);
 
     // ---- state the writers share ----
     // The encoder behind a sticky first error (see sticky_writer.hpp).

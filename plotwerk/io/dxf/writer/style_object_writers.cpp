@@ -206,6 +206,9 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
     const auto flags = static_cast<std::int16_t>((s.flags & ~2) | (title ? 1 : 0) | (header ? 2 : 0));
     if (!s.preserved_pairs) {
         write_linked_object_head(*this, "TABLESTYLE", s.handle, s.owner_handle, "AcDbTableStyle");
+        // The record's version leads it (a DWG record of AC1024 and later
+        // keeps it too); 0, what a style without one takes, is left out.
+        if (s.style_version != 0) w.write_byte(280, s.style_version);
         w.write_string(3, s.description);
         w.write_i16(70, s.flow_direction);
         w.write_i16(71, flags);

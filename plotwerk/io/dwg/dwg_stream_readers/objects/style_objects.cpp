@@ -30,9 +30,10 @@ void apply_cell_style_to_row(RowCellStyle& row, const CellStyleRecord& s) {
     row.text_color = s.content_color;
     row.text_style_handle = s.text_style.is_null() ? std::nullopt : std::optional(s.text_style);
     row.text_height = s.text_height;
-    // Without a fill the colour is the special kind, as a DXF file holds it.
-    row.fill_color = s.background;
+    // A background of the special kind means no fill; the fill colour is
+    // then left as the row had it.
     row.background_fill = s.background.kind() != Color::Kind::ByEntity;
+    if (row.background_fill) row.fill_color = s.background;
     // One edge bit names the row border it replaces.
     TableCellBorder* by_bit[] = {&row.top,  &row.inside_horizontal, &row.bottom,
                                  &row.left, &row.inside_vertical,   &row.right};

@@ -15,8 +15,8 @@ namespace tc = type_code;
 namespace objects = object_reader::objects;
 
 void DwgObjectWriter::write_image_definition(const ImageDefinition& d) {
-    write_common_non_entity_data(class_number_or("IMAGEDEF", tc::kImageDef), d.handle, d.owner_handle, {},
-                                 std::nullopt);
+    write_common_non_entity_data(class_number_or("IMAGEDEF", tc::kImageDef), d.handle, d.owner_handle, d.reactors,
+                                 d.xdictionary_handle);
     objects::ImageDefinitionData record{d.file_name,  {d.size_in_pixels.x, d.size_in_pixels.y},
                                         {d.default_pixel_size.x, d.default_pixel_size.y},
                                         d.class_version, d.resolution_units, d.loaded};
@@ -32,8 +32,8 @@ void DwgObjectWriter::write_image_definition_reactor(Handle handle, Handle owner
 }
 
 void DwgObjectWriter::write_raster_variables(const RasterVariables& v) {
-    write_common_non_entity_data(class_number_or("RASTERVARIABLES", tc::kRasterVariables), v.handle, v.owner_handle, {},
-                                 std::nullopt);
+    write_common_non_entity_data(class_number_or("RASTERVARIABLES", tc::kRasterVariables), v.handle, v.owner_handle,
+                                 v.reactors, v.xdictionary_handle);
     objects::RasterVariablesData d{v.class_version, v.image_frame, v.image_quality, v.units};
     object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(v.handle);
@@ -41,8 +41,7 @@ void DwgObjectWriter::write_raster_variables(const RasterVariables& v) {
 
 void DwgObjectWriter::write_wipeout_variables(const WipeoutVariables& v) {
     write_common_non_entity_data(class_number_or("WIPEOUTVARIABLES", tc::kWipeoutVariables), v.handle,
-                                 v.owner_handle, {},
-                                 std::nullopt);
+                                 v.owner_handle, v.reactors, v.xdictionary_handle);
     merged.main().write_bit_short(v.display_frame);
     (void)register_object(v.handle);
 }
@@ -68,8 +67,8 @@ void DwgObjectWriter::write_underlay_definition(const UnderlayDefinition& d) {
 }
 
 void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
-    write_common_non_entity_data(class_number_or("SPATIAL_FILTER", tc::kSpatialFilter), f.handle, f.owner_handle, {},
-                                 std::nullopt);
+    write_common_non_entity_data(class_number_or("SPATIAL_FILTER", tc::kSpatialFilter), f.handle, f.owner_handle,
+                                 f.reactors, f.xdictionary_handle);
     objects::SpatialFilterData d;
     for (std::size_t i = 0; i < std::min<std::size_t>(f.boundary.size(), 32767); ++i)
         d.boundary.push_back({f.boundary[i].x, f.boundary[i].y});

@@ -185,9 +185,9 @@ void DwgObjectWriter::write_object(Handle handle) {
     } else if (const ArchObject* arch = o->get_if<ArchObject>()) {
         if (is_writable_object(handle)) write_architecture_object(*this, *arch);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
-        NonEntityOptions options;
-        options.as_given = true;
-        write_common_non_entity_data(tc::kPlaceholder, ph->handle, ph->owner_handle, {}, std::nullopt, options);
+        // With the reactors and extension dictionary the drawing keeps for
+        // it (a DWG file's placeholders list their owner).
+        write_common_non_entity_data(tc::kPlaceholder, ph->handle, ph->owner_handle, {}, std::nullopt);
         (void)register_object(ph->handle);
     }
 }

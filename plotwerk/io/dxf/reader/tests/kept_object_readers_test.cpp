@@ -171,9 +171,10 @@ TEST(FieldReader, CodeListsAndFieldDefinitions) {
         SCOPED_TRACE(static_cast<int>(version));
         const Field f = read_record(field, [&](DxfStreamReader& s) { return read_field_object(s, version); });
         EXPECT_EQ(f.handle, Handle(0x40));
-        // The first 330 that gives a handle is the owner, inside the
-        // reactor group or not.
-        EXPECT_EQ(f.owner_handle, Handle(0xA));
+        // The owner is the first 330 outside the groups; the reactor group
+        // before it gives the reactors.
+        EXPECT_EQ(f.owner_handle, Handle(0xB));
+        EXPECT_EQ(f.reactors, std::vector<Handle>{Handle(0xA)});
         EXPECT_EQ(f.evaluator_id, "_text");
         EXPECT_EQ(f.field_code, "part1part2");
         // Two children directly after the count; one object of the two.

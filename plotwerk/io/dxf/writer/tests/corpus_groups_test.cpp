@@ -383,11 +383,6 @@ const std::vector<Expected> kExpected = {
        "$UCSORTHOREF $UCSORTHOVIEW $USERI1 $USERI2 $USERI3 $USERI4 $USERI5 $USERR1 $USERR2 "
        "$USERR3 $USERR4 $USERR5 $USRTIMER $VIEWCTR $VIEWSIZE $XEDIT"}}},
     {"the handle seed is counted afresh above every handle written", {{"HEADER $HANDSEED 5: changed"}}},
-    {"these objects are written with the short header: owner only, no reactors",
-     {{"OBJECTS IMAGEDEF {ACAD_REACTORS 330: lost"},
-      {"OBJECTS RASTERVARIABLES {ACAD_REACTORS 330: lost"},
-      {"OBJECTS SCALE {ACAD_REACTORS 330: lost"},
-      {"OBJECTS WIPEOUTVARIABLES {ACAD_REACTORS 330: lost"}}},
     {"MLEADERSTYLE writes its groups in the writer's own order", {{"OBJECTS MLEADERSTYLE: order"}}},
     {"DICTIONARY always writes its hard-owner flag", {{"OBJECTS DICTIONARY 280: added"}}},
     {"LAYOUT writes the last viewport and the UCS handles only when they are not 0",

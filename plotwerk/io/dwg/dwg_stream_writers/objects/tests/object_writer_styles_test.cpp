@@ -78,10 +78,10 @@ TEST_P(TableStyleEncoder, RowsReadBack) {
     EXPECT_FALSE(t.title_suppressed);
     TableStyle expected = s;
     // A cell style of the later layout without a fill holds no colour for
-    // it: its rows come back with the special kind, as DXF writes them.
+    // it: its rows keep the colour a row starts with.
     if (GetParam() >= DxfVersion::AC1024)
         for (RowCellStyle* row : {&expected.data_row, &expected.header_row, &expected.title_row})
-            if (!row->background_fill) row->fill_color = Color::by_entity();
+            if (!row->background_fill) row->fill_color = RowCellStyle{}.fill_color;
     EXPECT_EQ(t.data_row, expected.data_row);
     EXPECT_EQ(t.header_row, expected.header_row);
     EXPECT_EQ(t.title_row, expected.title_row);
