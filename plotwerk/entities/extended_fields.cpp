@@ -483,10 +483,7 @@ ProxyEntityData proxy_entity(Pairs pairs, const EntityCommon& common) {
         case 340:
         case 350:
         case 360:
-            if (data_mode) {
-                const std::uint8_t kind = p.code == 350 ? 1 : p.code == 360 ? 2 : p.code == 330 ? 3 : 4;
-                d.references.push_back({handle(p), kind});
-            }
+            if (data_mode) d.references.push_back({handle(p), reference_kind_of_group(p.code).value_or(0)});
             break;
         default:
             if (p.code >= 310 && p.code <= 319) {
