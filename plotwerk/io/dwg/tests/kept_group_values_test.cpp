@@ -287,10 +287,10 @@ TEST(KeptGroupValues, RegisteredClassObjectReferencesKeepTheirKinds) {
     }
 }
 
-// A class entity's references go into its DWG record with the codes of
-// their kinds, whether it is written under its class or, holding typed
-// values, as a proxy.
-TEST(KeptGroupValues, ClassEntityReferencesKeepTheirKindsThroughDwg) {
+// A class entity's references keep their kinds on both roads: in its DWG
+// record with their codes, whether it is written under its class or,
+// holding typed values, as a proxy; in a DXF file in a proxy entity.
+TEST(KeptGroupValues, ClassEntityReferencesKeepTheirKinds) {
     for (const bool with_values : {false, true}) {
         SCOPED_TRACE(with_values);
         testing::WriterFixture f = drawing();
@@ -304,13 +304,15 @@ TEST(KeptGroupValues, ClassEntityReferencesKeepTheirKindsThroughDwg) {
         if (with_values) x.data.properties.push_back({"AcDbWall", std::int32_t{7}, 90});
         x.data.references = four_kinds(f);
         const Handle h = f.doc.add_entity(x).value();
-        const CadDocument back = via_dwg(f.doc);
-        const ExtendedEntity* e = nullptr;
-        for (const SharedEntity& s : back.entities)
-            if (const ExtendedEntity* c = s->get_if<ExtendedEntity>(); c && c->common.handle == h) e = c;
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->data.variant, ExtendedEntityData::Variant::RegisteredClass);
-        EXPECT_EQ(e->data.references, four_kinds(f));
+        for (const CadDocument& back : trips(f.doc, false)) {
+            const ExtendedEntity* e = nullptr;
+            for (const SharedEntity& s : back.entities)
+                if (const ExtendedEntity* c = s->get_if<ExtendedEntity>(); c && c->common.handle == h) e = c;
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->data.variant, ExtendedEntityData::Variant::RegisteredClass);
+            EXPECT_EQ(e->data.references, four_kinds(f));
+            EXPECT_EQ(e->data.properties, x.data.properties);
+        }
     }
 }
 

@@ -166,10 +166,22 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         body.entity_data = &d.proxy_payload;
         return write_proxy_record(x.common, owner, body);
     }
-    case V::RegisteredClass:
-        w.write_string(0, name);
-        write_common_entity_data(x.common, owner);
-        return write_semantic_properties(d.properties);
+    case V::RegisteredClass: {
+        if (d.references.empty()) {
+            w.write_string(0, name);
+            write_common_entity_data(x.common, owner);
+            return write_semantic_properties(d.properties);
+        }
+        // Its own form holds its typed values only: one that refers to
+        // objects goes as a proxy whose data is the library's envelope
+        // (which the reader turns back into it), with its references.
+        const sp::ProxyPayload envelope =
+            sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload);
+        ProxyBody body;
+        body.entity_data = &envelope;
+        body.references = d.references;
+        return write_proxy_record(x.common, owner, body);
+    }
     default: break;
     }
     // Every other kind: its values, which are its defaults when it holds
