@@ -306,25 +306,32 @@ bool value_shows_damage(std::int32_t code, std::string_view text) noexcept {
     return false;
 }
 
-std::optional<double> DxfCodePair::as_double() const noexcept {
+std::optional<double> DxfGroupView::as_double() const noexcept {
     if (GroupCodeValueType::from_raw_code(code) != GroupCodeValueType::Double) return std::nullopt;
     return parse_decimal_double(value);
 }
 
-std::optional<std::int64_t> DxfCodePair::as_i64() const noexcept {
+std::optional<std::int64_t> DxfGroupView::as_i64() const noexcept {
     if (!is_integer_type(GroupCodeValueType::from_raw_code(code))) return std::nullopt;
     return parse_decimal_i64(value);
 }
 
-std::optional<std::int16_t> DxfCodePair::as_i16() const noexcept { return as_integer<std::int16_t>(code, value); }
-std::optional<std::int32_t> DxfCodePair::as_i32() const noexcept { return as_integer<std::int32_t>(code, value); }
+std::optional<std::int16_t> DxfGroupView::as_i16() const noexcept { return as_integer<std::int16_t>(code, value); }
+std::optional<std::int32_t> DxfGroupView::as_i32() const noexcept { return as_integer<std::int32_t>(code, value); }
 
-std::optional<bool> DxfCodePair::as_bool() const noexcept {
+std::optional<bool> DxfGroupView::as_bool() const noexcept {
     if (GroupCodeValueType::from_raw_code(code) != GroupCodeValueType::Bool) return std::nullopt;
     return parse_bool_text(value);
 }
 
-std::optional<Handle> DxfCodePair::as_handle() const noexcept { return parse_handle_text(value); }
+std::optional<Handle> DxfGroupView::as_handle() const noexcept { return parse_handle_text(value); }
+
+std::int64_t first_kept_integer(std::span<const std::pair<std::int32_t, std::string>> groups, std::int32_t code,
+                                std::int64_t fallback) noexcept {
+    for (const auto& [c, text] : groups)
+        if (c == code) return DxfGroupView{c, text}.as_i64().value_or(fallback);
+    return fallback;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,32 @@ struct DxfCode {
 // The parsed value of a pair: Integer (64-bit), Double or Bool.
 using DxfParsedValue = std::variant<std::int64_t, double, bool>;
 
+// A group's code and its text as read, seen as its code's value type: the
+// views of a pair just read, for the groups an object keeps for writing
+// back (a DXF file pads an integer with spaces, "        1", and the view
+// reads it as the pair reader does).
+struct DxfGroupView {
+    std::int32_t code = 0;
+    std::string_view value;
+
+    // The Double of a double code.
+    std::optional<double> as_double() const noexcept;
+    // The Integer of an integer code (never a Bool).
+    std::optional<std::int64_t> as_i64() const noexcept;
+    // The Integer of an integer code within the type's range, or the Bool of
+    // a flag code as 0 or 1.
+    std::optional<std::int16_t> as_i16() const noexcept;
+    std::optional<std::int32_t> as_i32() const noexcept;
+    // The Bool of a flag code.
+    std::optional<bool> as_bool() const noexcept;
+    // The text read as a hexadecimal handle.
+    std::optional<Handle> as_handle() const noexcept;
+};
+
+// The Integer of the first kept group of the code, else the fallback.
+std::int64_t first_kept_integer(std::span<const std::pair<std::int32_t, std::string>> groups, std::int32_t code,
+                                std::int64_t fallback) noexcept;
+
 // A pair keeps only its code and its text: a number is parsed from the text
 // when it is asked for, so reading a pair costs no parse and a text that no
 // reader asks about is never parsed. The views are pure functions of the
@@ -48,15 +75,14 @@ public:
     // and for a text that does not parse.
     std::optional<DxfParsedValue> parsed() const noexcept;
 
-    std::optional<double> as_double() const noexcept;
-    // The Integer (never a Bool).
-    std::optional<std::int64_t> as_i64() const noexcept;
-    // An Integer within the type's range, or a Bool as 0 or 1.
-    std::optional<std::int16_t> as_i16() const noexcept;
-    std::optional<std::int32_t> as_i32() const noexcept;
-    std::optional<bool> as_bool() const noexcept;
-    // The text read as a hexadecimal handle.
-    std::optional<Handle> as_handle() const noexcept;
+    // The views of DxfGroupView.
+    DxfGroupView view() const noexcept { return {code, value}; }
+    std::optional<double> as_double() const noexcept { return view().as_double(); }
+    std::optional<std::int64_t> as_i64() const noexcept { return view().as_i64(); }
+    std::optional<std::int16_t> as_i16() const noexcept { return view().as_i16(); }
+    std::optional<std::int32_t> as_i32() const noexcept { return view().as_i32(); }
+    std::optional<bool> as_bool() const noexcept { return view().as_bool(); }
+    std::optional<Handle> as_handle() const noexcept { return view().as_handle(); }
 
     // Equal code and text, and equal parsed values (so a pair holding NaN
     // equals no pair).

@@ -5,12 +5,10 @@
 #include "plotwerk/entities/extended_fields.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <span>
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/solids.hpp"
-#include "support/number.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk {
@@ -22,17 +20,14 @@ namespace sp = objects::semantic_property;
 
 std::string_view trimmed(const CodeTextPair& p) { return support::text::trim(p.value); }
 
-std::optional<double> real_of(const CodeTextPair& p) { return support::number::parse_double(trimmed(p)); }
+// Each value read as its group's type, as the DXF reader reads it; one
+// that does not read, or does not fit, is 0.
+DxfGroupView view(const CodeTextPair& p) { return {p.code, p.value}; }
+std::optional<double> real_of(const CodeTextPair& p) { return view(p).as_double(); }
 double real(const CodeTextPair& p) { return real_of(p).value_or(0.0); }
-
-template <typename T>
-T integer(const CodeTextPair& p) {
-    const auto v = support::number::parse_i64(trimmed(p));
-    if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return 0;
-    return static_cast<T>(*v);
-}
-std::int16_t short_of(const CodeTextPair& p) { return integer<std::int16_t>(p); }
-std::int32_t long_of(const CodeTextPair& p) { return integer<std::int32_t>(p); }
+std::int16_t short_of(const CodeTextPair& p) { return view(p).as_i16().value_or(0); }
+std::int32_t long_of(const CodeTextPair& p) { return view(p).as_i32().value_or(0); }
+std::int64_t long_long_of(const CodeTextPair& p) { return view(p).as_i64().value_or(0); }
 bool flag(const CodeTextPair& p) { return short_of(p) != 0; }
 Handle handle(const CodeTextPair& p) { return parse_dxf_handle(p.value); }
 
@@ -124,10 +119,8 @@ SectionObjectData section_object(Pairs pairs) {
         case 40: d.top_height = real(p); break;
         case 41: d.bottom_height = real(p); break;
         case 62: {
-            const auto v = support::number::parse_i64(trimmed(p));
-            d.indicator_color = v && *v >= INT16_MIN && *v <= INT16_MAX
-                                    ? Color::from_index(static_cast<std::int16_t>(*v))
-                                    : Color::by_layer();
+            const auto v = view(p).as_i16();
+            d.indicator_color = v ? Color::from_index(*v) : Color::by_layer();
             break;
         }
         case 70: d.indicator_transparency = short_of(p); break;
@@ -296,7 +289,7 @@ PointCloudData point_cloud(Pairs pairs) {
         if (placement.take(p)) continue;
         switch (p.code) {
         case 71: d.intensity_scheme = short_of(p); continue;
-        case 92: d.point_count = static_cast<std::uint64_t>(integer<std::int64_t>(p)); continue;
+        case 92: d.point_count = static_cast<std::uint64_t>(long_long_of(p)); continue;
         case 290: d.show_intensity = flag(p); continue;
         case 40:
         case 41:
@@ -448,8 +441,8 @@ PointCloudExData point_cloud_ex(Pairs pairs) {
 }
 
 std::uint32_t non_negative(const CodeTextPair& p) {
-    const auto v = support::number::parse_i64(trimmed(p));
-    return v && *v >= 0 && *v <= UINT32_MAX ? static_cast<std::uint32_t>(*v) : 0;
+    const std::int64_t v = long_long_of(p);
+    return v >= 0 && v <= UINT32_MAX ? static_cast<std::uint32_t>(v) : 0;
 }
 
 ProxyEntityData proxy_entity(Pairs pairs, const EntityCommon& common) {
@@ -459,7 +452,7 @@ ProxyEntityData proxy_entity(Pairs pairs, const EntityCommon& common) {
     std::vector<std::uint8_t> graphics, data;
     for (const CodeTextPair& p : pairs) {
         switch (p.code) {
-        case 91: application = static_cast<std::uint32_t>(integer<std::int64_t>(p)); break;
+        case 91: application = static_cast<std::uint32_t>(long_long_of(p)); break;
         case 70: d.data_is_dxf = flag(p); break;
         case 71: low = static_cast<std::uint32_t>(long_of(p)); break;
         case 97: high = static_cast<std::uint32_t>(long_of(p)); break;
@@ -483,10 +476,7 @@ ProxyEntityData proxy_entity(Pairs pairs, const EntityCommon& common) {
         case 340:
         case 350:
         case 360:
-            if (data_mode) {
-                const std::uint8_t kind = p.code == 350 ? 1 : p.code == 360 ? 2 : p.code == 330 ? 3 : 4;
-                d.references.push_back({handle(p), kind});
-            }
+            if (data_mode) d.references.push_back({handle(p), reference_kind_of_group(p.code).value_or(0)});
             break;
         default:
             if (p.code >= 310 && p.code <= 319) {

@@ -172,14 +172,6 @@ struct PointCloudExData {
     friend bool operator==(const PointCloudExData&, const PointCloudExData&) = default;
 };
 
-// A handle of a proxy's data with its kind: 0 any, 1 soft owner, 2 hard
-// owner, 3 soft pointer, 4 hard pointer.
-struct ProxyObjectReference {
-    Handle handle{};
-    std::uint8_t kind = 0;
-    friend bool operator==(const ProxyObjectReference&, const ProxyObjectReference&) = default;
-};
-
 struct ProxyEntityData {
     std::uint32_t class_id = 0;
     std::string class_name;

@@ -352,6 +352,8 @@ struct ExtendedEntityData {
     std::string dxf_name;  // the type name as read (registered-class entities)
     std::vector<objects::semantic_property::SemanticProperty> properties;
     objects::semantic_property::ProxyPayload proxy_payload;
+    // What the payload of a registered-class entity refers to.
+    std::vector<ProxyObjectReference> references;
     // Of an architectural entity read with its DWG record (variant Named,
     // an architectural class name): the record and what is decoded from it.
     LazyBox<classes::arch::ArchEntityData> arch;

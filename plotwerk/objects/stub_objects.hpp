@@ -35,7 +35,9 @@ struct ObjectCommonFields {
     friend bool operator==(const ObjectCommonFields&, const ObjectCommonFields&) = default;
 };
 
-// Class data kept as read: the class name, the groups and the payload.
+// Class data kept as read: the class name, the groups, the payload and the
+// handles it refers to (a proxy's and a registered-class object's are
+// their references).
 struct ClassDataAsRead {
     std::string class_name;
     PreservedPairs pairs;
@@ -282,6 +284,8 @@ struct RegisteredClassObject : ObjectCommonFields {
     std::string registered_class_name;
     // The groups of an object read from DXF as typed values, in file order.
     std::vector<objects::semantic_property::SemanticProperty> properties;
+    // The objects its payload refers to, each with the kind of its reference.
+    std::vector<ProxyObjectReference> references;
     friend bool operator==(const RegisteredClassObject&, const RegisteredClassObject&) = default;
 };
 
@@ -298,6 +302,8 @@ struct DgnLineStyleObject : ObjectCommonFields {
 
 struct ProxyObject : ObjectCommonFields {
     ClassDataAsRead data;
+    // The objects its data refers to, each with the kind of its reference.
+    std::vector<ProxyObjectReference> references;
     friend bool operator==(const ProxyObject&, const ProxyObject&) = default;
 };
 

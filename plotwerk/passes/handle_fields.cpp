@@ -177,6 +177,7 @@ constexpr auto common_object_fields() {
     return std::tuple{f(&R::owner_handle, T::Any), f(&R::reactors, T::Any), f(&R::xdictionary_handle, T::Object)};
 }
 constexpr auto kClassData = std::tuple{f(&ClassDataAsRead::handles, T::Any), pairs(&ClassDataAsRead::pairs)};
+constexpr auto kProxyReference = f(&ProxyObjectReference::handle, T::Any);
 template <typename R>
 constexpr auto class_backed_fields() {
     return std::tuple_cat(common_object_fields<R>(), std::tuple{in(&R::data, kClassData)});
@@ -661,8 +662,9 @@ constexpr auto handle_properties() {
 }
 template <>
 struct ObjectFields<RegisteredClassObject> {
-    static constexpr auto table = std::tuple_cat(class_backed_fields<RegisteredClassObject>(),
-                                                 std::tuple{handle_properties<RegisteredClassObject>()});
+    static constexpr auto table = std::tuple_cat(
+        class_backed_fields<RegisteredClassObject>(),
+        std::tuple{handle_properties<RegisteredClassObject>(), each(&RegisteredClassObject::references, kProxyReference)});
 };
 template <>
 struct ObjectFields<DgnLineStyleObject> {
@@ -672,7 +674,8 @@ struct ObjectFields<DgnLineStyleObject> {
 };
 template <>
 struct ObjectFields<ProxyObject> {
-    static constexpr auto table = class_backed_fields<ProxyObject>();
+    static constexpr auto table =
+        std::tuple_cat(class_backed_fields<ProxyObject>(), std::tuple{each(&ProxyObject::references, kProxyReference)});
 };
 template <>
 struct ObjectFields<ArchObject> {
@@ -867,7 +870,7 @@ struct EntityFields<ExtendedEntity> {
         &ExtendedEntity::data, pairs(&ExtendedEntityData::pairs), custom([](ExtendedEntityData& d, HandleVisitor v) {
             for (auto& p : d.properties)
                 if (auto* h = std::get_if<objects::semantic_property::SemanticHandle>(&p.value)) walk_value(*h, T::Any, v);
-        }))};
+        }), each(&ExtendedEntityData::references, kProxyReference))};
 };
 template <>
 struct EntityFields<UnknownEntity> {

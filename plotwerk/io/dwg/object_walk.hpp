@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/geodata_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
@@ -305,12 +306,12 @@ void geodata_scale(Io& io, object_reader::GeoDataData& g) {
 template <typename Io>
 void geodata_first_units(Io& io, object_reader::GeoDataData& g) {
     fields(io, g.reference_point, g.horizontal_units, g.design_point, g.third_point, g.up_direction);
-    double north = std::numbers::pi / 2 - std::atan2(g.north_direction.y, g.north_direction.x);
+    double north = object_reader::objects::geodata_north_angle(g.north_direction);
     fields(io, north, g.scale_vector, g.coordinate_system_definition, g.geo_rss_tag, g.horizontal_unit_scale,
                g.first_extra_text, g.second_extra_text);
     if constexpr (Io::kReads) {
         g.vertical_units = g.horizontal_units;
-        g.north_direction = {std::sin(north), std::cos(north)};
+        g.north_direction = object_reader::objects::geodata_north_direction(north);
         g.vertical_unit_scale = g.horizontal_unit_scale;
     }
 }

@@ -19,6 +19,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/geodata_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "support/text.hpp"
 
@@ -156,12 +157,10 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
             if (r.text->read_text_stream_bit())
                 text_payload[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
     }
-    std::vector<Handle> handles;
-    std::vector<std::uint8_t> kinds;
+    std::vector<ProxyObjectReference> references;
     while (!any_stream_error(r) && r.handle_remaining_bits() >= 8) {
         const DwgHandleReference ref = r.read_handle_reference(rec.handle.value);
-        handles.emplace_back(ref.handle);
-        kinds.push_back(ref.code >= 2 && ref.code <= 5 ? static_cast<std::uint8_t>(ref.code - 1) : 0);
+        references.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
     }
     const sp::ProxyPayload payload = sp::ProxyPayload::from_data(main_payload, bits, true);
     if (auto envelope = sp::decode_registered_class_envelope(payload)) {
@@ -169,7 +168,7 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
         set_object_common(o, rec.handle, c);
         o.data.class_name = std::move(envelope->dxf_name);
         o.data.payload = envelope->payload.data();
-        o.data.handles = std::move(handles);
+        o.references = std::move(references);
         o.registered_class_name = std::move(envelope->class_name);
         o.properties = std::move(envelope->properties);
         chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
@@ -186,7 +185,7 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
     if (text_bits > 0) o.data.pairs.emplace_back(94, std::to_string(text_bits));
     o.data.payload = std::move(main_payload);
     o.data.payload.insert(o.data.payload.end(), text_payload.begin(), text_payload.end());
-    o.data.handles = std::move(handles);
+    o.references = std::move(references);
     chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
 }
 
@@ -240,7 +239,7 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
                 set_object_common(o, h, c);
                 o.data.class_name = *dxf;
                 o.data.payload = p.payload.data();
-                for (const auto& ref : p.references) o.data.handles.push_back(ref.first);
+                o.references = std::move(p.references);
                 chunk.out.objects.insert_or_assign(h, std::move(o));
                 return;
             }

@@ -157,7 +157,7 @@ ProxyEntityData proxy_entity(ent::ProxyEntityData d) {
     p.graphics = std::move(d.graphics);
     p.data = std::move(d.payload.main);
     p.string_data = std::move(d.payload.text);
-    for (const ent::ProxyHandle& h : d.payload.handles) p.references.push_back({h.handle, h.kind});
+    p.references = std::move(d.payload.handles);
     return p;
 }
 
@@ -209,6 +209,7 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
         auto& own = std::get<ent::RegisteredClassData>(result);
         ExtendedEntity x = extended(V::RegisteredClass, std::move(common));
         x.data = registered_class_entity_data(std::move(own.envelope));
+        x.data.references = std::move(own.handles);
         chunk.out.add_entity(std::move(x));
         return true;
     }
@@ -251,7 +252,9 @@ bool process_named_class_entity(const DecodeContext& ctx, const RecordInput& rec
         ExtendedEntity x = extended(V::RegisteredClass, std::move(common));
         x.data.dxf_name = name;
         x.data.class_name = class_name;
-        x.data.proxy_payload = read_registered_payload(r, rec.handle).payload;
+        RegisteredPayload payload = read_registered_payload(r, rec.handle);
+        x.data.proxy_payload = std::move(payload.payload);
+        x.data.references = std::move(payload.references);
         chunk.out.add_entity(std::move(x));
         return true;
     }

@@ -115,8 +115,7 @@ RegisteredPayload read_registered_payload(DwgMergedReader& r, Handle reference) 
     while (r.handle_remaining_bits() >= 8) {
         const DwgHandleReference ref = r.read_handle_reference(reference.value);
         if (ref.handle == 0) break;
-        const std::uint8_t kind = ref.code >= 2 && ref.code <= 5 ? static_cast<std::uint8_t>(ref.code - 1) : 0;
-        out.references.emplace_back(Handle(ref.handle), kind);
+        out.references.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
     }
     out.payload = objects::semantic_property::ProxyPayload::from_data(bytes, bits, true);
     return out;

@@ -68,7 +68,7 @@ MText mtext_from_data(object_reader::entities::MTextData data, EntityCommon comm
 
 struct RegisteredPayload {
     objects::semantic_property::ProxyPayload payload;
-    std::vector<std::pair<Handle, std::uint8_t>> references;  // kinds: 0 none, 1 soft owner ... 4 hard pointer
+    std::vector<ProxyObjectReference> references;
 };
 // The remaining main-data bits and the handle references that follow.
 RegisteredPayload read_registered_payload(DwgMergedReader& r, Handle reference);

@@ -13,6 +13,7 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/cell_style_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/geodata_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"

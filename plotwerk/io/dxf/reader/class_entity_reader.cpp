@@ -65,6 +65,7 @@ void take_registered_class(ExtendedEntity& e) {
     if (!envelope) return;
     if (!proxy->graphics.records.empty()) e.common.rare_fields_mut().proxy_graphics = proxy->graphics.data();
     e.data = registered_class_entity_data(std::move(*envelope));
+    e.data.references = proxy->references;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
@@ -98,14 +97,13 @@ To same_record(From&& from) {
 std::optional<std::vector<std::uint8_t>> kept_graphics(const std::vector<CodeTextPair>& pairs) {
     const auto declared = std::ranges::find(pairs, 92, &CodeTextPair::code);
     if (declared == pairs.end()) return std::nullopt;
-    std::uint64_t count = 0;
-    const std::string_view text = trim_white_space(declared->value);
-    if (std::from_chars(text.data(), text.data() + text.size(), count).ec != std::errc{} || count == 0)
-        return std::nullopt;
+    const std::int64_t count = DxfGroupView{declared->code, declared->value}.as_i64().value_or(0);
+    if (count <= 0) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    for (auto it = declared + 1; it != pairs.end() && it->code == 310 && bytes.size() < count; ++it)
+    const auto size = static_cast<std::uint64_t>(count);
+    for (auto it = declared + 1; it != pairs.end() && it->code == 310 && bytes.size() < size; ++it)
         append_hex_bytes(bytes, it->value);
-    if (bytes.size() > count) bytes.resize(static_cast<std::size_t>(count));
+    if (bytes.size() > size) bytes.resize(static_cast<std::size_t>(size));
     return bytes;
 }
 

@@ -1,11 +1,13 @@
 // ACAD_PROXY_OBJECT: an object of a class the writing application did not
 // know, kept as its groups (for writing back), its binary data (object data
 // then the second payload, as the DWG side keeps them) and the objects it
-// refers to.
+// refers to, each with the kind of reference its group tells.
 
 #include <algorithm>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/reader/proxy_fields.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -35,6 +37,8 @@ DxfResult<ProxyRead> read_proxy(DxfStreamReader& stream) {
         in_xdata = p.code >= 1000 && (in_xdata || p.code == 1001);
         if (in_xdata) return {};
         const bool outside = open_group.empty();
+        // A reference of the proxy's data, of the kind its group tells.
+        auto reference = [&] { o.references.push_back({parse_dxf_handle(p.value), *reference_kind_of_group(p.code)}); };
         switch (p.code) {
         case 5:
             if (o.handle.is_null()) {
@@ -54,16 +58,16 @@ DxfResult<ProxyRead> read_proxy(DxfStreamReader& stream) {
                 owner_taken = true;
                 return {};
             } else if (outside) {
-                o.data.handles.push_back(parse_dxf_handle(p.value));
+                reference();
             }
             break;
         case 360:
             if (open_group == "{ACAD_XDICTIONARY") o.xdictionary_handle = parse_dxf_handle(p.value);
-            else if (outside) o.data.handles.push_back(parse_dxf_handle(p.value));
+            else if (outside) reference();
             break;
         case 340:
         case 350:
-            if (outside) o.data.handles.push_back(parse_dxf_handle(p.value));
+            if (outside) reference();
             break;
         case 93:
         case 161: r.data_bits = bit_count(p); break;
@@ -79,7 +83,38 @@ DxfResult<ProxyRead> read_proxy(DxfStreamReader& stream) {
     return r;
 }
 
+// The first of two codes kept, as a bit count.
+std::optional<std::uint32_t> kept_bits(const PreservedPairs& groups, std::int32_t code, std::int32_t wide_code) {
+    for (const std::int32_t c : {code, wide_code})
+        if (const std::int64_t v = first_kept_integer(groups, c, -1); v >= 0)
+            return static_cast<std::uint32_t>(v);  // its low 32 bits
+    return std::nullopt;
+}
+
 }  // namespace
+
+ProxyRecordFields proxy_record_fields(const PreservedPairs& groups) {
+    ProxyRecordFields f;
+    f.class_id = static_cast<std::int32_t>(first_kept_integer(groups, 91, 499));
+    const auto low = static_cast<std::uint32_t>(first_kept_integer(groups, 71, 0));
+    const auto high = static_cast<std::uint32_t>(first_kept_integer(groups, 97, 0));
+    f.format = low != 0 || high != 0 ? high << 16 | (low & 0xFFFF)
+                                     : static_cast<std::uint32_t>(first_kept_integer(groups, 95, 0));
+    f.data_is_dxf = first_kept_integer(groups, 70, 0) != 0;
+    f.data_bits = kept_bits(groups, 93, 161);
+    f.string_bits = kept_bits(groups, 96, 162).value_or(kept_bits(groups, 94, 94).value_or(0));
+    return f;
+}
+
+ProxyPayloadSplit ProxyRecordFields::split(std::size_t payload_bytes) const noexcept {
+    const std::uint64_t all = std::uint64_t{payload_bytes} * 8;
+    ProxyPayloadSplit s;
+    s.data_bits = static_cast<std::uint32_t>(std::min<std::uint64_t>({data_bits.value_or(UINT32_MAX), all, UINT32_MAX}));
+    s.string_from = (std::size_t{s.data_bits} + 7) / 8;
+    s.string_bits = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(string_bits, std::uint64_t{payload_bytes - s.string_from} * 8));
+    return s;
+}
 
 DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream) {
     auto r = read_proxy(stream);
@@ -104,7 +139,7 @@ DxfResult<ObjectType> read_proxy_or_registered_object(DxfStreamReader& stream) {
         o.xdictionary_handle = p.xdictionary_handle;
         o.data.class_name = std::move(envelope->dxf_name);
         o.data.payload = envelope->payload.data();
-        o.data.handles = std::move(p.data.handles);
+        o.references = std::move(p.references);
         o.registered_class_name = std::move(envelope->class_name);
         o.properties = std::move(envelope->properties);
         return ObjectType(std::move(o));

@@ -124,17 +124,8 @@ DxfResult<void> SectionWriter::write_proxy_record(const EntityCommon& common, Ha
     return write_proxy_body_dxf(body);
 }
 
-DxfResult<void> SectionWriter::write_proxy_references_dxf(std::span<const ProxyReference> references) {
-    for (const ProxyReference& r : references) {
-        std::int32_t code = 330;
-        switch (r.kind) {
-        case 1: code = 350; break;
-        case 2: code = 360; break;
-        case 4: code = 340; break;
-        default: break;
-        }
-        w_.write_handle(code, r.handle);
-    }
+DxfResult<void> SectionWriter::write_proxy_references_dxf(std::span<const ProxyObjectReference> references) {
+    for (const ProxyObjectReference& r : references) w_.write_handle(reference_group_of_kind(r.kind), r.handle);
     return w_.status();
 }
 
@@ -175,10 +166,22 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         body.entity_data = &d.proxy_payload;
         return write_proxy_record(x.common, owner, body);
     }
-    case V::RegisteredClass:
-        w.write_string(0, name);
-        write_common_entity_data(x.common, owner);
-        return write_semantic_properties(d.properties);
+    case V::RegisteredClass: {
+        if (d.references.empty()) {
+            w.write_string(0, name);
+            write_common_entity_data(x.common, owner);
+            return write_semantic_properties(d.properties);
+        }
+        // Its own form holds its typed values only: one that refers to
+        // objects goes as a proxy whose data is the library's envelope
+        // (which the reader turns back into it), with its references.
+        const sp::ProxyPayload envelope =
+            sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload);
+        ProxyBody body;
+        body.entity_data = &envelope;
+        body.references = d.references;
+        return write_proxy_record(x.common, owner, body);
+    }
     default: break;
     }
     // Every other kind: its values, which are its defaults when it holds
@@ -240,15 +243,13 @@ DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u,
                                                             u.dxf_name, handle_hex(u.common.handle),
                                                             proxy.error().to_string())));
     ProxyBody body;
-    std::vector<ProxyReference> references;
     if (proxy) {
         body.application_class_id = proxy->object_type;
         body.object_version = proxy->drawing_format;
         body.maintenance_version = proxy->maintenance;
         body.entity_data = &proxy->record.entity_data;
         body.string_data = &proxy->record.string_data;
-        for (const auto& r : proxy->record.references) references.push_back({r.handle, r.kind});
-        body.references = references;
+        body.references = proxy->record.references;
     } else {
         // Graphics only.
         body.application_class_id = application;

@@ -201,10 +201,7 @@ struct KindGroups {
         const std::vector<std::uint8_t> strings = d.string_data.data();
         bytes.insert(bytes.end(), strings.begin(), strings.end());
         write_binary_chunks(w, 310, bytes);
-        for (const ProxyObjectReference& r : d.references) {
-            const std::int32_t code = r.kind == 1 ? 350 : r.kind == 2 ? 360 : r.kind == 4 ? 340 : 330;
-            w.write_handle(code, r.handle);
-        }
+        for (const ProxyObjectReference& r : d.references) w.write_handle(reference_group_of_kind(r.kind), r.handle);
         w.write_i32(94, 0);
     }
     void operator()(const OleFrameData& d) const {

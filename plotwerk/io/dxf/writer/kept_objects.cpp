@@ -4,37 +4,14 @@
 
 #include <algorithm>
 
+#include "plotwerk/io/dxf/reader/proxy_fields.hpp"
 #include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/objects/small_objects.hpp"
-#include "support/number.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
-namespace {
-
 namespace sp = objects::semantic_property;
-
-// The first value of the code among the groups, as an integer.
-std::int64_t group_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback) {
-    for (const auto& [c, text] : pairs)
-        if (c == code)
-            if (auto v = support::number::parse_i64(text)) return *v;
-    return fallback;
-}
-
-std::uint32_t bit_count(const PreservedPairs& pairs, std::int32_t code) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(group_value(pairs, code, 0), 0, UINT32_MAX));
-}
-
-std::vector<ProxyReference> soft_references(std::span<const Handle> handles) {
-    std::vector<ProxyReference> out;
-    out.reserve(handles.size());
-    for (Handle h : handles) out.push_back({h, 0});
-    return out;
-}
-
-}  // namespace
 
 DxfResult<void> SectionWriter::write_underlay_definition(const UnderlayDefinition& d) {
     static constexpr std::string_view kNames[] = {"PDFDEFINITION", "DWFDEFINITION", "DGNDEFINITION"};
@@ -66,27 +43,22 @@ DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
     const bool groups_hold_data =
         d.payload.empty() || std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; });
     if (groups_hold_data) return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &d.pairs);
-    // One read from DWG keeps its record's fields: the object data's bit
-    // count (93), then the string data's (94) after it.
-    const auto data_bits =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(bit_count(d.pairs, 93), d.payload.size() * 8));
-    const std::size_t data_bytes = (std::size_t{data_bits} + 7) / 8;
+    // One read from DWG keeps its record's fields.
+    const reader::ProxyRecordFields fields = reader::proxy_record_fields(d.pairs);
+    const reader::ProxyPayloadSplit split = fields.split(d.payload.size());
     const std::span<const std::uint8_t> all(d.payload);
-    const auto string_bits =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(bit_count(d.pairs, 94), (all.size() - data_bytes) * 8));
-    const sp::ProxyPayload data = sp::ProxyPayload::from_data(all.first(data_bytes), data_bits, true);
-    const sp::ProxyPayload strings = sp::ProxyPayload::from_data(all.subspan(data_bytes), string_bits, true);
-    const auto format = static_cast<std::uint32_t>(group_value(d.pairs, 95, 0));
-    const std::vector<ProxyReference> references = soft_references(d.handles);
+    const sp::ProxyPayload data = sp::ProxyPayload::from_data(all.first(split.string_from), split.data_bits, true);
+    const sp::ProxyPayload strings =
+        sp::ProxyPayload::from_data(all.subspan(split.string_from), split.string_bits, true);
     ProxyBody body;
     body.proxy_class_id = 499;
-    body.application_class_id = static_cast<std::int32_t>(group_value(d.pairs, 91, 499));
-    body.object_version = format & 0xFFFF;
-    body.maintenance_version = format >> 16;
-    body.data_format = group_value(d.pairs, 70, 0) != 0;
+    body.application_class_id = fields.class_id;
+    body.object_version = fields.format & 0xFFFF;
+    body.maintenance_version = fields.format >> 16;
+    body.data_format = fields.data_is_dxf;
     body.entity_data = &data;
     body.string_data = &strings;
-    body.references = references;
+    body.references = p.references;
     write_stored_object_head("ACAD_PROXY_OBJECT", p.handle, p.reactors, p.xdictionary_handle, p.owner_handle);
     w_.write_string(100, "AcDbProxyObject");
     return write_proxy_body_dxf(body);
@@ -102,11 +74,10 @@ DxfResult<void> SectionWriter::write_registered_class_object(const RegisteredCla
         bytes, static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX / 8) * 8), false);
     const sp::ProxyPayload envelope =
         sp::encode_registered_class_envelope(r.data.class_name, r.registered_class_name, r.properties, inner);
-    const std::vector<ProxyReference> references = soft_references(r.data.handles);
     ProxyBody body;
     body.proxy_class_id = 499;
     body.entity_data = &envelope;
-    body.references = references;
+    body.references = r.references;
     write_stored_object_head("ACAD_PROXY_OBJECT", r.handle, r.reactors, r.xdictionary_handle, r.owner_handle);
     w_.write_string(100, "AcDbProxyObject");
     return write_proxy_body_dxf(body);

@@ -19,11 +19,7 @@ struct OpaqueEntityData {
     std::uint16_t object_type = 0;  // as the record states it
     objects::semantic_property::ProxyPayload entity_data;  // the main data after the common entity data
     objects::semantic_property::ProxyPayload string_data;  // the rest of the text stream
-    struct Reference {
-        Handle handle{};
-        std::uint8_t kind = 0;  // 0 any, 1 soft owner, 2 hard owner, 3 soft pointer, 4 hard pointer
-    };
-    std::vector<Reference> references;
+    std::vector<ProxyObjectReference> references;
     bool has_text_stream = false;
 };
 

@@ -69,13 +69,6 @@ std::string sanitize_symbol_name(std::string_view name);
 // no written-handle set was built).
 bool hatch_boundary_associated(std::span<const BoundaryPath> paths, const HandleSet& written);
 
-// One object reference of a proxy record: its handle and its kind (0 and
-// 3 soft pointer, 1 soft owner, 2 hard owner, 4 hard pointer).
-struct ProxyReference {
-    Handle handle{};
-    std::uint8_t kind = 0;
-};
-
 // What a proxy record's AcDbProxyEntity part is written from.
 struct ProxyBody {
     std::int32_t proxy_class_id = 498;
@@ -86,7 +79,7 @@ struct ProxyBody {
     const std::vector<std::uint8_t>* graphics = nullptr;  // none when null
     const objects::semantic_property::ProxyPayload* entity_data = nullptr;
     const objects::semantic_property::ProxyPayload* string_data = nullptr;
-    std::span<const ProxyReference> references;
+    std::span<const ProxyObjectReference> references;
 };
 
 // What lets the writer format a long run of records (the model space's
@@ -220,7 +213,7 @@ public:
     // The AcDbProxyEntity groups after the subclass marker.
     DxfResult<void> write_proxy_body_dxf(const ProxyBody& proxy);
     DxfResult<void> write_semantic_properties(std::span<const objects::semantic_property::SemanticProperty> properties);
-    DxfResult<void> write_proxy_references_dxf(std::span<const ProxyReference> references);
+    DxfResult<void> write_proxy_references_dxf(std::span<const ProxyObjectReference> references);
 
     // ---- objects ----
     // One object record by its kind (its extended data is written by the caller).

@@ -183,12 +183,3 @@ PreservedPairs context_data_groups(const Values& values, std::string_view upper_
                                    DxfVersion dxf);
 
 }  // namespace plotwerk::io::dwg::object_reader::context_data
-
-namespace plotwerk::io::dwg::object_reader::objects {
-
-// The values of a GEODATA kept as its DXF groups, read as the DXF reader
-// reads them; the host block and the version-1 values without a DXF group
-// (the point, the vector and two flags of the civil block) are the model's.
-GeoDataData geodata_from_groups(const GeoData& geodata);
-
-}  // namespace plotwerk::io::dwg::object_reader::objects

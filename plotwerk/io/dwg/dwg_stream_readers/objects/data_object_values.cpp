@@ -8,28 +8,20 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
 #include "plotwerk/io/dxf/reader/table_geometry_groups.hpp"
-#include "support/number.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::object_reader::data_objects {
 namespace {
 
-std::int32_t int32_of(const std::string& v) {
-    const auto i = support::number::parse_i64(v);
-    return i && *i >= INT32_MIN && *i <= INT32_MAX ? static_cast<std::int32_t>(*i) : 0;
-}
-
-std::int16_t int16_of(const std::string& v) {
-    const auto i = support::number::parse_i64(v);
-    return i && *i >= INT16_MIN && *i <= INT16_MAX ? static_cast<std::int16_t>(*i) : 0;
-}
-
-double real_of(const std::string& v) { return support::number::parse_double(v).value_or(0.0); }
+// Each value is read as its group's type, as the DXF reader reads it.
+std::int32_t int32_of(std::int32_t code, const std::string& v) { return DxfGroupView{code, v}.as_i32().value_or(0); }
+std::int16_t int16_of(std::int32_t code, const std::string& v) { return DxfGroupView{code, v}.as_i16().value_or(0); }
+double real_of(std::int32_t code, const std::string& v) { return DxfGroupView{code, v}.as_double().value_or(0.0); }
 
 // A Julian date: the day and the milliseconds of its fraction.
-void set_stamp(std::int32_t& day, std::int32_t& ms, const std::string& v) {
-    const auto d = support::number::parse_double(v);
+void set_stamp(std::int32_t& day, std::int32_t& ms, std::int32_t code, const std::string& v) {
+    const auto d = DxfGroupView{code, v}.as_double();
     if (!d) return;
     const double whole = std::floor(*d);
     day = support::saturating_cast<std::int32_t>(whole);
@@ -37,8 +29,8 @@ void set_stamp(std::int32_t& day, std::int32_t& ms, const std::string& v) {
 }
 
 void set_coordinate(Vector3& p, std::int32_t code, const std::string& v) {
-    const double x = real_of(v);
-    switch (code / 10) {
+    const double x = real_of(code, v);
+    switch (code % 100 / 10) {
     case 1: p.x = x; break;
     case 2: p.y = x; break;
     default: p.z = x; break;
@@ -76,15 +68,15 @@ std::optional<DataObjectData> data_object_from_groups(const DataObject& object) 
         BreakData b;
         each([&](std::int32_t code, const std::string& v) {
             if (code == 100 && v == "AcDbBreakPointRef") b.points.emplace_back();
-            if (code == 70 && marker == "AcDbBreakData") b.flag_value = int16_of(v);
+            if (code == 70 && marker == "AcDbBreakData") b.flag_value = int16_of(code, v);
             if (code == 330 || code == 331) b.first_reference = parse_dxf_handle(v);
             if (marker != "AcDbBreakPointRef" || b.points.empty()) return;
             BreakPointReference& p = b.points.back();
             if (code == 10 || code == 20 || code == 30) set_coordinate(p.first_point, code, v);
-            if (code == 11 || code == 21 || code == 31) set_coordinate(p.second_point, code - 1, v);
-            if (code == 71) p.first_number = int32_of(v);
-            if (code == 91) p.second_number = int32_of(v);
-            if (code == 72) p.first_short = int16_of(v);
+            if (code == 11 || code == 21 || code == 31) set_coordinate(p.second_point, code, v);
+            if (code == 71) p.first_number = int32_of(code, v);
+            if (code == 91) p.second_number = int32_of(code, v);
+            if (code == 72) p.first_short = int16_of(code, v);
         });
         return b;
     }
@@ -98,14 +90,14 @@ std::optional<DataObjectData> data_object_from_groups(const DataObject& object) 
     if (name == "INDEX") {
         Index x;
         each([&](std::int32_t code, const std::string& v) {
-            if (code == 40) set_stamp(x.timestamp_day, x.timestamp_ms, v);
+            if (code == 40) set_stamp(x.timestamp_day, x.timestamp_ms, code, v);
         });
         return x;
     }
     if (name == "LAYER_INDEX") {
         LayerIndex l;
         each([&](std::int32_t code, const std::string& v) {
-            if (code == 40) set_stamp(l.timestamp_day, l.timestamp_ms, v);
+            if (code == 40) set_stamp(l.timestamp_day, l.timestamp_ms, code, v);
             if (code == 8) pending_name = v;
             if (code == 360 && marker == "AcDbLayerIndex") {
                 l.entries.push_back({pending_name.value_or(""), parse_dxf_handle(v), pending_count});
@@ -114,8 +106,8 @@ std::optional<DataObjectData> data_object_from_groups(const DataObject& object) 
             }
             if (code == 90) {
                 if (first_90) first_90 = false;
-                else if (pending_name) pending_count = int32_of(v);
-                else if (!l.entries.empty()) l.entries.back().count = int32_of(v);
+                else if (pending_name) pending_count = int32_of(code, v);
+                else if (!l.entries.empty()) l.entries.back().count = int32_of(code, v);
             }
         });
         return l;

@@ -69,44 +69,7 @@ PreservedPairs dgn_line_style_groups(const DgnLineStyleData& body, const std::ve
 }
 
 }  // namespace dgn_linestyle
-namespace objects {
 
-PreservedPairs geodata_groups(const GeoDataData& g, const std::vector<Handle>& reactors,
-                              const std::optional<Handle>& xdictionary) {
-    Groups o = head_groups(reactors, xdictionary);
-    const bool first_version = g.object_version == 1;
-    auto tail = [&] {
-        o.integer(95, g.scale_estimation_method), o.real(141, g.user_scale_factor);
-        o.flag(294, g.sea_level_correction), o.real(142, g.sea_level_elevation);
-        o.real(143, g.coordinate_projection_radius);
-    };
-    o.marker("AcDbGeoData");
-    o.integer(90, g.object_version), o.handle(330, g.host_block), o.integer(70, g.coordinate_type);
-    o.point(10, g.design_point), o.point(11, g.reference_point), o.point2(12, g.north_direction);
-    o.real(40, g.horizontal_unit_scale), o.real(41, g.vertical_unit_scale);
-    o.integer(91, g.horizontal_units), o.integer(92, g.vertical_units), o.point(210, g.up_direction);
-    tail();
-    o.text(301, g.coordinate_system_definition);
-    if (first_version) o.text(303, g.first_extra_text), o.text(304, g.second_extra_text);
-    o.text(302, g.geo_rss_tag), o.text(305, g.observation_from_tag), o.text(306, g.observation_to_tag);
-    o.text(307, g.observation_coverage_tag);
-    o.integer(93, static_cast<std::int64_t>(g.mesh_points.size()));
-    for (const GeoDataMeshPoint& p : g.mesh_points) o.point2(13, p.source), o.point2(14, p.destination);
-    o.integer(96, static_cast<std::int64_t>(g.mesh_faces.size()));
-    for (const GeoDataMeshFace& f : g.mesh_faces) o.integer(97, f.first), o.integer(98, f.second), o.integer(99, f.third);
-    if (first_version) {
-        o.text(3, "CIVIL3D_DATA_BEGIN");
-        o.flag(292, g.trailing_flags[1]), o.point2(14, g.trailing_points[0]), o.point2(15, g.trailing_points[1]);
-        o.integer(93, g.trailing_longs[0]), o.integer(94, g.trailing_longs[1]), o.flag(293, g.trailing_flags[2]);
-        o.point2(16, g.trailing_points[2]), o.point2(17, g.trailing_points[3]);
-        o.real(54, g.trailing_reals[0]), o.real(140, g.trailing_reals[1]);
-        tail();
-        o.text(4, "CIVIL3D_DATA_END");
-    }
-    return std::move(o.out);
-}
-
-}  // namespace objects
 namespace field {
 
 PreservedPairs field_groups(const FieldData& f, const std::vector<Handle>& reactors,

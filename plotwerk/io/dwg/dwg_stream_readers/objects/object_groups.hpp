@@ -38,15 +38,6 @@ PreservedPairs dgn_line_style_groups(const DgnLineStyleData& body, const std::ve
 
 }  // namespace plotwerk::io::dwg::object_reader::dgn_linestyle
 
-namespace plotwerk::io::dwg::object_reader::objects {
-
-// In the layout of the DXF writer: the version-1 texts and civil block
-// only for version 1.
-PreservedPairs geodata_groups(const GeoDataData& body, const std::vector<Handle>& reactors,
-                              const std::optional<Handle>& xdictionary);
-
-}  // namespace plotwerk::io::dwg::object_reader::objects
-
 namespace plotwerk::io::dwg::object_reader::field {
 
 // In the layout of the DXF writer for `version`: the format only up to

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/geodata_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/kept.hpp"
 #include "plotwerk/io/dwg/dynamic_block_walk.hpp"
@@ -135,7 +136,7 @@ void write_dynamic_block(DwgObjectWriter& w, const DynamicBlockObject& object) {
         // Read from a file, a block representation keeps its version and
         // block as groups.
         write_part(w, BlockRepresentationData{
-                          support::saturating_cast<std::int16_t>(pair_value(object.data.pairs, 70, 0)),
+                          support::saturating_cast<std::int16_t>(first_kept_integer(object.data.pairs, 70, 0)),
                           object.data.handles.empty() ? Handle{} : object.data.handles.front()});
     } else {
         body(o, value);

@@ -4,8 +4,8 @@
 
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/io/dxf/reader/proxy_fields.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
-#include "support/number.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg {
@@ -37,13 +37,6 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
 
 }  // namespace
 
-std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback) {
-    for (const auto& [c, text] : pairs)
-        if (c == code)
-            if (auto v = support::number::parse_i64(text)) return *v;
-    return fallback;
-}
-
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
     if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>() &&
         !o.get_if<ClassObject>() && !o.get_if<DgnLineStyleObject>() && !o.get_if<ObjectContextData>() &&
@@ -66,20 +59,15 @@ const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const Obje
     return &raw->second;
 }
 
-// The proxy's fields as its record held them: class id (91), drawing
-// format (95), the data-is-DXF flag (70), the bit counts of its data and
-// string parts (93, 94), then both parts in its payload and its references.
+// The proxy's fields as its groups give them (those of a DXF file or of
+// the record it was read from), then both parts of its payload and its
+// references.
 DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
-    const auto class_id = static_cast<std::int32_t>(pair_value(d.pairs, 91, 499));
-    const auto format = static_cast<std::uint32_t>(pair_value(d.pairs, 95, 0));
-    const auto data_bits = static_cast<std::uint64_t>(
-        std::clamp<std::int64_t>(pair_value(d.pairs, 93, static_cast<std::int64_t>(d.payload.size()) * 8), 0,
-                                 static_cast<std::int64_t>(d.payload.size()) * 8));
-    const std::size_t text_from = static_cast<std::size_t>((data_bits + 7) / 8);
-    const std::int64_t text_room = static_cast<std::int64_t>(d.payload.size() - text_from) * 8;
-    const auto text_bits =
-        static_cast<std::uint64_t>(std::clamp<std::int64_t>(pair_value(d.pairs, 94, 0), 0, text_room));
+    const dxf::reader::ProxyRecordFields fields = dxf::reader::proxy_record_fields(d.pairs);
+    const std::int32_t class_id = fields.class_id;
+    const std::uint32_t format = fields.format;
+    const dxf::reader::ProxyPayloadSplit split = fields.split(d.payload.size());
 
     w.write_common_non_entity_data(tc::kProxyObject, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
     DwgBitWriter& m = w.merged.main();
@@ -100,18 +88,23 @@ DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
         m.write_bit_long(static_cast<std::int32_t>(format & 0xFFFF));
         m.write_bit_long(static_cast<std::int32_t>(format >> 16));
     }
-    if (w.version >= DwgVersion::AC15) m.write_bit(pair_value(d.pairs, 70, 0) != 0);
-    write_bits(d.payload, 0, data_bits, [&](bool b) { m.write_bit(b); });
-    write_bits(d.payload, text_from, text_bits, [&](bool b) { w.merged.write_text_bit(b); });
-    for (Handle h : d.handles) w.merged.handles().write_handle(4, h.value);
+    if (w.version >= DwgVersion::AC15) m.write_bit(fields.data_is_dxf);
+    write_bits(d.payload, 0, split.data_bits, [&](bool b) { m.write_bit(b); });
+    write_bits(d.payload, split.string_from, split.string_bits, [&](bool b) { w.merged.write_text_bit(b); });
+    write_references(w, p.references);
     return w.register_object(p.handle);
 }
 
+void write_references(DwgObjectWriter& w, std::span<const ProxyObjectReference> references) {
+    for (const ProxyObjectReference& r : references)
+        w.merged.handles().write_handle(reference_code_of_kind(r.kind), r.handle.value);
+}
+
 void write_registered_payload(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, std::uint64_t bits,
-                              std::span<const Handle> references) {
+                              std::span<const ProxyObjectReference> references) {
     DwgBitWriter& m = w.merged.main();
     write_bits(bytes, 0, bits, [&](bool b) { m.write_bit(b); });
-    for (Handle h : references) w.merged.handles().write_handle(4, h.value);
+    write_references(w, references);
 }
 
 const DxfClass* registered_class_of(const CadDocument& doc, const RegisteredClassObject& o) {
@@ -141,7 +134,7 @@ DxfResult<void> write_registered_class_proxy(DwgObjectWriter& w, const Registere
     if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
     m.write_bit_long(0);
     if (w.version >= DwgVersion::AC15) m.write_bit(true);
-    write_registered_payload(w, envelope.data(), envelope.bit_count, o.data.handles);
+    write_registered_payload(w, envelope.data(), envelope.bit_count, o.references);
     return w.register_object(o.handle);
 }
 
@@ -153,7 +146,7 @@ DxfResult<void> write_registered_class_object(DwgObjectWriter& w, const Register
     if (!c) return {};
     w.write_common_non_entity_data(c->class_number, o.handle, o.owner_handle, o.reactors,
                                    o.xdictionary_handle);
-    write_registered_payload(w, o.data.payload, o.data.payload.size() * 8, o.data.handles);
+    write_registered_payload(w, o.data.payload, o.data.payload.size() * 8, o.references);
     return w.register_object(o.handle);
 }
 

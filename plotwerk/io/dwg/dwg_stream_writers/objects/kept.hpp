@@ -12,9 +12,6 @@
 
 namespace plotwerk::io::dwg {
 
-// The integer value of the first group of that code, or the fallback.
-std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback);
-
 // `bits` bits of `bytes` from byte `from`, most significant bit first;
 // bits past the bytes are 0.
 template <typename WriteBit>
@@ -25,11 +22,13 @@ void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::u
     }
 }
 
+// Each reference into the handle stream, with the reference code of its
+// kind.
+void write_references(DwgObjectWriter& w, std::span<const ProxyObjectReference> references);
 // A registered payload: `bits` bits of `bytes` into the main stream, then
-// each reference into the handle stream. The references' kinds are not
-// kept, so each goes as a soft pointer, which claims no ownership.
+// its references.
 void write_registered_payload(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, std::uint64_t bits,
-                              std::span<const Handle> references);
+                              std::span<const ProxyObjectReference> references);
 
 // The record a dynamic-block, associative, class-backed or DGN line-style
 // object was read with, when it goes to a file of its version unchanged; null otherwise.

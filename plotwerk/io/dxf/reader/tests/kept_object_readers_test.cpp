@@ -374,7 +374,8 @@ TEST(ProxyObjectReader, ReferencesPayloadAndEnvelope) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->owner_handle, Handle(0xB));
     EXPECT_EQ(p->data.payload, (std::vector<std::uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(p->data.handles, (std::vector<Handle>{Handle(0xE1), Handle(0xF1), Handle(0)}));
+    EXPECT_EQ(p->references,
+              (std::vector<ProxyObjectReference>{{Handle(0xE1), 3}, {Handle(0xF1), 4}, {Handle(0), 3}}));
 
     // A payload that holds the library's envelope is the registered-class
     // object it carries.
@@ -392,7 +393,7 @@ TEST(ProxyObjectReader, ReferencesPayloadAndEnvelope) {
     EXPECT_EQ(r->registered_class_name, "PtDbWall");
     EXPECT_EQ(r->properties, props);
     EXPECT_EQ(r->data.payload, (std::vector<std::uint8_t>{9, 8}));
-    EXPECT_EQ(r->data.handles, std::vector<Handle>{Handle(0xC)});
+    EXPECT_EQ(r->references, (std::vector<ProxyObjectReference>{{Handle(0xC), 3}}));
     EXPECT_EQ(r->owner_handle, Handle(0xB));
 }
 
@@ -488,13 +489,13 @@ TEST(KeptObjectsRoundTrip, ObjectsWithoutGroupsAreWrittenFromTheirFields) {
     r.registered_class_name = "PtDbWall";
     r.properties = {{"AcDbWall", std::int32_t{7}, 90}, {"AcDbWall", std::string("name"), 1}};
     r.data.payload = {1, 2, 3};
-    r.data.handles = {root};
+    r.references = {{root, 3}};
     ProxyObject p;
     p.handle = next();
     p.owner_handle = root;
     p.data.pairs = {{90, "499"}, {91, "501"}, {95, "0"}, {70, "0"}, {93, "16"}};
     p.data.payload = {0xAB, 0xCD};
-    p.data.handles = {root};
+    p.references = {{root, 4}};
     FieldList l;
     l.handle = next();
     l.owner_handle = root;
@@ -517,7 +518,7 @@ TEST(KeptObjectsRoundTrip, ObjectsWithoutGroupsAreWrittenFromTheirFields) {
     const ProxyObject* proxy = object_at(d, p.handle.value).get_if<ProxyObject>();
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->data.payload, p.data.payload);
-    EXPECT_EQ(proxy->data.handles, p.data.handles);
+    EXPECT_EQ(proxy->references, p.references);
 }
 
 }  // namespace

@@ -11,16 +11,6 @@ std::uint32_t bit_count_of(std::int64_t n) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, 0xFFFFFFFF));
 }
 
-std::uint8_t kind_of(std::uint8_t code) {
-    switch (code) {
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    case 5: return 4;
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference) {
@@ -65,7 +55,7 @@ ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference)
         const std::int64_t used = probe.position_in_bits() - before;
         if (probe.has_error() || used <= 0 || used > a) break;
         h = std::move(probe);
-        out.handles.push_back({Handle(ref.handle), kind_of(ref.code)});
+        out.handles.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
         a -= used;
     }
     return out;

@@ -20,13 +20,9 @@ namespace plotwerk::io::dwg::object_reader::entities {
 
 using objects::semantic_property::ProxyPayload;
 
-// A handle of the payload with the kind of its reference: 1 soft owner, 2
-// hard owner, 3 soft pointer, 4 hard pointer, 0 any other (relative codes
-// included).
-struct ProxyHandle {
-    Handle handle;
-    std::uint8_t kind = 0;
-};
+// A handle of the payload with the kind of its reference (relative codes
+// are of kind 0).
+using ProxyHandle = ProxyObjectReference;
 
 struct ProxyPayloadData {
     ProxyPayload main;

@@ -51,19 +51,12 @@ DxfResult<Body> extract_body(std::string_view what, std::string_view class_name,
     return body;
 }
 
-// The reference codes of the payload's handle kinds (soft owner, hard
-// owner, soft pointer, hard pointer; 0 for any other).
-std::uint8_t reference_code(std::uint8_t kind) {
-    static constexpr std::uint8_t kCodes[] = {0, 2, 3, 4, 5};
-    return kind < std::size(kCodes) ? kCodes[kind] : 0;
-}
-
 // The body behind the common data just written, then the registration.
 void write_body(DwgObjectWriter& w, const ArchitectureRecordBody& body, Handle handle) {
     DwgBitWriter& m = w.merged.main();
     write_bits(body.data.data(), 0, body.data.bit_count, [&](bool b) { m.write_bit(b); });
     for (const ent::ProxyHandle& ref : body.references)
-        w.merged.handles().write_handle(reference_code(ref.kind), ref.handle.value);
+        w.merged.handles().write_handle(reference_code_of_kind(ref.kind), ref.handle.value);
     write_bits(body.string_data.data(), 0, body.string_data.bit_count, [&](bool b) { w.merged.write_text_bit(b); });
     (void)w.register_object(handle);
 }

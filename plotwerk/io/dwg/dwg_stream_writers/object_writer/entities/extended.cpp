@@ -18,9 +18,9 @@ namespace sp = objects::semantic_property;
 constexpr std::uint8_t kAngularConstraintParameter = 8;
 constexpr std::uint8_t kDynamicBlockEntityKinds = 15;
 
-// An entity keeps no references beside its payload.
-void write_payload_bits(DwgObjectWriter& w, const sp::ProxyPayload& payload) {
-    write_registered_payload(w, payload.data(), payload.bit_count, {});
+// The payload's bits, then the objects the entity refers to.
+void write_payload(DwgObjectWriter& w, const sp::ProxyPayload& payload, const ExtendedEntityData& d) {
+    write_registered_payload(w, payload.data(), payload.bit_count, d.references);
 }
 
 }  // namespace
@@ -50,11 +50,11 @@ DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& 
         if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
         m.write_bit_long(0);
         if (w.version >= DwgVersion::AC15) m.write_bit(true);
-        write_payload_bits(w, sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload));
+        write_payload(w, sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload), d);
         return w.register_object(x.common.handle);
     }
     w.write_common_entity_data(w.class_number_or(name, 0), x.common);
-    if (d.variant == V::RegisteredClass) write_payload_bits(w, d.proxy_payload);
+    if (d.variant == V::RegisteredClass) write_payload(w, d.proxy_payload, d);
     return w.register_object(x.common.handle);
 }
 

@@ -51,11 +51,6 @@ void write_proxy_bits(DwgObjectWriter& w, const sp::ProxyPayload& p, bool text) 
     write_bits(p.data(), 0, p.bit_count, [&](bool b) { text ? w.merged.write_text_bit(b) : m.write_bit(b); });
 }
 
-std::uint8_t reference_code(std::uint8_t kind) {
-    static constexpr std::uint8_t kCodes[] = {0, 2, 3, 4, 5};
-    return kind < std::size(kCodes) ? kCodes[kind] : 0;
-}
-
 // A body made from the model's values, written by its walk.
 template <typename Body>
 void walked(Out& o, Body body) {
@@ -154,7 +149,7 @@ void proxy_entity(Out& o, const ProxyEntityData& d) {
     if (w.version >= DwgVersion::AC15) o.b(d.data_is_dxf);
     write_proxy_bits(w, d.data, false);
     write_proxy_bits(w, d.string_data, true);
-    for (const ProxyObjectReference& r : d.references) o.h(reference_code(r.kind), r.handle);
+    for (const ProxyObjectReference& r : d.references) o.h(reference_code_of_kind(r.kind), r.handle);
 }
 
 void ole_frame(Out& o, const OleFrameData& d) {

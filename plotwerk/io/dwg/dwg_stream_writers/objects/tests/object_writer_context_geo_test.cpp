@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/geodata_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"

@@ -30,7 +30,7 @@ TEST_P(ProxyObjectEncoder, FieldsPayloadAndReferencesReadBack) {
     // 13 data bits and 9 string bits, each part in whole bytes.
     p.data.pairs = {{90, "499"}, {91, "777"}, {95, "1245207"}, {70, "1"}, {93, "13"}, {94, "9"}};
     p.data.payload = {0xA5, 0x68, 0xC3, 0x80};
-    p.data.handles = {f.walls, f.block};
+    p.references = {{f.walls, 3}, {f.block, 4}};
     const Handle h = add_test_object(f.doc, "PROXY", ObjectType(p));
     const CadDocument first = read_drawing(dwg_writer::write_to_vec(f.doc).value());
     const CadDocument second = read_drawing(dwg_writer::write_to_vec(first).value());
@@ -50,7 +50,7 @@ TEST_P(ProxyObjectEncoder, FieldsPayloadAndReferencesReadBack) {
     ASSERT_GE(back->data.payload.size() * 8, 13u);
     for (std::size_t i = 0; i < 13; ++i)
         EXPECT_EQ(bit_at(back->data.payload, i), bit_at(p.data.payload, i)) << i;
-    EXPECT_EQ(back->data.handles, p.data.handles);
+    EXPECT_EQ(back->references, p.references);
     ASSERT_TRUE(second.objects.find(h));
     EXPECT_EQ(*second.objects.find(h), *o);
 }
@@ -69,7 +69,7 @@ TEST_P(ProxyObjectEncoder, RegisteredClassObjectsNeedTheirClass) {
             f.doc.classes.add_or_update(
                 DxfClass::make(r.data.class_name, "AcDbImpNonPersistentObjectsCollection"));
         r.data.payload = {0x12, 0x34, 0x80};
-        r.data.handles = {f.walls};
+        r.references = {{f.walls, 1}};
         const Handle h = add_test_object(f.doc, "REGISTERED", ObjectType(r));
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
         const ObjectType* o = back.objects.find(h);
@@ -85,7 +85,7 @@ TEST_P(ProxyObjectEncoder, RegisteredClassObjectsNeedTheirClass) {
         ASSERT_GE(b->data.payload.size(), 3u);
         EXPECT_EQ(std::vector<std::uint8_t>(b->data.payload.begin(), b->data.payload.begin() + 3),
                   r.data.payload);
-        EXPECT_EQ(b->data.handles, r.data.handles);
+        EXPECT_EQ(b->references, r.references);
     }
 }
 
