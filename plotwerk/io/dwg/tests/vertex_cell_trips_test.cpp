@@ -101,23 +101,27 @@ std::string vertex(std::string_view layer, std::string_view x, std::string_view 
     return dxf({{0, "VERTEX"}, {8, layer}, {10, x}, {20, "0"}, {30, "0"}, {70, flags}});
 }
 
+// A POLYLINE on "0" of those flags and counts, its vertices and its SEQEND.
+std::string polyline(std::string_view flags, std::string_view m, std::string_view n, const std::string& vertices) {
+    return dxf({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, flags}, {71, m},
+                {72, n}}) +
+           vertices + dxf({{0, "SEQEND"}, {8, "0"}});
+}
+
 TEST_P(VertexCellTrips, LayersOnlyVerticesStandOnAreMade) {
     // No LAYER table: the polylines stand on "0", their vertices and the
     // face on layers of their own.
-    std::string text = dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, dxf_version_name(GetParam())},
-                            {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
-    text += dxf({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"}}) +
-            vertex("RUN-A", "0", "32") + vertex("RUN-A", "1", "32") + dxf({{0, "SEQEND"}, {8, "0"}});
-    text += dxf({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "16"}, {71, "2"},
-                 {72, "2"}}) +
-            vertex("GRID", "0", "64") + vertex("GRID", "1", "64") + vertex("0", "2", "64") +
-            vertex("GRID", "3", "64") + dxf({{0, "SEQEND"}, {8, "0"}});
-    text += dxf({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "64"}, {71, "3"},
-                 {72, "1"}}) +
-            vertex("NODES", "0", "192") + vertex("NODES", "1", "192") + vertex("NODES", "2", "192") +
-            dxf({{0, "VERTEX"}, {8, "FACES"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "128"}, {71, "1"}, {72, "2"},
-                 {73, "3"}}) +
-            dxf({{0, "SEQEND"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}});
+    const std::string text =
+        dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, dxf_version_name(GetParam())}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "ENTITIES"}}) +
+        polyline("8", "0", "0", vertex("RUN-A", "0", "32") + vertex("RUN-A", "1", "32")) +
+        polyline("16", "2", "2",
+                 vertex("GRID", "0", "64") + vertex("GRID", "1", "64") + vertex("0", "2", "64") +
+                     vertex("GRID", "3", "64")) +
+        polyline("64", "3", "1",
+                 vertex("NODES", "0", "192") + vertex("NODES", "1", "192") + vertex("NODES", "2", "192") +
+                     vertex("FACES", "0", "128") + dxf({{71, "1"}, {72, "2"}, {73, "3"}})) +
+        dxf({{0, "ENDSEC"}, {0, "EOF"}});
     const CadDocument read = testing::read_dxf_text(text);
     std::vector<std::string> names;
     for (const Layer& l : read.layers) {
@@ -265,7 +269,8 @@ std::vector<std::vector<std::pair<int, std::string>>> cell_overrides(const CadDo
             in_value = true;
         } else if (code == 304) {
             in_value = false;
-        } else if (after_rotation && !in_value && std::find(std::begin(kOverrideCodes), std::end(kOverrideCodes), code) != std::end(kOverrideCodes)) {
+        } else if (after_rotation && !in_value &&
+                   std::find(std::begin(kOverrideCodes), std::end(kOverrideCodes), code) != std::end(kOverrideCodes)) {
             out.back().emplace_back(code, value);
         }
     }
