@@ -166,6 +166,7 @@ struct PolyfaceMesh {
 struct PolygonMeshVertex {
     Vector3 location{};
     std::uint16_t flags = 64;
+    std::string layer = "0";  // the VERTEX record's own layer
     friend bool operator==(const PolygonMeshVertex&, const PolygonMeshVertex&) = default;
 };
 

@@ -160,6 +160,25 @@ std::optional<std::uint32_t> MergedCellIndex::range_of(std::size_t row, std::siz
     return entries[pos];
 }
 
+double TableCell::shown_rotation() const noexcept {
+    return rotation != 0.0 || contents.empty() ? rotation : contents.front().rotation;
+}
+
+double TableCell::shown_block_scale() const noexcept {
+    return block_scale != 1.0 || contents.empty() ? block_scale : contents.front().scale;
+}
+
+std::uint32_t legacy_override_properties(std::uint32_t legacy_word) noexcept {
+    struct Bit {
+        std::uint32_t legacy, property;
+    };
+    static constexpr Bit kBits[] = {{0x1, 0x10}, {0x2, 0x200}, {0x4, 0x200}, {0x8, 0x20}, {0x10, 0x40}, {0x20, 0x80}};
+    std::uint32_t out = 0;
+    for (const Bit& b : kBits)
+        if (legacy_word & b.legacy) out |= b.property;
+    return out;
+}
+
 const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) const {
     if (!style || !style->legacy) return *this;
     TableCell& c = converted.emplace(*this);
@@ -199,6 +218,42 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
     s.legacy_cell_overrides = 0;
     s.legacy = false;
     return c;
+}
+
+std::optional<CellStyle> TableCell::per_cell_style() const {
+    if (!style || style->legacy) return std::nullopt;
+    CellStyle s = *style;
+    const std::uint32_t p = s.override_flags;
+    std::uint32_t f = 0;
+    if (p & 0x10) f |= 0x1;
+    if (p & 0x200) f |= 0x2 | 0x4;
+    if (!contents.empty()) {
+        const CellContent& c = contents.front();
+        if (c.content_flags & 0x80) {
+            f |= 0x20;
+            s.text_height = c.text_height;
+        }
+        if (c.content_flags & 0x40) {
+            f |= 0x10;
+            s.text_style = c.text_style;
+            s.text_style_name = c.text_style_name;
+        }
+        if (c.content_flags & 0x20) {
+            f |= 0x8;
+            s.content_color = c.content_color;
+        }
+    }
+    // Top, right, bottom, left: the colour bits from 0x40, the line weight
+    // bits from 0x400.
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!(s.border_mask & (1u << k))) continue;
+        if (s.borders[k].border_flags & 8) f |= 0x40u << k;
+        if (s.borders[k].border_flags & 0x12) f |= 0x400u << k;
+    }
+    s.override_flags = f;
+    s.legacy_cell_overrides = legacy_override_properties(f);
+    s.legacy = true;
+    return s;
 }
 
 const CellBorder* border_at(const CellStyle& style, std::uint32_t edge) {

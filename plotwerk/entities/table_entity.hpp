@@ -39,6 +39,9 @@ struct CellStyle {
     Color background_color = Color::by_block();  // 63
     bool background_fill = false;                // 283
     std::uint32_t override_flags = 0;
+    // A style in the older per-cell form: override_flags holds that form's
+    // override word and this word the properties it names in the later
+    // form (legacy_override_properties), whichever reader made it.
     std::uint32_t legacy_cell_overrides = 0;
     std::uint32_t border_mask = 0;
     bool legacy = false;  // still carries overrides in the older per-cell form
@@ -159,7 +162,27 @@ struct TableCell {
     // unless its style still carries legacy overrides, else a converted copy.
     // Points at the cell or at converted (filled on demand).
     const TableCell& binary_layout(std::optional<TableCell>& converted) const;
+    // The other way: a style in the later form (a DWG read of AC1024 or
+    // later) in the older per-cell form, which the DXF groups and the older
+    // DWG layout carry. Its property word (alignment 0x10, background 0x200)
+    // and border mask name the overridden properties, and the text height,
+    // style and colour sit in the first content's format. Nothing when the
+    // cell has no style or its style is in that form already; a style that
+    // overrides nothing gives the override word 0.
+    std::optional<CellStyle> per_cell_style() const;
+
+    // The rotation and the block scale the cell shows: its own, or, when
+    // that is the default and the cell has contents, its first content's
+    // (where a table-content form keeps them).
+    double shown_rotation() const noexcept;
+    double shown_block_scale() const noexcept;
 };
+
+// The properties of the later cell style form (alignment 0x10, text colour
+// 0x20, text style 0x40, text height 0x80, background 0x200) that the bits
+// of an older per-cell override word stand for (alignment 0x1, fill 0x2,
+// fill colour 0x4, text colour 0x8, text style 0x10, text height 0x20).
+std::uint32_t legacy_override_properties(std::uint32_t legacy_word) noexcept;
 
 struct TableRow {
     std::optional<CellStyle> style;
@@ -233,6 +256,20 @@ struct TableEntity {
     std::vector<CellRange> merged_ranges;
     std::vector<TableBreakData> break_data;
     std::vector<TableBreakRange> break_ranges;
+    // The break options of a DWG record of AC1024 or later; DXF has no
+    // groups for them.
+    std::uint32_t break_option_flags = 0;
+    std::uint8_t break_flow_direction = 1;  // 1, 2 or 4
+    double break_spacing = 0;
+    // The words around the table content of such a record, kept as read
+    // for a DWG write: the byte and word in front (the handle between them
+    // is further_handle), the flag of an AC1024 record or the word of a
+    // later one, and the short behind.
+    std::uint8_t opaque_byte = 0;
+    std::uint32_t opaque_long = 0;
+    std::uint8_t opaque_flag_2010 = 0;
+    std::uint32_t opaque_long_2013 = 0;
+    std::int16_t opaque_short = 0;
     std::optional<Handle> style_handle;         // 342
     std::optional<Handle> block_record_handle;  // 343
     std::int16_t version = 0;                   // 280

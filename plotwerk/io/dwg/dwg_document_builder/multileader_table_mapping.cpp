@@ -82,7 +82,7 @@ std::vector<CellRange> cell_ranges(const std::vector<ent::MergedRangeData>& rang
     return out;
 }
 
-TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleMaps& names) {
+TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleMaps& names, DxfVersion dxf) {
     TableEntity t = TableEntity::make();
     t.common = std::move(common);
     t.block_name = names.block_name(d.insert.block_header);
@@ -109,6 +109,18 @@ TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleM
     t.border_visibility_overrides = border_numbers(d.border_visibility_overrides, [](bool b) { return b ? 1 : 0; });
     t.table_style = std::move(d.cell_style);
     t.further_handles = std::move(d.field_refs);
+    t.break_option_flags = d.break_option_flags;
+    const std::uint8_t flow = static_cast<std::uint8_t>(d.break_flow_direction & 0xFF);
+    t.break_flow_direction = flow == 2 || flow == 4 ? flow : 1;
+    t.break_spacing = d.break_spacing;
+    t.opaque_byte = d.head_byte;
+    t.opaque_long = d.head_word;
+    if (dxf == DxfVersion::AC1024) t.opaque_flag_2010 = d.head_flag != 0 ? 1 : 0;
+    else t.opaque_long_2013 = d.head_flag;
+    t.opaque_short = d.tail_short;
+    // The cells take their merged flags and spans from the ranges (and the
+    // ranges those of the older layout's cells), as a DXF read has them.
+    t.sync_cells_from_merged_ranges();
     return t;
 }
 
@@ -152,7 +164,7 @@ bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput&
         chunk.out.add_entity(map_multileader(ent::read_multileader(r, dwg, dxf), std::move(common)));
         return true;
     case -16:  // ACAD_TABLE
-        chunk.out.add_entity(map_table(ent::read_table(r, dwg, dxf), std::move(common), *ctx.names));
+        chunk.out.add_entity(map_table(ent::read_table(r, dwg, dxf), std::move(common), *ctx.names, dxf));
         return true;
     default: return false;
     }

@@ -67,6 +67,7 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
         for (PendingVertex& v : list)
             if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
                 Vertex3DPolyline out;
+                out.layer = v3->common->layer.str();
                 out.handle = v3->handle;
                 out.location = v3->location;
                 out.flags = v3->flags;
@@ -88,7 +89,8 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
         }
     } else if (PolygonMesh* p = e.get_if_mut<PolygonMesh>()) {
         for (PendingVertex& v : list)
-            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) p->vertices.push_back({v3->location, v3->flags});
+            if (auto* v3 = std::get_if<PendingVertex3D>(&v))
+                p->vertices.push_back({v3->location, v3->flags, v3->common->layer.str()});
     }
 }
 

@@ -148,10 +148,9 @@ DxfResult<void> DxfBinaryReader::reset() {
     std::byte head[kBinarySentinel.size() + 2];
     auto n = source_.read_exact(std::span(head, kBinarySentinel.size()));
     if (!n) return std::unexpected(DxfError::io(std::move(n.error())));
-    if (*n < kBinarySentinel.size() ||
-        std::memcmp(head, kBinarySentinel.data(), kBinarySentinel.size()) != 0) {
+    if (*n < kBinarySentinel.size()) return std::unexpected(unexpected_eof());
+    if (std::memcmp(head, kBinarySentinel.data(), kBinarySentinel.size()) != 0)
         return std::unexpected(DxfError::parse("Invalid binary DXF sentinel"));
-    }
     auto more = source_.read_exact(std::span(head + kBinarySentinel.size(), 2));
     if (!more) return std::unexpected(DxfError::io(std::move(more.error())));
     if (*more < 2) return std::unexpected(unexpected_eof());

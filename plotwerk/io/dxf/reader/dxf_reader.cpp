@@ -149,13 +149,17 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
                         std::memcmp(head, kBinaryMagic.data(), kBinaryMagic.size()) == 0;
     std::unique_ptr<DxfStreamReader> inner;
     if (binary) {
-        // The whole sentinel and at least the first code must be there.
-        if (*got < sizeof head)
+        const auto short_input = [] {
             return std::unexpected(DxfError::io(
                 support::file::IoError{support::file::IoError::Kind::Io, 0, "unexpected end of file"}));
+        };
+        // The whole sentinel must be there before it is compared.
+        if (*got < kBinarySentinel.size()) return short_input();
         auto reader = std::make_unique<DxfBinaryReader>(std::move(source));
-        // Checks the sentinel's last four bytes and stands after it.
+        // Checks the sentinel, then that the first code follows it, and
+        // stands after the sentinel.
         if (auto r = reader->reset(); !r) return std::unexpected(std::move(r.error()));
+        if (*got < sizeof head) return short_input();
         const auto first = static_cast<std::uint8_t>(head[kBinarySentinel.size()]);
         const auto second = static_cast<std::uint8_t>(head[kBinarySentinel.size() + 1]);
         reader->set_one_byte_codes(first == 0x00 && second >= 0x20 && second <= 0x7E);

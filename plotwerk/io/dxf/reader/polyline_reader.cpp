@@ -142,8 +142,9 @@ struct PolylineBuilder {
             }
             // A polyface mesh has no use for a VERTEX that is neither.
         } else if (flags & kPolygonMesh) {
-            // The model keeps neither layer nor handle of a mesh vertex.
-            mesh_vertices.push_back(PolygonMeshVertex{v.location, v.flags});
+            // The model keeps no handle of a mesh vertex: each takes a new
+            // one when written.
+            mesh_vertices.push_back(PolygonMeshVertex{v.location, v.flags, std::move(v.layer)});
         } else if (flags & k3dPolyline) {
             vertices_3d.push_back(Vertex3DPolyline{std::move(v.layer), v.handle, v.location, v.flags});
         } else {

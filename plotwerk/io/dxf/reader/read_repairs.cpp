@@ -221,11 +221,29 @@ DxfResult<void> add_undeclared_layers(CadDocument& doc) {
         l.handle = *h;
         return doc.layers.add(std::move(l));
     };
+    // Vertices hold their layer as plain text, nearly always the text of
+    // the layer before: only a new one is interned.
+    auto need_text = [&](const std::string& layer) -> DxfResult<void> {
+        if (last && *last == layer) return {};
+        return need(InternedName(layer));
+    };
     for (const SharedEntity& e : doc.entities) {
         if (auto r = need(e->common().layer); !r) return r;
-        if (const Insert* insert = e->get_if<Insert>())
+        if (const Insert* insert = e->get_if<Insert>()) {
             for (const AttributeEntity& a : insert->attributes)
                 if (auto r = need(a.common.layer); !r) return r;
+        } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
+            for (const Vertex3DPolyline& v : p->vertices)
+                if (auto r = need_text(v.layer); !r) return r;
+        } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
+            for (const PolygonMeshVertex& v : m->vertices)
+                if (auto r = need_text(v.layer); !r) return r;
+        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
+            for (const PolyfaceVertex& v : f->vertices)
+                if (auto r = need(v.common.layer); !r) return r;
+            for (const PolyfaceFace& face : f->faces)
+                if (auto r = need(face.common.layer); !r) return r;
+        }
     }
     return {};
 }

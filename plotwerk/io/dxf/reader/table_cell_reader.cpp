@@ -1,6 +1,7 @@
 #include "plotwerk/io/dxf/reader/table_cell_reader.hpp"
 
 #include "plotwerk/io/dxf/reader/table_entity_reader.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -27,28 +28,25 @@ CellStyle& style_of(TableCell& cell) {
 // The borders in the model's order: top, right, bottom, left.
 constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
 
-// The legacy override bit and the property bit that a group marks outside
-// the value block, or nothing for a group that marks nothing.
-struct OverrideMark {
-    std::uint32_t legacy = 0, property = 0;
-};
-std::optional<OverrideMark> mark_of(std::int32_t code) noexcept {
+// The legacy override bit that a group marks outside the value block, or
+// 0 for a group that marks nothing.
+std::uint32_t mark_of(std::int32_t code) noexcept {
     switch (code) {
-        case 170: return OverrideMark{0x1, 0x10};
-        case 283: return OverrideMark{0x2, 0x200};
-        case 63: return OverrideMark{0x4, 0x200};
-        case 64: return OverrideMark{0x8, 0x20};
-        case 7: return OverrideMark{0x10, 0x40};
-        case 140: return OverrideMark{0x20, 0x80};
-        case 69: return OverrideMark{0x40, 0};
-        case 65: return OverrideMark{0x80, 0};
-        case 66: return OverrideMark{0x100, 0};
-        case 68: return OverrideMark{0x200, 0};
-        case 279: case 289: return OverrideMark{0x400, 0};
-        case 275: case 285: return OverrideMark{0x800, 0};
-        case 276: case 286: return OverrideMark{0x1000, 0};
-        case 278: case 288: return OverrideMark{0x2000, 0};
-        default: return std::nullopt;
+        case 170: return 0x1;
+        case 283: return 0x2;
+        case 63: return 0x4;
+        case 64: return 0x8;
+        case 7: return 0x10;
+        case 140: return 0x20;
+        case 69: return 0x40;
+        case 65: return 0x80;
+        case 66: return 0x100;
+        case 68: return 0x200;
+        case 279: case 289: return 0x400;
+        case 275: case 285: return 0x800;
+        case 276: case 286: return 0x1000;
+        case 278: case 288: return 0x2000;
+        default: return 0;
     }
 }
 
@@ -162,10 +160,10 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
     if (!open_) return;
     TableCell& cell = *open_;
     if (!value_mode_) {
-        if (auto mark = mark_of(p.code)) {
+        if (const std::uint32_t mark = mark_of(p.code)) {
             CellStyle& s = style_of(cell);
-            s.override_flags |= mark->legacy;
-            s.legacy_cell_overrides |= mark->property;
+            s.override_flags |= mark;
+            s.legacy_cell_overrides = legacy_override_properties(s.override_flags);
             s.legacy = true;
         }
     }
@@ -274,8 +272,10 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
         case 331: {
             CellContent& c = content();
             if (auto h = p.as_handle()) {
-                open_attribute_ = c.attributes.size();
-                c.attributes.push_back(TableAttribute{*h, {}, 0});
+                // Numbered by its place: the attributes before it.
+                const std::size_t before = c.attributes.size();
+                open_attribute_ = before;
+                c.attributes.push_back(TableAttribute{*h, {}, support::saturating_cast<std::int32_t>(before)});
             }
             return;
         }

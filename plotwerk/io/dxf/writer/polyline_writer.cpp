@@ -248,10 +248,9 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(75, static_cast<std::int16_t>(p.smooth_surface_type));
         write_normal(w, p.normal);
         xdata(c);
-        // Mesh vertices keep neither handle nor layer of their own: each
-        // takes a new handle and the mesh's layer.
+        // Mesh vertices keep no handle of their own: each takes a new one.
         for (const PolygonMeshVertex& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, c.layer, &c.color, "AcDbPolygonMeshVertex");
+            write_vertex_head(take_handle(), c.handle, v.layer, &c.color, "AcDbPolygonMeshVertex");
             w.write_point3d(10, v.location);
             if (v.flags != 0) w.write_i16(70, static_cast<std::int16_t>(v.flags));
         }

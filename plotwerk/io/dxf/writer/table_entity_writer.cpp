@@ -176,45 +176,6 @@ constexpr std::array<BorderCodes, 4> kCellBorders{{
     {68, 278, 288, 0x200, 0x2000},
 }};
 
-// A cell style in the later form (a DWG read of AC1024 or later) in the
-// per-cell form the groups carry: its property word (alignment 0x10, fill
-// 0x200) and its border mask name the overridden properties, and the text
-// height, style and colour sit in the first content's format. Nothing when
-// the style is already in that form; a style that overrides nothing gives
-// the flag word 0, which the caller writes as no override at all.
-std::optional<CellStyle> legacy_form(const TableCell& cell) {
-    if (!cell.style || cell.style->legacy) return std::nullopt;
-    CellStyle s = *cell.style;
-    const std::uint32_t p = s.override_flags;
-    std::uint32_t f = 0;
-    if (p & 0x10) f |= 0x1;
-    if (p & 0x200) f |= 0x2 | 0x4;
-    if (!cell.contents.empty()) {
-        const CellContent& c = cell.contents.front();
-        if (c.content_flags & 0x80) {
-            f |= 0x20;
-            s.text_height = c.text_height;
-        }
-        if (c.content_flags & 0x40) {
-            f |= 0x10;
-            s.text_style = c.text_style;
-            s.text_style_name = c.text_style_name;
-        }
-        if (c.content_flags & 0x20) {
-            f |= 0x8;
-            s.content_color = c.content_color;
-        }
-    }
-    for (std::size_t k = 0; k < kCellBorders.size(); ++k) {
-        if (!(s.border_mask & (1u << k))) continue;
-        if (s.borders[k].border_flags & 8) f |= kCellBorders[k].color_bit;
-        if (s.borders[k].border_flags & 0x12) f |= kCellBorders[k].line_bit;
-    }
-    s.override_flags = f;
-    s.legacy_cell_overrides = p;
-    return s;
-}
-
 }  // namespace
 
 DxfResult<void> SectionWriter::write_table_body(const TableEntity& t, Handle owner) {
@@ -341,14 +302,13 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
                 w.write_i16(177, support::saturating_cast<std::int16_t>(cell.override_flags));
             }
             w.write_i16(178, cell.virtual_edge);
-            // A DWG read of AC1024 or later finds the rotation in the
-            // first content's format.
-            const bool own_rotation = cell.rotation != 0.0 || cell.contents.empty();
-            w.write_double(145, own_rotation ? cell.rotation : cell.contents.front().rotation);
+            // A DWG read of AC1024 or later finds the rotation and the
+            // block scale in the first content's format.
+            w.write_double(145, cell.shown_rotation());
 
             const CellContent* content = cell.contents.empty() ? nullptr : &cell.contents.front();
             if (cell.cell_type == 2) {
-                w.write_double(144, cell.block_scale);
+                w.write_double(144, cell.shown_block_scale());
                 if (content && content->block_handle) w.write_handle(340, *content->block_handle);
             } else if (content) {
                 const bool value_block = modern && content->content_type == 1;
@@ -372,7 +332,7 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
                 }
             }
 
-            const std::optional<CellStyle> converted = legacy_form(cell);
+            const std::optional<CellStyle> converted = cell.per_cell_style();
             if (cell.style && (!converted || converted->override_flags != 0)) {
                 CellStyle named;
                 const CellStyle* style = converted ? &*converted : &*cell.style;

@@ -204,9 +204,10 @@ TEST(PolylineReader, PolygonMesh) {
     EXPECT_EQ(m->n_density, 5);
     EXPECT_EQ(m->smooth_surface_type, 8);
     EXPECT_EQ(m->normal, (Vector3{0, 1, 0}));
-    // Flags 64 in a polygon mesh make a mesh vertex, not a polyface vertex.
+    // Flags 64 in a polygon mesh make a mesh vertex, not a polyface vertex;
+    // a mesh vertex keeps its own layer.
     ASSERT_EQ(m->vertices.size(), 2u);
-    EXPECT_EQ(m->vertices[0], (PolygonMeshVertex{{1, 2, 3}, 64}));
+    EXPECT_EQ(m->vertices[0], (PolygonMeshVertex{{1, 2, 3}, 64, "V"}));
     EXPECT_EQ(m->vertices[1], (PolygonMeshVertex{{4, 5, 0}, 192}));
 }
 

@@ -1,5 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
 
+#include <algorithm>
+
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/cell_values.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
 
@@ -92,6 +94,10 @@ TableCell read_cell(DwgMergedReader& r, DwgVersion dwg) {
     }
     const std::int64_t contents = checked_items(r, m.read_bit_long(), kMinContentBits);
     for (std::int64_t i = 0; i < contents && more(r); ++i) cell.contents.push_back(read_content(r, dwg));
+    // A cell that holds a block is a block cell, as the DXF form has it.
+    const bool block = std::any_of(cell.contents.begin(), cell.contents.end(),
+                                   [](const CellContent& c) { return c.content_type == 4; });
+    cell.cell_type = block ? 2 : 1;
     cell.style = read_cell_style(r);
     cell.style_id = u32(m.read_bit_long());
     if (m.read_bit_long() != 0) {
@@ -130,13 +136,10 @@ CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) 
     virtual_edge = m.read_byte();
     s.style_type = 1;
     s.legacy = true;
+    // In the form a DXF read gives too, which the conversion for the later
+    // layout takes.
     s.override_flags = flags;
-    s.legacy_cell_overrides = flags;
-    if (flags & 0x1) s.property_flags |= 0x10;
-    if (flags & 0x8) s.property_flags |= 0x20;
-    if (flags & 0x10) s.property_flags |= 0x40;
-    if (flags & 0x20) s.property_flags |= 0x80;
-    if (flags & 0x6) s.property_flags |= 0x200;
+    s.legacy_cell_overrides = legacy_override_properties(flags);
     if (flags & 0x1) s.alignment = m.read_bit_short();
     if (flags & 0x2) s.background_fill = !m.read_bit();
     if (flags & 0x4) s.background_color = read_cmc(r);

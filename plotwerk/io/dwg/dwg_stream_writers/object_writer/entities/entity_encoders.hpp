@@ -40,6 +40,8 @@ std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name)
 // The common data of a record an entity owns (vertex, sequence end): the
 // owner's layer and colour, by layer otherwise.
 EntityCommon owned_record_common(const EntityCommon& owner, Handle handle);
+// The same on a layer of the record's own.
+EntityCommon owned_record_common(const EntityCommon& owner, Handle handle, std::string_view layer);
 DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle);
 
 // ---- text, attributes and inserts ----
@@ -61,6 +63,7 @@ struct OwnedVertex {
     Handle handle;  // 0: takes the next free handle
     Vector3 point;
     std::uint8_t flags;
+    std::string_view layer;  // the vertex's own; viewed, its owner outlives the write
 };
 // The owned-record references of a heavy polyline header.
 void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend);

@@ -130,7 +130,7 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
     if (auto done = w.register_object(common.handle); !done) return done;
 
     return write_owned_chain(w, common, owned, seqend, [&](std::size_t i) {
-        w.write_common_entity_data(tc::kVertex3d, owned_record_common(common, owned[i]));
+        w.write_common_entity_data(tc::kVertex3d, owned_record_common(common, owned[i], vertices[i].layer));
         walked(w, ent::Vertex3dData{vertices[i].flags, p3(vertices[i].point)});
     });
 }
@@ -139,7 +139,7 @@ DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
     for (const Vertex3DPolyline& v : p.vertices)
-        vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags)});
+        vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags), v.layer});
     const std::uint8_t curve = p.smooth_surface_type == 5 ? 1 : p.smooth_surface_type == 6 ? 2 : 0;
     return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices);
 }
@@ -149,7 +149,7 @@ DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
     // vertex takes a new handle.
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
-    for (const PolylineVertex& v : p.vertices) vertices.push_back({Handle{}, v.location, 32});
+    for (const PolylineVertex& v : p.vertices) vertices.push_back({Handle{}, v.location, 32, p.common.layer});
     return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices);
 }
 
@@ -168,7 +168,7 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
-        w.write_common_entity_data(tc::kVertexMesh, owned_record_common(p.common, owned[i]));
+        w.write_common_entity_data(tc::kVertexMesh, owned_record_common(p.common, owned[i], p.vertices[i].layer));
         walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
     });
 }

@@ -227,13 +227,17 @@ void write_geometry(DwgBitWriter& m, const CellContentGeometry& g) {
 void write_content_cell(DwgObjectWriter& w, const TableCell& stored) {
     std::optional<TableCell> converted;
     const TableCell* cell = &stored.binary_layout(converted);
-    // This layout has no rotation of the cell's own: it goes with the first
-    // content's format, where a DWG read finds it.
-    std::optional<TableCell> rotated;
-    if (cell->rotation != 0.0 && !cell->contents.empty() && cell->contents.front().rotation == 0.0) {
-        rotated = *cell;
-        rotated->contents.front().rotation = cell->rotation;
-        cell = &*rotated;
+    // This layout has no rotation or block scale of the cell's own: they go
+    // with the first content's format, where a DWG read finds them.
+    const bool rotate = cell->rotation != 0.0;
+    const bool scale = cell->cell_type != 1 && cell->block_scale != 1.0;
+    std::optional<TableCell> carried;
+    if ((rotate || scale) && !cell->contents.empty()) {
+        carried = *cell;
+        CellContent& first = carried->contents.front();
+        if (rotate && first.rotation == 0.0) first.rotation = cell->rotation;
+        if (scale && first.scale == 1.0) first.scale = cell->block_scale;
+        cell = &*carried;
     }
     const TableCell& c = *cell;
     DwgBitWriter& m = w.merged.main();
@@ -443,9 +447,8 @@ void write_table_content(DwgObjectWriter& w, const TableEntity& table, std::stri
 
 void write_legacy_color(DwgObjectWriter& w, const Color& c) { w.merged.write_cm_color(c); }
 
-void write_legacy_cell_overrides(DwgObjectWriter& w, const TableCell& cell) {
+void write_legacy_cell_overrides(DwgObjectWriter& w, const TableCell& cell, const CellStyle& s) {
     DwgBitWriter& m = w.merged.main();
-    const CellStyle& s = *cell.style;
     const std::uint32_t f = s.override_flags;
     m.write_bit_long(bl(f));
     m.write_byte(static_cast<std::uint8_t>(cell.virtual_edge));
@@ -481,7 +484,7 @@ void write_legacy_cell(DwgObjectWriter& w, const TableCell& cell) {
     m.write_bit((cell.autofit & 1) != 0);
     m.write_bit_long(cell.column_span);
     m.write_bit_long(cell.row_span);
-    m.write_bit_double(cell.rotation);
+    m.write_bit_double(cell.shown_rotation());
     std::uint64_t block = value_of(cell.first_handle);
     if (!cell.first_handle && !cell.contents.empty()) block = value_of(cell.contents.front().block_handle);
     w.merged.handles().write_handle(5, block);
@@ -492,7 +495,7 @@ void write_legacy_cell(DwgObjectWriter& w, const TableCell& cell) {
         w.merged.text_stream().write_variable_text(!v.formatted_text.empty() ? v.formatted_text : v.text);
     }
     if (!text_cell) {
-        m.write_bit_double(cell.block_scale);
+        m.write_bit_double(cell.shown_block_scale());
         const CellContent* b = first_content(cell, 4);
         const bool attributes = b && !b->attributes.empty();
         m.write_bit(attributes);
@@ -507,8 +510,13 @@ void write_legacy_cell(DwgObjectWriter& w, const TableCell& cell) {
             }
         }
     }
-    m.write_bit(cell.style.has_value());
-    if (cell.style) write_legacy_cell_overrides(w, cell);
+    // A style in the later form goes in the per-cell form; one that
+    // overrides nothing is no override data.
+    const std::optional<CellStyle> converted = cell.per_cell_style();
+    const CellStyle* style = converted ? &*converted : cell.style ? &*cell.style : nullptr;
+    if (converted && converted->override_flags == 0) style = nullptr;
+    m.write_bit(style != nullptr);
+    if (style) write_legacy_cell_overrides(w, cell, *style);
     if (w.version >= DwgVersion::AC21) {
         m.write_bit_long(cell.extended_flags);
         const CellContent* v = first_content(cell, 1);
@@ -616,23 +624,24 @@ DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
         write_legacy_layout(w, table);
         return w.register_object(table.common.handle);
     }
-    // The words around the content are kept by no model field: the head
-    // handle is the table's further handle, the rest are written as zeros.
-    m.write_byte(0);
+    // The words around the content as a DWG read kept them; the head
+    // handle is the table's further handle.
+    m.write_byte(table.opaque_byte);
     h.write_handle(4, value_of(table.further_handle));
-    m.write_bit_long(0);
-    if (w.dxf_version == DxfVersion::AC1024) m.write_bit(false);
-    else m.write_bit_long(0);
+    m.write_bit_long(bl(table.opaque_long));
+    if (w.dxf_version == DxfVersion::AC1024) m.write_bit((table.opaque_flag_2010 & 1) != 0);
+    else m.write_bit_long(bl(table.opaque_long_2013));
     // The entity keeps no name or description of its content.
     write_table_content(w, table, "", "");
-    m.write_bit_short(0);
+    m.write_bit_short(table.opaque_short);
     m.write_3bit_double(p3(table.direction));
-    const bool breaks = !table.break_data.empty();
+    const bool breaks =
+        table.break_option_flags != 0 || !table.break_data.empty() || table.break_spacing != 0.0;
     m.write_bit_long(breaks ? 1 : 0);
     if (breaks) {
-        m.write_bit_long(0);  // option flags
-        m.write_bit_long(0);  // flow direction
-        m.write_bit_double(0.0);
+        m.write_bit_long(bl(table.break_option_flags));
+        m.write_bit_long(table.break_flow_direction);
+        m.write_bit_double(table.break_spacing);
         m.write_bit_long(0);
         m.write_bit_long(0);
         m.write_bit_long(bl(table.break_data.size()));

@@ -45,6 +45,13 @@ EntityCommon owned_record_common(const EntityCommon& owner, Handle handle) {
     return c;
 }
 
+EntityCommon owned_record_common(const EntityCommon& owner, Handle handle, std::string_view layer) {
+    EntityCommon c = owned_record_common(owner, handle);
+    // Most vertices stand on their owner's layer: that name is interned already.
+    if (c.layer != layer) c.layer = InternedName(layer);
+    return c;
+}
+
 DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle) {
     w.previous_entity.reset();
     w.next_entity.reset();

@@ -534,7 +534,7 @@ TEST(AcadTableDecoder, OlderLayoutCellsAndOverrides) {
         ASSERT_TRUE(text.style.has_value());
         EXPECT_TRUE(text.style->legacy);
         EXPECT_FALSE(text.style->background_fill);
-        EXPECT_EQ(text.style->property_flags, 0x80u | 0x200u);
+        EXPECT_EQ(text.style->legacy_cell_overrides, 0x80u | 0x200u);  // in the form a DXF read gives
         EXPECT_EQ(text.style->text_height, 0.3);
         EXPECT_EQ(text.style->borders[0].line_weight, LineWeight::value(25));
         EXPECT_FALSE(text.style->borders[0].visible);

@@ -52,6 +52,7 @@ TableEntity legacy_table(Handle block) {
     styled.merged = 1;
     styled.column_span = 2;
     CellStyle& s = styled.style.emplace();
+    s.legacy = true;  // the per-cell form, as a DXF read gives it
     s.override_flags = 0x1 | 0x8 | 0x20 | 0x400;
     s.alignment = 5;
     s.content_color = Color::index(1);
@@ -111,8 +112,10 @@ TEST_P(LegacyTableEncoder, RoundTrips) {
     const TableCell& s = t.rows[1].cells[1];
     EXPECT_EQ(text_of(s), "x");
     EXPECT_EQ(s.cell_flags, 4);
-    EXPECT_EQ(s.merged, 1);
-    EXPECT_EQ(s.column_span, 2);
+    // Its span reaches past the last column and merges nothing: the cells
+    // take their merged flags and spans from the merged ranges.
+    EXPECT_EQ(s.merged, 0);
+    EXPECT_EQ(s.column_span, 1);
     ASSERT_TRUE(s.style);
     EXPECT_EQ(s.style->override_flags, sent.rows[1].cells[1].style->override_flags);
     EXPECT_EQ(s.style->alignment, 5);
@@ -227,10 +230,14 @@ TEST_P(TableContentEncoder, RoundTrips) {
     ASSERT_TRUE(back.first) << "the table was not read back as one";
     EXPECT_EQ(back.second, back.first);
 
-    // Rows without a style id of their own are numbered title, header.
+    // Rows without a style id of their own are numbered title, header; a
+    // cell holding a block is a block cell, and the cells take their merged
+    // flags and spans from the merged ranges.
     TableEntity expected = sent;
     expected.rows[0].value2 = 1;
     expected.rows[1].value2 = 2;
+    expected.rows[1].cells[0].cell_type = 2;
+    expected.sync_cells_from_merged_ranges();
     const TableEntity& t = *back.first;
     EXPECT_EQ(t.insertion_point, expected.insertion_point);
     EXPECT_EQ(t.block_record_handle, block);
