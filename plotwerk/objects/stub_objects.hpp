@@ -36,8 +36,8 @@ struct ObjectCommonFields {
 };
 
 // Class data kept as read: the class name, the groups, the payload and the
-// handles it refers to (a proxy's and a registered-class object's are
-// their references).
+// handles it refers to (a proxy or a registered-class object keeps these
+// in its references instead, each with its kind).
 struct ClassDataAsRead {
     std::string class_name;
     PreservedPairs pairs;

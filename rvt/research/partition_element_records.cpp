@@ -105,8 +105,10 @@ std::optional<Marker> bbox_marker(std::uint32_t release) {
 std::optional<Marker> unknown_record_marker(RevitFile& file) {
     const auto release = file.layout_release();
     const auto expected = release ? bbox_marker(*release) : std::nullopt;
-    if (!expected || schema_agrees(file, *expected)) return std::nullopt;
-    return partition_element_records_2023::record_marker(file)->bytes;
+    if (!expected) return std::nullopt;
+    const auto own = partition_element_records_2023::record_marker(file);
+    if (!own || own->bytes == *expected) return std::nullopt;
+    return own->bytes;
 }
 
 std::uint16_t closing_tag(const Marker& marker) {

@@ -22,8 +22,8 @@ struct ProxyRecordFields {
     std::int32_t class_id = 499;  // the application class (91)
     std::uint32_t format = 0;     // maintenance version << 16 | version
     bool data_is_dxf = false;     // 70
-    // The bits of the object data (93 or 161; none when neither is kept)
-    // and of the string data after it (96 or 162, else 94).
+    // The bits of the object data (93, else 161; none when neither is
+    // kept) and of the string data after it (96, else 162, else 94).
     std::optional<std::uint32_t> data_bits;
     std::uint32_t string_bits = 0;
 

@@ -4,6 +4,7 @@
 // refers to, each with the kind of reference its group tells.
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
@@ -83,9 +84,9 @@ DxfResult<ProxyRead> read_proxy(DxfStreamReader& stream) {
     return r;
 }
 
-// The first of two codes kept, as a bit count.
-std::optional<std::uint32_t> kept_bits(const PreservedPairs& groups, std::int32_t code, std::int32_t wide_code) {
-    for (const std::int32_t c : {code, wide_code})
+// The bit count of the first of the codes kept, in the order given.
+std::optional<std::uint32_t> kept_bits(const PreservedPairs& groups, std::initializer_list<std::int32_t> codes) {
+    for (const std::int32_t c : codes)
         if (const std::int64_t v = first_kept_integer(groups, c, -1); v >= 0)
             return static_cast<std::uint32_t>(v);  // its low 32 bits
     return std::nullopt;
@@ -101,8 +102,8 @@ ProxyRecordFields proxy_record_fields(const PreservedPairs& groups) {
     f.format = low != 0 || high != 0 ? high << 16 | (low & 0xFFFF)
                                      : static_cast<std::uint32_t>(first_kept_integer(groups, 95, 0));
     f.data_is_dxf = first_kept_integer(groups, 70, 0) != 0;
-    f.data_bits = kept_bits(groups, 93, 161);
-    f.string_bits = kept_bits(groups, 96, 162).value_or(kept_bits(groups, 94, 94).value_or(0));
+    f.data_bits = kept_bits(groups, {93, 161});
+    f.string_bits = kept_bits(groups, {96, 162, 94}).value_or(0);
     return f;
 }
 

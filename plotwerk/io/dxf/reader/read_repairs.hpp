@@ -34,10 +34,11 @@ void repoint_dangling_text_styles(CadDocument& doc);
 // Layouts whose block record is missing take the model-space record or a
 // paper-space record that no layout uses.
 void rewire_dangling_layout_block_records(CadDocument& doc);
-// Every layer name that an entity, a block entity, an attribute, a vertex or
-// a polyface face stands on and the layer table lacks gets a layer of default properties, in the order
-// of first use: simple writers leave the table out or incomplete and rely on
-// readers to make them. An empty name is left alone.
+// Every layer name that an entity, a block entity, an attribute, a vertex
+// or a polyface face stands on and the layer table lacks gets a layer of
+// default properties, in the order of first use: simple writers leave the
+// table out or incomplete and rely on readers to make them. An empty name
+// is left alone.
 DxfResult<void> add_undeclared_layers(CadDocument& doc);
 // R12 (AC1009) drawings: viewports take their view settings and frozen
 // layers from the "MVIEW" group of their extended data.

@@ -16,9 +16,9 @@
 namespace plotwerk::io::dxf::writer {
 
 // 0 and 5, the reactors, the extension dictionary, 330 owner, then the
-// subclass marker unless it is empty. The object's own reactors and dictionary are taken when
-// it holds them, else those the drawing keeps under its handle; only
-// handles the file holds are written.
+// subclass marker unless it is empty. The object's own reactors and
+// dictionary are taken when it holds them, else those the drawing keeps
+// under its handle; only handles the file holds are written.
 StickyWriter& write_linked_object_head(SectionWriter& s, std::string_view name, Handle handle, Handle owner,
                                        std::string_view marker, std::span<const Handle> reactors = {},
                                        const std::optional<Handle>& xdictionary = std::nullopt);

@@ -331,7 +331,6 @@ DxfResult<void> write_dictionary_with_default(SectionWriter& s, const Dictionary
 
 }  // namespace
 
-
 DxfResult<void> SectionWriter::write_dictionary(const Dictionary& d) {
     StickyWriter& w = w_;
     w.write_string(0, "DICTIONARY");
@@ -441,7 +440,8 @@ DxfResult<void> write_kept_or_valued_object(SectionWriter& s, const ObjectType& 
 
 // The kinds kept as their groups (an object context, geographic data, data
 // and class objects, associative, architectural and unknown objects), or
-// written from their values where they hold none; false for any other kind.
+// written from their values where they hold none; nothing for any other
+// kind.
 std::optional<DxfResult<void>> write_kept_kind(SectionWriter& s, const ObjectType& object) {
     const PreservedPairs* groups = nullptr;
     switch (object.tag()) {
