@@ -249,11 +249,7 @@ namespace {
 
 // The Bool view of a text: a decimal within 32 bits, true when not zero.
 std::optional<bool> parse_bool_text(std::string_view text) noexcept {
-    auto v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return *v != 0;
+    return parse_decimal_integer<std::int32_t>(text).transform([](std::int32_t v) { return v != 0; });
 }
 
 bool is_integer_type(GroupCodeValueType type) noexcept {
@@ -264,11 +260,7 @@ bool is_integer_type(GroupCodeValueType type) noexcept {
 template <typename T>
 std::optional<T> as_integer(std::int32_t code, std::string_view text) noexcept {
     const GroupCodeValueType type = GroupCodeValueType::from_raw_code(code);
-    if (is_integer_type(type)) {
-        auto v = parse_decimal_i64(text);
-        if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return std::nullopt;
-        return static_cast<T>(*v);
-    }
+    if (is_integer_type(type)) return parse_decimal_integer<T>(text);
     if (type == GroupCodeValueType::Bool) {
         if (auto b = parse_bool_text(text)) return static_cast<T>(*b ? 1 : 0);
     }

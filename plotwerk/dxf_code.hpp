@@ -5,6 +5,7 @@
 // typed views give nothing.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,6 +118,14 @@ void append_hex_bytes(std::vector<std::uint8_t>& out, std::string_view text);
 std::string_view trim_white_space(std::string_view text) noexcept;
 // A decimal integer: trimmed, one optional "+" or "-", ASCII digits only.
 std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept;
+// The same within the range of T, or nothing: the one reading of an
+// integer from group text (the integer views above read through it).
+template <typename T>
+std::optional<T> parse_decimal_integer(std::string_view text) noexcept {
+    const std::optional<std::int64_t> v = parse_decimal_i64(text);
+    if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(*v);
+}
 // A decimal number: trimmed, optional sign, digits with an optional point
 // and exponent, or inf, infinity or nan in any letter case.
 std::optional<double> parse_decimal_double(std::string_view text) noexcept;

@@ -161,10 +161,13 @@ struct ImageDefinitionReactor : ObjectCommonFields {
 struct GeoData : ObjectCommonFields {
     Handle host_block{};
     ClassDataAsRead data;
-    // The values of a version-1 record that no DXF group holds: its point,
-    // its vector, and the first and second flag of its civil block.
+    // A version-1 record's point and vector as its DWG record held them:
+    // its groups carry them too (11 and 43 to 45) and win where they hold
+    // them, so these stand only for groups without them.
     Vector3 version1_point{};
     Vector3 version1_vector{1, 1, 1};
+    // The two flags of a version-1 record's civil block that no DXF group
+    // holds (the first and the last of its four).
     std::array<bool, 2> civil_flags{};
     friend bool operator==(const GeoData&, const GeoData&) = default;
 };

@@ -280,6 +280,30 @@ TEST(DecimalNumbers, IntegersWithinSixtyFourBits) {
     for (const Case& c : cases) EXPECT_EQ(parse_decimal_i64(c.text), c.value) << c.text;
 }
 
+// Group text of every reader becomes a narrow integer one way: the 64-bit
+// rules, then the width's range; the views of an integer code agree.
+TEST(DecimalNumbers, IntegersWithinTheirWidth) {
+    struct Case {
+        std::string text;
+        std::optional<std::int16_t> i16;
+        std::optional<std::int32_t> i32;
+    };
+    const Case cases[] = {
+        {"\t-32768  ", INT16_MIN, INT16_MIN},
+        {"32768", std::nullopt, 32768},
+        {"+2147483647", std::nullopt, INT32_MAX},
+        {"-2147483649", std::nullopt, std::nullopt},
+        {"1.0", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_decimal_integer<std::int16_t>(c.text), c.i16) << c.text;
+        EXPECT_EQ(parse_decimal_integer<std::int32_t>(c.text), c.i32) << c.text;
+        EXPECT_EQ((DxfGroupView{70, c.text}.as_i16()), c.i16) << c.text;
+        EXPECT_EQ((DxfGroupView{90, c.text}.as_i32()), c.i32) << c.text;
+    }
+}
+
 TEST(HandleText, ParsesHexadecimalHandles) {
     struct Case {
         std::string text;

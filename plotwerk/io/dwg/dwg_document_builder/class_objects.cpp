@@ -197,7 +197,7 @@ void process_geodata(const NonEntityCommonData& c, Handle h, DwgMergedReader& r,
     set_object_common(g, h, c);
     g.host_block = body.host_block;
     g.data.pairs = object_reader::objects::geodata_groups(body, c.reactors, c.xdictionary);
-    // The values no group holds are the model's own.
+    // The version-1 values, also those no group holds, are the model's own.
     g.version1_point = body.third_point;
     g.version1_vector = body.scale_vector;
     g.civil_flags = {body.trailing_flags[0], body.trailing_flags[3]};

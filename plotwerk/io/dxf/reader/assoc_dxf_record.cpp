@@ -1,7 +1,6 @@
 #include "plotwerk/io/dxf/reader/assoc_dxf_record.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
@@ -14,13 +13,8 @@ std::size_t clamp_count(std::int64_t n) noexcept {
 }
 
 std::int32_t parse_i32_or_zero(std::string_view text) noexcept {
-    const std::optional<std::int64_t> v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
-        return 0;
-    return static_cast<std::int32_t>(*v);
+    return parse_decimal_integer<std::int32_t>(text).value_or(0);
 }
-
-std::int64_t parse_i64_or_zero(std::string_view text) noexcept { return parse_decimal_i64(text).value_or(0); }
 
 double parse_f64_or_zero(std::string_view text) noexcept { return parse_decimal_double(text).value_or(0.0); }
 
@@ -128,7 +122,7 @@ double AssocCursor::f64(std::int32_t code) noexcept {
 
 std::int64_t AssocCursor::i64() noexcept {
     const AssocPair* p = next(160);
-    return p ? parse_i64_or_zero(p->value) : 0;
+    return p ? parse_decimal_i64(p->value).value_or(0) : 0;
 }
 
 std::string AssocCursor::text() {

@@ -38,7 +38,6 @@ struct AssocPair {
 
 // Number texts (trimmed first); 0 or 0.0 for anything that is not one.
 std::int32_t parse_i32_or_zero(std::string_view text) noexcept;
-std::int64_t parse_i64_or_zero(std::string_view text) noexcept;
 double parse_f64_or_zero(std::string_view text) noexcept;
 
 class AssocDxfRecord {

@@ -717,11 +717,11 @@ model::AssocCodedValue read_eval(AssocCursor& c, bool value_param_context, std::
     if (code == 70) {
         // A 70 whose value is the code of the pair behind it names that
         // pair's kind; otherwise it is the value.
-        const std::optional<std::int64_t> v = parse_decimal_i64(at->value);
+        const std::optional<std::int16_t> v = parse_decimal_integer<std::int16_t>(at->value);
         const AssocPair* behind = c.peek(1);
-        if (v && *v >= -32768 && *v <= 32767 && behind && behind->code == *v) {
+        if (v && behind && behind->code == *v) {
             (void)c.next(70);
-            code = static_cast<std::int32_t>(*v);
+            code = *v;
         }
     }
     if (value_param_context && code == 330) {

@@ -1,6 +1,5 @@
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
 
-#include <limits>
 #include <optional>
 
 #include "plotwerk/dxf_code.hpp"
@@ -11,9 +10,7 @@ namespace {
 
 template <typename T>
 T integer_or_zero(const std::string& text) {
-    const std::optional<std::int64_t> v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return 0;
-    return static_cast<T>(*v);
+    return parse_decimal_integer<T>(text).value_or(0);
 }
 
 }  // namespace

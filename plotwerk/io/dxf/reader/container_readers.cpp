@@ -2,7 +2,6 @@
 // placeholders, objects kept as their raw groups, dictionaries and xrecords.
 
 #include <algorithm>
-#include <limits>
 
 #include <absl/container/flat_hash_set.h>
 
@@ -157,17 +156,10 @@ DxfResult<DictionaryWithDefault> read_dictionary_with_default(DxfStreamReader& s
 
 namespace {
 
-template <typename T>
-std::optional<T> decimal_in_range(std::string_view text) noexcept {
-    auto v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return std::nullopt;
-    return static_cast<T>(*v);
-}
-
 // The text as an integer entry of type T, when it is one in T's range.
 template <typename T>
 std::optional<XRecordValue> integer_value(std::string_view text) noexcept {
-    if (auto v = decimal_in_range<T>(text)) return XRecordValue(*v);
+    if (auto v = parse_decimal_integer<T>(text)) return XRecordValue(*v);
     return std::nullopt;
 }
 
@@ -186,7 +178,7 @@ XRecordValue scalar_value(XRecordValueType kind, std::string& text) {
     case XRecordValueType::Int32: integer = integer_value<std::int32_t>(text); break;
     case XRecordValueType::Int64: integer = integer_value<std::int64_t>(text); break;
     case XRecordValueType::Boolean:
-        if (auto v = decimal_in_range<std::int32_t>(text)) return *v != 0;
+        if (auto v = parse_decimal_integer<std::int32_t>(text)) return *v != 0;
         break;
     case XRecordValueType::Handle:
     case XRecordValueType::ObjectReference:

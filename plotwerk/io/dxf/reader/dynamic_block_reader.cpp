@@ -104,7 +104,7 @@ std::string nth_text(const std::vector<std::string_view>& values, std::size_t i)
     return i < values.size() ? std::string(values[i]) : std::string();
 }
 std::int32_t nth_i32(const std::vector<std::string_view>& values, std::size_t i) {
-    return i < values.size() ? dynamic_i32(values[i]).value_or(0) : 0;
+    return i < values.size() ? parse_decimal_integer<std::int32_t>(values[i]).value_or(0) : 0;
 }
 
 template <typename T>
@@ -171,7 +171,7 @@ void stretch_runs(const DynamicDxfFields& f, std::string_view m, std::int32_t po
         [](BlockStretchHandle& e, std::string_view v) { e.handle = parse_dxf_handle(v); });
     code_entries = cut_runs<BlockStretchCode>(
         cutter, f.values(m, codes), f.values(m, code_counts), paired,
-        [](BlockStretchCode& e, std::string_view v) { e.code = dynamic_i32(v).value_or(0); });
+        [](BlockStretchCode& e, std::string_view v) { e.code = parse_decimal_integer<std::int32_t>(v).value_or(0); });
 }
 
 // ---- the kinds ----
@@ -245,7 +245,7 @@ BlockUserParameter user_parameter(const DynamicDxfFields& f) {
     BlockUserParameter p;
     p.one_point = dynamic_dxf_one_point(f);
     const auto types = f.values(m, 70);
-    const auto first_type = types.empty() ? std::nullopt : dynamic_i32(types.front());
+    const auto first_type = types.empty() ? std::nullopt : parse_decimal_integer<std::int32_t>(types.front());
     p.value_code = first_type && *first_type >= std::numeric_limits<std::int16_t>::min() &&
                            *first_type <= std::numeric_limits<std::int16_t>::max()
                        ? static_cast<std::int16_t>(*first_type)
@@ -328,7 +328,7 @@ BlockEvaluationGraph evaluation_graph(const DynamicDxfFields& f) {
             if (list[i++].first != c) return false;
         return true;
     };
-    auto int_at = [&](std::size_t i) { return dynamic_i32(list[i].second).value_or(0); };
+    auto int_at = [&](std::size_t i) { return parse_decimal_integer<std::int32_t>(list[i].second).value_or(0); };
     for (std::size_t p = 0; p < list.size();) {
         const std::size_t left = list.size() - p;
         if (left >= 8 && codes_at(p, {91, 93, 95, 360})) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
@@ -16,15 +15,8 @@ bool is_text_code(std::int32_t code) noexcept {
     return t == GroupCodeValueType::Untyped || t == GroupCodeValueType::Text;
 }
 
-std::optional<std::int16_t> dynamic_i16(std::string_view text) noexcept {
-    const auto v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<std::int16_t>::min() || *v > std::numeric_limits<std::int16_t>::max())
-        return std::nullopt;
-    return static_cast<std::int16_t>(*v);
-}
-
 double f64_of(std::string_view text) noexcept { return parse_decimal_double(text).value_or(0.0); }
-std::int32_t i32_of(std::string_view text) noexcept { return dynamic_i32(text).value_or(0); }
+std::int32_t i32_of(std::string_view text) noexcept { return parse_decimal_integer<std::int32_t>(text).value_or(0); }
 
 }  // namespace
 
@@ -141,13 +133,6 @@ std::vector<BlockPropertiesTableField> DynamicDxfFields::properties_table_fields
 
 // ---- numbers ----
 
-std::optional<std::int32_t> dynamic_i32(std::string_view text) noexcept {
-    const auto v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(*v);
-}
-
 std::uint64_t dynamic_count(std::string_view text) noexcept {
     text = trim_white_space(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -160,7 +145,7 @@ std::uint64_t dynamic_count(std::string_view text) noexcept {
 std::vector<std::int32_t> dynamic_i32_list(const std::vector<std::string_view>& values) {
     std::vector<std::int32_t> out;
     for (std::string_view v : values)
-        if (auto n = dynamic_i32(v)) out.push_back(*n);
+        if (auto n = parse_decimal_integer<std::int32_t>(v)) out.push_back(*n);
     return out;
 }
 
@@ -179,11 +164,12 @@ BlockEvalExpression dynamic_dxf_eval(const DynamicDxfFields& f) {
     e.first_long = -1;
     e.value_code = -9999;
     const std::vector<std::string_view> types = f.values(m, 70);
-    if (auto code = types.empty() ? std::nullopt : dynamic_i16(types.front())) {
+    if (auto code = types.empty() ? std::nullopt : parse_decimal_integer<std::int16_t>(types.front())) {
         e.value_code = *code;
         switch (*code) {
             case 70:
-                e.value = types.size() > 1 ? dynamic_i16(types[1]).value_or(0) : std::int16_t{0};
+                e.value = types.size() > 1 ? parse_decimal_integer<std::int16_t>(types[1]).value_or(0)
+                                           : std::int16_t{0};
                 break;
             case 90:
                 e.value = f.i32(m, 90);

@@ -64,9 +64,9 @@ private:
     std::size_t count_ = 0;
 };
 
-// The number rules of these objects: an optional sign and ASCII digits that
-// fit the width (trimmed first); an unsigned count allows "+" only.
-std::optional<std::int32_t> dynamic_i32(std::string_view text) noexcept;
+// An unsigned count (trimmed first): an optional "+" and ASCII digits that
+// fit 64 bits, else 0. Signed numbers read as every group's integers do
+// (parse_decimal_integer).
 std::uint64_t dynamic_count(std::string_view text) noexcept;
 // A value kept in 16 bits: its low 16 bits.
 inline std::int16_t low_16_bits(std::int32_t v) noexcept {
@@ -151,7 +151,8 @@ struct DynamicGroupReader {
     template <std::size_t N>
     void i32_array(std::int32_t, std::int32_t code, std::array<std::int32_t, N>& v) const {
         const std::vector<std::string_view> values = f.values(m, code);
-        for (std::size_t i = 0; i < N && i < values.size(); ++i) v[i] = dynamic_i32(values[i]).value_or(0);
+        for (std::size_t i = 0; i < N && i < values.size(); ++i)
+            v[i] = parse_decimal_integer<std::int32_t>(values[i]).value_or(0);
     }
     void connections(std::int32_t, std::int32_t id_code, std::int32_t name_code, BlockParameterProperty& p) const {
         p = dynamic_dxf_connections(f, m, id_code, name_code);

@@ -64,10 +64,7 @@ std::vector<Handle> following_handles(Cursor& c, std::int32_t code, std::int64_t
 }
 
 // A signed 32-bit decimal; anything else gives 0.
-std::int32_t int32_of(std::string_view text) noexcept {
-    const auto v = parse_decimal_i64(text);
-    return v && *v >= INT32_MIN && *v <= INT32_MAX ? static_cast<std::int32_t>(*v) : 0;
-}
+std::int32_t int32_of(std::string_view text) noexcept { return parse_decimal_integer<std::int32_t>(text).value_or(0); }
 // An unsigned 32-bit decimal (optional "+"); anything else gives 0.
 std::uint32_t uint32_of(std::string_view text) noexcept {
     const std::string_view t = trim_white_space(text);

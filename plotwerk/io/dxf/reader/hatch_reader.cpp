@@ -307,8 +307,8 @@ DxfResult<void> read_gradient(SubReader& in, const DxfCodePair& opener, Hatch& h
             case 463: h.gradient_colors.push_back(GradientColor{real_or(q, 0), Color::by_layer()}); break;
             case 63:
                 if (!h.gradient_colors.empty() && h.gradient_colors.back().color.kind() != Color::Kind::Rgb)
-                    if (auto v = parse_decimal_i64(q.value); v && *v >= INT16_MIN && *v <= INT16_MAX)
-                        h.gradient_colors.back().color = Color::from_index(static_cast<std::int16_t>(*v));
+                    if (auto v = parse_decimal_integer<std::int16_t>(q.value))
+                        h.gradient_colors.back().color = Color::from_index(*v);
                 break;
             case 421:
                 if (auto bits = true_color_bits(q.value); bits && !h.gradient_colors.empty())

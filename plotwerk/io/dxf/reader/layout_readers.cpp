@@ -2,7 +2,6 @@
 // as they come and read once the object has ended; the collected list stays
 // with the layout so that it is written back as it was read.
 
-#include <limits>
 
 #include "plotwerk/io/dxf/layout_groups.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
@@ -31,13 +30,6 @@ std::string* plot_name(R& r, std::int32_t code) noexcept {
     }
 }
 
-std::optional<std::int16_t> decimal_i16(std::string_view text) noexcept {
-    auto v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<std::int16_t>::min() || *v > std::numeric_limits<std::int16_t>::max())
-        return std::nullopt;
-    return static_cast<std::int16_t>(*v);
-}
-
 // One collected plot-settings group of a layout, read into its field.
 void apply_layout_plot_group(Layout& l, std::int32_t code, const std::string& text) {
     if (std::string* name = plot_name(l, code)) {
@@ -51,8 +43,7 @@ void apply_layout_plot_group(Layout& l, std::int32_t code, const std::string& te
     std::int16_t* small = nullptr;
     switch (code) {
     case 70:
-        if (auto v = parse_decimal_i64(text);
-            v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max())
+        if (auto v = parse_decimal_integer<std::int32_t>(text))
             l.paper.plot_flags = PlotFlags::from_bits(static_cast<std::uint32_t>(*v) & 0xFFFFu);
         return;
     case 72: small = &l.paper_units; break;
@@ -65,7 +56,7 @@ void apply_layout_plot_group(Layout& l, std::int32_t code, const std::string& te
     case 333: set_if(l.paper.shade_plot_handle, parse_handle_text(text)); return;
     default: return;
     }
-    set_if(*small, decimal_i16(text));
+    set_if(*small, parse_decimal_integer<std::int16_t>(text));
 }
 
 // One pair under the "AcDbLayout" marker, by its group in the table: a

@@ -43,7 +43,7 @@ AcisData sat_of(std::string_view text, bool encoded) {
     return a;
 }
 
-std::int32_t i32_of(std::string_view v) { return dynamic_i32(v).value_or(0); }
+std::int32_t i32_of(std::string_view v) { return parse_decimal_integer<std::int32_t>(v).value_or(0); }
 
 std::uint8_t saturated_byte(std::int64_t v) noexcept {
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));

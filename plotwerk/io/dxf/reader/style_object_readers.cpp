@@ -37,10 +37,7 @@ std::int32_t long_or_truncated(const DxfCodePair& p) noexcept {
 // integer is read again from its text.
 Color index_color(const DxfCodePair& p, bool from_text) noexcept {
     std::optional<std::int16_t> v = p.as_i16();
-    if (!v && from_text)
-        if (auto n = parse_decimal_i64(p.value);
-            n && *n >= std::numeric_limits<std::int16_t>::min() && *n <= std::numeric_limits<std::int16_t>::max())
-            v = static_cast<std::int16_t>(*n);
+    if (!v && from_text) v = parse_decimal_integer<std::int16_t>(p.value);
     return v ? Color::from_index(*v) : Color::by_layer();
 }
 

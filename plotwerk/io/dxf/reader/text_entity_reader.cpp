@@ -1,7 +1,6 @@
 // TEXT, MTEXT and the multi-line text embedded in attributes.
 
 #include <cmath>
-#include <limits>
 
 #include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
@@ -127,9 +126,7 @@ DxfResult<MText> read_mtext(SectionReader& section) {
                 }
                 return true;
             case 63:
-                if (auto v = parse_decimal_i64(p.value);
-                    v && *v >= std::numeric_limits<std::int16_t>::min() && *v <= std::numeric_limits<std::int16_t>::max())
-                    e.background_color = Color::from_index(static_cast<std::int16_t>(*v));
+                if (auto v = parse_decimal_integer<std::int16_t>(p.value)) e.background_color = Color::from_index(*v);
                 return true;
             case 71: e.attachment_point = attachment_from(p.as_i16()); return true;
             case 72: e.drawing_direction = drawing_direction_from(p.as_i16()); return true;

@@ -153,10 +153,11 @@ DxfResult<void> SectionWriter::write_objects() {
         w.write_object_xdata(sorted[i].first, *sorted[i].second);
     };
     if (const unsigned threads = part_threads(sorted.size()); threads > 1) {
-        // A sort table renumbered from the counter takes a handle per entry.
+        // A sort table renumbered from the counter takes a handle per entry
+        // it writes.
         const auto handles = [&](std::size_t i) -> std::uint64_t {
             const SortEntitiesTable* t = sorted[i].second->get_if<SortEntitiesTable>();
-            return t && !sort_table_copied_from_groups(*t, version_) ? t->entries().size() : 0;
+            return t && !sort_table_copied_from_groups(*t, version_) ? sort_table_written_entries(*t) : 0;
         };
         if (!write_in_parts(sorted.size(), threads, handles, write_one)) return w_.status();
     } else {
@@ -190,6 +191,11 @@ bool sort_table_copied_from_groups(const SortEntitiesTable& t, DxfVersion versio
     return t.preserved_pairs && t.marker == static_cast<std::uint8_t>(version);
 }
 
+std::size_t sort_table_written_entries(const SortEntitiesTable& t) noexcept {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(t.entries(), [](const SortEntitiesEntry& e) { return !e.entity.is_null(); }));
+}
+
 DxfResult<void> SectionWriter::write_sort_entities_table(const SortEntitiesTable& t) {
     // The groups as read are only valid for the version they were read at;
     // any other target gets the table rebuilt from its entries.
@@ -202,15 +208,19 @@ DxfResult<void> SectionWriter::write_sort_entities_table(const SortEntitiesTable
     w.write_handle(330, t.block_handle);
     // Sort handles of the file are fresh ones handed out in the order of
     // the stored ones, so the draw order survives while no handle can
-    // collide with a record of the file.
+    // collide with a record of the file. An entry of no entity orders
+    // nothing and is left out, as the authoring application leaves it.
     const auto& entries = t.entries();
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].entity.is_null()) order.push_back(i);
+    std::vector<std::size_t> by_sort_handle = order;
+    std::stable_sort(by_sort_handle.begin(), by_sort_handle.end(),
                      [&](std::size_t a, std::size_t b) { return entries[a].sort_handle < entries[b].sort_handle; });
     std::vector<Handle> fresh(entries.size());
-    for (std::size_t i : order) fresh[i] = take_handle();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i : by_sort_handle) fresh[i] = take_handle();
+    for (std::size_t i : order) {
         w.write_handle(331, entries[i].entity);
         w.write_handle(5, fresh[i]);
     }

@@ -52,7 +52,9 @@ void thickness(W& w, double t) {
     if (t != 0) w.write_double(39, t);
 }
 
-// The polyline kinds as POLYLINE with VERTEX records and a SEQEND.
+// The polyline kinds as POLYLINE with VERTEX records and a SEQEND. A
+// vertex that keeps a layer of its own (of a 3D polyline or a mesh) stands
+// on it; the others, and the SEQEND, stand on the polyline's.
 template <typename R>
 void write_polyline(R12Writer& o, const R& r, bool ps) {
     auto& w = o.w;
@@ -81,7 +83,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
                                                      (r.flags.continuous_linetype ? 128 : 0));
         o.polyline_start(r.common, ps, flags, 0);
         for (const auto& v : r.vertices) {
-            o.vertex_start(r.common.layer, ps, v.location);
+            o.vertex_start(v.layer, ps, v.location);
             w.write_i16(70, static_cast<std::int16_t>((v.flags & (1 | 8 | 16)) | 32));
         }
         o.seqend(r.common.layer, ps);
@@ -108,7 +110,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         }
         o.normal(r.normal);
         for (const auto& v : r.vertices) {
-            o.vertex_start(r.common.layer, ps, v.location);
+            o.vertex_start(v.layer, ps, v.location);
             w.write_i16(70, 64);
         }
         o.seqend(r.common.layer, ps);
@@ -118,11 +120,11 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         w.write_i16(72, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.faces.size(), 32767))));
         o.normal(r.normal);
         for (const auto& v : r.vertices) {
-            o.vertex_start(r.common.layer, ps, v.location);
+            o.vertex_start(v.common.layer, ps, v.location);
             w.write_i16(70, 192);
         }
         for (const auto& f : r.faces) {
-            o.vertex_start(r.common.layer, ps, {});
+            o.vertex_start(f.common.layer, ps, {});
             if (f.color && f.color->kind() != Color::Kind::ByLayer && f.color->kind() != Color::Kind::ByEntity)
                 w.write_color(62, *f.color);
             w.write_i16(70, 128);

@@ -126,7 +126,7 @@ std::uint64_t count_extra_handles(const CadDocument& doc, DxfVersion version) {
     auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
     for (const SharedEntity& e : doc.entities) add(extra_handles(*e, version));
     for (const auto& [h, obj] : doc.objects)
-        if (const SortEntitiesTable* t = obj.get_if<SortEntitiesTable>()) add(t->entries().size());
+        if (const SortEntitiesTable* t = obj.get_if<SortEntitiesTable>()) add(sort_table_written_entries(*t));
     for (const Layer& l : doc.layers)
         if (l.handle.is_null()) add(1);
     return n;

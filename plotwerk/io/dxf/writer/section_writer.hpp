@@ -59,6 +59,10 @@ bool is_skipped_object(const ObjectType& object);
 // (only at the version they were read at); it then carries its own
 // extended data.
 bool sort_table_copied_from_groups(const SortEntitiesTable& table, DxfVersion version) noexcept;
+// The entries of a sort-entities table that a table rebuilt from them
+// writes, each with a fresh sort handle: those that name an entity (a DWG
+// file may hold an entry of the null handle, which a DXF file leaves out).
+std::size_t sort_table_written_entries(const SortEntitiesTable& table) noexcept;
 
 // Removes every character below 32, from 127 to 159, and each of
 // " * , / : ; < = > ? \ ` |.

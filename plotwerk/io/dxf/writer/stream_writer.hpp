@@ -20,6 +20,8 @@ class DxfStreamWriter {
 public:
     virtual ~DxfStreamWriter() = default;
 
+    // A text; in the text form its caret and tabs take caret forms and its
+    // line breaks become paragraph breaks.
     virtual DxfResult<void> write_string(std::int32_t code, std::string_view text) = 0;
     // A text of an xrecord or data-store record, control characters in caret form.
     virtual DxfResult<void> write_xrecord_string(std::int32_t code, std::string_view text) = 0;

@@ -325,6 +325,34 @@ inline char* plain_pair(DxfSink& sink, std::int32_t code, std::string_view text,
     return line;
 }
 
+// The caret forms that a reader turns back: a caret as "^ " (a caret left
+// alone would read as the start of a form), a tab as "^I" and, with
+// `line_breaks`, CR and LF as "^M" and "^J". Other control characters pass
+// unchanged. A text without any of these is not copied.
+std::string_view caret_forms(std::string_view text, bool line_breaks, std::string& out) {
+    if (text.find_first_of(line_breaks ? std::string_view("^\t\r\n") : std::string_view("^\t")) ==
+        std::string_view::npos)
+        return text;
+    out.clear();
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '^': out.append("^ "); break;
+        case '\t': out.append("^I"); break;
+        case '\r':
+            if (line_breaks) out.append("^M");
+            else out.push_back(c);
+            break;
+        case '\n':
+            if (line_breaks) out.append("^J");
+            else out.push_back(c);
+            break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::size_t format_dxf_double(double value, char* out) noexcept {
@@ -417,17 +445,8 @@ DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view 
     if (std::size_t n = 0; char* line = plain_pair(*sink_, code, text, encoding_.has_value(), n))
         return end_value_line(*sink_, line, n);
     if (auto r = write_code(code); !r) return r;
-    std::string_view t = text;
-    if (text.find('^') != std::string_view::npos) {
-        caret_.clear();
-        caret_.reserve(text.size() + 8);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            caret_.push_back(text[i]);
-            if (text[i] == '^' && (i + 1 >= text.size() || text[i + 1] != ' ')) caret_.push_back(' ');
-        }
-        t = caret_;
-    }
-    return write_text_crlf(paragraph_breaks(t, scratch_));
+    // A line break in a text is a paragraph break.
+    return write_text_crlf(paragraph_breaks(caret_forms(text, false, caret_), scratch_));
 }
 
 DxfResult<void> DxfTextWriter::write_xrecord_string(std::int32_t code, std::string_view text) {
@@ -436,27 +455,7 @@ DxfResult<void> DxfTextWriter::write_xrecord_string(std::int32_t code, std::stri
     if (std::size_t n = 0; char* line = plain_pair(*sink_, code, text, encoding_.has_value(), n))
         return end_value_line(*sink_, line, n);
     if (auto r = write_code(code); !r) return r;
-    if (text.find_first_of("^\r\n\t") == std::string_view::npos) return write_text_crlf(text);
-    scratch_.clear();
-    scratch_.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        switch (c) {
-        case '^': scratch_.append("^ "); break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                scratch_.append("^M^J");
-                ++i;
-            } else {
-                scratch_.append("^M");
-            }
-            break;
-        case '\n': scratch_.append("^J"); break;
-        case '\t': scratch_.append("^I"); break;
-        default: scratch_.push_back(c);
-        }
-    }
-    return write_text_crlf(scratch_);
+    return write_text_crlf(caret_forms(text, true, scratch_));
 }
 
 // The numeric writers format the value straight into the sink's line room

@@ -162,7 +162,10 @@ TEST(DxfTextWriter, PairGoldens) {
          }, "310\r\n0A1FFF\r\n"},
         {"empty binary", [](auto& w) { return w.write_binary(310, {}); }, "310\r\n\r\n"},
         {"caret", [](auto& w) { return w.write_string(1, "a^b"); }, "  1\r\na^ b\r\n"},
-        {"carets", [](auto& w) { return w.write_string(1, "^^x^ y^"); }, "  1\r\n^ ^ x^ y^ \r\n"},
+        // Every caret takes its form, one before a blank too: the reader
+        // turns "^ " back into a lone caret.
+        {"carets", [](auto& w) { return w.write_string(1, "^^x^ y^"); }, "  1\r\n^ ^ x^  y^ \r\n"},
+        {"tab", [](auto& w) { return w.write_string(1, "1.\tItem"); }, "  1\r\n1.^IItem\r\n"},
         {"line breaks", [](auto& w) { return w.write_string(1, "a\r\nb\nc\rd"); }, "  1\r\na\\Pb\\Pc\\Pd\r\n"},
         {"xrecord string", [](auto& w) { return w.write_xrecord_string(1, "a\tb^c\r\nd\ne\rf"); },
          "  1\r\na^Ib^ c^M^Jd^Je^Mf\r\n"},
@@ -208,7 +211,8 @@ TEST(DxfTextWriter, PairGoldens) {
         {"carriage return last of forty", [](auto& w) { return w.write_string(1, std::string(39, 'y') + "\r"); },
          "  1\r\n" + std::string(39, 'y') + "\\P\r\n"},
         {"other control characters kept", [](auto& w) { return w.write_string(1, "a\tb\x0B" "c\x1F" "defghij\x0C"); },
-         "  1\r\na\tb\x0B" "c\x1F" "defghij\x0C\r\n"},
+         "  1\r\na^Ib\x0B" "c\x1F" "defghij\x0C\r\n"},
+        {"tab in the tail", [](auto& w) { return w.write_string(1, "abcdefghij\t"); }, "  1\r\nabcdefghij^I\r\n"},
         {"NUL dropped", [](auto& w) { return w.write_string(1, std::string("abcdefgh\0ij", 11)); },
          "  1\r\nabcdefghij\r\n"},
     };
@@ -353,6 +357,8 @@ TEST(DxfBinaryWriter, TypedTextAndStrings) {
               bytes({1, 0, 'a', 'b', '\\', 'P', 'c', 0}));
     EXPECT_EQ(binary_of([](auto& w) { return w.write_xrecord_string(1, "a^b\n"); }),
               bytes({1, 0, 'a', '^', 'b', '\n', 0}));
+    // The binary reader takes texts as they are: no caret forms.
+    EXPECT_EQ(binary_of([](auto& w) { return w.write_string(1, "a^\tb"); }), bytes({1, 0, 'a', '^', '\t', 'b', 0}));
 }
 
 TEST(DxfBinaryWriter, RefusalsWriteNothing) {

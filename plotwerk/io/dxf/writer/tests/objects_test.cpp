@@ -422,14 +422,16 @@ TEST(ObjectsSection, ShortRecords) {
     EXPECT_EQ(Pairs(i.begin() + 2, i.end()), (Pairs{{100, "AcDbColor"}, {62, "     5"}, {430, "3000"}}));
 }
 
-// Sort handles are handed out afresh in the order of the stored ones; the
-// groups as read are copied only at the version they were read at.
+// Sort handles are handed out afresh in the order of the stored ones; an
+// entry of no entity (a DWG file holds one) is left out; the groups as read
+// are copied only at the version they were read at.
 TEST(ObjectsSection, SortEntitiesTable) {
     SortEntitiesTable t;
     t.handle = Handle(0xB0);
     t.owner_handle = Handle(0xB1);
     t.block_handle = Handle(0x1F);
     t.add_entry(Handle(0xE1), Handle(0x50));
+    t.add_entry(Handle(), Handle(0x10));
     t.add_entry(Handle(0xE2), Handle(0x20));
     t.add_entry(Handle(0xE3), Handle(0x30));
     CadDocument doc = without_objects();

@@ -90,6 +90,15 @@ DxfResult<CadDocument> read_back(const std::vector<std::uint8_t>& bytes) {
     return std::move(*reader).read();
 }
 
+// The last entity of the kind a drawing holds, or null.
+template <typename T>
+const T* last_entity(const CadDocument& doc) {
+    const T* found = nullptr;
+    for (const SharedEntity& e : doc.entities)
+        if (const T* t = e->get_if<T>()) found = t;
+    return found;
+}
+
 TEST(R12Writer, BareDrawingGetsTheDefaultRecords) {
     const CadDocument doc = bare_drawing();
     const Pairs pairs = write(doc);
@@ -509,9 +518,7 @@ TEST(R12Writer, VertexFlagsAndMeshElevation) {
 
     auto back = read_back(write_bytes(doc));
     ASSERT_TRUE(back) << back.error().to_string();
-    const PolygonMesh* read = nullptr;
-    for (const SharedEntity& e : back->entities)
-        if (const PolygonMesh* m = e->get_if<PolygonMesh>()) read = m;
+    const PolygonMesh* read = last_entity<PolygonMesh>(*back);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->elevation, 7.5);
     auto modern = DxfWriter{*back}.write_to_vec();
@@ -520,6 +527,52 @@ TEST(R12Writer, VertexFlagsAndMeshElevation) {
     ASSERT_TRUE(again) << again.error().to_string();
     for (const SharedEntity& e : again->entities)
         if (const PolygonMesh* m = e->get_if<PolygonMesh>()) EXPECT_EQ(m->elevation, 7.5);
+}
+
+// A vertex that keeps a layer of its own (of a 3D polyline, a polygon mesh,
+// a polyface mesh's vertices and faces) stands on it, as the other writers
+// keep it; a 2D vertex and every SEQEND stand on the polyline's layer. The
+// layers come back through our reader.
+TEST(R12Writer, VerticesKeepTheirOwnLayers) {
+    CadDocument doc;
+    Polyline3D pipe;
+    pipe.common.layer = "PIPES";
+    pipe.vertices.resize(2);
+    pipe.vertices[0].layer = "RUN-A";
+    pipe.vertices[1].layer = "RUN-B";
+    add(doc, pipe);
+    PolygonMesh grid;
+    grid.common.layer = "GRID";
+    grid.m_vertex_count = 1, grid.n_vertex_count = 2;
+    grid.vertices.resize(2);
+    grid.vertices[1].layer = "NODES";
+    add(doc, grid);
+    PolyfaceMesh faces;
+    faces.common.layer = "MESH";
+    faces.add_vertex(PolyfaceVertex::make({}));
+    faces.vertices[0].common.layer = "CORNERS";
+    faces.add_face(PolyfaceFace::triangle(1, 1, 1));
+    faces.faces[0].common.layer = "FACES";
+    add(doc, faces);
+    Polyline2D flat;
+    flat.common.layer = "FLAT";
+    flat.vertices.resize(1);
+    add(doc, flat);
+
+    std::vector<std::string> layers;
+    for (const Pairs& r : model_records(doc))
+        if (r[0] != Pair{0, "POLYLINE"}) layers.push_back(r[0].second + " " + r[1].second);
+    EXPECT_EQ(layers, (std::vector<std::string>{"VERTEX RUN-A", "VERTEX RUN-B", "SEQEND PIPES", "VERTEX 0",
+                                                "VERTEX NODES", "SEQEND GRID", "VERTEX CORNERS", "VERTEX FACES",
+                                                "SEQEND MESH", "VERTEX FLAT", "SEQEND FLAT"}));
+
+    auto back = read_back(write_bytes(doc));
+    ASSERT_TRUE(back) << back.error().to_string();
+    const Polyline3D* read = last_entity<Polyline3D>(*back);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->vertices.size(), 2u);
+    EXPECT_EQ(read->vertices[0].layer, "RUN-A");
+    EXPECT_EQ(read->vertices[1].layer, "RUN-B");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dxf_checker.hpp"
 #include "sample_drawings.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
@@ -137,6 +139,43 @@ TEST(DxfRoundTrip, InsertWithAttributesWritesAgainTheSame) {
             const DxfVersion written = binary && v < DxfVersion::AC1021 ? DxfVersion::AC1024 : v;
             EXPECT_EQ(write_bytes(*read, written, binary), first);
         }
+    }
+}
+
+// A text's tab and carets go to a text file in the caret forms the reader
+// turns back ("1.^I" of a numbered MTEXT line, as the authoring application
+// writes it), to a binary file as they are; both read back as written.
+TEST(DxfRoundTrip, TextsKeepTabsAndCarets) {
+    struct Case {
+        std::string text, line;
+    } cases[] = {
+        {"1.\tFirst", "1.^IFirst"},
+        {"\t", "^I"},
+        {"a^b", "a^ b"},
+        {"a^ b", "a^  b"},
+        {"^", "^ "},
+        {"^J and ^I as typed", "^ J and ^ I as typed"},
+        {"^\tx", "^ ^Ix"},
+    };
+    CadDocument doc;
+    for (const Case& c : cases) {
+        MText m;
+        m.value = c.text;
+        ASSERT_TRUE(doc.add_entity(m));
+    }
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const auto bytes = write_bytes(doc, DxfVersion::AC1032, binary);
+        const std::vector<Pair> pairs = read_pairs(bytes);
+        for (const Case& c : cases)
+            EXPECT_NE(std::ranges::find(pairs, Pair{1, binary ? c.text : c.line}), pairs.end()) << c.line;
+        auto read = read_back(bytes);
+        ASSERT_TRUE(read) << read.error().to_string();
+        std::vector<std::string> back;
+        for (const SharedEntity& e : read->entities)
+            if (const MText* m = e->get_if<MText>()) back.push_back(m->value);
+        ASSERT_EQ(back.size(), std::size(cases));
+        for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], cases[i].text);
     }
 }
 

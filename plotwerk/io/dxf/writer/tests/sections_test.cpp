@@ -239,6 +239,7 @@ TEST(HandleSeed, CountsEveryNewHandle) {
     CadDocument sorted = bare();
     SortEntitiesTable table;
     for (std::uint64_t i = 1; i <= 10; ++i) table.add_entry(Handle(0x1000 + i), Handle(0x2000 + i));
+    table.add_entry(Handle(), Handle(0x2000));  // written to no file
     table.handle = Handle(0x3000);
     sorted.objects.insert_or_assign(table.handle, table);
     EXPECT_EQ(count_extra_handles(sorted, DxfVersion::AC1015), 10u);

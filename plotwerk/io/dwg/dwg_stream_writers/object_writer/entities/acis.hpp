@@ -16,9 +16,9 @@ struct SatDocument;
 
 namespace plotwerk::io::dwg {
 
-// Whether an entity is one of those kinds (is_modeler_kind) and its
-// modeler data (acis_data_of) come from modeler_kinds.hpp.
-// Writes the entity when it is one of the kinds above; nothing otherwise.
+// Writes the entity when it is one of these kinds (is_modeler_kind of
+// modeler_kinds.hpp, which also gives its modeler data); nothing for any
+// other entity.
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity);
 // The ACIS block of one record, in the record's streams; gives the modeler
 // format number written (2 SAB, 1 SAT, 0 no model).

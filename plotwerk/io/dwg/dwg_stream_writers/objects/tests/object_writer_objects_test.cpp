@@ -60,6 +60,7 @@ ObjectsDrawing objects_drawing(DxfVersion v) {
     SortEntitiesTable t = SortEntitiesTable::make();
     t.block_handle = doc.block_records.get(kModelSpaceName)->handle;
     t.add_entry(d.f.model_line, d.f.circle);
+    t.add_entry(Handle(), d.f.arc);  // an entry of no entity, as DWG files hold
     t.add_entry(d.f.arc, d.f.model_line);
     d.sort_table = add("SORT", t);
 
