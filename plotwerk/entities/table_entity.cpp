@@ -161,11 +161,15 @@ std::optional<std::uint32_t> MergedCellIndex::range_of(std::size_t row, std::siz
 }
 
 double TableCell::shown_rotation() const noexcept {
-    return rotation != 0.0 || contents.empty() ? rotation : contents.front().rotation;
+    if (rotation != 0.0) return rotation;
+    if (!contents.empty()) return contents.front().rotation;
+    return style && (style->content_override_flags & kRotationProperty) ? style->rotation : rotation;
 }
 
 double TableCell::shown_block_scale() const noexcept {
-    return block_scale != 1.0 || contents.empty() ? block_scale : contents.front().scale;
+    if (block_scale != 1.0) return block_scale;
+    if (!contents.empty()) return contents.front().scale;
+    return style && (style->content_override_flags & kBlockScaleProperty) ? style->block_scale : block_scale;
 }
 
 std::uint32_t legacy_override_properties(std::uint32_t legacy_word) noexcept {
@@ -183,7 +187,7 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
     if (!style || !style->legacy) return *this;
     TableCell& c = converted.emplace(*this);
     CellStyle& s = *c.style;
-    const std::uint32_t f = s.legacy_cell_overrides, b = s.override_flags;
+    const std::uint32_t f = s.property_override_flags, b = s.legacy_override_flags;
     for (CellContent& content : c.contents) {
         if (content.value_type == 0) {
             if (!content.value.text.empty() || content.field_handle) {
@@ -207,6 +211,9 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
             content.content_color = s.content_color;
         }
     }
+    // Without a content the text height, style and colour stay with the
+    // style's own content format, which holds their values already.
+    if (c.contents.empty()) s.content_override_flags |= f & 0xE0u;
     if ((f & 0x200) && !s.background_fill) s.background_color = Color::by_block();
     for (unsigned k = 0; k < 4; ++k) {
         const bool first = b & (1u << (6 + k)), second = b & (1u << (10 + k));
@@ -214,8 +221,8 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
         if (second) s.borders[k].border_flags |= 0x12;
         if (first || second) s.border_mask |= 1u << k;
     }
-    s.override_flags = f & 0x7FFFF & ~0xE0u;
-    s.legacy_cell_overrides = 0;
+    s.property_override_flags = f & 0x7FFFF & ~0xE0u;
+    s.legacy_override_flags = 0;
     s.legacy = false;
     return c;
 }
@@ -223,7 +230,7 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
 std::optional<CellStyle> TableCell::per_cell_style() const {
     if (!style || style->legacy) return std::nullopt;
     CellStyle s = *style;
-    const std::uint32_t p = s.override_flags;
+    const std::uint32_t p = s.property_override_flags;
     std::uint32_t f = 0;
     if (p & 0x10) f |= 0x1;
     if (p & 0x200) f |= 0x2 | 0x4;
@@ -242,6 +249,13 @@ std::optional<CellStyle> TableCell::per_cell_style() const {
             f |= 0x8;
             s.content_color = c.content_color;
         }
+    } else {
+        // An empty cell has them in the style's own content format, where
+        // the style's values sit.
+        const std::uint32_t own = s.content_override_flags;
+        if (own & 0x80) f |= 0x20;
+        if (own & 0x40) f |= 0x10;
+        if (own & 0x20) f |= 0x8;
     }
     // Top, right, bottom, left: the colour bits from 0x40, the line weight
     // bits from 0x400.
@@ -250,8 +264,8 @@ std::optional<CellStyle> TableCell::per_cell_style() const {
         if (s.borders[k].border_flags & 8) f |= 0x40u << k;
         if (s.borders[k].border_flags & 0x12) f |= 0x400u << k;
     }
-    s.override_flags = f;
-    s.legacy_cell_overrides = legacy_override_properties(f);
+    s.legacy_override_flags = f;
+    s.property_override_flags = legacy_override_properties(f);
     s.legacy = true;
     return s;
 }

@@ -38,11 +38,15 @@ struct CellStyle {
     Color content_color = Color::by_block();     // 64
     Color background_color = Color::by_block();  // 63
     bool background_fill = false;                // 283
-    std::uint32_t override_flags = 0;
-    // A style in the older per-cell form: override_flags holds that form's
-    // override word and this word the properties it names in the later
-    // form (legacy_override_properties), whichever reader made it.
-    std::uint32_t legacy_cell_overrides = 0;
+    // The properties the style overrides, in the later form's bits
+    // (alignment 0x10, text colour 0x20, text style 0x40, text height 0x80,
+    // background 0x200, ...). A style in the older per-cell form holds the
+    // ones its override word names (legacy_override_properties), whichever
+    // reader made it.
+    std::uint32_t property_override_flags = 0;
+    // The override word of the older per-cell form (alignment 0x1 to text
+    // height 0x20, then the border bits); 0 in the later form.
+    std::uint32_t legacy_override_flags = 0;
     std::uint32_t border_mask = 0;
     bool legacy = false;  // still carries overrides in the older per-cell form
     // The binary (DWG) form's further fields.
@@ -160,23 +164,31 @@ struct TableCell {
 
     // The cell as the binary table-content writer needs it: the cell itself
     // unless its style still carries legacy overrides, else a converted copy.
-    // Points at the cell or at converted (filled on demand).
+    // Points at the cell or at converted (filled on demand). The text
+    // height, style and colour overrides go into every content's format, or
+    // stay in the style's own content format when the cell has none.
     const TableCell& binary_layout(std::optional<TableCell>& converted) const;
     // The other way: a style in the later form (a DWG read of AC1024 or
     // later) in the older per-cell form, which the DXF groups and the older
     // DWG layout carry. Its property word (alignment 0x10, background 0x200)
     // and border mask name the overridden properties, and the text height,
-    // style and colour sit in the first content's format. Nothing when the
-    // cell has no style or its style is in that form already; a style that
-    // overrides nothing gives the override word 0.
+    // style and colour sit in the first content's format (in the style's
+    // own for a cell without contents). Nothing when the cell has no style
+    // or its style is in that form already; a style that overrides nothing
+    // gives the override word 0.
     std::optional<CellStyle> per_cell_style() const;
 
     // The rotation and the block scale the cell shows: its own, or, when
-    // that is the default and the cell has contents, its first content's
-    // (where a table-content form keeps them).
+    // that is the default, its first content's or, without contents, its
+    // style's content format's when that marks them (where a table-content
+    // form keeps them).
     double shown_rotation() const noexcept;
     double shown_block_scale() const noexcept;
 };
+
+// The bits of a content format's override word that mark its rotation and
+// its block scale.
+inline constexpr std::uint32_t kRotationProperty = 0x4, kBlockScaleProperty = 0x8;
 
 // The properties of the later cell style form (alignment 0x10, text colour
 // 0x20, text style 0x40, text height 0x80, background 0x200) that the bits
@@ -243,6 +255,24 @@ struct LegacyBorderOverrides {
     friend bool operator==(const LegacyBorderOverrides&, const LegacyBorderOverrides&) = default;
 };
 
+// The words of a DWG table record of AC1024 or later that no DXF group
+// holds, kept as read for a DWG write.
+struct TableRecordWords {
+    // Around the table content: the byte and the word in front (the handle
+    // between them is the table's further_handle), the flag (one bit in an
+    // AC1024 record, a word in a later one) and the short behind.
+    std::uint8_t head_byte = 0;
+    std::uint32_t head_word = 0;
+    std::uint32_t head_flag = 0;
+    std::int16_t tail_short = 0;
+    // The word in front of the break options (they follow when it is 1),
+    // none for a table not read from such a record (its options and break
+    // heights decide); the two words after the break spacing.
+    std::optional<std::uint32_t> has_break_data;
+    std::array<std::uint32_t, 2> break_values{};
+    friend bool operator==(const TableRecordWords&, const TableRecordWords&) = default;
+};
+
 // The ACAD_TABLE entity (named TableEntity here: Table is the symbol-table
 // container).
 struct TableEntity {
@@ -261,15 +291,7 @@ struct TableEntity {
     std::uint32_t break_option_flags = 0;
     std::uint8_t break_flow_direction = 1;  // 1, 2 or 4
     double break_spacing = 0;
-    // The words around the table content of such a record, kept as read
-    // for a DWG write: the byte and word in front (the handle between them
-    // is further_handle), the flag of an AC1024 record or the word of a
-    // later one, and the short behind.
-    std::uint8_t opaque_byte = 0;
-    std::uint32_t opaque_long = 0;
-    std::uint8_t opaque_flag_2010 = 0;
-    std::uint32_t opaque_long_2013 = 0;
-    std::int16_t opaque_short = 0;
+    TableRecordWords words;
     std::optional<Handle> style_handle;         // 342
     std::optional<Handle> block_record_handle;  // 343
     std::int16_t version = 0;                   // 280

@@ -96,8 +96,8 @@ TEST(TableEntity, BinaryLayoutAndStyleHandles) {
     TableCell cell;
     CellStyle style;
     style.legacy = true;
-    style.legacy_cell_overrides = 0x80 | 0x40 | 0x200 | 0x100000;
-    style.override_flags = 0x40 | 0x2000;
+    style.property_override_flags = 0x80 | 0x40 | 0x200 | 0x100000;
+    style.legacy_override_flags = 0x40 | 0x2000;
     style.text_height = 0.3;
     style.text_style = Handle(0x11);
     style.text_style_name = "Notes";
@@ -117,9 +117,9 @@ TEST(TableEntity, BinaryLayoutAndStyleHandles) {
     EXPECT_EQ(out.style->borders[0].border_flags, 8u);
     EXPECT_EQ(out.style->borders[3].border_flags, 0x12u);
     EXPECT_EQ(out.style->border_mask, 0b1001u);
-    EXPECT_EQ(out.style->override_flags, 0x200u);
+    EXPECT_EQ(out.style->property_override_flags, 0x200u);
     EXPECT_FALSE(out.style->legacy);
-    EXPECT_EQ(out.style->legacy_cell_overrides, 0u);
+    EXPECT_EQ(out.style->legacy_override_flags, 0u);
     EXPECT_TRUE(cell.style->legacy);  // the cell itself is unchanged
 
     CellStyle handles;

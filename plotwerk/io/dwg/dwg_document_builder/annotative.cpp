@@ -1,4 +1,4 @@
-// Properties of text and dimension styles that live in their extended
+// Properties of text, dimension and table styles that live in their extended
 // data: the annotative flag ("AcadAnnotative") and a text style's TrueType
 // font family and flags ("ACAD"). The items are walked by their sizes.
 
@@ -98,6 +98,9 @@ void run_annotative_pass(BuildState& s) {
                 if (auto it = annotative.find(t.handle); it != annotative.end()) t.annotative = it->second;
             for (DimStyle& d : doc.dim_styles)
                 if (auto it = annotative.find(d.handle); it != annotative.end()) d.annotative = it->second;
+            for (const auto& [h, flag] : annotative)
+                if (ObjectType* o = doc.objects.find_mut(h))
+                    if (TableStyle* t = o->get_if_mut<TableStyle>()) t->annotative = flag;
         }
     }
 

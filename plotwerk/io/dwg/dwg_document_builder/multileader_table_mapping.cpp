@@ -82,7 +82,7 @@ std::vector<CellRange> cell_ranges(const std::vector<ent::MergedRangeData>& rang
     return out;
 }
 
-TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleMaps& names, DxfVersion dxf) {
+TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleMaps& names) {
     TableEntity t = TableEntity::make();
     t.common = std::move(common);
     t.block_name = names.block_name(d.insert.block_header);
@@ -100,7 +100,7 @@ TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleM
             {vec(b.position), static_cast<std::int32_t>(b.first_row), static_cast<std::int32_t>(b.last_row)});
     t.style_handle = present(d.table_style);
     t.value_flags = d.table_value_flags;
-    t.further_handle = present(d.head_handle);
+    t.further_handle = present(d.further_handle);
     t.legacy_override = std::move(d.legacy_overrides);
     t.border_color_overrides =
         border_numbers(d.border_color_overrides, [](const Color& c) { return std::int32_t{c.approximate_index()}; });
@@ -113,11 +113,7 @@ TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleM
     const std::uint8_t flow = static_cast<std::uint8_t>(d.break_flow_direction & 0xFF);
     t.break_flow_direction = flow == 2 || flow == 4 ? flow : 1;
     t.break_spacing = d.break_spacing;
-    t.opaque_byte = d.head_byte;
-    t.opaque_long = d.head_word;
-    if (dxf == DxfVersion::AC1024) t.opaque_flag_2010 = d.head_flag != 0 ? 1 : 0;
-    else t.opaque_long_2013 = d.head_flag;
-    t.opaque_short = d.tail_short;
+    t.words = d.words;
     // The cells take their merged flags and spans from the ranges (and the
     // ranges those of the older layout's cells), as a DXF read has them.
     t.sync_cells_from_merged_ranges();
@@ -164,7 +160,7 @@ bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput&
         chunk.out.add_entity(map_multileader(ent::read_multileader(r, dwg, dxf), std::move(common)));
         return true;
     case -16:  // ACAD_TABLE
-        chunk.out.add_entity(map_table(ent::read_table(r, dwg, dxf), std::move(common), *ctx.names, dxf));
+        chunk.out.add_entity(map_table(ent::read_table(r, dwg, dxf), std::move(common), *ctx.names));
         return true;
     default: return false;
     }

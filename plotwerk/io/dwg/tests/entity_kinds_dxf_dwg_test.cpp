@@ -521,7 +521,7 @@ std::vector<std::optional<CellOverrides>> cell_overrides(const CadDocument& doc)
             continue;
         }
         const CellStyle& s = *c.style;
-        out.push_back(CellOverrides{s.override_flags, s.text_style_name, s.text_height, s.alignment, s.content_color,
+        out.push_back(CellOverrides{s.legacy_override_flags, s.text_style_name, s.text_height, s.alignment, s.content_color,
                                     s.background_color, s.background_fill, s.borders[0].line_weight});
     }
     return out;
@@ -542,7 +542,7 @@ TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
     }
     CellStyle all;
     all.legacy = true;
-    all.override_flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+    all.legacy_override_flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
     all.text_style_name = "Standard";
     all.text_height = 0.3;
     all.alignment = 5;
@@ -553,7 +553,7 @@ TEST_P(EntityKindsDxfDwg, TableCellOverrides) {
     t.rows[0].cells[0].rotation = 0.5;
     CellStyle weight;
     weight.legacy = true;
-    weight.override_flags = 0x400;
+    weight.legacy_override_flags = 0x400;
     weight.borders[0].line_weight = LineWeight::from_dxf(30);
     t.rows[0].cells[1].style = weight;
     doc.add_entity(std::move(t));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,53 @@ TEST(ObjectLinksRoundTrip, TableStyleKeepsItsCellStyleListIds) {
         EXPECT_EQ(back->named_cell_styles[1].list_id, std::optional<std::int32_t>(2));
         EXPECT_EQ(back->named_cell_styles[0].data.id, 7);
         EXPECT_EQ(back->named_cell_styles[1].data.name, "Plain");
+    }
+}
+
+// The (code, text) groups of the record of that kind and handle in a DXF
+// text, trimmed.
+std::vector<std::pair<int, std::string>> record_groups(const std::string& text, std::string_view kind, Handle h) {
+    std::vector<std::pair<int, std::string>> out;
+    std::size_t at = text.find(fmt::format("\n{}\n  5\n{:X}\n", kind, h.value));
+    if (at == std::string::npos) return out;
+    const std::size_t end = text.find("\n  0\n", at + 1);
+    std::istringstream lines(text.substr(at + 1, end - at - 1));
+    std::string code, value;
+    std::getline(lines, value);  // the kind
+    while (std::getline(lines, code) && std::getline(lines, value)) {
+        value.erase(0, value.find_first_not_of(' '));
+        out.emplace_back(std::stoi(code), value);
+    }
+    return out;
+}
+
+// A table style keeps its flags word as it stands (real drawings hold 8
+// there) in both DWG layouts, and one read from DWG writes the extended
+// data its record holds to DXF.
+TEST(ObjectLinksRoundTrip, TableStyleKeepsItsFlagsWordAndExtendedData) {
+    for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        f.doc.classes.add_or_update(DxfClass::make("TABLESTYLE", "AcDbTableStyle"));
+        TableStyle style = TableStyle::make("Schedule");
+        style.flags = 8;
+        const Handle h = testing::add_test_object(f.doc, "STYLE", style);
+        ExtendedDataRecord names("ACAD");
+        names.values = {XDataValue::string("AcRTDxfName"), XDataValue::string("TABLESTYLE")};
+        f.doc.object_xdata[h].add_record(names);
+
+        const CadDocument read = via_dwg(f.doc);
+        const auto groups = record_groups(dxf_text(read), "TABLESTYLE", h);
+        ASSERT_FALSE(groups.empty());
+        EXPECT_NE(std::find(groups.begin(), groups.end(), std::pair<int, std::string>{71, "8"}), groups.end());
+        const std::vector<std::pair<int, std::string>> xdata = {
+            {1001, "ACAD"}, {1000, "AcRTDxfName"}, {1000, "TABLESTYLE"}};
+        EXPECT_NE(std::search(groups.begin(), groups.end(), xdata.begin(), xdata.end()), groups.end());
+        for (const CadDocument& d : trips(read, true)) {
+            const TableStyle* back = object_as<TableStyle>(d, h);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->flags, 8);
+        }
     }
 }
 

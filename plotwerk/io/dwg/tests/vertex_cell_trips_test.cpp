@@ -1,9 +1,11 @@
 // What vertices and table cells keep through DXF -> DWG -> DXF and
 // DWG -> DXF -> DWG: the layers of 3D-polyline and polygon-mesh vertices
 // (and the layers a DXF read makes for them), block cells with their scale,
-// block and numbered attributes, the older per-cell overrides, merged cells;
+// block and numbered attributes, the older per-cell overrides (of cells
+// without contents too), merged cells, the older layout's border colours;
 // from one DWG to another, the merged cells and overrides across the two
-// table layouts and a table's break options. Also the binary DXF sentinel.
+// table layouts and a table's break options and head words. Also the
+// binary DXF sentinel.
 
 #include <gtest/gtest.h>
 
@@ -180,8 +182,8 @@ CellStyle legacy_override(std::uint32_t bit) {
     CellStyle s;
     s.legacy = true;
     s.text_height = 0.18;
-    s.override_flags = bit;
-    s.legacy_cell_overrides = legacy_override_properties(bit);
+    s.legacy_override_flags = bit;
+    s.property_override_flags = legacy_override_properties(bit);
     return s;
 }
 
@@ -336,6 +338,45 @@ TEST_P(VertexCellTrips, TableCellsKeepKindsOverridesAndMerges) {
     }
 }
 
+// Cells without contents keep what they hold: one its text colour, style
+// and height overrides, one its rotation, a block cell its block scale.
+TEST_P(VertexCellTrips, EmptyCellsKeepOverridesRotationAndBlockScale) {
+    CadDocument doc;
+    doc.version = GetParam();
+    TableEntity t = TableEntity::make({0, 0, 0}, 1, 3);
+    std::vector<TableCell>& cells = t.rows[0].cells;
+    CellStyle& text = cells[0].style.emplace(legacy_override(0x8 | 0x10 | 0x20));
+    text.content_color = Color::index(5);
+    text.text_style_name = "Standard";
+    text.text_height = 0.4;
+    cells[1].rotation = 0.7;
+    cells[2].cell_type = 2;
+    cells[2].block_scale = 0.5;
+    doc.add_entity(std::move(t)).value();
+    for (bool dxf_first : {true, false}) {
+        const std::vector<CadDocument> docs = trips(doc, dxf_first);
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            SCOPED_TRACE(trip_name(dxf_first, i));
+            const auto overrides = cell_overrides(docs[i]);
+            ASSERT_EQ(overrides.size(), 3u);
+            ASSERT_EQ(overrides[0].size(), 3u);
+            EXPECT_EQ(overrides[0][0], (std::pair<int, std::string>{64, "5"}));
+            EXPECT_EQ(overrides[0][1], (std::pair<int, std::string>{7, "Standard"}));
+            EXPECT_EQ(overrides[0][2].first, 140);
+            EXPECT_DOUBLE_EQ(std::stod(overrides[0][2].second), 0.4);
+            EXPECT_TRUE(overrides[1].empty());
+            EXPECT_TRUE(overrides[2].empty());
+            const TableEntity* back = table_of(docs[i]);
+            ASSERT_NE(back, nullptr);
+            ASSERT_EQ(back->rows.size(), 1u);
+            ASSERT_EQ(back->rows[0].cells.size(), 3u);
+            EXPECT_EQ(back->rows[0].cells[1].shown_rotation(), 0.7);
+            EXPECT_EQ(back->rows[0].cells[2].cell_type, 2);
+            EXPECT_EQ(back->rows[0].cells[2].shown_block_scale(), 0.5);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, VertexCellTrips, ::testing::Values(DxfVersion::AC1018, DxfVersion::AC1032),
                          [](const ::testing::TestParamInfo<DxfVersion>& i) {
                              return std::string(dxf_version_name(i.param));
@@ -359,47 +400,78 @@ TEST(TableCellTrips, FromOneDwgTableLayoutToTheOther) {
     }
 }
 
+// The table-wide border colours of the older layout keep the colour
+// numbers by layer (256) and by entity (257), as the DXF groups do.
+TEST(TableCellTrips, LegacyBorderColoursKeepTheirSpecialNumbers) {
+    CadDocument doc;
+    doc.version = DxfVersion::AC1018;
+    TableEntity t = TableEntity::make({0, 0, 0}, 2, 2);
+    t.border_color_overrides = LegacyBorderOverrides{0b111, {256, 257, 5}};
+    doc.add_entity(std::move(t)).value();
+    for (bool dxf_first : {true, false}) {
+        const std::vector<CadDocument> docs = trips(doc, dxf_first);
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            SCOPED_TRACE(trip_name(dxf_first, i));
+            const TableEntity* back = table_of(docs[i]);
+            ASSERT_NE(back, nullptr);
+            ASSERT_TRUE(back->border_color_overrides.has_value());
+            EXPECT_EQ(back->border_color_overrides->values, (std::vector<std::int32_t>{256, 257, 5}));
+        }
+    }
+}
+
+// The break options and the words around the content come back as read,
+// also from an AC1024 record to an AC1032 one and back.
 TEST(TableCellTrips, BreakOptionsAndHeadValuesKeptFromDwgToDwg) {
-    for (DxfVersion version : {DxfVersion::AC1024, DxfVersion::AC1032}) {
-        SCOPED_TRACE(dxf_version_name(version));
+    for (auto [from, to] : {std::pair{DxfVersion::AC1024, DxfVersion::AC1032},
+                            std::pair{DxfVersion::AC1032, DxfVersion::AC1024}}) {
+        SCOPED_TRACE(std::string(dxf_version_name(from)) + " to " + std::string(dxf_version_name(to)));
         CadDocument doc;
-        doc.version = version;
+        doc.version = from;
         TableEntity t = TableEntity::make({0, 0, 0}, 2, 2);
         t.break_option_flags = 3;
         t.break_flow_direction = 4;
         t.break_spacing = 0.75;
         t.break_data = {{{0, -3, 0}, 2.5, 1}};
-        t.opaque_byte = 5;
-        t.opaque_long = 9;
-        if (version == DxfVersion::AC1024) t.opaque_flag_2010 = 1;
-        else t.opaque_long_2013 = 11;
-        t.opaque_short = 4;
+        t.words.break_values = {7, 8};
+        t.words.head_byte = 5;
+        t.words.head_word = 9;
+        t.words.head_flag = 1;
+        t.words.tail_short = 4;
         doc.add_entity(t).value();
         // Options alone, with no break heights, are break data too.
         TableEntity spaced = TableEntity::make({0, 9, 0}, 1, 1);
         spaced.break_spacing = 1.5;
         spaced.break_flow_direction = 2;
         doc.add_entity(spaced).value();
+        // A word other than 1 holds no options, and stays.
+        TableEntity other = TableEntity::make({0, 18, 0}, 1, 1);
+        other.words.has_break_data = 2;
+        doc.add_entity(other).value();
 
         const CadDocument once = object_links::via_dwg(doc);
-        const CadDocument twice = object_links::via_dwg(once);
+        CadDocument later = once;
+        later.version = to;
+        const CadDocument twice = object_links::via_dwg(later);
         for (const CadDocument* back : {&once, &twice}) {
             std::vector<const TableEntity*> tables;
             for (const SharedEntity& e : back->entities)
                 if (const TableEntity* got = e->get_if<TableEntity>()) tables.push_back(got);
-            ASSERT_EQ(tables.size(), 2u);
+            ASSERT_EQ(tables.size(), 3u);
             const TableEntity& a = *tables[0];
+            EXPECT_EQ(a.words.has_break_data, std::optional<std::uint32_t>(1));
             EXPECT_EQ(a.break_option_flags, 3u);
             EXPECT_EQ(a.break_flow_direction, 4);
             EXPECT_EQ(a.break_spacing, 0.75);
             EXPECT_EQ(a.break_data, t.break_data);
-            EXPECT_EQ(a.opaque_byte, 5);
-            EXPECT_EQ(a.opaque_long, 9u);
-            EXPECT_EQ(a.opaque_flag_2010, t.opaque_flag_2010);
-            EXPECT_EQ(a.opaque_long_2013, t.opaque_long_2013);
-            EXPECT_EQ(a.opaque_short, 4);
+            EXPECT_EQ(a.words.break_values, t.words.break_values);
+            EXPECT_EQ(a.words.head_byte, 5);
+            EXPECT_EQ(a.words.head_word, 9u);
+            EXPECT_EQ(a.words.head_flag, 1u);
+            EXPECT_EQ(a.words.tail_short, 4);
             EXPECT_EQ(tables[1]->break_spacing, 1.5);
             EXPECT_EQ(tables[1]->break_flow_direction, 2);
+            EXPECT_EQ(tables[2]->words.has_break_data, std::optional<std::uint32_t>(2));
         }
     }
 }

@@ -162,8 +162,8 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
     if (!value_mode_) {
         if (const std::uint32_t mark = mark_of(p.code)) {
             CellStyle& s = style_of(cell);
-            s.override_flags |= mark;
-            s.legacy_cell_overrides = legacy_override_properties(s.override_flags);
+            s.legacy_override_flags |= mark;
+            s.property_override_flags = legacy_override_properties(s.legacy_override_flags);
             s.legacy = true;
         }
     }

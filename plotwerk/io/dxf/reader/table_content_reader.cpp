@@ -253,7 +253,7 @@ DxfResult<std::optional<CellStyle>> style_override_block(Source& src) {
             s.style_type = kind >= 2 && kind <= 5 ? kind : 1;
             break;
         }
-        case 91: s.override_flags = word(p); break;
+        case 91: s.property_override_flags = word(p); break;
         case 92: s.property_flags = word(p); break;
         case 93: s.content_layout_flags = word(p); break;
         case 62:

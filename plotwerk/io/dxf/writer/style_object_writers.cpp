@@ -217,7 +217,9 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
         w.write_byte(280, title ? 1 : 0);
         w.write_byte(281, header ? 1 : 0);
         for (const RowCellStyle* row : {&s.data_row, &s.title_row, &s.header_row}) write_table_cell_style(*row);
-        return write_annotative_xdata(w, s.annotative);
+        // The extended data a DWG read keeps for it, with the annotative
+        // marker merged in, as the text and dimension styles write theirs.
+        return write_table_annotative_xdata(s.handle, s.annotative);
     }
     // Replay the groups the style was read with, the three flag groups
     // recomputed from the model.

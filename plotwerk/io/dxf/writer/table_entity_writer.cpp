@@ -50,7 +50,7 @@ std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t
         }
         if (s.property_flags & kFlowUpward) {
             o.flags |= 0x4;
-            o.flow_direction = (s.override_flags & kFlowUpward) ? 1 : 0;
+            o.flow_direction = (s.property_override_flags & kFlowUpward) ? 1 : 0;
         }
     }
     // Rows of the later types without one of the title type mean a
@@ -84,13 +84,13 @@ std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t
         const bool fill_flag = (s->property_flags & kBackground) != 0;
         if (fill_flag) {
             o.flags |= 0x100u << k;
-            o.fill_on.push_back((s->override_flags & kBackground) != 0);
+            o.fill_on.push_back((s->property_override_flags & kBackground) != 0);
         }
-        if (fill_flag ? s->background_color != Color::by_block() : (s->override_flags & kBackground) != 0) {
+        if (fill_flag ? s->background_color != Color::by_block() : (s->property_override_flags & kBackground) != 0) {
             o.flags |= 0x800u << k;
             o.fill_colors.push_back(s->background_color);
         }
-        if (s->override_flags & 0x10) {
+        if (s->property_override_flags & 0x10) {
             o.flags |= 0x4000u << k;
             o.alignments.push_back(s->alignment);
         }
@@ -333,7 +333,7 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
             }
 
             const std::optional<CellStyle> converted = cell.per_cell_style();
-            if (cell.style && (!converted || converted->override_flags != 0)) {
+            if (cell.style && (!converted || converted->legacy_override_flags != 0)) {
                 CellStyle named;
                 const CellStyle* style = converted ? &*converted : &*cell.style;
                 // A DWG read names the text style by its handle only.
@@ -344,7 +344,7 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
                         style = &named;
                     }
                 const CellStyle& s = *style;
-                const std::uint32_t f = s.override_flags;
+                const std::uint32_t f = s.legacy_override_flags;
                 const auto on = [f](std::uint32_t b) { return f == 0 || (f & b) != 0; };
                 // With no flag every property is written, in the order of
                 // the properties; else the flagged ones in the flags' order.

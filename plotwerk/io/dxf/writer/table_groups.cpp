@@ -237,7 +237,7 @@ DxfResult<void> write_table_format(StickyWriter& w, const std::optional<CellStyl
     const CellStyle& s = *style;
     w.write_i32(90, s.style_type);
     w.write_i16(170, 1);
-    w.write_i32(91, static_cast<std::int32_t>(s.override_flags));
+    w.write_i32(91, static_cast<std::int32_t>(s.property_override_flags));
     w.write_i32(92, static_cast<std::int32_t>(s.property_flags));
     write_color_i16(w, 62, s.background_color);
     w.write_i32(93, static_cast<std::int32_t>(s.content_layout_flags));

@@ -120,11 +120,12 @@ std::uint64_t resolved_text_style(const CadDocument& doc, const RowCellStyle& ro
 
 std::int16_t style_line_weight(LineWeight lw) { return lw.to_dxf(); }
 
-// The flags word of both layouts: bits 1 and 3 cleared, then the title and
-// header suppression in bits 0 and 1.
+// The flags word of both layouts: the stored word with bit 1 cleared, then
+// the title and header suppression in bits 0 and 1. The other bits stay as
+// stored (real drawings hold 8).
 std::uint16_t table_style_flags(const TableStyle& s) {
     const auto stored = static_cast<std::uint16_t>(s.flags);
-    std::uint16_t f = stored & static_cast<std::uint16_t>(~0xAu);
+    std::uint16_t f = stored & static_cast<std::uint16_t>(~0x2u);
     if (s.title_suppressed) f |= 1;
     if ((stored & 2) || s.header_suppressed) f |= 2;
     return f;

@@ -283,8 +283,8 @@ TEST(TableEntityReader, RowsColumnsCellsAndMergedRange) {
     ASSERT_TRUE(field.style);
     EXPECT_EQ(field.style->text_height, 0.25);
     EXPECT_TRUE(field.style->legacy);
-    EXPECT_EQ(field.style->override_flags, 0x20u | 0x400u | 0x2u | 0x8u);
-    EXPECT_EQ(field.style->legacy_cell_overrides, 0x80u | 0x200u | 0x20u);
+    EXPECT_EQ(field.style->legacy_override_flags, 0x20u | 0x400u | 0x2u | 0x8u);
+    EXPECT_EQ(field.style->property_override_flags, 0x80u | 0x200u | 0x20u);
     EXPECT_FALSE(field.style->borders[0].visible);  // top
     EXPECT_TRUE(field.style->background_fill);
     EXPECT_EQ(field.style->content_color, Color::by_block());
@@ -360,7 +360,7 @@ TEST(TableEntityReader, ValueBlockRules) {
     EXPECT_EQ(v.value.bytes, (std::vector<std::uint8_t>{0x0A, 0x0B}));
     ASSERT_TRUE(cells[0].style);
     EXPECT_EQ(cells[0].style->text_style_name, "Inside");
-    EXPECT_EQ(cells[0].style->override_flags, 0u);  // no mark inside the value block
+    EXPECT_EQ(cells[0].style->legacy_override_flags, 0u);  // no mark inside the value block
     const auto& attributes = cells[1].contents.at(0).attributes;
     ASSERT_EQ(attributes.size(), 2u);
     EXPECT_EQ(attributes[0].text, "");

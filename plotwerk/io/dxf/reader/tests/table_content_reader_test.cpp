@@ -422,7 +422,7 @@ TEST(TableContentWriter, WritesFromValuesAndReadsBack) {
     style.text_height = 0.18;
     for (CellBorder& b : style.borders) b.line_weight = LineWeight::by_layer();
     style.style_type = 3;
-    style.override_flags = 0x41;
+    style.property_override_flags = 0x41;
     style.background_color = Color::index(5);
     style.background_fill = true;
     style.alignment = 4;

@@ -280,12 +280,12 @@ TableEntity sample_table() {
     // Overrides in the per-cell form, as a DXF read gives them.
     CellStyle lines;
     lines.legacy = true;
-    lines.override_flags = 0x400;
+    lines.legacy_override_flags = 0x400;
     lines.borders[0].line_weight = LineWeight::from_dxf(30);
     t.rows[2].cells[0].style = lines;
     CellStyle colour;
     colour.legacy = true;
-    colour.override_flags = 0x8;
+    colour.legacy_override_flags = 0x8;
     colour.content_color = Color::rgb(255, 0, 0);
     t.rows[2].cells[1].style = colour;
     LegacyTableStyleOverride legacy;

@@ -144,7 +144,7 @@ std::optional<CellStyle> read_cell_style(DwgMergedReader& r) {
     if (m.read_bit_short() == 0) return std::nullopt;
     CellStyle s = default_cell_style();
     s.style_type = type >= 2 && type <= 5 ? type : 1;
-    s.override_flags = static_cast<std::uint32_t>(m.read_bit_long());
+    s.property_override_flags = static_cast<std::uint32_t>(m.read_bit_long());
     s.property_flags = static_cast<std::uint32_t>(m.read_bit_long());
     s.background_color = r.read_cm_true_color();
     s.background_fill = s.background_color != Color::by_block();

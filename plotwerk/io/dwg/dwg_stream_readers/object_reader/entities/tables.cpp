@@ -94,11 +94,14 @@ TableCell read_cell(DwgMergedReader& r, DwgVersion dwg) {
     }
     const std::int64_t contents = checked_items(r, m.read_bit_long(), kMinContentBits);
     for (std::int64_t i = 0; i < contents && more(r); ++i) cell.contents.push_back(read_content(r, dwg));
-    // A cell that holds a block is a block cell, as the DXF form has it.
-    const bool block = std::any_of(cell.contents.begin(), cell.contents.end(),
-                                   [](const CellContent& c) { return c.content_type == 4; });
-    cell.cell_type = block ? 2 : 1;
     cell.style = read_cell_style(r);
+    // A cell that holds a block is a block cell, as the DXF form has it; so
+    // is one without contents whose style sets a block scale.
+    const bool block = std::any_of(cell.contents.begin(), cell.contents.end(),
+                                   [](const CellContent& c) { return c.content_type == 4; }) ||
+                       (cell.contents.empty() && cell.style &&
+                        (cell.style->content_override_flags & kBlockScaleProperty) != 0);
+    cell.cell_type = block ? 2 : 1;
     cell.style_id = u32(m.read_bit_long());
     if (m.read_bit_long() != 0) {
         cell.geometry_flags = u32(m.read_bit_long());
@@ -138,8 +141,8 @@ CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) 
     s.legacy = true;
     // In the form a DXF read gives too, which the conversion for the later
     // layout takes.
-    s.override_flags = flags;
-    s.legacy_cell_overrides = legacy_override_properties(flags);
+    s.legacy_override_flags = flags;
+    s.property_override_flags = legacy_override_properties(flags);
     if (flags & 0x1) s.alignment = m.read_bit_short();
     if (flags & 0x2) s.background_fill = !m.read_bit();
     if (flags & 0x4) s.background_color = read_cmc(r);
@@ -296,20 +299,21 @@ TableEntityData read_table(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     TableEntityData d;
     d.insert = read_insert(r, dwg);
     if (dwg >= DwgVersion::AC24) {
-        d.head_byte = m.read_byte();
-        d.head_handle = read_h(r);
-        d.head_word = u32(m.read_bit_long());
-        d.head_flag = dxf > DxfVersion::AC1024 ? u32(m.read_bit_long()) : (m.read_bit() ? 1 : 0);
+        TableRecordWords& w = d.words;
+        w.head_byte = m.read_byte();
+        d.further_handle = read_h(r);
+        w.head_word = u32(m.read_bit_long());
+        w.head_flag = dxf > DxfVersion::AC1024 ? u32(m.read_bit_long()) : (m.read_bit() ? 1 : 0);
         // The embedded content is always in the AC1024 form.
         static_cast<TableContentData&>(d) = read_table_content(r, DwgVersion::AC24);
-        d.tail_short = m.read_bit_short();
+        w.tail_short = m.read_bit_short();
         d.horizontal_direction = m.read_3bit_double();
-        if (m.read_bit_long() == 1) {
+        w.has_break_data = u32(m.read_bit_long());
+        if (w.has_break_data == 1u) {
             d.break_option_flags = u32(m.read_bit_long());
             d.break_flow_direction = u32(m.read_bit_long());
             d.break_spacing = m.read_bit_double();
-            (void)m.read_bit_long();
-            (void)m.read_bit_long();
+            for (std::uint32_t& v : w.break_values) v = u32(m.read_bit_long());
             const std::int64_t heights = r.read_count();
             for (std::int64_t i = 0; i < heights && more(r); ++i) {
                 TableBreakHeightData h;

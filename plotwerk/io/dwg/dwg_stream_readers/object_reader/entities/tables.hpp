@@ -78,15 +78,12 @@ struct TableEntityData : TableContentData {
     std::optional<TableOverrideGroup<Color>> border_color_overrides;
     std::optional<TableOverrideGroup<LineWeight>> border_line_weight_overrides;
     std::optional<TableOverrideGroup<bool>> border_visibility_overrides;
-    Handle head_handle;
+    Handle further_handle;  // between words.head_byte and words.head_word
+    TableRecordWords words;
     double break_spacing = 0;
-    std::uint32_t head_word = 0;
-    std::uint32_t head_flag = 0;
     std::uint32_t break_option_flags = 0;
     std::uint32_t break_flow_direction = 0;
     std::int16_t table_value_flags = 0;
-    std::int16_t tail_short = 0;
-    std::uint8_t head_byte = 0;
 };
 
 // dwg decides only how the cell values are read.

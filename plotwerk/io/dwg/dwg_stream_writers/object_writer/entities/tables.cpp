@@ -152,7 +152,7 @@ void write_cell_style(DwgObjectWriter& w, const std::optional<CellStyle>& style)
     const CellStyle& s = *style;
     m.write_bit_long(s.style_type);
     m.write_bit_short(1);
-    m.write_bit_long(bl(s.override_flags));
+    m.write_bit_long(bl(s.property_override_flags));
     m.write_bit_long(bl(s.property_flags));
     m.write_cm_true_color(s.background_color);
     m.write_bit_long(bl(s.content_layout_flags));
@@ -228,7 +228,9 @@ void write_content_cell(DwgObjectWriter& w, const TableCell& stored) {
     std::optional<TableCell> converted;
     const TableCell* cell = &stored.binary_layout(converted);
     // This layout has no rotation or block scale of the cell's own: they go
-    // with the first content's format, where a DWG read finds them.
+    // with the first content's format, where a DWG read finds them, or, in
+    // a cell without contents, marked in its style's content format (a
+    // style that overrides nothing else when the cell has none).
     const bool rotate = cell->rotation != 0.0;
     const bool scale = cell->cell_type != 1 && cell->block_scale != 1.0;
     std::optional<TableCell> carried;
@@ -237,6 +239,18 @@ void write_content_cell(DwgObjectWriter& w, const TableCell& stored) {
         CellContent& first = carried->contents.front();
         if (rotate && first.rotation == 0.0) first.rotation = cell->rotation;
         if (scale && first.scale == 1.0) first.scale = cell->block_scale;
+        cell = &*carried;
+    } else if (rotate || scale) {
+        carried = *cell;
+        CellStyle& s = carried->style ? *carried->style : carried->style.emplace();
+        if (rotate) {
+            s.rotation = cell->rotation;
+            s.content_override_flags |= kRotationProperty;
+        }
+        if (scale) {
+            s.block_scale = cell->block_scale;
+            s.content_override_flags |= kBlockScaleProperty;
+        }
         cell = &*carried;
     }
     const TableCell& c = *cell;
@@ -312,7 +326,7 @@ std::optional<CellStyle> table_override_style(const TableEntity& table) {
     // 0, any other as 1 (upward, the only other direction there is).
     if (o.flags & 0x4) {
         s.property_flags |= kFlowUpward;
-        if (o.flow_direction.value_or(0) != 0) s.override_flags |= kFlowUpward;
+        if (o.flow_direction.value_or(0) != 0) s.property_override_flags |= kFlowUpward;
     }
     return s;
 }
@@ -358,11 +372,11 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
     const std::optional<Color> fill_color = row_type_entry(o.flags, 11, k, o.fill_colors);
     if (fill_color) s.background_color = *fill_color;
     if (fill) s.property_flags |= 0x200;
-    if (fill ? *fill : fill_color.has_value()) s.override_flags |= 0x200;
+    if (fill ? *fill : fill_color.has_value()) s.property_override_flags |= 0x200;
     any = any || fill || fill_color;
     if (auto a = row_type_entry(o.flags, 14, k, o.alignments)) {
         s.alignment = *a;
-        s.override_flags |= 0x10;
+        s.property_override_flags |= 0x10;
         any = true;
     }
     if (o.flags >> (17 + k) & 1u) {
@@ -449,7 +463,7 @@ void write_legacy_color(DwgObjectWriter& w, const Color& c) { w.merged.write_cm_
 
 void write_legacy_cell_overrides(DwgObjectWriter& w, const TableCell& cell, const CellStyle& s) {
     DwgBitWriter& m = w.merged.main();
-    const std::uint32_t f = s.override_flags;
+    const std::uint32_t f = s.legacy_override_flags;
     m.write_bit_long(bl(f));
     m.write_byte(static_cast<std::uint8_t>(cell.virtual_edge));
     if (f & 0x1) m.write_bit_short(s.alignment);
@@ -514,7 +528,7 @@ void write_legacy_cell(DwgObjectWriter& w, const TableCell& cell) {
     // overrides nothing is no override data.
     const std::optional<CellStyle> converted = cell.per_cell_style();
     const CellStyle* style = converted ? &*converted : cell.style ? &*cell.style : nullptr;
-    if (converted && converted->override_flags == 0) style = nullptr;
+    if (converted && converted->legacy_override_flags == 0) style = nullptr;
     m.write_bit(style != nullptr);
     if (style) write_legacy_cell_overrides(w, cell, *style);
     if (w.version >= DwgVersion::AC21) {
@@ -571,7 +585,9 @@ void write_border_group(DwgObjectWriter& w, const std::optional<LegacyBorderOver
         const std::optional<std::int32_t> v =
             next < g->values.size() ? std::optional<std::int32_t>(g->values[next++]) : std::nullopt;
         switch (kind) {
-        case 0: write_legacy_color(w, v ? Color::index(saturating_cast<std::uint8_t>(*v)) : Color::by_block()); break;
+        // A colour number as the DXF groups hold it: 256 by layer, 257 by
+        // entity.
+        case 0: write_legacy_color(w, Color::from_index(saturating_cast<std::int16_t>(v.value_or(0)))); break;
         case 1: m.write_bit_short(static_cast<std::int16_t>(v.value_or(-1))); break;
         default: m.write_bit_short(v.value_or(0) != 0 ? 1 : 0); break;
         }
@@ -626,24 +642,26 @@ DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
     }
     // The words around the content as a DWG read kept them; the head
     // handle is the table's further handle.
-    m.write_byte(table.opaque_byte);
+    const TableRecordWords& words = table.words;
+    m.write_byte(words.head_byte);
     h.write_handle(4, value_of(table.further_handle));
-    m.write_bit_long(bl(table.opaque_long));
-    if (w.dxf_version == DxfVersion::AC1024) m.write_bit((table.opaque_flag_2010 & 1) != 0);
-    else m.write_bit_long(bl(table.opaque_long_2013));
+    m.write_bit_long(bl(words.head_word));
+    if (w.dxf_version == DxfVersion::AC1024) m.write_bit(words.head_flag != 0);
+    else m.write_bit_long(bl(words.head_flag));
     // The entity keeps no name or description of its content.
     write_table_content(w, table, "", "");
-    m.write_bit_short(table.opaque_short);
+    m.write_bit_short(words.tail_short);
     m.write_3bit_double(p3(table.direction));
-    const bool breaks =
-        table.break_option_flags != 0 || !table.break_data.empty() || table.break_spacing != 0.0;
-    m.write_bit_long(breaks ? 1 : 0);
-    if (breaks) {
+    // The word as read; a table made otherwise has break data when it has
+    // options, break heights or a spacing.
+    const bool derived = table.break_option_flags != 0 || !table.break_data.empty() || table.break_spacing != 0.0;
+    const std::uint32_t has_breaks = words.has_break_data.value_or(derived ? 1 : 0);
+    m.write_bit_long(bl(has_breaks));
+    if (has_breaks == 1) {
         m.write_bit_long(bl(table.break_option_flags));
         m.write_bit_long(table.break_flow_direction);
         m.write_bit_double(table.break_spacing);
-        m.write_bit_long(0);
-        m.write_bit_long(0);
+        for (std::uint32_t v : words.break_values) m.write_bit_long(bl(v));
         m.write_bit_long(bl(table.break_data.size()));
         for (const TableBreakData& b : table.break_data) {
             m.write_3bit_double(p3(b.point));

@@ -48,7 +48,7 @@ TEST_P(TableStyleEncoder, RowsReadBack) {
     TableStyle& s = *f.doc.objects.find_mut(h)->get_if_mut<TableStyle>();
     s.description = "schedule";
     s.flow_direction = 1;
-    s.flags = 8;  // bit 3 is not written
+    s.flags = 8;  // kept as it stands, as real drawings hold it
     s.header_suppressed = true;
     s.horizontal_margin = 0.1;
     s.vertical_margin = 0.2;
@@ -73,7 +73,7 @@ TEST_P(TableStyleEncoder, RowsReadBack) {
     ASSERT_TRUE(o && o->get_if<TableStyle>()) << "the table style was not read back";
     const TableStyle& t = *o->get_if<TableStyle>();
     EXPECT_EQ(t.description, "schedule");
-    EXPECT_EQ(t.flags, 2);
+    EXPECT_EQ(t.flags, 8 | 2);
     EXPECT_TRUE(t.header_suppressed);
     EXPECT_FALSE(t.title_suppressed);
     TableStyle expected = s;

@@ -428,11 +428,11 @@ TEST(AcadTableDecoder, NewerLayoutEmbedsTheContent) {
             ASSERT_TRUE(r.check_error()) << r.check_error().error().to_string();
             EXPECT_EQ(r.main_remaining_bits(), 0);
             EXPECT_EQ(d.insert.block_header, Handle(0x2E));
-            EXPECT_EQ(d.head_handle, Handle(0x2F));
-            EXPECT_EQ(d.head_flag, 1u);
+            EXPECT_EQ(d.further_handle, Handle(0x2F));
+            EXPECT_EQ(d.words.head_flag, 1u);
             EXPECT_EQ(d.rows.size(), 1u);
             EXPECT_EQ(d.table_style, Handle(0x23));
-            EXPECT_EQ(d.tail_short, -2);
+            EXPECT_EQ(d.words.tail_short, -2);
             EXPECT_EQ(d.break_spacing, break_word == 1 ? 0.5 : 0);
             EXPECT_EQ(d.break_heights.size(), break_word == 1 ? 1u : 0u);
             ASSERT_EQ(d.break_row_ranges.size(), 1u);
@@ -534,7 +534,7 @@ TEST(AcadTableDecoder, OlderLayoutCellsAndOverrides) {
         ASSERT_TRUE(text.style.has_value());
         EXPECT_TRUE(text.style->legacy);
         EXPECT_FALSE(text.style->background_fill);
-        EXPECT_EQ(text.style->legacy_cell_overrides, 0x80u | 0x200u);  // in the form a DXF read gives
+        EXPECT_EQ(text.style->property_override_flags, 0x80u | 0x200u);  // in the form a DXF read gives
         EXPECT_EQ(text.style->text_height, 0.3);
         EXPECT_EQ(text.style->borders[0].line_weight, LineWeight::value(25));
         EXPECT_FALSE(text.style->borders[0].visible);

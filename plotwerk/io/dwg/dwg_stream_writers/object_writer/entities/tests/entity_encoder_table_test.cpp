@@ -53,7 +53,7 @@ TableEntity legacy_table(Handle block) {
     styled.column_span = 2;
     CellStyle& s = styled.style.emplace();
     s.legacy = true;  // the per-cell form, as a DXF read gives it
-    s.override_flags = 0x1 | 0x8 | 0x20 | 0x400;
+    s.legacy_override_flags = 0x1 | 0x8 | 0x20 | 0x400;
     s.alignment = 5;
     s.content_color = Color::index(1);
     s.text_height = 0.3;
@@ -117,7 +117,7 @@ TEST_P(LegacyTableEncoder, RoundTrips) {
     EXPECT_EQ(s.merged, 0);
     EXPECT_EQ(s.column_span, 1);
     ASSERT_TRUE(s.style);
-    EXPECT_EQ(s.style->override_flags, sent.rows[1].cells[1].style->override_flags);
+    EXPECT_EQ(s.style->legacy_override_flags, sent.rows[1].cells[1].style->legacy_override_flags);
     EXPECT_EQ(s.style->alignment, 5);
     EXPECT_EQ(s.style->content_color, Color::index(1));
     EXPECT_EQ(s.style->text_height, 0.3);
@@ -205,7 +205,7 @@ TableEntity content_table(Handle block) {
     linked.extended_flags = 0x20;  // with no geometry stored: an empty list
     CellStyle& s = linked.style.emplace(content_style());
     s.style_type = 2;
-    s.override_flags = 0x11;
+    s.property_override_flags = 0x11;
     s.background_color = Color::index(4);
     s.background_fill = true;
     s.margin_override_flags = 1;
