@@ -115,18 +115,19 @@ void resolve_variable_styles(CadDocument& doc) {
     struct Style {
         std::string_view name;
         std::string HeaderVariables::* field;
+        bool found = false;
     };
-    for (const Style s : {Style{"CTABLESTYLE", &HeaderVariables::ctablestyle},
-                          Style{"CMLEADERSTYLE", &HeaderVariables::cmleaderstyle}}) {
-        for (const auto& [key, d] : sorted_objects_of<Dictionary>(doc)) {
-            const std::optional<Handle> entry = d->get(s.name);
+    Style styles[] = {{"CTABLESTYLE", &HeaderVariables::ctablestyle},
+                      {"CMLEADERSTYLE", &HeaderVariables::cmleaderstyle}};
+    for (const auto& [key, d] : sorted_objects_of<Dictionary>(doc))
+        for (Style& s : styles) {
+            const std::optional<Handle> entry = s.found ? std::nullopt : d->get(s.name);
             const ObjectType* o = entry ? doc.objects.find(*entry) : nullptr;
             const DictionaryVariable* v = o ? o->get_if<DictionaryVariable>() : nullptr;
             if (!v || support::text::trim(v->value).empty()) continue;
             doc.header.*s.field = v->value;
-            break;
+            s.found = true;
         }
-    }
 }
 
 void sync_block_entities(CadDocument& doc) {

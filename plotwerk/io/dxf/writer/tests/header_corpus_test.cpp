@@ -24,21 +24,9 @@ using Codes = std::map<std::string, std::vector<int>>;
 // Each variable of the HEADER section with the codes of its value pairs.
 Codes header_codes(const std::vector<Pair>& pairs) {
     Codes out;
-    bool in_header = false;
-    std::vector<int>* current = nullptr;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [code, value] = pairs[i];
-        if (code == 2 && value == "HEADER" && i > 0 && pairs[i - 1] == Pair{0, "SECTION"}) {
-            in_header = true;
-        } else if (!in_header) {
-            continue;
-        } else if (code == 0) {
-            break;
-        } else if (code == 9) {
-            current = &out[value];
-        } else if (current) {
-            current->push_back(code);
-        }
+    for (const auto& [name, values] : testing::header_variables(pairs)) {
+        std::vector<int>& codes = out[name];
+        for (const Pair& p : values) codes.push_back(p.first);
     }
     return out;
 }
@@ -47,7 +35,7 @@ struct Case {
     const char* file;
     DxfVersion version;
     std::vector<std::string> left_out;
-    Codes added;
+    Codes others;  // added, or under other codes
 };
 
 TEST(HeaderSectionCorpus, HoldsTheAuthoringApplicationsVariables) {
@@ -65,16 +53,10 @@ TEST(HeaderSectionCorpus, HoldsTheAuthoringApplicationsVariables) {
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not present";
         auto bytes = support::file::read_file(path, 1u << 30);
         ASSERT_TRUE(bytes);
-        // The corpus files end their lines with LF alone.
-        std::vector<std::uint8_t> text;
-        for (std::byte b : *bytes) {
-            if (b == std::byte{'\n'} && (text.empty() || text.back() != '\r')) text.push_back('\r');
-            text.push_back(std::to_integer<std::uint8_t>(b));
-        }
-        Codes expected = header_codes(testing::read_pairs(text));
+        Codes expected = header_codes(testing::read_other_writers_pairs(*bytes));
         ASSERT_GT(expected.size(), 190u);
         for (const std::string& name : c.left_out) expected.erase(name);
-        for (const auto& [name, codes] : c.added) expected[name] = codes;
+        for (const auto& [name, codes] : c.others) expected[name] = codes;
 
         const CadDocument doc;
         auto written = DxfWriter{doc, static_cast<std::uint8_t>(c.version), false}.write_to_vec();
