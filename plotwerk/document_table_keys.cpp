@@ -68,8 +68,10 @@ std::size_t CadDocument::resync_table_keys() {
     if (layer_map.empty() && line_type_map.empty() && text_style_map.empty()) return count;
 
     if (const std::string* n = renamed_to(layer_map, header.clayer)) header.clayer = *n;
-    if (const std::string* n = renamed_to(line_type_map, header.celtype)) header.celtype = *n;
-    if (const std::string* n = renamed_to(text_style_map, header.textstyle)) header.textstyle = *n;
+    for (std::string* name : {&header.celtype, &header.dimltype, &header.dimltex1, &header.dimltex2})
+        if (const std::string* n = renamed_to(line_type_map, *name)) *name = *n;
+    for (std::string* name : {&header.textstyle, &header.dimtxsty})
+        if (const std::string* n = renamed_to(text_style_map, *name)) *name = *n;
 
     // Not reported to a change recorder: the pass runs on a writer's copy.
     for (SharedEntity& slot : entities) {

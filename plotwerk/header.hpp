@@ -54,6 +54,10 @@ struct HeaderVariables {
     std::string dimblk1{};  // $DIMBLK1
     std::string dimblk2{};  // $DIMBLK2
     std::string dimldrblk{};  // $DIMLDRBLK
+    std::string dimtxsty = "Standard";  // $DIMTXSTY
+    std::string dimltype{};  // $DIMLTYPE
+    std::string dimltex1{};  // $DIMLTEX1
+    std::string dimltex2{};  // $DIMLTEX2
     std::string fingerprintguid{};  // $FINGERPRINTGUID
     std::string versionguid{};  // $VERSIONGUID
     std::string menu{};  // $MENU
@@ -65,6 +69,9 @@ struct HeaderVariables {
     std::string ucsname{};  // $UCSNAME
     std::string ucsbase{};  // $UCSBASE
     std::string pucsname{};  // $PUCSNAME
+    std::string pucsbase{};  // $PUCSBASE
+    std::string ucsorthoref{};  // $UCSORTHOREF
+    std::string pucsorthoref{};  // $PUCSORTHOREF
     std::string hyperlinkbase{};  // $HYPERLINKBASE
     // Reals
     double ltscale = 1.0;  // $LTSCALE
@@ -142,6 +149,19 @@ struct HeaderVariables {
     Vector3 pucsorg{};  // $PUCSORG
     Vector3 pucsxdir{1, 0, 0};  // $PUCSXDIR
     Vector3 pucsydir{0, 1, 0};  // $PUCSYDIR
+    // The origins of the orthographic user coordinate systems.
+    Vector3 ucsorgtop{};  // $UCSORGTOP
+    Vector3 ucsorgbottom{};  // $UCSORGBOTTOM
+    Vector3 ucsorgleft{};  // $UCSORGLEFT
+    Vector3 ucsorgright{};  // $UCSORGRIGHT
+    Vector3 ucsorgfront{};  // $UCSORGFRONT
+    Vector3 ucsorgback{};  // $UCSORGBACK
+    Vector3 pucsorgtop{};  // $PUCSORGTOP
+    Vector3 pucsorgbottom{};  // $PUCSORGBOTTOM
+    Vector3 pucsorgleft{};  // $PUCSORGLEFT
+    Vector3 pucsorgright{};  // $PUCSORGRIGHT
+    Vector3 pucsorgfront{};  // $PUCSORGFRONT
+    Vector3 pucsorgback{};  // $PUCSORGBACK
     // Two-dimensional points
     Vector2 limmin{};  // $LIMMIN
     Vector2 limmax{};  // $LIMMAX
@@ -232,6 +252,7 @@ struct HeaderVariables {
     std::int16_t useri3 = 0;  // $USERI3
     std::int16_t useri4 = 0;  // $USERI4
     std::int16_t useri5 = 0;  // $USERI5
+    std::int16_t cshadow = 0;  // $CSHADOW
     // 32-bit integers
     std::int32_t osmode = 0;  // $OSMODE
     std::int32_t dimdsep = 46;  // $DIMDSEP
@@ -291,6 +312,7 @@ struct HeaderVariables {
     bool usrtimer = true;  // $USRTIMER
     bool xedit = true;  // $XEDIT
     bool pellipse = false;  // $PELLIPSE
+    bool dimtxtdirection = false;  // $DIMTXTDIRECTION
     // A 64-bit integer
     std::int64_t requiredversions = 0;  // $REQUIREDVERSIONS
 
@@ -299,7 +321,7 @@ struct HeaderVariables {
     Handle current_layer_handle{};
     Handle current_text_style_handle{};
     Handle current_line_type_handle{};
-    Handle current_material_handle{};
+    Handle current_material_handle{};  // $CMATERIAL
     Handle current_dim_style_handle{};
     Handle current_mline_style_handle{};
     Handle dim_text_style_handle{};
@@ -341,12 +363,12 @@ struct HeaderVariables {
     Handle ucs_base_handle{};
     Handle pucs_name_handle{};
     Handle pucs_base_handle{};
-    Handle interference_object_visual_style{};
-    Handle interference_viewport_visual_style{};
+    Handle interference_object_visual_style{};  // $INTERFEREOBJVS
+    Handle interference_viewport_visual_style{};  // $INTERFEREVPVS
     Handle drag_visual_style{};
     Handle current_viewport_entity_header{};  // DWG before AC1018
-    Handle ucsorthoref{};  // $UCSORTHOREF
-    Handle pucsorthoref{};  // $PUCSORTHOREF
+    Handle ucs_orthoref_handle{};
+    Handle pucs_orthoref_handle{};
 
     friend bool operator==(const HeaderVariables&, const HeaderVariables&) = default;
 };

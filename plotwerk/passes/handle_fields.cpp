@@ -906,7 +906,8 @@ void visit_header_handles(CadDocument& doc, HandleVisitor visit) {
                       &h.dimblk1_handle, &h.dimblk2_handle, &h.dimldrblk_handle, &h.model_space_block_record,
                       &h.paper_space_block_record, &h.bylayer_line_type, &h.byblock_line_type,
                       &h.continuous_line_type, &h.ucs_name_handle, &h.ucs_base_handle, &h.pucs_name_handle,
-                      &h.pucs_base_handle, &h.ucsorthoref, &h.pucsorthoref, &h.current_viewport_entity_header})
+                      &h.pucs_base_handle, &h.ucs_orthoref_handle, &h.pucs_orthoref_handle,
+                      &h.current_viewport_entity_header})
         visit(*r, T::Record);
     for (Handle* r : {&h.named_objects_dictionary, &h.acad_group_dictionary, &h.acad_mlinestyle_dictionary,
                       &h.acad_layout_dictionary, &h.acad_plotsettings_dictionary, &h.acad_plotstylename_dictionary,

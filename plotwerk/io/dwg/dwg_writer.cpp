@@ -29,7 +29,6 @@
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
-#include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/file.hpp"
@@ -59,21 +58,6 @@ bool encodable_table_field(const BlockPropertiesTableField& f) {
     if (in(340, 349)) return std::holds_alternative<Handle>(f.value);
     return false;
 }
-
-template <typename T>
-bool present(const Table<T>& table, Handle h) {
-    if (h.is_null()) return false;
-    for (const T& r : table)
-        if (r.handle == h) return true;
-    return false;
-}
-
-template <typename T>
-Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) {
-    const T* r = table.get(name);
-    return r ? r->handle : fallback;
-}
-
 
 std::optional<preview::PreviewImage> preview_of(const CadDocument& doc) {
     if (!doc.preview || doc.preview->empty()) return std::nullopt;
@@ -408,129 +392,6 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
 }  // namespace
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) { return validate_records(doc, find_in_entities(doc)); }
-
-namespace {
-
-bool is_mline_style(const CadDocument& doc, Handle h) {
-    const ObjectType* o = h.is_null() ? nullptr : doc.objects.find(h);
-    return o && o->get_if<MLineStyle>();
-}
-
-// CMLSTYLE must name a multiline style; else the "Standard" style of the
-// ACAD_MLINESTYLE dictionary, else the "Standard" style of the smallest
-// handle, else none.
-Handle current_mline_style(const CadDocument& doc, const HeaderVariables& h) {
-    if (is_mline_style(doc, h.current_mline_style_handle)) return h.current_mline_style_handle;
-    const ObjectType* folder = doc.objects.find(h.acad_mlinestyle_dictionary);
-    if (const Dictionary* d = folder ? folder->get_if<Dictionary>() : nullptr)
-        if (const std::optional<Handle> standard = d->get("Standard"); standard && is_mline_style(doc, *standard))
-            return *standard;
-    Handle smallest{};
-    for (const auto& [handle, o] : doc.objects)
-        if (const MLineStyle* m = o.get_if<MLineStyle>();
-            m && support::text::equals_ignore_ascii_case(m->name, "Standard") && (smallest.is_null() || handle < smallest))
-            smallest = handle;
-    return smallest;
-}
-
-}  // namespace
-
-HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
-    HeaderVariables h = doc.header;
-    h.block_records_control = doc.block_records.handle();
-    h.layers_control = doc.layers.handle();
-    h.text_styles_control = doc.text_styles.handle();
-    h.line_types_control = doc.line_types.handle();
-    h.views_control = doc.views.handle();
-    h.ucss_control = doc.ucss.handle();
-    h.vports_control = doc.vports.handle();
-    h.app_ids_control = doc.app_ids.handle();
-    h.dim_styles_control = doc.dim_styles.handle();
-
-    if (h.named_objects_dictionary.is_null() || !doc.objects.contains(h.named_objects_dictionary)) {
-        Handle best{};
-        std::size_t most = 0;
-        for (const auto& [handle, o] : doc.objects) {
-            const Dictionary* d = o.get_if<Dictionary>();
-            if (!d || !d->owner_handle.is_null()) continue;
-            if (best.is_null() || d->entries.size() > most || (d->entries.size() == most && handle > best)) {
-                best = handle;
-                most = d->entries.size();
-            }
-        }
-        h.named_objects_dictionary = best;
-    }
-    const ObjectType* root_object = doc.objects.find(h.named_objects_dictionary);
-    const Dictionary* root = root_object ? root_object->get_if<Dictionary>() : nullptr;
-    auto entry = [&](std::string_view name) {
-        return root ? root->get(name).value_or(Handle{}) : Handle{};
-    };
-    h.acad_group_dictionary = entry("ACAD_GROUP");
-    h.acad_mlinestyle_dictionary = entry("ACAD_MLINESTYLE");
-    h.acad_layout_dictionary = entry("ACAD_LAYOUT");
-    h.acad_plotsettings_dictionary = entry("ACAD_PLOTSETTINGS");
-    h.acad_plotstylename_dictionary = entry("ACAD_PLOTSTYLENAME");
-    h.acad_material_dictionary = entry("ACAD_MATERIAL");
-    h.acad_color_dictionary = entry("ACAD_COLOR");
-    h.acad_visualstyle_dictionary = entry("ACAD_VISUALSTYLE");
-
-    h.bylayer_line_type = handle_of(doc.line_types, "ByLayer", h.bylayer_line_type);
-    h.byblock_line_type = handle_of(doc.line_types, "ByBlock", h.byblock_line_type);
-    h.continuous_line_type = handle_of(doc.line_types, "Continuous", h.continuous_line_type);
-    h.model_space_block_record = handle_of(doc.block_records, "*Model_Space", h.model_space_block_record);
-    bool paper_ok = false;
-    for (const BlockRecord& b : doc.block_records)
-        if (b.handle == h.paper_space_block_record && b.is_paper_space()) paper_ok = true;
-    if (!paper_ok) {
-        Handle paper{};
-        if (const BlockRecord* b = doc.block_records.get("*Paper_Space")) {
-            paper = b->handle;
-        } else {
-            for (const BlockRecord& b2 : doc.block_records)
-                if (b2.is_paper_space()) {
-                    paper = b2.handle;
-                    break;
-                }
-        }
-        h.paper_space_block_record = paper;
-    }
-    if (!present(doc.layers, h.current_layer_handle))
-        h.current_layer_handle = handle_of(doc.layers, "0", h.current_layer_handle);
-    if (!present(doc.text_styles, h.current_text_style_handle))
-        h.current_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
-    if (!present(doc.dim_styles, h.current_dim_style_handle))
-        h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
-    if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
-    h.current_mline_style_handle = current_mline_style(doc, h);
-    // One pass over the handle map's pairs: millions for a large drawing.
-    bool material_written = false, mline_style_written = false;
-    std::uint64_t largest = 0;
-    for (const auto& [handle, offset] : objects.handle_offsets) {
-        largest = std::max(largest, handle);
-        if (handle == 0) continue;
-        if (handle == h.current_material_handle.value) material_written = true;
-        if (handle == h.current_mline_style_handle.value) mline_style_written = true;
-    }
-    if (!material_written) h.current_material_handle = Handle{};
-    // The current multiline style is kept only when its record is written.
-    if (!mline_style_written) h.current_mline_style_handle = Handle{};
-    if (!present(doc.text_styles, h.dim_text_style_handle))
-        h.dim_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
-    if (!present(doc.ucss, h.ucsorthoref)) h.ucsorthoref = Handle{};
-    if (!present(doc.ucss, h.pucsorthoref)) h.pucsorthoref = Handle{};
-    for (Handle* lt : {&h.dim_line_type_handle, &h.dim_ext_line1_type_handle, &h.dim_ext_line2_type_handle})
-        if (!present(doc.line_types, *lt)) *lt = Handle{};
-    for (auto [name, handle] : {std::pair{&h.dimblk, &h.dimblk_handle}, std::pair{&h.dimblk1, &h.dimblk1_handle},
-                                std::pair{&h.dimblk2, &h.dimblk2_handle}, std::pair{&h.dimldrblk, &h.dimldrblk_handle}})
-        passes::resolve_arrow_slot(doc.block_records, *name, *handle);
-
-    if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest + 1);
-    if (!extents_valid(h.extmin, h.extmax) && objects.model_space_extents) {
-        h.extmin = objects.model_space_extents->min;
-        h.extmax = objects.model_space_extents->max;
-    }
-    return h;
-}
 
 std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<std::int16_t, std::uint32_t>& counts,
                                          bool all_native) {

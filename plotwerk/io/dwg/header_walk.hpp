@@ -131,6 +131,18 @@ void dates(D& d, V& local, V& universal) {
     if constexpr (D::kReads) local = universal = wire;
 }
 
+// UNITMODE, which the drawing keeps in its legacy state: a header without
+// one has a new drawing's 0, and reading another value makes one.
+template <typename D, typename Header>
+void unit_mode(D& d, Header& h) {
+    std::int16_t wire = h.legacy ? h.legacy->unitmode : std::int16_t{0};
+    d.io(code::BS{}, wire);
+    if constexpr (D::kReads) {
+        if (wire != 0 && !h.legacy) h.legacy.emplace();
+        if (h.legacy) h.legacy->unitmode = wire;
+    }
+}
+
 // The version groups the variables are gated by.
 struct Gates {
     explicit Gates(DxfVersion v)
@@ -195,7 +207,7 @@ void general(D& d, Header& h, const Gates& g) {
         for (int i = 0; i < 3; ++i) fixed(d, BL{}, std::int32_t{0});
     each(d, BS{}, h.useri1, h.useri2, h.useri3, h.useri4, h.useri5, h.splinesegs, h.surfu, h.surfv, h.surftype,
          h.surftab1, h.surftab2, h.splinetype, h.shadedge, h.shadedif);
-    fixed(d, BS{}, std::int16_t{0});  // UNITMODE
+    unit_mode(d, h);
     each(d, BS{}, h.maxactvp, h.isolines, h.cmljust, h.textqlty);
     each(d, BD{}, h.ltscale, h.textsize, h.tracewid, h.sketchinc, h.filletrad, h.thickness, h.angbase, h.pdsize,
          h.plinewid, h.userr1, h.userr2, h.userr3, h.userr4, h.userr5, h.chamfera, h.chamferb, h.chamferc, h.chamferd,
@@ -220,25 +232,31 @@ struct SpaceFields {
     Vector2 HeaderVariables::*limmin, HeaderVariables::*limmax;
     double HeaderVariables::*elevation;
     Vector3 HeaderVariables::*ucsorg, HeaderVariables::*ucsxdir, HeaderVariables::*ucsydir;
-    Handle HeaderVariables::*orthoref;
+    Handle HeaderVariables::*name, HeaderVariables::*orthoref;
     std::int16_t HeaderVariables::*orthoview;
+    Handle HeaderVariables::*base;
+    // The origins of the top, bottom, left, right, front and back views.
+    Vector3 HeaderVariables::*orthographic[6];
 };
 
-inline constexpr SpaceFields kPaperSpace{&HeaderVariables::pinsbase,   &HeaderVariables::pextmin,
-                                         &HeaderVariables::pextmax,    &HeaderVariables::plimmin,
-                                         &HeaderVariables::plimmax,    &HeaderVariables::pelevation,
-                                         &HeaderVariables::pucsorg,    &HeaderVariables::pucsxdir,
-                                         &HeaderVariables::pucsydir,   &HeaderVariables::pucsorthoref,
-                                         &HeaderVariables::pucsorthoview};
-inline constexpr SpaceFields kModelSpace{&HeaderVariables::insbase,   &HeaderVariables::extmin,
-                                         &HeaderVariables::extmax,    &HeaderVariables::limmin,
-                                         &HeaderVariables::limmax,    &HeaderVariables::elevation,
-                                         &HeaderVariables::ucsorg,    &HeaderVariables::ucsxdir,
-                                         &HeaderVariables::ucsydir,   &HeaderVariables::ucsorthoref,
-                                         &HeaderVariables::ucsorthoview};
+using HV = HeaderVariables;
+inline constexpr SpaceFields kPaperSpace{
+    &HV::pinsbase,         &HV::pextmin,          &HV::pextmax,          &HV::plimmin,
+    &HV::plimmax,          &HV::pelevation,       &HV::pucsorg,          &HV::pucsxdir,
+    &HV::pucsydir,         &HV::pucs_name_handle, &HV::pucs_orthoref_handle, &HV::pucsorthoview,
+    &HV::pucs_base_handle,
+    {&HV::pucsorgtop, &HV::pucsorgbottom, &HV::pucsorgleft, &HV::pucsorgright, &HV::pucsorgfront,
+     &HV::pucsorgback}};
+inline constexpr SpaceFields kModelSpace{
+    &HV::insbase,         &HV::extmin,          &HV::extmax,              &HV::limmin,
+    &HV::limmax,          &HV::elevation,       &HV::ucsorg,              &HV::ucsxdir,
+    &HV::ucsydir,         &HV::ucs_name_handle, &HV::ucs_orthoref_handle, &HV::ucsorthoview,
+    &HV::ucs_base_handle,
+    {&HV::ucsorgtop, &HV::ucsorgbottom, &HV::ucsorgleft, &HV::ucsorgright, &HV::ucsorgfront,
+     &HV::ucsorgback}};
 
-// One space: its base, extents, limits, elevation and UCS (the UCS name
-// and, from R2000, the base UCS and the orthographic origins are not kept).
+// One space: its base, extents, limits, elevation and UCS with, from R2000,
+// its orthographic reference, base UCS and orthographic origins.
 template <typename D, typename Header>
 void space(D& d, Header& h, const SpaceFields& f, const Gates& g) {
     using namespace code;
@@ -246,12 +264,12 @@ void space(D& d, Header& h, const SpaceFields& f, const Gates& g) {
     each(d, RD2{}, h.*f.limmin, h.*f.limmax);
     d.io(BD{}, h.*f.elevation);
     each(d, BD3{}, h.*f.ucsorg, h.*f.ucsxdir, h.*f.ucsydir);
-    fixed(d, H{}, Handle{});  // UCSNAME
+    d.io(H{}, h.*f.name);
     if (g.r15) {
         d.io(H{}, h.*f.orthoref);
         d.io(BS{}, h.*f.orthoview);
-        fixed(d, H{}, Handle{});  // UCSBASE
-        for (int i = 0; i < 6; ++i) fixed(d, BD3{}, Vector3{});
+        d.io(H{}, h.*f.base);
+        for (Vector3 HeaderVariables::*origin : f.orthographic) d.io(BD3{}, h.*origin);
     }
 }
 
@@ -306,7 +324,7 @@ void dimensions(D& d, Header& h, const Gates& g) {
     }
     if (g.r21) d.io(B{}, h.dimfxlon);
     if (g.r24) {
-        fixed(d, B{}, false);  // text direction
+        d.io(B{}, h.dimtxtdirection);
         fixed(d, BD{}, 0.0);
         fixed(d, T{}, std::string());
         fixed(d, BD{}, 0.0);
@@ -383,8 +401,8 @@ void r21_values(D& d, Header& h) {
                   [](std::uint8_t b) { return static_cast<std::int16_t>(b); });
     d.io(B{}, h.realworldscale);
     d.io(CMC{}, h.interferecolor);
-    for (int i = 0; i < 3; ++i) fixed(d, H{}, Handle{});  // the interference and drag visual styles
-    fixed(d, RC{}, std::uint8_t{0});                      // CSHADOW
+    each(d, H{}, h.interference_object_visual_style, h.interference_viewport_visual_style, h.drag_visual_style);
+    bytes(d, h.cshadow);
     d.io(BD{}, h.shadowplanelocation);
 }
 

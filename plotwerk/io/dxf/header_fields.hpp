@@ -1,8 +1,8 @@
 #pragma once
 // The variables of the DXF HEADER section as one table: per variable its
 // name, the kind of its value (which fixes how a pair is read into the
-// drawing and how the value is written back), its group code, the lowest
-// output version it is written for and where the drawing keeps it. The
+// drawing and how the value is written back), its group code, the output
+// versions it is written for and where the drawing keeps it. The
 // HEADER reader dispatches names through the table and the HEADER writer
 // walks it in order, so a variable is added once for both directions.
 
@@ -23,6 +23,7 @@ enum class Kind : std::uint8_t {
     Real,           // a double both ways (optionally bounded, or with a fallback, on writing)
     Angle,          // degrees in the file, radians in the drawing
     Short,          // a 16-bit value both ways
+    Byte,           // a 16-bit value; written as a byte (its low 8 bits)
     ClampedShort,   // a 16-bit value kept within 0..2 both ways
     Long,           // read as 32 bits, written as 16 bits
     Int64,          // read only when parsed as an integer
@@ -37,6 +38,7 @@ enum class Kind : std::uint8_t {
     LineWeight,     // a 16-bit value; written only as a valid line weight, else -1
     Character,      // the low byte of a 16-bit value; written as its code
     Text,           // the text as read
+    Handle,         // a hexadecimal handle; written as a handle of the drawing, else 0
     Arrow,          // an arrow block name (text), written from the name or its block
     Point3,         // x, y and z; a coordinate not read keeps its value
     Point2,         // x and y; a coordinate not read keeps its value
@@ -61,7 +63,7 @@ enum class Special : std::uint8_t {
 };
 
 // When the writer leaves a text variable out.
-enum class Omit : std::uint8_t { Never, WhenEmpty, WhenStandard };
+enum class Omit : std::uint8_t { Never, WhenStandard };
 
 using Member = std::variant<std::monostate, double HeaderVariables::*, std::int16_t HeaderVariables::*,
                             std::int32_t HeaderVariables::*, std::int64_t HeaderVariables::*, bool HeaderVariables::*,
@@ -84,8 +86,12 @@ struct Field {
     Member fallback{};
     double (*bound)(double) = nullptr;  // a real as written
     Omit omit = Omit::Never;
+    DxfVersion until = DxfVersion::AC1032;  // highest output version written
     Special special = Special::None;
 };
+
+// Whether the writer writes the variable at the output version.
+constexpr bool written_at(const Field& f, DxfVersion v) noexcept { return f.since <= v && v <= f.until; }
 
 // The variables in the order the writer writes them, then those it only
 // reads.
@@ -115,14 +121,15 @@ T* target(const Member& m, HeaderVariables& h) {
     return nullptr;
 }
 
-// The value a member names; nothing for a field of a legacy state the
-// header does not carry.
+// The value a member names; a field of a legacy state the header does not
+// carry has a new drawing's value.
 template <typename T>
 const T* source(const Member& m, const HeaderVariables& h) {
     if constexpr (kIsAlternative<T HeaderVariables::*, Member>)
         if (const auto* p = std::get_if<T HeaderVariables::*>(&m)) return &(h.**p);
     if constexpr (kIsAlternative<T LegacyHeaderState::*, Member>) {
-        if (const auto* p = std::get_if<T LegacyHeaderState::*>(&m)) return h.legacy ? &(*h.legacy.**p) : nullptr;
+        static const LegacyHeaderState kNew{};
+        if (const auto* p = std::get_if<T LegacyHeaderState::*>(&m)) return &((h.legacy ? *h.legacy : kNew).**p);
     }
     return nullptr;
 }

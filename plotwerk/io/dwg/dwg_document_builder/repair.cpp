@@ -1,7 +1,8 @@
 // The last phase: table entries whose handle belongs to another record get
-// fresh handles (the header follows them), missing model and paper space
-// block records are made, book colours and the current annotation scale
-// are resolved, BLOCK entities follow their block records, paper-space
+// fresh handles (the header follows them), the header's current records are
+// named after their handles, missing model and paper space block records
+// are made, book colours and the current annotation, table and multileader
+// styles are resolved, BLOCK entities follow their block records, paper-space
 // viewports get their ids, a model layout is ensured and the objects that
 // keep a raw record are copied for the writer.
 
@@ -11,6 +12,7 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
+#include "plotwerk/passes/header_names.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -105,6 +107,27 @@ void resolve_annotation_scale(CadDocument& doc) {
             break;
         }
     }
+}
+
+// The table and multileader styles the drawing's variables dictionary
+// names: the header keeps no handle of them.
+void resolve_variable_styles(CadDocument& doc) {
+    struct Style {
+        std::string_view name;
+        std::string HeaderVariables::* field;
+        bool found = false;
+    };
+    Style styles[] = {{"CTABLESTYLE", &HeaderVariables::ctablestyle},
+                      {"CMLEADERSTYLE", &HeaderVariables::cmleaderstyle}};
+    for (const auto& [key, d] : sorted_objects_of<Dictionary>(doc))
+        for (Style& s : styles) {
+            const std::optional<Handle> entry = s.found ? std::nullopt : d->get(s.name);
+            const ObjectType* o = entry ? doc.objects.find(*entry) : nullptr;
+            const DictionaryVariable* v = o ? o->get_if<DictionaryVariable>() : nullptr;
+            if (!v || support::text::trim(v->value).empty()) continue;
+            doc.header.*s.field = v->value;
+            s.found = true;
+        }
 }
 
 void sync_block_entities(CadDocument& doc) {
@@ -234,13 +257,15 @@ void run_repair_pass(BuildState& s) {
         if (hv.current_dim_style_handle == h) hv.current_dim_style_handle = n;
     }
 
-    // 3. The current layer's name.
+    // 3. The current layer's name (empty when no layer has its handle), and
+    // the names of the other current records whose handles name one.
     hv.clayer.clear();
     for (const Layer& l : doc.layers)
         if (l.handle == hv.current_layer_handle) {
             hv.clayer = l.name;
             break;
         }
+    passes::name_header_records(doc);
 
     // 4. Model and paper space block records.
     const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space");
@@ -250,6 +275,7 @@ void run_repair_pass(BuildState& s) {
     // 5. to 9.
     doc.resolve_book_colors();
     resolve_annotation_scale(doc);
+    resolve_variable_styles(doc);
     sync_block_entities(doc);
     number_paper_space_viewports(doc);
     doc.ensure_model_layout();

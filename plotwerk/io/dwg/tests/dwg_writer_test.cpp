@@ -316,8 +316,9 @@ TEST(DwgWriterHeader, ModelSpaceExtentsOfSmallAndLargeDrawings) {
     }
 }
 
-// CMLSTYLE names a multiline style or falls back to "Standard": first the
-// ACAD_MLINESTYLE dictionary's, then the one of the smallest handle.
+// CMLSTYLE is the style the header names, else the multiline style its
+// handle gives, else "Standard": first the ACAD_MLINESTYLE dictionary's,
+// then the one of the smallest handle.
 TEST(DwgWriterHeader, CurrentMultilineStyleFallsBackToStandard) {
     const testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1018);
     CadDocument doc = f.doc;
@@ -330,7 +331,9 @@ TEST(DwgWriterHeader, CurrentMultilineStyleFallsBackToStandard) {
     other.owner_handle = folder;
     doc.objects.insert_or_assign(other.handle, ObjectType(other));
     doc.objects.find_mut(folder)->get_if_mut<Dictionary>()->add_entry("Dashed", other.handle);
-    auto chosen = [&](Handle cmlstyle) {
+    // The handle given, and a name the header gives (none by default).
+    auto chosen = [&](Handle cmlstyle, std::string name = {}) {
+        doc.header.cmlstyle = std::move(name);
         doc.header.current_mline_style_handle = cmlstyle;
         auto out = DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
         return dwg_writer::prepare_header(doc, out).current_mline_style_handle;
@@ -339,6 +342,9 @@ TEST(DwgWriterHeader, CurrentMultilineStyleFallsBackToStandard) {
     EXPECT_EQ(chosen(folder), standard);  // a dictionary, not a multiline style
     EXPECT_EQ(chosen(Handle{}), standard);
     EXPECT_EQ(chosen(Handle(0xFFFFF)), standard);  // nothing at all
+    // A style the header names wins over the handle it keeps.
+    EXPECT_EQ(chosen(standard, "DASHED"), other.handle);
+    EXPECT_EQ(chosen(other.handle, "Missing"), other.handle);
     // The dictionary's "Standard" entry wins over the smallest handle, which
     // counts when the dictionary has none.
     MLineStyle later = MLineStyle::standard();

@@ -151,6 +151,12 @@ HeaderVariables sample_header() {
     h.psolwidth = -1.0;
     h.showhist = 5;
     h.fingerprintguid = "{guid}";
+    h.ucs_name_handle = Handle(0x31), h.pucs_base_handle = Handle(0x32), h.ucs_orthoref_handle = Handle(0x33);
+    h.ucsorgfront = {1, 2, 3}, h.pucsorgback = {4, 5, 6};
+    h.dimtxtdirection = true;
+    h.interference_viewport_visual_style = Handle(0x34);
+    h.cshadow = 3;
+    h.legacy.emplace().unitmode = 1;
     return h;
 }
 
@@ -181,11 +187,21 @@ TEST(DwgHeaderSection, WrittenListReadsBack) {
         EXPECT_EQ(h->dimclrd, Color::index(3));
         EXPECT_EQ(h->tdcreate, 2459000.5);
         EXPECT_EQ(h->tducreate, 2459000.5);
+        EXPECT_EQ(h->ucs_name_handle, Handle(0x31));
+        ASSERT_TRUE(h->legacy);
+        EXPECT_EQ(h->legacy->unitmode, 1);
         if (v >= DxfVersion::AC1015) {
             EXPECT_EQ(h->celweight, -1);
             EXPECT_TRUE(h->lwdisplay);
             EXPECT_EQ(h->fingerprintguid, "{guid}");
+            EXPECT_EQ(h->pucs_base_handle, Handle(0x32));
+            EXPECT_EQ(h->ucs_orthoref_handle, Handle(0x33));
+            EXPECT_EQ(h->ucsorgfront, (Vector3{1, 2, 3}));
+            EXPECT_EQ(h->pucsorgback, (Vector3{4, 5, 6}));
         }
+        EXPECT_EQ(h->dimtxtdirection, v >= DxfVersion::AC1024);
+        EXPECT_EQ(h->interference_viewport_visual_style, Handle(v >= DxfVersion::AC1021 ? 0x34 : 0));
+        EXPECT_EQ(h->cshadow, v >= DxfVersion::AC1021 ? 3 : 0);
         if (v >= DxfVersion::AC1021) {
             EXPECT_EQ(h->dimjogang, 0.0872665);
             EXPECT_EQ(h->v3ddwfprec, 6.0);

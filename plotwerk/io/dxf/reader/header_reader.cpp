@@ -129,6 +129,7 @@ void store_value(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, Dxf
         return store(m, h, v ? std::optional<double>(*v * kDegToRad) : v);
     }
     case Kind::Short:
+    case Kind::Byte:
     case Kind::FrameByte:
     case Kind::LineWeight: return store(m, h, p.as_i16());
     case Kind::ClampedShort:
@@ -163,6 +164,7 @@ void store_value(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, Dxf
     }
     case Kind::Text:
     case Kind::Arrow: return store(m, h, std::optional<std::string>(p.value));
+    case Kind::Handle: return store(m, h, p.as_handle());
     case Kind::SummaryText:
         doc.summary_info.*std::get<std::string SummaryInfo::*>(m) = p.value;
         return;

@@ -31,7 +31,8 @@ std::int16_t clamp_small(std::int16_t v) noexcept { return std::clamp<std::int16
 std::int16_t color_number(const Color& c) noexcept { return static_cast<std::int16_t>(c.approximate_index()); }
 
 // One variable of the generic kinds: the name pair, then its value pairs.
-void write_header_value(SectionWriter& s, const hf::Field& f, const HeaderVariables& h) {
+void write_header_value(SectionWriter& s, const hf::Field& f, const CadDocument& doc) {
+    const HeaderVariables& h = doc.header;
     StickyWriter& w = s.encoder();
     auto var = [&](auto&& value) { s.write_header_variable(f.name, value); };
     using K = hf::Kind;
@@ -43,9 +44,10 @@ void write_header_value(SectionWriter& s, const hf::Field& f, const HeaderVariab
         return var([&] { w.write_double(f.code, v); });
     }
     case K::Angle: return var([&] { w.write_double(f.code, degrees(*hf::source<double>(f.member, h))); });
-    case K::Short:
-        if (const std::int16_t* v = hf::source<std::int16_t>(f.member, h)) var([&] { w.write_i16(f.code, *v); });
-        return;
+    case K::Short: return var([&] { w.write_i16(f.code, *hf::source<std::int16_t>(f.member, h)); });
+    case K::Byte:
+        return var([&] { w.write_byte(f.code, static_cast<std::uint8_t>(*hf::source<std::int16_t>(f.member, h))); });
+    case K::Int64: return var([&] { w.write_i64(f.code, *hf::source<std::int64_t>(f.member, h)); });
     case K::ClampedShort:
         return var([&] { w.write_i16(f.code, clamp_small(*hf::source<std::int16_t>(f.member, h))); });
     case K::Long:
@@ -66,10 +68,14 @@ void write_header_value(SectionWriter& s, const hf::Field& f, const HeaderVariab
         return var([&] { w.write_i16(f.code, validated_line_weight(*hf::source<std::int16_t>(f.member, h))); });
     case K::Text: {
         const std::string& v = *hf::source<std::string>(f.member, h);
-        if (f.omit == hf::Omit::WhenEmpty && v.empty()) return;
         if (f.omit == hf::Omit::WhenStandard && (v.empty() || support::text::equals_ignore_ascii_case(v, "Standard")))
             return;
         return var([&] { w.write_string(f.code, v); });
+    }
+    case K::Handle: {
+        // A reference to nothing would be a dangling one in the file.
+        const Handle v = *hf::source<Handle>(f.member, h);
+        return var([&] { w.write_handle(f.code, doc.objects.contains(v) ? v : Handle{}); });
     }
     case K::Point3: return var([&] { w.write_point3d(f.code, *hf::source<Vector3>(f.member, h)); });
     case K::Point2: {
@@ -77,7 +83,6 @@ void write_header_value(SectionWriter& s, const hf::Field& f, const HeaderVariab
         return var([&] { w.write_point2d(f.code, p.x, p.y); });
     }
     // Written elsewhere or never.
-    case K::Int64:
     case K::Arrow:
     case K::WholePoint:
     case K::PlanePoint:
@@ -94,18 +99,19 @@ DxfResult<void> SectionWriter::write_header() {
     w.write_string(0, "SECTION");
     w.write_string(2, "HEADER");
     for (const hf::Field& f : hf::fields()) {
-        if (!at_least(f.since)) continue;
+        if (!hf::written_at(f, version_)) continue;
         if (f.kind == hf::Kind::Special) {
             write_special_header_variable(f);
             continue;
         }
         if (f.kind == hf::Kind::Arrow) {
+            // Empty for the default arrow.
             std::string name = passes::dimension_arrow_dxf_name(doc_.block_records, *hf::source<std::string>(f.member, h),
                                                                 *hf::source<Handle>(f.fallback, h));
-            if (!name.empty()) write_header_variable(f.name, [&] { return w.write_string(f.code, name); });
+            write_header_variable(f.name, [&] { return w.write_string(f.code, name); });
             continue;
         }
-        write_header_value(*this, f, h);
+        write_header_value(*this, f, doc_);
     }
     return w.write_string(0, "ENDSEC");
 }
@@ -131,7 +137,7 @@ void SectionWriter::write_special_header_variable(const hf::Field& f) {
     case hf::Special::HyperlinkBase: {
         const std::string& base =
             doc_.summary_info.hyperlink_base.empty() ? h.hyperlinkbase : doc_.summary_info.hyperlink_base;
-        if (!base.empty()) write_header_variable(f.name, [&] { return w.write_string(f.code, base); });
+        write_header_variable(f.name, [&] { return w.write_string(f.code, base); });
         return;
     }
     default: return;  // the variables the writer leaves to others or never writes
@@ -144,18 +150,16 @@ DxfResult<void> SectionWriter::write_summary_info() {
         write_header_variable(name, [&] { return w_.write_string(1, value); });
     };
     for (const hf::Field& f : hf::summary_fields()) {
+        if (!hf::written_at(f, version_)) continue;
         switch (f.special) {
         case hf::Special::None:
             if (const std::string& value = s.*std::get<std::string SummaryInfo::*>(f.member); !value.empty())
                 pair(f.name, value);
             break;
-        case hf::Special::LastSavedBy: {
-            const std::string& saved_by = s.last_saved_by.empty() ? doc_.header.lastsavedby : s.last_saved_by;
-            bool any_custom = std::any_of(s.custom_properties.begin(), s.custom_properties.end(),
-                                          [](const auto& p) { return !p.first.empty(); });
-            if (!saved_by.empty() || any_custom) pair(f.name, saved_by);
+        case hf::Special::LastSavedBy:
+            // Written also when empty, as the authoring application does.
+            pair(f.name, s.last_saved_by.empty() ? doc_.header.lastsavedby : s.last_saved_by);
             break;
-        }
         case hf::Special::CustomPropertyTag:
             // Each named property as a tag and value pair.
             for (const auto& [name, value] : s.custom_properties) {

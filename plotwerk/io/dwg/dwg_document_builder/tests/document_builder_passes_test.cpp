@@ -295,11 +295,12 @@ TEST(DwgBuilderPasses, RepairPass) {
     // No LAYER records, so the new document's layer "0" stays; its handle
     // (0x10) belongs to a record of the file, so it gets a fresh one.
     ObjectsSection s(DxfVersion::AC1018);
-    s.object(42, {0xC, 0}, dictionary({{"CANNOSCALE", 0x10}, {"1:50", 0x31}}));
-    s.object(121, {0x10, 0xC}, [](W& w) {
-        w.main().write_byte(0);
-        text_writer(w).write_variable_text("1:50");
-    });
+    s.object(42, {0xC, 0}, dictionary({{"CANNOSCALE", 0x10}, {"1:50", 0x31}, {"CTABLESTYLE", 0x11}}));
+    for (auto [handle, value] : {std::pair{0x10, "1:50"}, std::pair{0x11, "Rooms"}})
+        s.object(121, {static_cast<std::uint64_t>(handle), 0xC}, [value](W& w) {
+            w.main().write_byte(0);
+            text_writer(w).write_variable_text(value);
+        });
     s.object(126, {0x31, 0xC}, [](W& w) {
         w.main().write_bit_short(0);
         text_writer(w).write_variable_text("1:50");
@@ -314,6 +315,10 @@ TEST(DwgBuilderPasses, RepairPass) {
     const HeaderVariables& h = b.doc.header;
     EXPECT_EQ(h.cannoscale, "1:50");
     EXPECT_EQ(h.cannoscalevalue, 0.02);
+    // The header keeps no handle of the current table style: the variable
+    // names it.
+    EXPECT_EQ(h.ctablestyle, "Rooms");
+    EXPECT_EQ(h.cmleaderstyle, "Standard");
     const Layer* zero = b.doc.layers.get("0");
     ASSERT_NE(zero, nullptr);
     EXPECT_NE(zero->handle, Handle(0x10));

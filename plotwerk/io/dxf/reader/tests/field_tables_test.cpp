@@ -25,14 +25,24 @@ constexpr DxfVersion kVersions[] = {DxfVersion::AC1012, DxfVersion::AC1014, DxfV
                                     DxfVersion::AC1021, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032};
 
 // A value of each header variable that differs from the default and that
-// the writer keeps as it is.
-void set_distinct(const header_fields::Field& f, HeaderVariables& h, int i) {
+// the writer keeps as it is; a handle is that of one of the drawing's
+// objects.
+void set_distinct(const header_fields::Field& f, CadDocument& doc, int i) {
     using K = header_fields::Kind;
     using header_fields::target;
+    HeaderVariables& h = doc.header;
     switch (f.kind) {
     case K::Real: *target<double>(f.member, h) = f.bound ? 1.25 : 1.25 + 0.5 * i; break;
     case K::Angle: *target<double>(f.member, h) = 0.125 * (i % 8 + 1); break;
-    case K::Short: *target<std::int16_t>(f.member, h) = static_cast<std::int16_t>(3 + i % 50); break;
+    case K::Short:
+    case K::Byte: *target<std::int16_t>(f.member, h) = static_cast<std::int16_t>(3 + i % 50); break;
+    case K::Int64: *target<std::int64_t>(f.member, h) = (std::int64_t{1} << 40) + i; break;
+    case K::Handle: {
+        auto object = doc.objects.begin();
+        std::advance(object, i % static_cast<int>(doc.objects.size()));
+        *target<Handle>(f.member, h) = object->first;
+        break;
+    }
     case K::ClampedShort:
     case K::FrameByte:
     case K::ClampedByte: *target<std::int16_t>(f.member, h) = 1; break;
@@ -70,10 +80,13 @@ bool same_value(const header_fields::Field& f, const HeaderVariables& a, const H
     case K::Real:
     case K::Angle: return same<double>(f.member, a, b);
     case K::Short:
+    case K::Byte:
     case K::ClampedShort:
     case K::FrameByte:
     case K::ClampedByte:
     case K::LineWeight: return same<std::int16_t>(f.member, a, b);
+    case K::Int64: return same<std::int64_t>(f.member, a, b);
+    case K::Handle: return same<Handle>(f.member, a, b);
     case K::Long:
     case K::Character: return same<std::int32_t>(f.member, a, b);
     case K::Flag:
@@ -95,7 +108,7 @@ TEST(FieldTables, EveryWrittenHeaderVariableReadsBack) {
     doc.header.legacy.emplace();
     int i = 0;
     for (const header_fields::Field& f : header_fields::fields())
-        if (f.since != header_fields::kNotWritten) set_distinct(f, doc.header, ++i);
+        if (f.since != header_fields::kNotWritten) set_distinct(f, doc, ++i);
     for (DxfVersion v : kVersions) {
         SCOPED_TRACE(dxf_version_name(v));
         doc.version = v;
@@ -113,7 +126,7 @@ TEST(FieldTables, EveryWrittenHeaderVariableReadsBack) {
         EXPECT_EQ(back.version, v);
         int written = 0;
         for (const header_fields::Field& f : header_fields::fields()) {
-            if (v < f.since || f.kind == header_fields::Kind::Special) continue;
+            if (!header_fields::written_at(f, v) || f.kind == header_fields::Kind::Special) continue;
             ++written;
             EXPECT_TRUE(same_value(f, back.header, doc.header)) << f.name;
         }

@@ -221,6 +221,34 @@ std::vector<Pair> header_variable(const std::vector<Pair>& pairs, std::string_vi
     return out;
 }
 
+std::vector<std::pair<std::string, std::vector<Pair>>> header_variables(const std::vector<Pair>& pairs) {
+    std::vector<std::pair<std::string, std::vector<Pair>>> out;
+    bool in_header = false;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [code, value] = pairs[i];
+        if (!in_header) {
+            in_header = code == 2 && value == "HEADER" && i > 0 && pairs[i - 1] == Pair{0, "SECTION"};
+        } else if (code == 0) {
+            break;
+        } else if (code == 9) {
+            out.emplace_back(value, std::vector<Pair>{});
+        } else if (!out.empty()) {
+            out.back().second.push_back(pairs[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<Pair> read_other_writers_pairs(const std::vector<std::byte>& bytes) {
+    std::vector<std::uint8_t> text;
+    text.reserve(bytes.size());
+    for (std::byte b : bytes) {
+        if (b == std::byte{'\n'} && (text.empty() || text.back() != '\r')) text.push_back('\r');
+        text.push_back(std::to_integer<std::uint8_t>(b));
+    }
+    return read_pairs(text);
+}
+
 std::vector<Pair> record_of_type(const std::vector<Pair>& pairs, std::string_view type) {
     std::vector<Pair> out;
     auto it = std::find(pairs.begin(), pairs.end(), Pair{0, std::string(type)});

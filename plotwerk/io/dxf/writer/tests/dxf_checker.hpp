@@ -27,6 +27,11 @@ std::vector<std::string> check_dxf(const std::vector<Pair>& pairs);
 std::vector<std::string> values_in(const std::vector<Pair>& pairs, std::string_view section, int code);
 // The value pairs following "9 name" in HEADER, up to the next 9 or 0.
 std::vector<Pair> header_variable(const std::vector<Pair>& pairs, std::string_view name);
+// Every variable of the HEADER section in file order, with its value pairs.
+std::vector<std::pair<std::string, std::vector<Pair>>> header_variables(const std::vector<Pair>& pairs);
+// The pairs of a text DXF of another writer, whose lines may end with LF
+// alone.
+std::vector<Pair> read_other_writers_pairs(const std::vector<std::byte>& bytes);
 // The groups of the first record of the type, after its group 0, with the
 // leading spaces of each value taken off; none when there is no such record.
 std::vector<Pair> record_of_type(const std::vector<Pair>& pairs, std::string_view type);

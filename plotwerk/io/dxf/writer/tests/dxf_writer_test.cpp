@@ -65,7 +65,7 @@ TEST(DxfWriter, EmptyDrawingAtEveryVersionAndForm) {
             if (written < DxfVersion::AC1015) EXPECT_TRUE(maint.empty());
             else if (written == DxfVersion::AC1032) EXPECT_EQ(maint, (std::vector<Pair>{{90, binary ? "377" : "   377"}}));
             else EXPECT_EQ(maint.size(), 1u);
-            EXPECT_EQ(header_variable(pairs, "$XCLIPFRAME").empty(), written < DxfVersion::AC1015);
+            EXPECT_EQ(header_variable(pairs, "$XCLIPFRAME").empty(), written < DxfVersion::AC1018);
             EXPECT_EQ(header_variable(pairs, "$DIMFXL").empty(), written < DxfVersion::AC1021);
             // The CLASS records carry 91 from AC1018 on.
             EXPECT_EQ(values_in(pairs, "CLASSES", 91).empty(), written < DxfVersion::AC1018);

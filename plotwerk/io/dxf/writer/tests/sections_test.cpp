@@ -70,10 +70,10 @@ TEST(HeaderSection, ValueRules) {
         {"other table style", [](auto& h) { h.ctablestyle = "Mine"; }, "$CTABLESTYLE", "Mine"},
         {"true colour", [](auto& h) { h.cecolor = Color::rgb(255, 0, 0); }, "$CECOLOR", "     1"},
         {"skpoly clamped", [](auto& h) { h.skpoly = 9; }, "$SKPOLY", "     2"},
-        {"no legacy state", [](auto&) {}, "$UNITMODE", "<absent>"},
+        {"no legacy state", [](auto&) {}, "$UNITMODE", "     0"},
         {"legacy state", [](auto& h) { h.legacy.emplace().unitmode = 3; }, "$UNITMODE", "     3"},
         {"arrow by name", [](auto& h) { h.dimblk = " _Dot "; }, "$DIMBLK", "_Dot"},
-        {"arrow without block", [](auto& h) { h.dimblk = "."; h.dimblk_handle = Handle(0xFFFF); }, "$DIMBLK", "<absent>"},
+        {"arrow without block", [](auto& h) { h.dimblk = "."; h.dimblk_handle = Handle(0xFFFF); }, "$DIMBLK", ""},
         {"angle base in degrees", [](auto& h) { h.angbase = 1.5707963267948966; }, "$ANGBASE", "90.0"},
     };
     for (const Case& c : cases) {
