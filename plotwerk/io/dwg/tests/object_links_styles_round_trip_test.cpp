@@ -242,12 +242,17 @@ TEST(ObjectLinksRoundTrip, TableStyleKeepsItsFlagsWordAndExtendedData) {
         f.doc.object_xdata[h].add_record(names);
 
         const CadDocument read = via_dwg(f.doc);
-        const auto groups = record_groups(dxf_text(read), "TABLESTYLE", h);
+        const std::string text = dxf_text(read);
+        const auto groups = record_groups(text, "TABLESTYLE", h);
         ASSERT_FALSE(groups.empty());
         EXPECT_NE(std::find(groups.begin(), groups.end(), std::pair<int, std::string>{71, "8"}), groups.end());
         const std::vector<std::pair<int, std::string>> xdata = {
             {1001, "ACAD"}, {1000, "AcRTDxfName"}, {1000, "TABLESTYLE"}};
         EXPECT_NE(std::search(groups.begin(), groups.end(), xdata.begin(), xdata.end()), groups.end());
+        // That DXF, through DWG and back to DXF, keeps the extended data once.
+        const auto again = record_groups(dxf_text(via_dwg(testing::read_dxf_text(text))), "TABLESTYLE", h);
+        EXPECT_EQ(std::count(again.begin(), again.end(), std::pair<int, std::string>{1001, "ACAD"}), 1);
+        EXPECT_NE(std::search(again.begin(), again.end(), xdata.begin(), xdata.end()), again.end());
         for (const CadDocument& d : trips(read, true)) {
             const TableStyle* back = object_as<TableStyle>(d, h);
             ASSERT_NE(back, nullptr);
