@@ -7,6 +7,7 @@
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -104,8 +105,10 @@ void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnap
         use(b.block_entity_handle);
         use(b.block_end_handle);
     }
-    for (const SharedEntity& e : doc.entities)
+    for (const SharedEntity& e : doc.entities) {
         if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) use(e->handle());
+        for_each_sub_record_handle(*e, use);
+    }
     for (const auto& [key, obj] : doc.objects) use(obj.handle());
 
     struct Collision {
