@@ -35,6 +35,9 @@ TEST(HexHandleText, ReadsOnlyPlainHexadecimal) {
     };
     for (const Case& c : std::vector<Case>{{"1f", 0x1F},
                                            {"+1F", 0x1F},
+                                           {"        1F", 0x1F},
+                                           {" +1f\t", 0x1F},
+                                           {"  ", std::nullopt},
                                            {"FFFFFFFFFFFFFFFF", UINT64_MAX},
                                            {"10000000000000000", std::nullopt},
                                            {"", std::nullopt},
@@ -208,7 +211,9 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
             x->entries.push_back({1, std::string("77")});
             x->references.push_back({old_h, 3});
         }
-        if (Layout* l = o.get_if_mut<Layout>()) l->preserved_pairs = PreservedPairs{{333, "+77"}, {330, "77"}};
+        // A DXF file may pad a handle as it pads integers.
+        if (Layout* l = o.get_if_mut<Layout>())
+            l->preserved_pairs = PreservedPairs{{333, "+77"}, {330, "77"}, {330, "      77"}};
         if (DataObject* d = o.get_if_mut<DataObject>()) d->table_geometry = TableGeometry{1, 1, {{0, 1, 1, old_h, {}}}};
         visit_object_handles(o, [&](Handle& h, RefTarget) { h = old_h; });
     }
@@ -230,7 +235,7 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
             EXPECT_EQ(std::get<XRecordText>(x->entries[1].value).view(), "77");
         }
         if (const Layout* l = o.get_if<Layout>()) {
-            EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}}));
+            EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}, {330, "9000"}}));
         }
         if (const DataObject* d = o.get_if<DataObject>()) {
             EXPECT_EQ(d->table_geometry->cells[0].handle, new_h);

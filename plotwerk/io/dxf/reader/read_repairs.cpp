@@ -208,6 +208,20 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
     }
 }
 
+void take_layout_owners_from_reactors(CadDocument& doc) {
+    for (auto& [key, obj] : doc.objects) {
+        Layout* l = obj.get_if_mut<Layout>();
+        if (!l || !l->owner_handle.is_null()) continue;
+        for (Handle r : l->reactors) {
+            const ObjectType* o = doc.objects.find(r);
+            if (o && o->get_if<Dictionary>()) {
+                l->owner_handle = r;
+                break;
+            }
+        }
+    }
+}
+
 DxfResult<void> add_undeclared_layers(CadDocument& doc) {
     // Names are interned, so a name is known by its text's address; most
     // entities stand on the layer of the one before them.
