@@ -8,13 +8,8 @@
 
 namespace plotwerk {
 
-enum class ReferenceKind : std::uint8_t {
-    None = 0,
-    SoftOwner = 1,
-    HardOwner = 2,
-    SoftPointer = 3,
-    HardPointer = 4,
-};
+// Numbered 0 to 4 in this order, as the records keep them.
+enum class ReferenceKind : std::uint8_t { None, SoftOwner, HardOwner, SoftPointer, HardPointer };
 
 // The DWG reference code of a kind (2 soft owner, 3 hard owner, 4 soft
 // pointer, 5 hard pointer, 0 for none), and the kind of a code (every

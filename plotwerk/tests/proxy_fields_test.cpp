@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,27 +38,22 @@ TEST(ProxyFields, LaterGroupsReplaceEarlierOnes) {
 }
 
 TEST(ProxyFields, StringDataIsTheEndOfThePayload) {
-    struct Case {
-        const char* name;
-        std::optional<std::uint32_t> data_bits;
-        std::uint32_t string_bits;
-        std::size_t payload_bytes;
-        ProxyPayloadSplit split;
+    // (object data bits, string data bits, payload bytes) and the split.
+    const std::tuple<std::optional<std::uint32_t>, std::uint32_t, std::size_t, ProxyPayloadSplit> cases[] = {
+        {13, 16, 4, {13, 2, 16}},
+        // Without a count of its own the object data has all its bits.
+        {std::nullopt, 12, 5, {24, 3, 12}},
+        // A count is at most what its part holds.
+        {64, 8, 3, {16, 2, 8}},
+        {8, 64, 4, {0, 0, 32}},
+        {20, 0, 3, {20, 3, 0}},
+        {0, 0, 0, {0, 0, 0}},
     };
-    const Case cases[] = {
-        {"both counts", 13, 16, 4, {13, 2, 16}},
-        {"no data count: all of its bytes", std::nullopt, 12, 5, {24, 3, 12}},
-        {"data count beyond its bytes", 64, 8, 3, {16, 2, 8}},
-        {"string count beyond the payload", 8, 64, 4, {0, 0, 32}},
-        {"no string data", 20, 0, 3, {20, 3, 0}},
-        {"empty payload", 0, 0, 0, {0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [data_bits, string_bits, bytes, split] : cases) {
         ProxyRecordFields f;
-        f.data_bits = c.data_bits;
-        f.string_bits = c.string_bits;
-        EXPECT_EQ(f.split(c.payload_bytes), c.split);
+        f.data_bits = data_bits;
+        f.string_bits = string_bits;
+        EXPECT_EQ(f.split(bytes), split) << bytes << " bytes, " << string_bits << " string bits";
     }
 }
 

@@ -300,9 +300,9 @@ TEST(SettleOwnership, RasterImagesTakeTheirDefinitionsPath) {
     EXPECT_EQ(doc.entities[1]->get_if<RasterImage>()->file_path, "own.png");
 }
 
-// An insert holds its attributes and the end marker behind them: a
-// reference to either names a record.
-TEST(DanglingReferences, AnInsertHoldsItsAttributesAndTheirEnd) {
+// An insert holds its attributes and the end marker behind them, a 3D
+// polyline its vertices: a reference to any of them names a record.
+TEST(DanglingReferences, EntitiesHoldTheirSubRecords) {
     CadDocument doc = drawing();
     Insert insert = Insert::make("door", {0, 0, 0});
     insert.common.handle = H(0x810);
@@ -311,7 +311,12 @@ TEST(DanglingReferences, AnInsertHoldsItsAttributesAndTheirEnd) {
     insert.attributes.push_back(tag);
     insert.seqend_handle = H(0x812);
     add_entity(doc, EntityType(std::move(insert)));
-    doc.block_records.at(0).entity_handles = {H(0x810), H(0x811), H(0x812), H(0x813)};
+    Polyline3D pipe = Polyline3D::from_points({{0, 0, 0}, {1, 1, 1}});
+    pipe.common.handle = H(0x820);
+    pipe.vertices[0].handle = H(0x821);
+    pipe.vertices[1].handle = H(0x822);
+    add_entity(doc, EntityType(std::move(pipe)));
+    doc.block_records.at(0).entity_handles = {H(0x810), H(0x811), H(0x812), H(0x813), H(0x820), H(0x822)};
     EXPECT_EQ(find_dangling_references(doc), (std::vector<DanglingReference>{{H(0x813), RefTarget::Entity}}));
 }
 
