@@ -4,6 +4,7 @@
 
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 
 namespace plotwerk {
 
@@ -90,7 +91,10 @@ void CadDocument::synchronize_handle_allocator() {
         raise(b.block_end_handle);
         for (Handle h : b.entity_handles) raise(h);
     }
-    for (const auto& e : entities) raise(e->handle());
+    for (const auto& e : entities) {
+        raise(e->handle());
+        for_each_sub_record_handle(*e, raise);
+    }
     for (const auto& [key, obj] : objects) {
         raise(key);
         raise(obj.handle());

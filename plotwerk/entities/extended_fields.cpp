@@ -9,6 +9,7 @@
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/solids.hpp"
+#include "plotwerk/objects/proxy_fields.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk {
@@ -447,36 +448,30 @@ std::uint32_t non_negative(const CodeTextPair& p) {
 
 ProxyEntityData proxy_entity(Pairs pairs, const EntityCommon& common) {
     ProxyEntityData d;
-    std::uint32_t application = 0, low = 0, high = 0, format = 0, data_bits = 0, id_bits = 0, graphics_size = 0;
+    objects::ProxyRecordFields fields;
+    std::uint32_t graphics_size = 0;
     bool data_mode = false;
     std::vector<std::uint8_t> graphics, data;
     for (const CodeTextPair& p : pairs) {
+        if (fields.take(view(p))) {
+            // A bit count starts the data and its references.
+            if (p.code == 93 || p.code == 161 || p.code == 96 || p.code == 162) data_mode = true;
+            continue;
+        }
         switch (p.code) {
-        case 91: application = static_cast<std::uint32_t>(long_long_of(p)); break;
-        case 70: d.data_is_dxf = flag(p); break;
-        case 71: low = static_cast<std::uint32_t>(long_of(p)); break;
-        case 97: high = static_cast<std::uint32_t>(long_of(p)); break;
-        case 95: format = static_cast<std::uint32_t>(long_of(p)); break;
         case 92:
         case 160:
             graphics_size = non_negative(p);
             data_mode = false;
             break;
-        case 93:
-        case 161:
-            data_bits = non_negative(p);
-            data_mode = true;
-            break;
-        case 96:
-        case 162:
-            id_bits = non_negative(p);
-            data_mode = true;
-            break;
         case 330:
         case 340:
         case 350:
         case 360:
-            if (data_mode) d.references.push_back({handle(p), reference_kind_of_group(p.code).value_or(0)});
+            if (data_mode) {
+                const ReferenceKind kind = reference_kind_of_group(p.code).value_or(ReferenceKind::None);
+                d.references.push_back({handle(p), kind});
+            }
             break;
         default:
             if (p.code >= 310 && p.code <= 319) {
@@ -491,18 +486,18 @@ ProxyEntityData proxy_entity(Pairs pairs, const EntityCommon& common) {
     }
     // The record's class id is the application class the proxy stands
     // for; the proxy class number (90, normally 498) names only the kind.
-    d.class_id = application;
-    if (low != 0 || high != 0) format = high * 65536 + (low & 0xFFFF);
-    d.version = format & 0xFFFF;
-    d.maintenance_version = format >> 16;
+    d.class_id = static_cast<std::uint32_t>(fields.class_id.value_or(0));
+    d.data_is_dxf = fields.data_is_dxf;
+    d.version = fields.format() & 0xFFFF;
+    d.maintenance_version = fields.format() >> 16;
     if (graphics.size() > graphics_size) graphics.resize(graphics_size);
     if (graphics.empty() && common.rare_fields().proxy_graphics) graphics = *common.rare_fields().proxy_graphics;
     const auto graphic_bits = static_cast<std::uint32_t>(std::min<std::size_t>(graphics.size() * 8, UINT32_MAX));
     d.graphics = sp::ProxyPayload::from_data(graphics, graphic_bits, false);
-    const std::size_t id_bytes = std::min<std::size_t>(data.size(), (std::size_t{id_bits} + 7) / 8);
+    const objects::ProxyPayloadSplit split = fields.split(data.size());
     const std::span<const std::uint8_t> all(data);
-    d.data = sp::ProxyPayload::from_data(all.first(data.size() - id_bytes), data_bits, true);
-    d.string_data = sp::ProxyPayload::from_data(all.last(id_bytes), id_bits, true);
+    d.data = sp::ProxyPayload::from_data(all.first(split.string_from), split.data_bits, true);
+    d.string_data = sp::ProxyPayload::from_data(all.subspan(split.string_from), split.string_bits, true);
     return d;
 }
 

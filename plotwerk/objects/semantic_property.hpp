@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/objects/reference_kind.hpp"
 #include "plotwerk/types/handle.hpp"
 #include "support/byte_cursor.hpp"
 
@@ -92,36 +93,11 @@ std::optional<RegisteredClassEnvelope> decode_registered_class_envelope(const Pr
 namespace plotwerk {
 
 // A handle that the data of a proxy or of a registered-class record refers
-// to, with the kind of its reference: 1 soft owner, 2 hard owner, 3 soft
-// pointer, 4 hard pointer, 0 any other.
+// to, with the kind of its reference.
 struct ProxyObjectReference {
     Handle handle{};
-    std::uint8_t kind = 0;
+    ReferenceKind kind = ReferenceKind::None;
     friend bool operator==(const ProxyObjectReference&, const ProxyObjectReference&) = default;
 };
-
-// The DWG reference code of a kind (2 soft owner, 3 hard owner, 4 soft
-// pointer, 5 hard pointer, 0 for any other kind), and the kind of a code.
-constexpr std::uint8_t reference_code_of_kind(std::uint8_t kind) noexcept {
-    return kind >= 1 && kind <= 4 ? static_cast<std::uint8_t>(kind + 1) : 0;
-}
-constexpr std::uint8_t reference_kind_of_code(std::uint8_t code) noexcept {
-    return code >= 2 && code <= 5 ? static_cast<std::uint8_t>(code - 1) : 0;
-}
-// The DXF group of a kind (350 soft owner, 360 hard owner, 340 hard
-// pointer, 330 soft pointer and any other kind), and the kind of a group;
-// nothing for a group that is none of the four.
-constexpr std::int32_t reference_group_of_kind(std::uint8_t kind) noexcept {
-    return kind == 1 ? 350 : kind == 2 ? 360 : kind == 4 ? 340 : 330;
-}
-constexpr std::optional<std::uint8_t> reference_kind_of_group(std::int32_t code) noexcept {
-    switch (code) {
-    case 350: return 1;
-    case 360: return 2;
-    case 330: return 3;
-    case 340: return 4;
-    default: return std::nullopt;
-    }
-}
 
 }  // namespace plotwerk

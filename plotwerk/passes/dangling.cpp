@@ -2,6 +2,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 
 namespace plotwerk::passes {
 
@@ -22,11 +23,9 @@ HandleSet named_handles(const CadDocument& doc) {
     }
     for (const SharedEntity& e : doc.entities) {
         named.insert(e->handle());
-        // An insert holds its attributes and the end marker behind them.
-        if (const Insert* insert = e->get_if<Insert>()) {
-            for (const AttributeEntity& a : insert->attributes) named.insert(a.common.handle);
-            if (insert->seqend_handle) named.insert(*insert->seqend_handle);
-        }
+        // An insert holds its attributes and the end marker behind them, a
+        // polyline its vertices.
+        for_each_sub_record_handle(*e, [&named](Handle h) { named.insert(h); });
     }
     for (const auto& [key, object] : doc.objects) named.insert(key);
     named.erase(Handle{});

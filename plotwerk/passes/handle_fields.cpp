@@ -6,7 +6,6 @@
 
 #include "plotwerk/passes/handle_fields.hpp"
 
-#include <charconv>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -20,19 +19,14 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/objects/handle_visitors.hpp"
 
 namespace plotwerk::passes {
 
 std::optional<std::uint64_t> parse_hex_handle(std::string_view text) noexcept {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    // from_chars accepts a leading '-' for no unsigned type, but be explicit.
-    if (text.front() == '-') return std::nullopt;
-    return v;
+    if (const std::optional<Handle> h = parse_handle_text(text)) return h->value;
+    return std::nullopt;
 }
 
 bool is_handle_text_code(std::int32_t code) noexcept {

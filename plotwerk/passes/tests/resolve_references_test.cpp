@@ -35,6 +35,9 @@ TEST(HexHandleText, ReadsOnlyPlainHexadecimal) {
     };
     for (const Case& c : std::vector<Case>{{"1f", 0x1F},
                                            {"+1F", 0x1F},
+                                           {"        1F", 0x1F},
+                                           {" +1f\t", 0x1F},
+                                           {"  ", std::nullopt},
                                            {"FFFFFFFFFFFFFFFF", UINT64_MAX},
                                            {"10000000000000000", std::nullopt},
                                            {"", std::nullopt},
@@ -208,7 +211,9 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
             x->entries.push_back({1, std::string("77")});
             x->references.push_back({old_h, 3});
         }
-        if (Layout* l = o.get_if_mut<Layout>()) l->preserved_pairs = PreservedPairs{{333, "+77"}, {330, "77"}};
+        // A DXF file may pad a handle as it pads integers.
+        if (Layout* l = o.get_if_mut<Layout>())
+            l->preserved_pairs = PreservedPairs{{333, "+77"}, {330, "77"}, {330, "      77"}};
         if (DataObject* d = o.get_if_mut<DataObject>()) d->table_geometry = TableGeometry{1, 1, {{0, 1, 1, old_h, {}}}};
         visit_object_handles(o, [&](Handle& h, RefTarget) { h = old_h; });
     }
@@ -230,7 +235,7 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
             EXPECT_EQ(std::get<XRecordText>(x->entries[1].value).view(), "77");
         }
         if (const Layout* l = o.get_if<Layout>()) {
-            EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}}));
+            EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}, {330, "9000"}}));
         }
         if (const DataObject* d = o.get_if<DataObject>()) {
             EXPECT_EQ(d->table_geometry->cells[0].handle, new_h);
@@ -295,9 +300,9 @@ TEST(SettleOwnership, RasterImagesTakeTheirDefinitionsPath) {
     EXPECT_EQ(doc.entities[1]->get_if<RasterImage>()->file_path, "own.png");
 }
 
-// An insert holds its attributes and the end marker behind them: a
-// reference to either names a record.
-TEST(DanglingReferences, AnInsertHoldsItsAttributesAndTheirEnd) {
+// An insert holds its attributes and the end marker behind them, a 3D
+// polyline its vertices: a reference to any of them names a record.
+TEST(DanglingReferences, EntitiesHoldTheirSubRecords) {
     CadDocument doc = drawing();
     Insert insert = Insert::make("door", {0, 0, 0});
     insert.common.handle = H(0x810);
@@ -306,7 +311,12 @@ TEST(DanglingReferences, AnInsertHoldsItsAttributesAndTheirEnd) {
     insert.attributes.push_back(tag);
     insert.seqend_handle = H(0x812);
     add_entity(doc, EntityType(std::move(insert)));
-    doc.block_records.at(0).entity_handles = {H(0x810), H(0x811), H(0x812), H(0x813)};
+    Polyline3D pipe = Polyline3D::from_points({{0, 0, 0}, {1, 1, 1}});
+    pipe.common.handle = H(0x820);
+    pipe.vertices[0].handle = H(0x821);
+    pipe.vertices[1].handle = H(0x822);
+    add_entity(doc, EntityType(std::move(pipe)));
+    doc.block_records.at(0).entity_handles = {H(0x810), H(0x811), H(0x812), H(0x813), H(0x820), H(0x822)};
     EXPECT_EQ(find_dangling_references(doc), (std::vector<DanglingReference>{{H(0x813), RefTarget::Entity}}));
 }
 

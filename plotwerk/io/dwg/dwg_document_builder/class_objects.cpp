@@ -14,6 +14,7 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
@@ -145,30 +146,14 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
         format = maintenance << 16 | (version & 0xFFFF);
     }
     const bool original_dxf = ctx.reader->dwg_version() >= DwgVersion::AC15 && m.read_bit();
-    std::uint32_t bits = 0;
-    std::vector<std::uint8_t> main_payload = read_remaining_main_bits(r, bits);
-    std::vector<std::uint8_t> text_payload;
-    std::uint32_t text_bits = 0;
-    if (r.text && !r.text->has_error() && r.text->text_cursor() >= 0) {
-        const std::int64_t n = std::clamp<std::int64_t>(r.text->text_stream_end() - r.text->text_cursor(), 0, UINT32_MAX);
-        text_bits = static_cast<std::uint32_t>(n);
-        text_payload.assign(static_cast<std::size_t>((n + 7) / 8), 0);
-        for (std::int64_t i = 0; i < n; ++i)
-            if (r.text->read_text_stream_bit())
-                text_payload[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-    }
-    std::vector<ProxyObjectReference> references;
-    while (!any_stream_error(r) && r.handle_remaining_bits() >= 8) {
-        const DwgHandleReference ref = r.read_handle_reference(rec.handle.value);
-        references.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
-    }
-    const sp::ProxyPayload payload = sp::ProxyPayload::from_data(main_payload, bits, true);
-    if (auto envelope = sp::decode_registered_class_envelope(payload)) {
+    object_reader::entities::ProxyPayloadData read =
+        object_reader::entities::read_proxy_payload(r, rec.handle.value);
+    if (auto envelope = sp::decode_registered_class_envelope(read.main)) {
         RegisteredClassObject o;
         set_object_common(o, rec.handle, c);
         o.data.class_name = std::move(envelope->dxf_name);
         o.data.payload = envelope->payload.data();
-        o.references = std::move(references);
+        o.references = std::move(read.handles);
         o.registered_class_name = std::move(envelope->class_name);
         o.properties = std::move(envelope->properties);
         chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
@@ -181,11 +166,12 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
                     {91, std::to_string(class_id)},
                     {95, std::to_string(format)},
                     {70, original_dxf ? "1" : "0"},
-                    {93, std::to_string(bits)}};
-    if (text_bits > 0) o.data.pairs.emplace_back(94, std::to_string(text_bits));
-    o.data.payload = std::move(main_payload);
-    o.data.payload.insert(o.data.payload.end(), text_payload.begin(), text_payload.end());
-    o.references = std::move(references);
+                    {93, std::to_string(read.main.bit_count)}};
+    if (read.text.bit_count > 0) o.data.pairs.emplace_back(96, std::to_string(read.text.bit_count));
+    o.data.payload = read.main.data();
+    const std::vector<std::uint8_t> text = read.text.data();
+    o.data.payload.insert(o.data.payload.end(), text.begin(), text.end());
+    o.references = std::move(read.handles);
     chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
 }
 

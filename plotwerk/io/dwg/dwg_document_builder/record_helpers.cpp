@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plotwerk/entities/solid_passes.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "support/text.hpp"
@@ -112,11 +113,7 @@ RegisteredPayload read_registered_payload(DwgMergedReader& r, Handle reference) 
     RegisteredPayload out;
     std::uint32_t bits = 0;
     const std::vector<std::uint8_t> bytes = read_remaining_main_bits(r, bits);
-    while (r.handle_remaining_bits() >= 8) {
-        const DwgHandleReference ref = r.read_handle_reference(reference.value);
-        if (ref.handle == 0) break;
-        out.references.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
-    }
+    out.references = object_reader::entities::read_payload_references(r, reference.value, true);
     out.payload = objects::semantic_property::ProxyPayload::from_data(bytes, bits, true);
     return out;
 }

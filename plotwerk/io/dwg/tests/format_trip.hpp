@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
@@ -13,6 +16,13 @@
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
 namespace plotwerk::io::dwg::testing {
+
+// DXF text from (code, value) pairs.
+inline std::string dxf(std::initializer_list<std::pair<int, std::string_view>> pairs) {
+    std::string out;
+    for (const auto& [code, value] : pairs) out += std::to_string(code) + "\n" + std::string(value) + "\n";
+    return out;
+}
 
 inline CadDocument read_dxf_text(std::string_view text) {
     std::vector<std::byte> bytes(text.size());

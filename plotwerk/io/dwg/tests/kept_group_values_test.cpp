@@ -17,10 +17,10 @@
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/object_links_trips.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
-#include "plotwerk/io/dxf/reader/proxy_fields.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
+#include "plotwerk/objects/proxy_fields.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -221,7 +221,9 @@ Pairs proxy_groups(const testing::WriterFixture& f, bool padded, bool wide) {
 }
 
 std::vector<ProxyObjectReference> four_kinds(const testing::WriterFixture& f) {
-    return {{f.walls, 3}, {f.block, 4}, {f.model_line, 1}, {f.arc, 2}};
+    using K = ReferenceKind;
+    return {{f.walls, K::SoftPointer}, {f.block, K::HardPointer}, {f.model_line, K::SoftOwner},
+            {f.arc, K::HardOwner}};
 }
 
 // Read from DXF with padded integers, written to DWG and read (its
@@ -235,7 +237,7 @@ TEST(KeptGroupValues, ProxyObjectFromDxfThroughDwg) {
     const ProxyObject* p = object_as<ProxyObject>(back, h);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->references, four_kinds(f));
-    EXPECT_EQ(dxf::reader::proxy_record_fields(p->data.pairs).class_id, 506);
+    EXPECT_EQ(objects::proxy_record_fields(p->data.pairs).class_id, 506);
     EXPECT_EQ(from_marker(written_record(back, h), "AcDbProxyObject"),
               from_marker(proxy_groups(f, false, true), "AcDbProxyObject"));
 }
@@ -256,13 +258,81 @@ TEST(KeptGroupValues, ProxyObjectFromDwgThroughDxf) {
         const ProxyObject* back = object_as<ProxyObject>(*d, h);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->references, four_kinds(f));
-        const dxf::reader::ProxyRecordFields fields = dxf::reader::proxy_record_fields(back->data.pairs);
+        const objects::ProxyRecordFields fields = objects::proxy_record_fields(back->data.pairs);
         EXPECT_EQ(fields.class_id, 506);
-        EXPECT_EQ(fields.format, 1310721u);
+        EXPECT_EQ(fields.format(), 1310721u);
         EXPECT_EQ(fields.data_bits, 32u);
     }
     const ProxyObject* last = object_as<ProxyObject>(all[2], h);
     EXPECT_EQ(last->data.payload, p.data.payload);
+}
+
+// A proxy whose record has string data after its object data (drawing
+// format 27) keeps both parts, each with its bit count, through DWG and
+// DXF and back.
+TEST(KeptGroupValues, ProxyObjectStringDataThroughBothFormats) {
+    testing::WriterFixture f = drawing();
+    ProxyObject p;
+    p.data.pairs = {{90, "499"}, {91, "506"}, {95, "27"}, {70, "0"}, {93, "32"}, {96, "16"}};
+    p.data.payload = {0xDE, 0xAD, 0xBE, 0xEF, 0x12, 0x34};
+    const Handle h = testing::add_test_object(f.doc, "PROXY", p);
+    const std::vector<CadDocument> all = trips(f.doc, false);
+    const Pairs written = from_marker(written_record(all[0], h), "AcDbProxyObject");
+    EXPECT_EQ(Pairs(written.begin() + 6, written.begin() + 9),
+              (Pairs{{162, "16"}, {161, "32"}, {310, "DEADBEEF1234"}}));
+    for (const CadDocument& d : all) {
+        const ProxyObject* back = object_as<ProxyObject>(d, h);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->data.payload, p.data.payload);
+        const objects::ProxyPayloadSplit split =
+            objects::proxy_record_fields(back->data.pairs).split(back->data.payload.size());
+        EXPECT_EQ(split.data_bits, 32u);
+        EXPECT_EQ(split.string_from, 4u);
+        EXPECT_EQ(split.string_bits, 16u);
+    }
+}
+
+// A proxy object without data (a DWG record of no data bits, a DXF record
+// whose data was taken out) is written as any proxy: its fields, its
+// references by kind and the head with its reactors and extension
+// dictionary, on both roads.
+TEST(KeptGroupValues, ProxyObjectWithoutDataKeepsItsLinks) {
+    for (const bool from_dxf : {false, true}) {
+        SCOPED_TRACE(from_dxf ? "DXF -> DWG -> DXF" : "DWG -> DXF -> DWG");
+        testing::WriterFixture f = drawing();
+        Handle h;
+        if (from_dxf) {
+            h = add_read_record(f.doc, "ACAD_PROXY_OBJECT",
+                                {{100, "AcDbProxyObject"}, {90, "499"}, {91, "506"}, {95, "1310721"},
+                                 {70, "0"}, {93, "0"}, {330, hex(f.walls)}, {340, hex(f.block)},
+                                 {350, hex(f.model_line)}, {360, hex(f.arc)}, {94, "0"}});
+        } else {
+            ProxyObject p;
+            p.data.pairs = {{90, "499"}, {91, "506"}, {95, "1310721"}, {70, "0"}, {93, "0"}};
+            p.references = four_kinds(f);
+            h = testing::add_test_object(f.doc, "PROXY", p);
+        }
+        const Handle dictionary = object_links::add_extension_record(f.doc, h, "DATA", {}).first;
+        ProxyObject& p = *f.doc.objects.find_mut(h)->get_if_mut<ProxyObject>();
+        const Handle folder = p.owner_handle;
+        p.reactors = {folder};
+        p.xdictionary_handle = dictionary;
+        const Pairs expected = {{102, "{ACAD_REACTORS"}, {330, hex(folder)}, {102, "}"},
+                                {102, "{ACAD_XDICTIONARY"}, {360, hex(dictionary)}, {102, "}"},
+                                {330, hex(folder)}, {100, "AcDbProxyObject"}, {90, "499"}, {91, "506"},
+                                {71, "1"}, {97, "20"}, {70, "0"}, {161, "0"}, {330, hex(f.walls)},
+                                {340, hex(f.block)}, {350, hex(f.model_line)}, {360, hex(f.arc)}, {94, "0"}};
+        const std::vector<CadDocument> all = trips(f.doc, false);
+        EXPECT_EQ(written_record(all[0], h), expected);
+        EXPECT_EQ(written_record(all[2], h), expected);
+        for (const CadDocument& d : all) {
+            const ProxyObject* back = object_as<ProxyObject>(d, h);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->references, four_kinds(f));
+            EXPECT_EQ(back->reactors, std::vector<Handle>{folder});
+            EXPECT_EQ(back->xdictionary_handle, dictionary);
+        }
+    }
 }
 
 // A registered-class object's references keep their kinds on both roads

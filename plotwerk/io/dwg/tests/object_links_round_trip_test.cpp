@@ -2,9 +2,11 @@
 // DWG: their values, extended data, reactors and extension dictionaries
 // come back as they went.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
 #include "plotwerk/io/dwg/tests/object_links_trips.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -115,6 +118,46 @@ TEST(ObjectLinksRoundTrip, EditedAdvancedMaterialReachesTheDwgXRecord) {
     EXPECT_EQ(entry(290)->value, XRecordValue(true));
     // The values missing from the xrecord are added.
     EXPECT_NE(entry(464), written->entries.end());
+}
+
+// A LAYOUT whose only link to its dictionary is a reactor (the file holds
+// no owner group for it) takes that dictionary as its owner, and keeps it
+// through DWG and back.
+TEST(ObjectLinksRoundTrip, LayoutOwnedByItsReactorDictionary) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    const Handle dictionary = f.doc.header.acad_layout_dictionary;
+    Handle layout;
+    for (auto& [h, o] : f.doc.objects)
+        if (Layout* l = o.get_if_mut<Layout>(); l && l->name == "Layout1") {
+            l->reactors = {dictionary};
+            layout = h;
+        }
+    ASSERT_FALSE(layout.is_null());
+    // The text without the owner group that follows the layout's reactors.
+    std::vector<std::string> lines;
+    std::istringstream in(dxf_text(f.doc));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::string hex = fmt::format("{:X}", layout.value);
+    std::string text;
+    bool in_layout = false, dropped = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::string code(support::text::trim(lines[i]));
+        if (code == "0") in_layout = false;
+        if (code == "5" && lines[i + 1] == hex && lines[i - 1] == "LAYOUT") in_layout = true;
+        if (in_layout && !dropped && code == "330" && lines[i - 1] == "}") {
+            dropped = true;
+            continue;
+        }
+        text += lines[i] + "\n" + lines[i + 1] + "\n";
+    }
+    ASSERT_TRUE(dropped);
+    const CadDocument read = testing::read_dxf_text(text);
+    const CadDocument back = via_dxf(via_dwg(read));
+    for (const CadDocument* d : {&read, &back}) {
+        const Layout* l = object_as<Layout>(*d, layout);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->owner_handle, dictionary);
+    }
 }
 
 // Each kind read and written with the short header, with an extension

@@ -15,16 +15,10 @@
 namespace plotwerk::io::dwg {
 namespace {
 
+using testing::dxf;
 using testing::read_dxf_text;
 using testing::via_dwg;
 using testing::via_dxf;
-
-// DXF text from (code, value) pairs.
-std::string dxf(std::initializer_list<std::pair<int, std::string_view>> pairs) {
-    std::string out;
-    for (const auto& [code, value] : pairs) out += std::to_string(code) + "\n" + std::string(value) + "\n";
-    return out;
-}
 
 std::string line_on(std::string_view layer, std::string_view x) {
     return dxf({{0, "LINE"}, {8, layer}, {10, x}, {20, "0"}, {30, "0"}, {11, x}, {21, "5"}, {31, "0"}});

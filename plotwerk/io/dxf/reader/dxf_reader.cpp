@@ -318,6 +318,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     passes::resolve_references(doc);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
+    take_layout_owners_from_reactors(doc);
     doc.ensure_model_layout();
     // Files up to AC1015 have no groups of their own for gradients and
     // MTEXT backgrounds; other writers leave them as round-trip data.

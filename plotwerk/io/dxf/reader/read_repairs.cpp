@@ -7,6 +7,7 @@
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -104,8 +105,10 @@ void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnap
         use(b.block_entity_handle);
         use(b.block_end_handle);
     }
-    for (const SharedEntity& e : doc.entities)
+    for (const SharedEntity& e : doc.entities) {
         if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) use(e->handle());
+        for_each_sub_record_handle(*e, use);
+    }
     for (const auto& [key, obj] : doc.objects) use(obj.handle());
 
     struct Collision {
@@ -202,6 +205,20 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         if (ObjectType* o = doc.get_object_mut(d.layout))
             if (Layout* l = o->get_if_mut<Layout>()) l->block_record_handle = chosen;
         if (BlockRecord* b = record_of(chosen)) b->layout_handle = d.layout;
+    }
+}
+
+void take_layout_owners_from_reactors(CadDocument& doc) {
+    for (auto& [key, obj] : doc.objects) {
+        Layout* l = obj.get_if_mut<Layout>();
+        if (!l || !l->owner_handle.is_null()) continue;
+        for (Handle r : l->reactors) {
+            const ObjectType* o = doc.objects.find(r);
+            if (o && o->get_if<Dictionary>()) {
+                l->owner_handle = r;
+                break;
+            }
+        }
     }
 }
 

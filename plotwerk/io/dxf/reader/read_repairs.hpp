@@ -2,7 +2,7 @@
 // Repairs that the DXF reader runs after its section loop: default entries
 // whose handle the file uses for something else, dangling text-style
 // handles of dimension and multileader styles, layouts whose block record
-// is missing, layers that entities name and the table lacks, and the view
+// or owner is missing, layers that entities name and the table lacks, and the view
 // settings of R12 viewports.
 
 #include <cstdint>
@@ -34,6 +34,9 @@ void repoint_dangling_text_styles(CadDocument& doc);
 // Layouts whose block record is missing take the model-space record or a
 // paper-space record that no layout uses.
 void rewire_dangling_layout_block_records(CadDocument& doc);
+// A layout without an owner group whose reactor is a dictionary (the one
+// that lists it) takes that dictionary as its owner.
+void take_layout_owners_from_reactors(CadDocument& doc);
 // Every layer name that an entity, a block entity, an attribute, a vertex
 // or a polyface face stands on and the layer table lacks gets a layer of
 // default properties, in the order of first use: simple writers leave the

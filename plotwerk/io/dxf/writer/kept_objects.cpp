@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "plotwerk/io/dxf/reader/proxy_fields.hpp"
 #include "plotwerk/io/dxf/writer/linked_object_head.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/objects/proxy_fields.hpp"
 #include "plotwerk/objects/small_objects.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -39,22 +39,22 @@ DxfResult<void> SectionWriter::write_field_list(const FieldList& l) {
 
 DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
-    // One read from DXF carries its data among its groups.
-    const bool groups_hold_data =
-        d.payload.empty() || std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; });
-    if (groups_hold_data) return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &d.pairs);
-    // One read from DWG keeps its record's fields.
-    const reader::ProxyRecordFields fields = reader::proxy_record_fields(d.pairs);
-    const reader::ProxyPayloadSplit split = fields.split(d.payload.size());
+    // One read from DXF with data carries it among its groups.
+    if (std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; }))
+        return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &d.pairs);
+    // Any other (read from DWG, or without data) is written from its
+    // record's fields, its payload and its references.
+    const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
+    const objects::ProxyPayloadSplit split = fields.split(d.payload.size());
     const std::span<const std::uint8_t> all(d.payload);
     const sp::ProxyPayload data = sp::ProxyPayload::from_data(all.first(split.string_from), split.data_bits, true);
     const sp::ProxyPayload strings =
         sp::ProxyPayload::from_data(all.subspan(split.string_from), split.string_bits, true);
     ProxyBody body;
     body.proxy_class_id = 499;
-    body.application_class_id = fields.class_id;
-    body.object_version = fields.format & 0xFFFF;
-    body.maintenance_version = fields.format >> 16;
+    body.application_class_id = fields.class_id.value_or(499);
+    body.object_version = fields.format() & 0xFFFF;
+    body.maintenance_version = fields.format() >> 16;
     body.data_format = fields.data_is_dxf;
     body.entity_data = &data;
     body.string_data = &strings;

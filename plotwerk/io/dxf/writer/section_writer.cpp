@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/entity_in_order.hpp"
 #include "plotwerk/objects/small_objects.hpp"
 #include "plotwerk/record_tags.hpp"
@@ -56,16 +57,7 @@ Handle compute_max_handle(const CadDocument& doc) {
         raise_above(m, e->handle());
         // Stored sub-record handles are written too, so the seed must lie
         // above them as well.
-        if (const Insert* ins = e->get_if<Insert>()) {
-            for (const AttributeEntity& a : ins->attributes) raise_above(m, a.common.handle);
-            if (ins->seqend_handle) raise_above(m, *ins->seqend_handle);
-        } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
-            for (const Vertex3DPolyline& v : p->vertices) raise_above(m, v.handle);
-        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
-            for (const PolyfaceVertex& v : f->vertices) raise_above(m, v.common.handle);
-            for (const PolyfaceFace& face : f->faces) raise_above(m, face.common.handle);
-            if (f->seqend_handle) raise_above(m, *f->seqend_handle);
-        }
+        for_each_sub_record_handle(*e, [&m](Handle h) { raise_above(m, h); });
     }
     for (const auto& [h, obj] : doc.objects) raise_above(m, h);
     for (const BlockRecord& b : doc.block_records) {

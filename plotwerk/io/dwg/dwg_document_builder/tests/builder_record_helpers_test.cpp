@@ -114,8 +114,8 @@ TEST(BuilderRecordHelpers, RegisteredPayloadBits) {
     EXPECT_EQ(p.payload.bit_count, 13u);
     EXPECT_EQ(p.payload.data(), (std::vector<std::uint8_t>{0xFF, 0xF8}));
     ASSERT_EQ(p.references.size(), 2u);
-    EXPECT_EQ(p.references[0], (ProxyObjectReference{Handle(0x30), 2}));
-    EXPECT_EQ(p.references[1].kind, 4);
+    EXPECT_EQ(p.references[0], (ProxyObjectReference{Handle(0x30), ReferenceKind::HardOwner}));
+    EXPECT_EQ(p.references[1].kind, ReferenceKind::HardPointer);
 }
 
 TEST(BuilderRecordHelpers, ContextDictionaryFlag) {

@@ -42,6 +42,9 @@ struct ObjectsSectionOutput {
     // The section; with a page pool, its end that the pool was not handed.
     std::vector<std::byte> objects_data;
     std::vector<HandleOffsetPair> handle_offsets;  // in writing order
+    // The handles of the records left out because a record of theirs was
+    // written before: none when the drawing gives no handle twice.
+    std::vector<Handle> repeated_handles;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;  // type codes 500 and above
     bool all_records_native = true;
@@ -204,6 +207,7 @@ public:
     // The room the section is reserved when no pool takes its pages.
     std::size_t section_room = 0;
     std::vector<HandleOffsetPair> handle_offsets;
+    std::vector<Handle> repeated_handles;
     std::deque<Handle> object_queue;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     const CadDocument* document;

@@ -4,7 +4,7 @@
 
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
-#include "plotwerk/io/dxf/reader/proxy_fields.hpp"
+#include "plotwerk/objects/proxy_fields.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -64,10 +64,10 @@ const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const Obje
 // references.
 DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
-    const dxf::reader::ProxyRecordFields fields = dxf::reader::proxy_record_fields(d.pairs);
-    const std::int32_t class_id = fields.class_id;
-    const std::uint32_t format = fields.format;
-    const dxf::reader::ProxyPayloadSplit split = fields.split(d.payload.size());
+    const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
+    const std::int32_t class_id = fields.class_id.value_or(499);
+    const std::uint32_t format = fields.format();
+    const objects::ProxyPayloadSplit split = fields.split(d.payload.size());
 
     w.write_common_non_entity_data(tc::kProxyObject, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
     DwgBitWriter& m = w.merged.main();

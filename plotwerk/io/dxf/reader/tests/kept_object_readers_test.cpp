@@ -375,7 +375,9 @@ TEST(ProxyObjectReader, ReferencesPayloadAndEnvelope) {
     EXPECT_EQ(p->owner_handle, Handle(0xB));
     EXPECT_EQ(p->data.payload, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(p->references,
-              (std::vector<ProxyObjectReference>{{Handle(0xE1), 3}, {Handle(0xF1), 4}, {Handle(0), 3}}));
+              (std::vector<ProxyObjectReference>{{Handle(0xE1), ReferenceKind::SoftPointer},
+                                                 {Handle(0xF1), ReferenceKind::HardPointer},
+                                                 {Handle(0), ReferenceKind::SoftPointer}}));
 
     // A payload that holds the library's envelope is the registered-class
     // object it carries.
@@ -393,7 +395,7 @@ TEST(ProxyObjectReader, ReferencesPayloadAndEnvelope) {
     EXPECT_EQ(r->registered_class_name, "PtDbWall");
     EXPECT_EQ(r->properties, props);
     EXPECT_EQ(r->data.payload, (std::vector<std::uint8_t>{9, 8}));
-    EXPECT_EQ(r->references, (std::vector<ProxyObjectReference>{{Handle(0xC), 3}}));
+    EXPECT_EQ(r->references, (std::vector<ProxyObjectReference>{{Handle(0xC), ReferenceKind::SoftPointer}}));
     EXPECT_EQ(r->owner_handle, Handle(0xB));
 }
 
@@ -489,13 +491,13 @@ TEST(KeptObjectsRoundTrip, ObjectsWithoutGroupsAreWrittenFromTheirFields) {
     r.registered_class_name = "PtDbWall";
     r.properties = {{"AcDbWall", std::int32_t{7}, 90}, {"AcDbWall", std::string("name"), 1}};
     r.data.payload = {1, 2, 3};
-    r.references = {{root, 3}};
+    r.references = {{root, ReferenceKind::SoftPointer}};
     ProxyObject p;
     p.handle = next();
     p.owner_handle = root;
     p.data.pairs = {{90, "499"}, {91, "501"}, {95, "0"}, {70, "0"}, {93, "16"}};
     p.data.payload = {0xAB, 0xCD};
-    p.references = {{root, 4}};
+    p.references = {{root, ReferenceKind::HardPointer}};
     FieldList l;
     l.handle = next();
     l.owner_handle = root;

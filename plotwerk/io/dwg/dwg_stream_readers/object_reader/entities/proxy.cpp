@@ -40,22 +40,27 @@ ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference)
     }
     out.text = ProxyPayload::from_data(text_bytes, bit_count_of(t), true);
 
-    // From AC1024 the handle stream ends where its framed size says.
+    out.handles = read_payload_references(r, reference, false);
+    return out;
+}
+
+std::vector<ProxyObjectReference> read_payload_references(DwgMergedReader& r, std::uint64_t reference,
+                                                          bool null_ends) {
+    std::vector<ProxyObjectReference> out;
     DwgBitReader& h = r.handles ? *r.handles : r.main();
     const std::int64_t left = r.handle_remaining_bits();
     const std::int64_t budget =
         h.version() >= DxfVersion::AC1024 ? std::max<std::int64_t>(0, r.handle_stream_size) : left;
     std::int64_t a = std::min(left, budget);
     while (a > 7) {
-        // A handle that does not read ends the list without marking the
-        // record as damaged.
         DwgBitReader probe = h;
         const std::int64_t before = probe.position_in_bits();
         const DwgHandleReference ref = probe.read_handle_reference(reference);
         const std::int64_t used = probe.position_in_bits() - before;
         if (probe.has_error() || used <= 0 || used > a) break;
         h = std::move(probe);
-        out.handles.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
+        if (null_ends && ref.handle == 0) break;
+        out.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
         a -= used;
     }
     return out;

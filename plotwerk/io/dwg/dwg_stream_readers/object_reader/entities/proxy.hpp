@@ -20,14 +20,10 @@ namespace plotwerk::io::dwg::object_reader::entities {
 
 using objects::semantic_property::ProxyPayload;
 
-// A handle of the payload with the kind of its reference (relative codes
-// are of kind 0).
-using ProxyHandle = ProxyObjectReference;
-
 struct ProxyPayloadData {
     ProxyPayload main;
     ProxyPayload text;
-    std::vector<ProxyHandle> handles;
+    std::vector<ProxyObjectReference> handles;
 };
 
 struct ProxyEntityData {
@@ -45,7 +41,7 @@ struct ProxyEntityData {
 struct RegisteredClassData {
     objects::semantic_property::RegisteredClassEnvelope envelope;
     ProxyPayload text;
-    std::vector<ProxyHandle> handles;
+    std::vector<ProxyObjectReference> handles;
 };
 
 using ProxyEntityResult = std::variant<ProxyEntityData, RegisteredClassData>;
@@ -53,6 +49,13 @@ using ProxyEntityResult = std::variant<ProxyEntityData, RegisteredClassData>;
 // Reads what is left of each stream of the record; reference resolves the
 // relative handle codes (normally the record's own handle).
 ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference);
+// The handle references left in the record's handle stream (from AC1024
+// within its framed size), each with the kind of its code (relative codes
+// are of none). A handle that does not read ends the list without marking
+// the record as damaged; so does the null handle when `null_ends` is set
+// (it is not kept).
+std::vector<ProxyObjectReference> read_payload_references(DwgMergedReader& r, std::uint64_t reference,
+                                                          bool null_ends);
 // graphics: the proxy graphics bytes of the common entity data.
 ProxyEntityResult read_proxy_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,
                                     const std::vector<std::byte>& graphics, std::uint64_t reference);

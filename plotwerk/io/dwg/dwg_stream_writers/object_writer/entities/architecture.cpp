@@ -55,7 +55,7 @@ DxfResult<Body> extract_body(std::string_view what, std::string_view class_name,
 void write_body(DwgObjectWriter& w, const ArchitectureRecordBody& body, Handle handle) {
     DwgBitWriter& m = w.merged.main();
     write_bits(body.data.data(), 0, body.data.bit_count, [&](bool b) { m.write_bit(b); });
-    for (const ent::ProxyHandle& ref : body.references)
+    for (const ProxyObjectReference& ref : body.references)
         w.merged.handles().write_handle(reference_code_of_kind(ref.kind), ref.handle.value);
     write_bits(body.string_data.data(), 0, body.string_data.bit_count, [&](bool b) { w.merged.write_text_bit(b); });
     (void)w.register_object(handle);

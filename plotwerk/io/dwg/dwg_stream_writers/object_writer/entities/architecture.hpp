@@ -24,7 +24,7 @@ struct ArchStoredRecord {
 struct ArchitectureRecordBody {
     object_reader::entities::ProxyPayload data;         // the main-stream bits after the common part
     object_reader::entities::ProxyPayload string_data;  // the text-stream bits
-    std::vector<object_reader::entities::ProxyHandle> references;
+    std::vector<ProxyObjectReference> references;
     std::uint16_t type_code = 0;
     std::uint8_t data_store_flag = 0;
 };

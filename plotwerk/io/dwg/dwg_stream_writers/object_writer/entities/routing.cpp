@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 
@@ -22,17 +23,7 @@ bool route(DwgObjectWriter& w, const EntityType& e, std::optional<DxfResult<void
 
 std::uint64_t largest_owned_handle(const EntityType& e) {
     std::uint64_t out = 0;
-    auto raise = [&](Handle h) { out = std::max(out, h.value); };
-    if (const Insert* i = e.get_if<Insert>()) {
-        for (const AttributeEntity& a : i->attributes) raise(a.common.handle);
-        if (i->seqend_handle) raise(*i->seqend_handle);
-    } else if (const Polyline3D* p = e.get_if<Polyline3D>()) {
-        for (const Vertex3DPolyline& v : p->vertices) raise(v.handle);
-    } else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) {
-        for (const PolyfaceVertex& v : m->vertices) raise(v.common.handle);
-        for (const PolyfaceFace& f : m->faces) raise(f.common.handle);
-        if (m->seqend_handle) raise(*m->seqend_handle);
-    }
+    for_each_sub_record_handle(e, [&out](Handle h) { out = std::max(out, h.value); });
     return out;
 }
 

@@ -28,9 +28,9 @@ TEST_P(ProxyObjectEncoder, FieldsPayloadAndReferencesReadBack) {
     ProxyObject p;
     p.data.class_name = "ACME_THING";
     // 13 data bits and 9 string bits, each part in whole bytes.
-    p.data.pairs = {{90, "499"}, {91, "777"}, {95, "1245207"}, {70, "1"}, {93, "13"}, {94, "9"}};
+    p.data.pairs = {{90, "499"}, {91, "777"}, {95, "1245207"}, {70, "1"}, {93, "13"}, {96, "9"}};
     p.data.payload = {0xA5, 0x68, 0xC3, 0x80};
-    p.references = {{f.walls, 3}, {f.block, 4}};
+    p.references = {{f.walls, ReferenceKind::SoftPointer}, {f.block, ReferenceKind::HardPointer}};
     const Handle h = add_test_object(f.doc, "PROXY", ObjectType(p));
     const CadDocument first = read_drawing(dwg_writer::write_to_vec(f.doc).value());
     const CadDocument second = read_drawing(dwg_writer::write_to_vec(first).value());
@@ -69,7 +69,7 @@ TEST_P(ProxyObjectEncoder, RegisteredClassObjectsNeedTheirClass) {
             f.doc.classes.add_or_update(
                 DxfClass::make(r.data.class_name, "AcDbImpNonPersistentObjectsCollection"));
         r.data.payload = {0x12, 0x34, 0x80};
-        r.references = {{f.walls, 1}};
+        r.references = {{f.walls, ReferenceKind::SoftOwner}};
         const Handle h = add_test_object(f.doc, "REGISTERED", ObjectType(r));
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
         const ObjectType* o = back.objects.find(h);

@@ -29,10 +29,10 @@ TEST(ProxyPayloadDecoder, RemainingBitsAndHandles) {
     EXPECT_EQ(p.main.data(), (std::vector<std::uint8_t>{0xB3, 0xC8}));
     ASSERT_EQ(p.handles.size(), 3u);
     EXPECT_EQ(p.handles[0].handle, Handle(0x20));
-    EXPECT_EQ(p.handles[0].kind, 2);
-    EXPECT_EQ(p.handles[1].kind, 3);
+    EXPECT_EQ(p.handles[0].kind, ReferenceKind::HardOwner);
+    EXPECT_EQ(p.handles[1].kind, ReferenceKind::SoftPointer);
     EXPECT_EQ(p.handles[2].handle, Handle(0x41));
-    EXPECT_EQ(p.handles[2].kind, 0);
+    EXPECT_EQ(p.handles[2].kind, ReferenceKind::None);
 }
 
 TEST(ProxyPayloadDecoder, HandleBudgetOfTheFramedSize) {

@@ -344,7 +344,7 @@ TEST_P(ExtendedKindEncoder, ProxyEntity) {
         ASSERT_EQ(b->payload.handles.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(b->payload.handles[i].handle, Handle(0x81 + i));
-            EXPECT_EQ(b->payload.handles[i].kind, i + 1);
+            EXPECT_EQ(b->payload.handles[i].kind, static_cast<ReferenceKind>(i + 1));
         }
     }
 }
