@@ -52,14 +52,6 @@ void for_each_slot(F&& f) {
     for (const auto& s : kUcss) f(s);
 }
 
-template <typename T>
-const T* record_with(const Table<T>& table, Handle h) {
-    if (h.is_null()) return nullptr;
-    for (const T& r : table)
-        if (r.handle == h) return &r;
-    return nullptr;
-}
-
 const MLineStyle* mline_style_at(const CadDocument& doc, Handle h) {
     const ObjectType* o = h.is_null() ? nullptr : doc.objects.find(h);
     return o ? o->get_if<MLineStyle>() : nullptr;

@@ -8,12 +8,22 @@
 #include <string_view>
 
 #include "plotwerk/header.hpp"
+#include "plotwerk/table.hpp"
 
 namespace plotwerk {
 class CadDocument;
 }
 
 namespace plotwerk::passes {
+
+// The record of a table with a handle; none for the null handle.
+template <typename T>
+const T* record_with(const Table<T>& table, Handle h) {
+    if (h.is_null()) return nullptr;
+    for (const T& r : table)
+        if (r.handle == h) return &r;
+    return nullptr;
+}
 
 // Each name whose handle is that of a record takes the record's name; a name
 // whose handle names no record stays as it is.

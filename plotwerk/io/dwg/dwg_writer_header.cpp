@@ -17,10 +17,7 @@ namespace {
 
 template <typename T>
 bool present(const Table<T>& table, Handle h) {
-    if (h.is_null()) return false;
-    for (const T& r : table)
-        if (r.handle == h) return true;
-    return false;
+    return passes::record_with(table, h) != nullptr;
 }
 
 template <typename T>

@@ -260,11 +260,6 @@ void run_repair_pass(BuildState& s) {
     // 3. The current layer's name (empty when no layer has its handle), and
     // the names of the other current records whose handles name one.
     hv.clayer.clear();
-    for (const Layer& l : doc.layers)
-        if (l.handle == hv.current_layer_handle) {
-            hv.clayer = l.name;
-            break;
-        }
     passes::name_header_records(doc);
 
     // 4. Model and paper space block records.

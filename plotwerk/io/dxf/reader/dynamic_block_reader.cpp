@@ -245,11 +245,7 @@ BlockUserParameter user_parameter(const DynamicDxfFields& f) {
     BlockUserParameter p;
     p.one_point = dynamic_dxf_one_point(f);
     const auto types = f.values(m, 70);
-    const auto first_type = types.empty() ? std::nullopt : parse_decimal_integer<std::int32_t>(types.front());
-    p.value_code = first_type && *first_type >= std::numeric_limits<std::int16_t>::min() &&
-                           *first_type <= std::numeric_limits<std::int16_t>::max()
-                       ? static_cast<std::int16_t>(*first_type)
-                       : std::int16_t{0};
+    p.value_code = types.empty() ? std::int16_t{0} : parse_decimal_integer<std::int16_t>(types.front()).value_or(0);
     switch (p.value_code) {
         case 1:
             p.value = f.text(m, 1);

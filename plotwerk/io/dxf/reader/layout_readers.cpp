@@ -2,7 +2,6 @@
 // as they come and read once the object has ended; the collected list stays
 // with the layout so that it is written back as it was read.
 
-
 #include "plotwerk/io/dxf/layout_groups.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
