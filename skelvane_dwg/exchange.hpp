@@ -390,10 +390,11 @@ struct Document {
 // ---- Entry points and shared rules -----------------------------------------
 
 // Reads exchange JSON text into a document. The text must be one JSON
-// value, only white space after it, nested at most 128 deep, with no key
-// twice in one object, else the error is "the JSON is not valid: {}". Then
-// the root is checked member by member; entity records are read one at a
-// time from the text, so the reader holds the values of one record at most.
+// value, only white space after it, nested at most 128 deep, else the
+// error is "the JSON is not valid: {}"; a key given twice in one object
+// counts with its last value. Then the root is checked member by member;
+// entity records are read one at a time from the text, so the reader holds
+// the values of one record at most.
 std::expected<Document, std::string> read_text(std::string_view text);
 
 // read_text over a whole file of at most max_bytes; a file that cannot be

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -281,6 +284,30 @@ TEST(ExportBounds, NaNLosesWhenMerging) {
     EXPECT_EQ(box.max, (Vector3{1, 2, 1}));
 }
 
+// A drawing written by one of the two writers and read back.
+plotwerk::CadDocument read_dxf(const std::vector<std::uint8_t>& text) {
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
+    EXPECT_TRUE(reader);
+    if (!reader) return {};
+    auto read = std::move(*reader).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : plotwerk::CadDocument{};
+}
+
+plotwerk::CadDocument written_back(const plotwerk::CadDocument& doc, bool dwg) {
+    if (!dwg) {
+        auto text = plotwerk::io::dxf::writer::DxfWriter{doc}.write_to_vec();
+        EXPECT_TRUE(text) << text.error().to_string();
+        return text ? read_dxf(*text) : plotwerk::CadDocument{};
+    }
+    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    if (!bytes) return {};
+    auto read = plotwerk::io::dwg::dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : plotwerk::CadDocument{};
+}
+
 // A multi-line text on a plane keeps its direction, and both writers write
 // it: the text runs along the direction given, never backwards nor along
 // its own normal.
@@ -305,28 +332,58 @@ TEST(ExportEntities, MultiLineTextOnAPlaneKeepsItsDirection) {
         EXPECT_EQ(m->normal, c.normal);
         for (const bool dwg : {false, true}) {
             SCOPED_TRACE(dwg ? "DWG" : "DXF");
-            plotwerk::CadDocument back;
-            if (dwg) {
-                auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(built.document);
-                ASSERT_TRUE(bytes) << bytes.error().to_string();
-                auto read = plotwerk::io::dwg::dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
-                ASSERT_TRUE(read) << read.error().to_string();
-                back = std::move(*read);
-            } else {
-                auto text = plotwerk::io::dxf::writer::DxfWriter{built.document}.write_to_vec();
-                ASSERT_TRUE(text) << text.error().to_string();
-                auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(*text)));
-                ASSERT_TRUE(reader);
-                auto read = std::move(*reader).read();
-                ASSERT_TRUE(read) << read.error().to_string();
-                back = std::move(*read);
-            }
+            const plotwerk::CadDocument back = written_back(built.document, dwg);
             const plotwerk::EntityType* e = back.get_entity(h);
             const auto* written = e ? e->get_if<plotwerk::MText>() : nullptr;
             ASSERT_TRUE(written && written->direction);
             expect_near(*written->direction, c.direction);
             EXPECT_EQ(written->normal, c.normal);
         }
+    }
+}
+
+// The DXF of an exchange file and the DXF of its DWG are one drawing: the
+// entities in their order (polylines and meshes among the others), the
+// block's flag for its attribute definitions, and the alignment points of
+// left-aligned attributes and attribute definitions.
+TEST(ExportEntities, TheDxfAndTheDwgOfOneFileAreOneDrawing) {
+    const std::string mix = R"({"type": "line", "start": [0, 0, 0], "end": [1, 0, 0]},
+        {"type": "polyline", "points": [[0, 0, 0], [1, 0, 1], [1, 1, 0]]},
+        {"type": "line", "start": [0, 1, 0], "end": [1, 1, 0]},
+        {"type": "mesh", "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]},
+        {"type": "circle", "center": [5, 5, 0], "radius": 2})";
+    const auto built = export_test::build_members(R"("blocks": [{"name": "Door", "entities": [)" + mix + R"(],
+            "attributes": [{"tag": "NO", "position": [0, 5, 0], "height": 1}]}],
+        "entities": [)" + mix + R"(, {"type": "insert", "block": "Door", "position": [100, 0, 0],
+            "attributes": [{"tag": "NO", "value": "D1", "position": [100, 0, 0], "height": 1}]}])");
+    const std::vector<std::string> kinds = {"LINE", "POLYLINE", "LINE", "POLYLINE", "CIRCLE"};
+    for (const bool dwg : {false, true}) {
+        SCOPED_TRACE(dwg ? "to DWG, then to DXF" : "to DXF");
+        // The DXF, straight or of the DWG read back, as a reader finds it.
+        const plotwerk::CadDocument back = written_back(dwg ? written_back(built.document, true) : built.document, false);
+        const auto listed = [&](std::string_view block) {
+            std::vector<std::string> out;
+            const plotwerk::AttributeDefinition* definition = nullptr;
+            const plotwerk::Insert* insert = nullptr;
+            for (const Handle h : back.block_records.get(block)->entity_handles) {
+                const plotwerk::EntityType* e = back.get_entity(h);
+                if (const auto* d = e->get_if<plotwerk::AttributeDefinition>()) definition = d;
+                else if (const auto* i = e->get_if<plotwerk::Insert>()) insert = i;
+                else out.emplace_back(e->entity_type());
+            }
+            return std::tuple{out, definition, insert};
+        };
+        const auto [model, no_definition, insert] = listed("*Model_Space");
+        EXPECT_EQ(model, kinds);
+        ASSERT_TRUE(insert);
+        ASSERT_EQ(insert->attributes.size(), 1u);
+        EXPECT_EQ(insert->attributes[0].horizontal_alignment, 0);
+        EXPECT_EQ(insert->attributes[0].alignment_point, (Vector3{100, 0, 0}));
+        const auto [door, definition, no_insert] = listed("Door");
+        EXPECT_EQ(door, kinds);
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(definition->alignment_point, (Vector3{0, 5, 0}));
+        EXPECT_TRUE(back.block_records.get("Door")->has_attribute_definitions);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -221,6 +222,29 @@ TEST(ExportStream, LentEntitiesGiveTheDwgBytesOfHeldOnes) {
         const auto lent = dwg::write_to_vec(built->document, &source);
         ASSERT_TRUE(lent) << lent.error().to_string();
         EXPECT_TRUE(*lent == *held) << text.substr(0, 200);
+    }
+}
+
+// The DWG writer's timing line counts every entity it writes, those lent
+// to it among them: as many as the summary says were written.
+TEST(ExportStream, TheDwgTimingLineCountsTheLentEntities) {
+    const std::string text = plain_and_held_document();
+    for (const bool lend : {false, true}) {
+        SCOPED_TRACE(lend ? "lent" : "held");
+        xp::Builder builder(lend);
+        auto doc = ex::read_text(text, builder);
+        ASSERT_TRUE(doc) << doc.error();
+        auto built = builder.finish(std::move(*doc));
+        ASSERT_TRUE(built) << built.error();
+        const auto source = builder.model_space_source(built->document);
+        ::setenv("PERF", "", 1);
+        ::testing::internal::CaptureStderr();
+        const bool written = plotwerk::io::dwg::dwg_writer::write_to_vec(built->document, &source).has_value();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ::unsetenv("PERF");
+        EXPECT_TRUE(written);
+        EXPECT_NE(err.find(fmt::format(" version=AC1032 entities={} objects=", built->summary.entities)), std::string::npos)
+            << err;
     }
 }
 

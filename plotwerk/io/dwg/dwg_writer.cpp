@@ -75,12 +75,19 @@ struct Prepared {
     std::uint16_t code_page = 30;
 };
 
+// What the writing of one file tells the caller beside its bytes.
+struct Tally {
+    std::size_t entities = 0;  // written, as the object writer counts them
+};
+
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
-                            const io::dxf::writer::ModelSpaceSource* lent, PageCompressorPool* pages = nullptr) {
+                            const io::dxf::writer::ModelSpaceSource* lent, Tally& tally,
+                            PageCompressorPool* pages = nullptr) {
     support::system::Stopwatch watch;
     auto writer = DwgObjectWriter::create(doc, lent);
     if (!writer) return std::unexpected(writer.error());
     writer->page_pool = pages;
+    writer->entity_tally = &tally.entities;
     auto objects = DwgObjectWriter::write_with_class_metadata(std::move(*writer));
     if (!objects) return std::unexpected(objects.error());
     if (std::getenv("PERF"))
@@ -116,9 +123,9 @@ DxfResult<Bytes> template_section(const CadDocument& doc) {
 
 // R13 to R2000: the file header with its section locators, then the
 // sections in file order.
-DxfResult<Bytes> write_ac15(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
+DxfResult<Bytes> write_ac15(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent, Tally& tally) {
     const DxfVersion v = doc.version;
-    auto prepared = prepare(doc, doc.maintenance_version, "ac15", lent);
+    auto prepared = prepare(doc, doc.maintenance_version, "ac15", lent, tally);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -210,7 +217,7 @@ std::uint8_t ac18_maintenance(DxfVersion v) {
 }
 
 // R2004 and later: the paged layout.
-DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
+DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent, Tally& tally) {
     const DxfVersion v = doc.version;
     const std::uint8_t maintenance = ac18_maintenance(v);
     OutputCursor out;
@@ -221,7 +228,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     constexpr std::size_t kPage = 0x7400;
     const unsigned online = support::system::online_processors();
     PageCompressorPool objects_pages(kPage, std::min(online == 0 ? 0u : online - 1, kMaxHelpers));
-    auto prepared = prepare(doc, maintenance, "ac18", lent, &objects_pages);
+    auto prepared = prepare(doc, maintenance, "ac18", lent, tally, &objects_pages);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -288,11 +295,11 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
 }
 
 // R2007: the sections as the container writer pages them, the header last.
-DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
+DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent, Tally& tally) {
     constexpr DxfVersion v = DxfVersion::AC1021;
     OutputCursor out;
     out.write(Bytes(kAc21PageBase, std::byte{0}));
-    auto prepared = prepare(doc, doc.maintenance_version, "ac21", lent);
+    auto prepared = prepare(doc, doc.maintenance_version, "ac21", lent, tally);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -414,29 +421,23 @@ std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<
 
 namespace {
 
-DxfResult<Bytes> assemble(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
+DxfResult<Bytes> assemble(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent, Tally& tally) {
     switch (doc.version) {
         case DxfVersion::AC1012:
         case DxfVersion::AC1014:
         case DxfVersion::AC1015:
-            return write_ac15(doc, lent);
+            return write_ac15(doc, lent, tally);
         case DxfVersion::AC1018:
         case DxfVersion::AC1024:
         case DxfVersion::AC1027:
         case DxfVersion::AC1032:
-            return write_ac18(doc, lent);
+            return write_ac18(doc, lent, tally);
         case DxfVersion::AC1021:
-            return write_ac21(doc, lent);
+            return write_ac21(doc, lent, tally);
         default:
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Writing DWG {} files", dxf_version_name(doc.version))));
     }
-}
-
-std::size_t drawn_entities(const CadDocument& doc) {
-    return static_cast<std::size_t>(std::count_if(doc.entities.begin(), doc.entities.end(), [](const SharedEntity& e) {
-        return !e->get_if<Block>() && !e->get_if<BlockEnd>();
-    }));
 }
 
 }  // namespace
@@ -492,10 +493,12 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         if (w <= DxfVersion::AC1024) prepare_legacy_document(*legacy);
     }
     const CadDocument& written = legacy ? *legacy : prepared;
-    auto bytes = assemble(written, lent);
+    // The entities counted are those written, the lent ones among them.
+    Tally tally;
+    auto bytes = assemble(written, lent, tally);
     if (perf)
         fmt::print(stderr, "[perf] dwg-write total={:.1f}ms version={} entities={} objects={}\n", watch.elapsed_ms(),
-                   dxf_version_name(w), drawn_entities(written), written.objects.size());
+                   dxf_version_name(w), tally.entities, written.objects.size());
     return bytes;
 }
 

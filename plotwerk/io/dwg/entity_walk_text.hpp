@@ -42,6 +42,7 @@ void text_fields(Io& io, ent::TextData& d) {
         io.t(d.text);
         shorts(io, d.generation, d.horizontal_alignment, d.vertical_alignment);
         align.z = at.z;
+        d.has_alignment_point = align.x != 0.0 || align.y != 0.0;
         return;
     }
     std::uint8_t flags = text_default_flags(d);
@@ -49,7 +50,8 @@ void text_fields(Io& io, ent::TextData& d) {
     if (!(flags & 0x01)) io.rd(at.z);
     io.rd(at.x);
     io.rd(at.y);
-    if (!(flags & 0x02)) {
+    d.has_alignment_point = !(flags & 0x02);
+    if (d.has_alignment_point) {
         io.dd(align.x, at.x);
         io.dd(align.y, at.y);
     }

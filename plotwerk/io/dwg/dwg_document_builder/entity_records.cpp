@@ -80,6 +80,12 @@ EntityCommon make_common(const DecodeContext& ctx, Handle h, const EntityCommonD
     return c;
 }
 
+// A text keeps the alignment point its record stores, a left-aligned one
+// too; an aligned text keeps its point in any case.
+bool keeps_alignment_point(const ent::TextData& d) {
+    return d.has_alignment_point || d.horizontal_alignment != 0 || d.vertical_alignment != 0;
+}
+
 std::uint8_t clamp_text_horizontal(std::int16_t v) { return v >= 0 && v <= 5 ? static_cast<std::uint8_t>(v) : 0; }
 std::uint8_t clamp_text_vertical(std::int16_t v) { return v >= 1 && v <= 3 ? static_cast<std::uint8_t>(v) : 0; }
 
@@ -89,7 +95,7 @@ Text map_text(ent::TextData d, EntityCommon common, const HandleMaps& names) {
     t.value = std::move(d.text);
     t.style = names.style_name(d.style);
     entity_kinds::text_pairs(t, d, entity_kinds::ToModel{});
-    if (d.horizontal_alignment != 0 || d.vertical_alignment != 0) t.alignment_point = vec(d.alignment_point);
+    if (keeps_alignment_point(d)) t.alignment_point = vec(d.alignment_point);
     t.thickness = d.thickness;
     t.horizontal_alignment = clamp_text_horizontal(d.horizontal_alignment);
     t.vertical_alignment = clamp_text_vertical(d.vertical_alignment);
@@ -106,7 +112,7 @@ void map_attribute_fields(AttributeFields& a, ent::AttributeData& d, EntityCommo
     a.common = std::move(common);
     a.style = InternedName(names.style_name(d.text.style));
     entity_kinds::text_pairs(a, d.text, entity_kinds::ToModel{});
-    if (d.text.horizontal_alignment != 0 || d.text.vertical_alignment != 0) a.alignment_point = vec(d.text.alignment_point);
+    if (keeps_alignment_point(d.text)) a.alignment_point = vec(d.text.alignment_point);
     a.horizontal_alignment = clamp_text_horizontal(d.text.horizontal_alignment);
     a.vertical_alignment = clamp_text_vertical(d.text.vertical_alignment);
     a.flags = AttributeFlags::from_bits(d.flags);

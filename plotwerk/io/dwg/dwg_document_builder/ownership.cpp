@@ -1,6 +1,9 @@
 // Ownership: every entity's owner block record, and every block record's
 // entity list. R13 to R2000 files chain a block's entities from its first
-// to its last through next-entity links; the chain gives their order.
+// to its last through next-entity links; the chain gives their order. From
+// R2004 on the block record lists its entities, and that list gives it:
+// the entity list's order is not the file's, as polylines and meshes join
+// it only once their vertices are read.
 
 #include <fmt/format.h>
 
@@ -55,8 +58,14 @@ void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* ove
         std::vector<Handle> list;
         if (auto it = members.find(b.handle); it != members.end()) list = std::move(it->second);
         HandleHashMap<std::uint64_t> key;
-        if (auto order = doc.block_entity_order.find(b.handle); order != doc.block_entity_order.end() && !order->second.empty()) {
-            for (std::size_t i = 0; i < order->second.size(); ++i) key.try_emplace(order->second[i], i);
+        const auto listed = [&](const HandleHashMap<std::vector<Handle>>& lists) -> const std::vector<Handle>* {
+            auto it = lists.find(b.handle);
+            return it != lists.end() && !it->second.empty() ? &it->second : nullptr;
+        };
+        const std::vector<Handle>* order = listed(doc.block_entity_order);
+        if (!order) order = listed(doc.block_owned_handles);
+        if (order) {
+            for (std::size_t i = 0; i < order->size(); ++i) key.try_emplace((*order)[i], i);
         } else if (offsets) {
             for (const Handle h : list)
                 if (auto it = offsets->find(h); it != offsets->end()) key.try_emplace(h, it->second);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/block_flags.hpp"
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -72,7 +73,8 @@ DxfResult<void> SectionWriter::write_blocks() {
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
         const bool xref = b.is_xref || (block && !block->xref_path.empty());
-        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (b.has_attribute_definitions ? 2 : 0) |
+        const bool definitions = marks_attribute_definitions(b, [&](std::size_t i) { return entity_at(b.entity_handles[i]); });
+        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) |
                                                   (xref ? 4 : 0) | (b.is_overlay ? 8 : 0)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);

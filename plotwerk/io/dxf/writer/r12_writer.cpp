@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plotwerk/block_flags.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
 #include "plotwerk/io/dxf/writer/r12_hatch.hpp"
 #include "support/text.hpp"
@@ -461,20 +462,17 @@ DxfResult<void> write_blocks(R12Writer& r) {
     for (const BlockRecord& b : doc.block_records) {
         if (is_model_space(b.name) || is_paper_space(b.name) || b.is_xref || b.is_overlay) continue;
         const std::string* mapped = r.blocks.get(b.name);
-        std::vector<const EntityType*> entities;
-        bool has_attdef = false;
-        for (Handle h : b.entity_handles)
-            if (const EntityType* e = doc.get_entity(h)) {
-                entities.push_back(e);
-                has_attdef = has_attdef || e->get_if<AttributeDefinition>() != nullptr;
-            }
+        std::vector<const EntityType*> listed;
+        for (Handle h : b.entity_handles) listed.push_back(doc.get_entity(h));
+        const bool has_attdef = marks_attribute_definitions(b, [&](std::size_t i) { return listed[i]; });
         Vector3 base = b.base_point;
         if (const EntityType* e = doc.get_entity(b.block_entity_handle))
             if (const Block* block = e->get_if<Block>()) base = block->base_point;
         const auto flags = static_cast<std::int16_t>((b.name.starts_with("*") ? 1 : 0) | (has_attdef ? 2 : 0));
         r.block_start(mapped ? std::string_view(*mapped) : std::string_view(b.name), flags, base);
-        for (const EntityType* e : entities)
-            if (auto res = r.write_entity(*e, false, 0); !res) return res;
+        for (const EntityType* e : listed)
+            if (e)
+                if (auto res = r.write_entity(*e, false, 0); !res) return res;
         w.write_string(0, "ENDBLK");
         w.write_string(8, "0");
     }

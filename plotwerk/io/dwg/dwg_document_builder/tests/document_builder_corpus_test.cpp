@@ -146,8 +146,16 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
     for (const BlockRecord& b : doc.block_records) {
         const std::vector<Handle>& mine = owned[b.handle];
         if (!chained) {
-            // R2004 on: the entity-list order.
-            EXPECT_EQ(b.entity_handles, mine) << b.name;
+            // R2004 on: the order of the block record's own list, then any
+            // entities it does not name in the entity-list order.
+            HandleSet members(mine.begin(), mine.end()), placed;
+            std::vector<Handle> expected;
+            if (auto it = doc.block_owned_handles.find(b.handle); it != doc.block_owned_handles.end())
+                for (const Handle h : it->second)
+                    if (members.contains(h) && placed.insert(h).second) expected.push_back(h);
+            for (const Handle h : mine)
+                if (placed.insert(h).second) expected.push_back(h);
+            EXPECT_EQ(b.entity_handles, expected) << b.name;
             continue;
         }
         // R13 to R2000: the same entities, the chain from the block

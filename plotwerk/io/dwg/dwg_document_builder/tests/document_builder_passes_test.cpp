@@ -164,10 +164,10 @@ TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
     // Only the entities that changed lost their cached records.
     EXPECT_EQ(insert->common.raw_record, nullptr);
     EXPECT_NE(b.doc.get_entity(Handle(0x60))->common().raw_record, nullptr);
-    // From R2004 on a block lists its entities in the order they joined the
-    // document: the polyline, completed last, comes last.
+    // From R2004 on a block lists its entities in the order its record
+    // names them: the polyline, completed after the others, stays first.
     EXPECT_EQ(b.doc.block_records.get("*Model_Space")->entity_handles,
-              (std::vector<Handle>{Handle(0x50), Handle(0x60), Handle(0x40)}));
+              (std::vector<Handle>{Handle(0x40), Handle(0x50), Handle(0x60)}));
 }
 
 // R2000 block members follow their next-entity chain from the block

@@ -144,7 +144,6 @@ public:
     // on helper threads.
     static constexpr std::uint8_t kWritable = 1;
     static constexpr std::uint8_t kEncodesAlone = 2;
-    static constexpr std::uint8_t kAttributeDefinition = 4;
     static constexpr std::uint8_t kBlockBegin = 8;
     // The entity's own handle is the one listed.
     static constexpr std::uint8_t kListedHandle = 16;
@@ -202,6 +201,10 @@ public:
     // full, so that they are compressed while the rest is written; it must
     // outlive the writer.
     PageCompressorPool* page_pool = nullptr;
+    // When set, counts the entities written into the blocks' lists, lent
+    // ones included, block begin and end markers not; it must outlive the
+    // writer, so that a failed write still tells how far it came.
+    std::size_t* entity_tally = nullptr;
     // The section's size so far, pages handed over included.
     std::size_t section_size() const noexcept;
     // The room the section is reserved when no pool takes its pages.

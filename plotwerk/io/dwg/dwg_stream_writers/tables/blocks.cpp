@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/block_flags.hpp"
 #include "plotwerk/entity_in_order.hpp"
 #include "support/text.hpp"
 
@@ -79,7 +80,6 @@ DwgObjectWriter::BlockListing DwgObjectWriter::list_block(const BlockRecord& b) 
                 if (common.handle == listed[i]) marks |= kListedHandle;
                 if (is_writable_entity(*e)) marks |= kWritable;
                 if (encodes_alone(*e, common)) marks |= kEncodesAlone;
-                if (e->get_if<AttributeDefinition>()) marks |= kAttributeDefinition;
                 if (e->get_if<Block>()) marks |= kBlockBegin;
             }
             out.marks[i] = marks;
@@ -159,18 +159,14 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     write_xref_table_flags(false, false, false);
     const bool xref = b.is_xref || b.is_overlay;
     tables::BlockHeaderData d;
-    d.has_attributes = b.has_attribute_definitions;
+    d.has_attributes = marks_attribute_definitions(b, [&](std::size_t i) { return listing.held[i]; });
     d.base_point = {b.base_point.x, b.base_point.y, b.base_point.z};
-    bool base_found = false;
-    for (std::size_t i = 0; i < listing.size; ++i) {
-        const std::uint8_t marks = listing.marks[i];
-        if (marks & kAttributeDefinition) d.has_attributes = true;
-        if ((marks & kBlockBegin) && !base_found) {
+    for (std::size_t i = 0; i < listing.size; ++i)
+        if (listing.marks[i] & kBlockBegin) {
             const Block* blk = listing.held[i]->get_if<Block>();
             d.base_point = {blk->base_point.x, blk->base_point.y, blk->base_point.z};
-            base_found = true;
+            break;
         }
-    }
     d.anonymous = b.anonymous, d.is_xref = b.is_xref, d.is_xref_overlay = b.is_overlay;
     d.loaded = true;
     d.owned_object_count = static_cast<std::int32_t>(entities.size());
@@ -237,6 +233,8 @@ void DwgObjectWriter::write_block_entities() {
             (void)write_entity(**e);
         }
         if (extents) grow_to(std::nullopt);
+        if (entity_tally)
+            for (const EntityType* e : entities.held) *entity_tally += !e || (!e->get_if<Block>() && !e->get_if<BlockEnd>());
         previous_entity.reset();
         next_entity.reset();
         write_block_delimiter(b, b.block_end_handle, false);

@@ -22,6 +22,9 @@ struct TextData {
     std::string text;
     DwgPoint3 insertion_point;  // z is the elevation
     DwgPoint3 alignment_point;  // z is the elevation
+    // The record stores an alignment point: from AC1015 its flags say so;
+    // before, it always holds one, and one at the origin counts as none.
+    bool has_alignment_point = false;
     DwgPoint3 extrusion;
     double thickness = 0;
     double oblique_angle = 0;

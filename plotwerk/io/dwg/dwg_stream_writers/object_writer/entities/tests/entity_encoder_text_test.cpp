@@ -32,11 +32,13 @@ void add_notes_style(CadDocument& doc) {
     doc.text_styles.add(s).value();
 }
 
-// What reading gives for an alignment point: kept only with an alignment,
-// and at the insertion's elevation.
+// What reading gives for an alignment point: kept when the record stores
+// one (one at the origin is none) or with an alignment, and at the
+// insertion's elevation.
 std::optional<Vector3> read_alignment(std::optional<Vector3> a, Vector3 insertion, int h, int v) {
-    if (h == 0 && v == 0) return std::nullopt;
-    const Vector3 p = a && (a->x != 0.0 || a->y != 0.0 || a->z != 0.0) ? *a : Vector3{};
+    const bool stored = a && (a->x != 0.0 || a->y != 0.0 || a->z != 0.0);
+    if (!stored && h == 0 && v == 0) return std::nullopt;
+    const Vector3 p = stored ? *a : Vector3{};
     return Vector3{p.x, p.y, insertion.z};
 }
 
@@ -59,6 +61,8 @@ TEST_P(TextEncoders, Text) {
              t.value = "Wand Z\xC3\xBCrich";
              t.style = "Notes";
          }},
+        // A left-aligned text keeps the point its record holds.
+        {"left-aligned with an alignment point", [](Text& t) { t.alignment_point = Vector3{4, 5, 0}; }},
         // A point at (0, 0, 5) is an alignment point; only the origin is none.
         {"alignment on the z axis",
          [](Text& t) {
@@ -171,6 +175,7 @@ TEST_P(TextEncoders, AttributeDefinition) {
              a.rotation = 0.25;
              a.style = InternedName("Notes");
          }},
+        {"left-aligned with an alignment point", [](AttributeDefinition& a) { a.alignment_point = {1, 5, 0}; }},
         // Multi-line only where the drawing has the embedded form.
         {"multi-line",
          [](AttributeDefinition& a) {
@@ -261,6 +266,8 @@ TEST_P(TextEncoders, InsertWithAttributes) {
     for (const char* tag : {"ROOM", "AREA", "USE"}) {
         AttributeEntity a = AttributeEntity::make(tag, std::string(tag) + " value");
         a.insertion_point = {10, 20 - static_cast<double>(i.attributes.size()), 0};
+        // Left-aligned, the point where its field was placed.
+        a.alignment_point = a.insertion_point;
         a.common.layer = InternedName("Walls");
         i.attributes.push_back(a);
     }
@@ -280,6 +287,7 @@ TEST_P(TextEncoders, InsertWithAttributes) {
         EXPECT_EQ(a.tag, i.attributes[k].tag);
         EXPECT_EQ(a.value, i.attributes[k].value);
         EXPECT_EQ(a.insertion_point, i.attributes[k].insertion_point);
+        EXPECT_EQ(a.alignment_point, i.attributes[k].alignment_point);
         EXPECT_EQ(std::string_view(a.common.layer), "Walls");
         EXPECT_EQ(a.common.owner_handle, h);
         handles.push_back(a.common.handle.value);
