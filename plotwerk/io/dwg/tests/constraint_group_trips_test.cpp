@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -56,7 +57,8 @@ Pairs group_groups(Handle self, const std::vector<Handle>& geometry, Handle netw
         p.insert(p.end(), data.begin(), data.end());
     };
     auto point = [](int code, double x, double y, double z) {
-        return Pairs{{code, fmt::format("{}", x)}, {code + 10, fmt::format("{}", y)}, {code + 20, fmt::format("{}", z)}};
+        return Pairs{{code, fmt::format("{}", x)}, {code + 10, fmt::format("{}", y)},
+                     {code + 20, fmt::format("{}", z)}};
     };
     auto join = [](std::initializer_list<Pairs> parts) {
         Pairs out;
@@ -64,8 +66,12 @@ Pairs group_groups(Handle self, const std::vector<Handle>& geometry, Handle netw
         return out;
     };
     auto head = [&](std::size_t i, int id) { return Pairs{{330, g(i)}, {90, std::to_string(id)}}; };
-    auto geom = [](int id, bool a, bool b) { return Pairs{{90, std::to_string(id)}, {290, a ? "1" : "0"}, {290, b ? "1" : "0"}}; };
-    auto expl = [&](int id, std::size_t a, std::size_t b) { return join({geom(id, false, true), {{340, g(a)}, {340, g(b)}}}); };
+    auto geom = [](int id, bool a, bool b) {
+        return Pairs{{90, std::to_string(id)}, {290, a ? "1" : "0"}, {290, b ? "1" : "0"}};
+    };
+    auto expl = [&](int id, std::size_t a, std::size_t b) {
+        return join({geom(id, false, true), {{340, g(a)}, {340, g(b)}}});
+    };
 
     for (int i = 0; i < 4; ++i)
         node("AcConstrainedLine", 1 + i, 0, {5 + i, 14 + i},
@@ -199,7 +205,8 @@ const objects::Assoc2dConstraintGroup* group_of(const CadDocument& doc, Handle h
 }
 
 std::size_t count_of(const Pairs& groups, int code) {
-    return static_cast<std::size_t>(std::count_if(groups.begin(), groups.end(), [&](const Pair& p) { return p.first == code; }));
+    return static_cast<std::size_t>(
+        std::count_if(groups.begin(), groups.end(), [&](const Pair& p) { return p.first == code; }));
 }
 
 TEST(ConstraintGroupTrips, Ac1024RecordComesBackGroupForGroup) {
@@ -248,7 +255,8 @@ TEST(ConstraintGroupTrips, Ac1032KeepsEveryNode) {
     // in the AC1024 file; the nodes follow a root node.
     constexpr std::size_t kHead = 31;
     ASSERT_GT(groups.size(), kHead);
-    expect_same_groups(Pairs(groups.begin(), groups.begin() + kHead), Pairs(f.record.begin(), f.record.begin() + kHead));
+    expect_same_groups(Pairs(groups.begin(), groups.begin() + kHead),
+                       Pairs(f.record.begin(), f.record.begin() + kHead));
     EXPECT_EQ(Pairs(groups.begin() + kHead, groups.begin() + kHead + 4),
               (Pairs{{90, "0"}, {90, "0"}, {290, "0"}, {90, "25"}}));
     // The nodes lose only the group's handle in front of each: the 13
