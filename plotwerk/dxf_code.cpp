@@ -83,26 +83,49 @@ inline std::string_view trim_number_text(std::string_view s) noexcept {
 
 }  // namespace
 
-std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
-    std::string_view s = trim_number_text(text);
+namespace {
+
+// The sign and the digits of a decimal integer text, the digits' value
+// within 64 bits.
+struct DecimalDigits {
     bool negative = false;
+    std::uint64_t magnitude = 0;
+};
+
+inline std::optional<DecimalDigits> decimal_digits(std::string_view text) noexcept {
+    std::string_view s = trim_number_text(text);
+    DecimalDigits out;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
+        out.negative = s.front() == '-';
         s.remove_prefix(1);
     }
     if (s.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
     for (char c : s) {
         const auto d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
         if (d > 9) return std::nullopt;
-        if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, d, &magnitude)) {
+        if (__builtin_mul_overflow(out.magnitude, 10u, &out.magnitude) ||
+            __builtin_add_overflow(out.magnitude, d, &out.magnitude)) {
             return std::nullopt;
         }
     }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
+    const std::optional<DecimalDigits> d = decimal_digits(text);
+    if (!d) return std::nullopt;
     constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > kMaxPositive + (negative ? 1 : 0)) return std::nullopt;
-    if (negative) return static_cast<std::int64_t>(0 - magnitude);
-    return static_cast<std::int64_t>(magnitude);
+    if (d->magnitude > kMaxPositive + (d->negative ? 1 : 0)) return std::nullopt;
+    if (d->negative) return static_cast<std::int64_t>(0 - d->magnitude);
+    return static_cast<std::int64_t>(d->magnitude);
+}
+
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) noexcept {
+    const std::optional<DecimalDigits> d = decimal_digits(text);
+    if (!d || (d->negative && d->magnitude != 0)) return std::nullopt;
+    return d->magnitude;
 }
 
 namespace {

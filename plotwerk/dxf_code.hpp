@@ -4,12 +4,14 @@
 // fails loudly: a text that does not parse gives no parsed value, and the
 // typed views give nothing.
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -118,16 +120,31 @@ void append_hex_bytes(std::vector<std::uint8_t>& out, std::string_view text);
 std::string_view trim_white_space(std::string_view text) noexcept;
 // A decimal integer: trimmed, one optional "+" or "-", ASCII digits only.
 std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept;
+// The same for the whole unsigned 64-bit range ("-0" is 0).
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) noexcept;
 // The same within the range of T, or nothing: the one reading of an
 // integer from group text (the integer views above read through it).
-template <typename T>
+template <std::integral T>
 std::optional<T> parse_decimal_integer(std::string_view text) noexcept {
-    const std::optional<std::int64_t> v = parse_decimal_i64(text);
-    if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return std::nullopt;
-    return static_cast<T>(*v);
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) == sizeof(std::uint64_t)) {
+        return parse_decimal_u64(text).transform([](std::uint64_t v) { return static_cast<T>(v); });
+    } else {
+        const std::optional<std::int64_t> v = parse_decimal_i64(text);
+        if (!v || !std::in_range<T>(*v)) return std::nullopt;
+        return static_cast<T>(*v);
+    }
+}
+// The same, 0 where that gives nothing: for the fields whose default is 0.
+template <std::integral T>
+T parse_integer_or_zero(std::string_view text) noexcept {
+    return parse_decimal_integer<T>(text).value_or(T{0});
 }
 // A decimal number: trimmed, optional sign, digits with an optional point
 // and exponent, or inf, infinity or nan in any letter case.
 std::optional<double> parse_decimal_double(std::string_view text) noexcept;
+// The same, 0.0 where that gives nothing.
+inline double parse_double_or_zero(std::string_view text) noexcept {
+    return parse_decimal_double(text).value_or(0.0);
+}
 
 }  // namespace plotwerk

@@ -196,4 +196,12 @@ void ExtendedData::merge_modeled_record(const ExtendedDataRecord& record) {
     records_.push_back(std::move(base));
 }
 
+ExtendedDataRecord annotative_record(bool annotative) {
+    ExtendedDataRecord r{std::string(kAnnotativeApplication)};
+    r.values = {XDataValue::string("AnnotativeData"), XDataValue::control_string("{"),
+                XDataValue::integer16(1), XDataValue::integer16(annotative ? 1 : 0),
+                XDataValue::control_string("}")};
+    return r;
+}
+
 }  // namespace plotwerk

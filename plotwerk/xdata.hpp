@@ -128,6 +128,12 @@ struct ExtendedDataRecord {
     friend bool operator==(const ExtendedDataRecord&, const ExtendedDataRecord&) = default;
 };
 
+// The record that marks a style or table record annotative, or not:
+// "AnnotativeData", "{", 1, the flag (1 or 0), "}". Its last 16-bit value
+// is the flag a reader takes.
+inline constexpr std::string_view kAnnotativeApplication = "AcadAnnotative";
+ExtendedDataRecord annotative_record(bool annotative);
+
 class ExtendedData {
 public:
     void add_record(ExtendedDataRecord record) { records_.push_back(std::move(record)); }

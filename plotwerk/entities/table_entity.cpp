@@ -173,13 +173,16 @@ double TableCell::shown_block_scale() const noexcept {
 }
 
 std::uint32_t legacy_override_properties(std::uint32_t legacy_word) noexcept {
-    struct Bit {
-        std::uint32_t legacy, property;
-    };
-    static constexpr Bit kBits[] = {{0x1, 0x10}, {0x2, 0x200}, {0x4, 0x200}, {0x8, 0x20}, {0x10, 0x40}, {0x20, 0x80}};
     std::uint32_t out = 0;
-    for (const Bit& b : kBits)
+    for (const LegacyOverrideBit& b : kLegacyOverrideBits)
         if (legacy_word & b.legacy) out |= b.property;
+    return out;
+}
+
+std::uint32_t legacy_override_word(std::uint32_t properties) noexcept {
+    std::uint32_t out = 0;
+    for (const LegacyOverrideBit& b : kLegacyOverrideBits)
+        if (properties & b.property) out |= b.legacy;
     return out;
 }
 
@@ -197,31 +200,25 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
                 content.value_type = 512;
             }
         }
-        if (f & 0x80) {
-            content.content_flags |= 0x80;
-            content.text_height = s.text_height;
-        }
-        if (f & 0x40) {
-            content.content_flags |= 0x40;
+        content.content_flags |= f & kContentFormatProperties;
+        if (f & kTextHeightProperty) content.text_height = s.text_height;
+        if (f & kTextStyleProperty) {
             content.text_style = s.text_style;
             content.text_style_name = s.text_style_name;
         }
-        if (f & 0x20) {
-            content.content_flags |= 0x20;
-            content.content_color = s.content_color;
-        }
+        if (f & kContentColorProperty) content.content_color = s.content_color;
     }
     // Without a content the text height, style and colour stay with the
     // style's own content format, which holds their values already.
-    if (c.contents.empty()) s.content_override_flags |= f & 0xE0u;
-    if ((f & 0x200) && !s.background_fill) s.background_color = Color::by_block();
+    if (c.contents.empty()) s.content_override_flags |= f & kContentFormatProperties;
+    if ((f & kBackgroundProperty) && !s.background_fill) s.background_color = Color::by_block();
     for (unsigned k = 0; k < 4; ++k) {
-        const bool first = b & (1u << (6 + k)), second = b & (1u << (10 + k));
-        if (first) s.borders[k].border_flags |= 8;
-        if (second) s.borders[k].border_flags |= 0x12;
-        if (first || second) s.border_mask |= 1u << k;
+        const bool color = b & legacy_border_color_bit(k), weight = b & legacy_border_weight_bit(k);
+        if (color) s.borders[k].border_flags |= 8;
+        if (weight) s.borders[k].border_flags |= 0x12;
+        if (color || weight) s.border_mask |= 1u << k;
     }
-    s.property_override_flags = f & 0x7FFFF & ~0xE0u;
+    s.property_override_flags = f & 0x7FFFF & ~kContentFormatProperties;
     s.legacy_override_flags = 0;
     s.legacy = false;
     return c;
@@ -230,39 +227,27 @@ const TableCell& TableCell::binary_layout(std::optional<TableCell>& converted) c
 std::optional<CellStyle> TableCell::per_cell_style() const {
     if (!style || style->legacy) return std::nullopt;
     CellStyle s = *style;
-    const std::uint32_t p = s.property_override_flags;
-    std::uint32_t f = 0;
-    if (p & 0x10) f |= 0x1;
-    if (p & 0x200) f |= 0x2 | 0x4;
+    // The text height, style and colour come from the first content's
+    // format; an empty cell has them in the style's own content format,
+    // where the style's values sit.
+    const std::uint32_t content =
+        contents.empty() ? s.content_override_flags : contents.front().content_flags;
+    std::uint32_t f =
+        legacy_override_word((s.property_override_flags & (kAlignmentProperty | kBackgroundProperty)) |
+                             (content & kContentFormatProperties));
     if (!contents.empty()) {
         const CellContent& c = contents.front();
-        if (c.content_flags & 0x80) {
-            f |= 0x20;
-            s.text_height = c.text_height;
-        }
-        if (c.content_flags & 0x40) {
-            f |= 0x10;
+        if (content & kTextHeightProperty) s.text_height = c.text_height;
+        if (content & kTextStyleProperty) {
             s.text_style = c.text_style;
             s.text_style_name = c.text_style_name;
         }
-        if (c.content_flags & 0x20) {
-            f |= 0x8;
-            s.content_color = c.content_color;
-        }
-    } else {
-        // An empty cell has them in the style's own content format, where
-        // the style's values sit.
-        const std::uint32_t own = s.content_override_flags;
-        if (own & 0x80) f |= 0x20;
-        if (own & 0x40) f |= 0x10;
-        if (own & 0x20) f |= 0x8;
+        if (content & kContentColorProperty) s.content_color = c.content_color;
     }
-    // Top, right, bottom, left: the colour bits from 0x40, the line weight
-    // bits from 0x400.
     for (unsigned k = 0; k < 4; ++k) {
         if (!(s.border_mask & (1u << k))) continue;
-        if (s.borders[k].border_flags & 8) f |= 0x40u << k;
-        if (s.borders[k].border_flags & 0x12) f |= 0x400u << k;
+        if (s.borders[k].border_flags & 8) f |= legacy_border_color_bit(k);
+        if (s.borders[k].border_flags & 0x12) f |= legacy_border_weight_bit(k);
     }
     s.legacy_override_flags = f;
     s.property_override_flags = legacy_override_properties(f);

@@ -186,15 +186,42 @@ struct TableCell {
     double shown_block_scale() const noexcept;
 };
 
-// The bits of a content format's override word that mark its rotation and
-// its block scale.
-inline constexpr std::uint32_t kRotationProperty = 0x4, kBlockScaleProperty = 0x8;
+// The properties of the later cell style form, one bit each in its
+// override and property words and in a content format's: the rotation and
+// block scale of a content, the alignment, the content (text) colour, text
+// style and text height, the background (fill), and a table's flow from
+// bottom to top.
+inline constexpr std::uint32_t kRotationProperty = 0x4, kBlockScaleProperty = 0x8, kAlignmentProperty = 0x10,
+                               kContentColorProperty = 0x20, kTextStyleProperty = 0x40,
+                               kTextHeightProperty = 0x80, kBackgroundProperty = 0x200,
+                               kFlowUpwardProperty = 0x10000;
+// The properties a cell's contents carry in their own format.
+inline constexpr std::uint32_t kContentFormatProperties =
+    kContentColorProperty | kTextStyleProperty | kTextHeightProperty;
 
-// The properties of the later cell style form (alignment 0x10, text colour
-// 0x20, text style 0x40, text height 0x80, background 0x200) that the bits
-// of an older per-cell override word stand for (alignment 0x1, fill 0x2,
-// fill colour 0x4, text colour 0x8, text style 0x10, text height 0x20).
+// The bits of the older per-cell override word: alignment, fill, fill
+// colour, text colour, text style and text height, then for border k
+// (top, right, bottom, left) a colour bit and a line weight bit.
+inline constexpr std::uint32_t kLegacyAlignment = 0x1, kLegacyFill = 0x2, kLegacyFillColor = 0x4,
+                               kLegacyTextColor = 0x8, kLegacyTextStyle = 0x10, kLegacyTextHeight = 0x20;
+constexpr std::uint32_t legacy_border_color_bit(unsigned k) noexcept { return 0x40u << k; }
+constexpr std::uint32_t legacy_border_weight_bit(unsigned k) noexcept { return 0x400u << k; }
+
+// The property of the later form that each bit of the older word stands
+// for (the fill and its colour are both the background).
+struct LegacyOverrideBit {
+    std::uint32_t legacy, property;
+};
+inline constexpr LegacyOverrideBit kLegacyOverrideBits[] = {
+    {kLegacyAlignment, kAlignmentProperty},  {kLegacyFill, kBackgroundProperty},
+    {kLegacyFillColor, kBackgroundProperty}, {kLegacyTextColor, kContentColorProperty},
+    {kLegacyTextStyle, kTextStyleProperty},  {kLegacyTextHeight, kTextHeightProperty},
+};
+
+// The properties the bits of an older per-cell override word stand for,
+// and the bits of that word that stand for the given properties.
 std::uint32_t legacy_override_properties(std::uint32_t legacy_word) noexcept;
+std::uint32_t legacy_override_word(std::uint32_t properties) noexcept;
 
 struct TableRow {
     std::optional<CellStyle> style;
@@ -265,10 +292,10 @@ struct TableRecordWords {
     std::uint32_t head_word = 0;
     std::uint32_t head_flag = 0;
     std::int16_t tail_short = 0;
-    // The word in front of the break options (they follow when it is 1),
+    // The word in front of the break options, which follow when it is 1;
     // none for a table not read from such a record (its options and break
-    // heights decide); the two words after the break spacing.
-    std::optional<std::uint32_t> has_break_data;
+    // heights decide). Then the two words after the break spacing.
+    std::optional<std::uint32_t> break_data_word;
     std::array<std::uint32_t, 2> break_values{};
     friend bool operator==(const TableRecordWords&, const TableRecordWords&) = default;
 };

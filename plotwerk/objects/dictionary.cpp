@@ -89,19 +89,8 @@ void XRecord::synchronize_object_references() {
         if (e.code < 330 || e.code > 369) continue;
         auto* h = std::get_if<XRecordHandle>(&e.value);
         if (!h) continue;
-        std::uint8_t kind;
-        if (position < old.size() && old[position].kind != 255) {
-            kind = old[position].kind;
-        } else if (e.code <= 339) {
-            kind = 3;
-        } else if (e.code <= 349) {
-            kind = 4;
-        } else if (e.code <= 359) {
-            kind = 1;
-        } else {
-            kind = 2;
-        }
-        references.push_back({*h, kind});
+        const bool kept = position < old.size() && old[position].kind != ReferenceKind::None;
+        references.push_back({*h, kept ? old[position].kind : reference_kind_of_handle_group(e.code)});
         ++position;
     }
     references_flag = false;

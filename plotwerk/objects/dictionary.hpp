@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/objects/reference_kind.hpp"
 #include "plotwerk/objects/xrecord_value.hpp"
 #include "plotwerk/types.hpp"
 
@@ -96,10 +97,11 @@ struct XRecordEntry {
 };
 static_assert(sizeof(XRecordEntry) <= 16);
 
-// Reference kinds: 1 soft owner, 2 hard owner, 3 soft pointer, 4 hard pointer, 255 none.
+// A reference of the record's data: none when its kind is not known (the
+// kind of its group then decides).
 struct XRecordReference {
     Handle handle{};
-    std::uint8_t kind = 255;
+    ReferenceKind kind = ReferenceKind::None;
     friend bool operator==(const XRecordReference&, const XRecordReference&) = default;
 };
 

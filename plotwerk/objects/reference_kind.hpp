@@ -21,6 +21,16 @@ constexpr ReferenceKind reference_kind_of_code(std::uint8_t code) noexcept {
     return code >= 2 && code <= 5 ? static_cast<ReferenceKind>(code - 1) : ReferenceKind::None;
 }
 
+// The kind a handle group of 330 to 369 makes, by its tens: 330 soft
+// pointer, 340 hard pointer, 350 soft owner, 360 hard owner (none for
+// any other group).
+constexpr ReferenceKind reference_kind_of_handle_group(std::int32_t code) noexcept {
+    if (code < 330 || code > 369) return ReferenceKind::None;
+    constexpr ReferenceKind kByTens[] = {ReferenceKind::SoftPointer, ReferenceKind::HardPointer,
+                                         ReferenceKind::SoftOwner, ReferenceKind::HardOwner};
+    return kByTens[(code - 330) / 10];
+}
+
 // The DXF group of a kind (350 soft owner, 360 hard owner, 340 hard
 // pointer, 330 soft pointer and none), and the kind of a group; nothing
 // for a group that is none of the four.
@@ -33,13 +43,8 @@ constexpr std::int32_t reference_group_of_kind(ReferenceKind kind) noexcept {
     }
 }
 constexpr std::optional<ReferenceKind> reference_kind_of_group(std::int32_t code) noexcept {
-    switch (code) {
-    case 350: return ReferenceKind::SoftOwner;
-    case 360: return ReferenceKind::HardOwner;
-    case 330: return ReferenceKind::SoftPointer;
-    case 340: return ReferenceKind::HardPointer;
-    default: return std::nullopt;
-    }
+    if (code != 330 && code != 340 && code != 350 && code != 360) return std::nullopt;
+    return reference_kind_of_handle_group(code);
 }
 
 }  // namespace plotwerk

@@ -24,11 +24,6 @@
 
 namespace plotwerk::passes {
 
-std::optional<std::uint64_t> parse_hex_handle(std::string_view text) noexcept {
-    if (const std::optional<Handle> h = parse_handle_text(text)) return h->value;
-    return std::nullopt;
-}
-
 bool is_handle_text_code(std::int32_t code) noexcept {
     return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481;
 }
@@ -108,11 +103,11 @@ inline void walk_value(objects::semantic_property::SemanticHandle& h, RefTarget 
 
 // A handle in text: visited as a handle, written back when it changed.
 void walk_text(std::string& text, HandleVisitor v) {
-    auto parsed = parse_hex_handle(text);
-    if (!parsed || *parsed == 0) return;
-    Handle h(*parsed);
+    const Handle parsed = parse_dxf_handle(text);
+    if (parsed.is_null()) return;
+    Handle h = parsed;
     v(h, T::Any);
-    if (h.value != *parsed) text = fmt::format("{:X}", h.value);
+    if (h != parsed) text = fmt::format("{:X}", h.value);
 }
 void walk_pairs(std::vector<std::pair<std::int32_t, std::string>>& ps, HandleVisitor v) {
     for (auto& [code, text] : ps)

@@ -54,10 +54,6 @@ void visit_record_handles(CadDocument& doc, HandleVisitor visit);
 // holder are copied only when the visitor changes one of their fields.
 void visit_document_handles(CadDocument& doc, HandleVisitor visit);
 
-// A handle written as unsigned hexadecimal text, as a DXF file pads it:
-// trimmed, an optional "+", then at least one hexadecimal digit, fitting
-// 64 bits.
-std::optional<std::uint64_t> parse_hex_handle(std::string_view text) noexcept;
 // Whether a group code holds a handle as text.
 bool is_handle_text_code(std::int32_t code) noexcept;
 

@@ -281,27 +281,44 @@ TEST(DecimalNumbers, IntegersWithinSixtyFourBits) {
 }
 
 // Group text of every reader becomes a narrow integer one way: the 64-bit
-// rules, then the width's range; the views of an integer code agree.
+// rules, then the width's range; the views of an integer code agree. The
+// unsigned widths take the same syntax ("-0" is 0), the 64-bit one its
+// whole range.
 TEST(DecimalNumbers, IntegersWithinTheirWidth) {
     struct Case {
         std::string text;
         std::optional<std::int16_t> i16;
         std::optional<std::int32_t> i32;
+        std::optional<std::uint32_t> u32;
+        std::optional<std::uint64_t> u64;
     };
     const Case cases[] = {
-        {"\t-32768  ", INT16_MIN, INT16_MIN},
-        {"32768", std::nullopt, 32768},
-        {"+2147483647", std::nullopt, INT32_MAX},
-        {"-2147483649", std::nullopt, std::nullopt},
-        {"1.0", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
+        {"\t-32768  ", INT16_MIN, INT16_MIN, std::nullopt, std::nullopt},
+        {"32768", std::nullopt, 32768, 32768, 32768},
+        {"+2147483647", std::nullopt, INT32_MAX, INT32_MAX, INT32_MAX},
+        {"-2147483649", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"+4294967295", std::nullopt, std::nullopt, UINT32_MAX, UINT32_MAX},
+        {"18446744073709551615", std::nullopt, std::nullopt, std::nullopt, UINT64_MAX},
+        {"18446744073709551616", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {" -0 ", 0, 0, 0, 0},
+        {"+-5", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"1.0", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parse_decimal_integer<std::int16_t>(c.text), c.i16) << c.text;
-        EXPECT_EQ(parse_decimal_integer<std::int32_t>(c.text), c.i32) << c.text;
-        EXPECT_EQ((DxfGroupView{70, c.text}.as_i16()), c.i16) << c.text;
-        EXPECT_EQ((DxfGroupView{90, c.text}.as_i32()), c.i32) << c.text;
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_decimal_integer<std::int16_t>(c.text), c.i16);
+        EXPECT_EQ(parse_decimal_integer<std::int32_t>(c.text), c.i32);
+        EXPECT_EQ(parse_decimal_integer<std::uint32_t>(c.text), c.u32);
+        EXPECT_EQ(parse_decimal_integer<std::uint64_t>(c.text), c.u64);
+        EXPECT_EQ((DxfGroupView{70, c.text}.as_i16()), c.i16);
+        EXPECT_EQ((DxfGroupView{90, c.text}.as_i32()), c.i32);
+        // The zero form gives 0 where the reading gives nothing.
+        EXPECT_EQ(parse_integer_or_zero<std::int32_t>(c.text), c.i32.value_or(0));
+        EXPECT_EQ(parse_integer_or_zero<std::uint64_t>(c.text), c.u64.value_or(0));
     }
+    EXPECT_EQ(parse_double_or_zero("1,5"), 0.0);
+    EXPECT_EQ(parse_double_or_zero(" 1.5 "), 1.5);
 }
 
 TEST(HandleText, ParsesHexadecimalHandles) {
@@ -311,6 +328,8 @@ TEST(HandleText, ParsesHexadecimalHandles) {
     };
     const Case cases[] = {
         {" 1A2b ", 0x1A2B},
+        {"        1F", 0x1F},  // padded as a DXF file pads it
+        {" +1f\t", 0x1F},
         {"+FF", 0xFF},
         {"+0", 0},
         {"0x1F", std::nullopt},
@@ -325,6 +344,7 @@ TEST(HandleText, ParsesHexadecimalHandles) {
         {"0FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFF},
         {"10000000000000000", std::nullopt},
         {"1 2", std::nullopt},
+        {"1G", std::nullopt},
         {"\u00A0"
          "2A\u3000",
          0x2A},  // Unicode white space

@@ -195,7 +195,7 @@ TEST(LoftRecords, ReferencesRecord) {
     const Handle a(0x30), b(0x31), c(0x32), d(0x33);
     const XRecord r = loft_surface_curves::encode_references({{a, b}, {c}, d});
     ASSERT_EQ(r.references.size(), 4u);
-    EXPECT_EQ(r.references[0].kind, 3);  // soft pointer
+    EXPECT_EQ(r.references[0].kind, ReferenceKind::SoftPointer);
     const auto back = loft_surface_curves::read_references(r.entries);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->cross_sections, (std::vector<Handle>{a, b}));

@@ -102,8 +102,8 @@ TEST(XRecord, ValueTypesAndReferences) {
     x.entries = {{340, Handle(9)}, {1005, Handle(2)}, {350, Handle(5)}};
     x.synchronize_object_references();
     ASSERT_EQ(x.references.size(), 2u);
-    EXPECT_EQ(x.references[0], (XRecordReference{Handle(9), 4}));
-    EXPECT_EQ(x.references[1], (XRecordReference{Handle(5), 1}));
+    EXPECT_EQ(x.references[0], (XRecordReference{Handle(9), ReferenceKind::HardPointer}));
+    EXPECT_EQ(x.references[1], (XRecordReference{Handle(5), ReferenceKind::SoftOwner}));
     EXPECT_EQ(x.get_references(), (std::vector<Handle>{Handle(2), Handle(5), Handle(9)}));
 }
 

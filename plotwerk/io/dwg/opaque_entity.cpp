@@ -47,7 +47,7 @@ DxfResult<OpaqueEntityData> split_record(std::span<const std::uint8_t> bytes, st
     out.object_type = type;
     out.entity_data = std::move(payload.main);
     out.string_data = std::move(payload.text);
-    out.references = std::move(payload.handles);
+    out.references = std::move(payload.references);
     out.has_text_stream = r.has_text_stream;
     return out;
 }

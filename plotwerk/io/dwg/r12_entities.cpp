@@ -207,8 +207,9 @@ std::uint16_t option_word(const EntityRecord& r, const Items& items) {
 }
 
 double elevation_of(const EntityRecord& r) {
-    if (auto* z = r.find(30); z && parse_real(*z)) return *parse_real(*z);
-    if (auto* e = r.find(38); e && parse_real(*e)) return *parse_real(*e);
+    for (const std::int32_t code : {30, 38})
+        if (const std::string* v = r.find(code))
+            if (const std::optional<double> z = parse_decimal_double(*v)) return *z;
     return 0.0;
 }
 
@@ -483,7 +484,8 @@ DxfResult<std::vector<std::uint8_t>> encode_record(const EntityRecord& r, const 
         w.u8(0);
         w.u16(0);
         std::uint32_t target = 0;
-        if (auto v = parse_integer(r.text(90)); v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= 0xFFFFFFFFll)
+        if (auto v = parse_decimal_i64(r.text(90));
+            v && *v >= std::numeric_limits<std::int32_t>::min() && *v <= 0xFFFFFFFFll)
             target = static_cast<std::uint32_t>(*v);
         w.u32(target);
     } else {
@@ -497,8 +499,7 @@ DxfResult<std::vector<std::uint8_t>> encode_record(const EntityRecord& r, const 
         const double elevation = elevation_of(r);
         if (elevation != 0.0 && !flat_kind(r.kind)) flags |= 0x04;
         if (r.real_differs(39, 0)) flags |= 0x08;
-        const std::string handle_text(support::text::trim(r.text(5)));
-        const std::uint64_t handle = parse_handle(handle_text).value_or(0);
+        const std::uint64_t handle = parse_dxf_handle(r.text(5)).value;
         if (handle != 0) flags |= 0x20;
         auto eed = encode_eed(r, tables, encoding);
         if (!eed) return std::unexpected(eed.error());
@@ -706,19 +707,19 @@ DxfResult<std::vector<std::uint8_t>> encode_eed(const EntityRecord& r, const Ent
             break;
         }
         case 1005: {
-            auto h = parse_handle(trimmed);
+            auto h = parse_handle_text(trimmed);
             if (!h) return fail<Bytes>("Invalid R12 XDATA handle");
             out.push_back(item);
-            for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(*h >> (8 * i)));
+            for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(h->value >> (8 * i)));
             break;
         }
         case 1010: case 1011: case 1012: case 1013: {
             auto coordinate = [&](std::int32_t want) -> std::optional<double> {
                 for (std::size_t j = k + 1; j < r.pairs.size() && r.pairs[j].first != 1001; ++j)
-                    if (r.pairs[j].first == want) return parse_real(r.pairs[j].second);
+                    if (r.pairs[j].first == want) return parse_decimal_double(r.pairs[j].second);
                 return 0.0;
             };
-            auto x = parse_real(value);
+            auto x = parse_decimal_double(value);
             auto y = coordinate(code + 10);
             auto z = coordinate(code + 20);
             if (!x || !y || !z) return fail<Bytes>("Invalid R12 XDATA point");
@@ -729,24 +730,22 @@ DxfResult<std::vector<std::uint8_t>> encode_eed(const EntityRecord& r, const Ent
             break;
         }
         case 1040: case 1041: case 1042: {
-            auto v = parse_real(value);
+            auto v = parse_decimal_double(value);
             if (!v) return fail<Bytes>("Invalid R12 XDATA real");
             out.push_back(item);
             real(*v);
             break;
         }
         case 1070: {
-            auto v = parse_integer(value);
-            if (!v || *v < -32768 || *v > 32767)
-                return fail<Bytes>(fmt::format("Invalid R12 XDATA short {}", r12::quoted(value)));
+            auto v = parse_decimal_integer<std::int16_t>(value);
+            if (!v) return fail<Bytes>(fmt::format("Invalid R12 XDATA short {}", r12::quoted(value)));
             out.push_back(item);
             append_u16(out, static_cast<std::uint16_t>(*v));
             break;
         }
         case 1071: {
-            auto v = parse_integer(value);
-            if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
-                return fail<Bytes>("Invalid R12 XDATA long");
+            auto v = parse_decimal_integer<std::int32_t>(value);
+            if (!v) return fail<Bytes>("Invalid R12 XDATA long");
             out.push_back(item);
             append_u32(out, static_cast<std::uint32_t>(*v));
             break;

@@ -41,9 +41,9 @@ std::pair<std::size_t, std::size_t> child_range(const std::vector<EntityRecord>&
 std::optional<std::uint64_t> record_handle(const EntityRecord& record) {
     const std::string* v = record.find(5);
     if (!v) return std::nullopt;
-    auto h = parse_handle(support::text::trim(*v));
-    if (!h || *h == 0) return std::nullopt;
-    return h;
+    const Handle h = parse_dxf_handle(*v);
+    if (h.is_null()) return std::nullopt;
+    return h.value;
 }
 
 DxfResult<void> restore(CadDocument& doc, const std::vector<EntityRecord>& entities,
@@ -143,8 +143,8 @@ DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& recor
             if (number == 0 && !shape->style_handle) {
                 const std::string_view name = support::text::trim(shape->name);
                 if (!shape->name.empty()) {
-                    auto n = parse_integer(name);
-                    if (!n || *n < INT32_MIN || *n > INT32_MAX)
+                    auto n = parse_decimal_integer<std::int32_t>(name);
+                    if (!n)
                         return fail(fmt::format("AC1009 SHAPE {} requires a numeric shape_number", r12::quoted(shape->name)));
                     number = *n;
                 }

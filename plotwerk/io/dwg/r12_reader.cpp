@@ -291,9 +291,10 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
     // above the largest of them.
     for (const auto* list : {&blocks, &entities})
         for (const EntityRecord& r : *list)
-            if (auto own = parse_handle(r.text(5)); own && *own >= h.counter) {
-                if (*own == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(handle_overflow());
-                h.counter = *own + 1;
+            if (auto own = parse_handle_text(r.text(5)); own && own->value >= h.counter) {
+                if (own->value == std::numeric_limits<std::uint64_t>::max())
+                    return std::unexpected(handle_overflow());
+                h.counter = own->value + 1;
             }
     auto next = [&h]() -> DxfResult<std::uint64_t> {
         if (h.counter == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(handle_overflow());
@@ -358,9 +359,9 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
     for (EntityRecord* r : order) {
         if (r->kind == "REPEAT") continue;
         const std::string* own = r->find(5);
-        const auto value = own ? parse_handle(*own) : std::nullopt;
+        const auto value = own ? parse_handle_text(*own) : std::nullopt;
         // A handle the file gives twice is kept by its first record only.
-        if (!own || own->empty() || *own == "0" || (value && !taken.insert(*value).second)) {
+        if (!own || own->empty() || *own == "0" || (value && !taken.insert(value->value).second)) {
             auto n = next();
             if (!n) return std::unexpected(n.error());
             set_handle(*r, 5, *n);
@@ -400,7 +401,7 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
         const bool found = std::any_of(lists[d.table].begin(), lists[d.table].end(), [&](const EntityRecord& r) {
             if (iequals(r.text(2), d.name)) return true;
             const std::string* v = r.find(code);
-            return v && parse_handle(*v) == want;
+            return v && parse_handle_text(*v) == Handle(want);
         });
         if (found) continue;
         EntityRecord r(d.table == kBlock ? "BLOCK_RECORD" : std::string(kTableNames[d.table]));
@@ -492,7 +493,8 @@ namespace {
 
 std::optional<std::uint64_t> record_hex(const EntityRecord& r, std::int32_t code) {
     const std::string* v = r.find(code);
-    return v ? parse_handle(*v) : std::nullopt;
+    if (!v) return std::nullopt;
+    return parse_handle_text(*v).transform([](Handle h) { return h.value; });
 }
 
 struct TableRead {

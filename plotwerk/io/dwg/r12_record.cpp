@@ -71,59 +71,27 @@ std::string EntityRecord::text(std::int32_t code) const {
     return v ? *v : std::string();
 }
 
-std::optional<double> parse_real(std::string_view text) {
-    text = support::text::trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double v = 0;
-    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-std::optional<std::int64_t> parse_integer(std::string_view text) {
-    text = support::text::trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text == "-") return std::nullopt;
-    std::int64_t v = 0;
-    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 double EntityRecord::number(std::int32_t code, double fallback) const {
     const std::string* v = find(code);
     if (!v) return fallback;
-    return parse_real(*v).value_or(fallback);
+    return parse_decimal_double(*v).value_or(fallback);
 }
 
 std::int32_t EntityRecord::integer(std::int32_t code, std::int32_t fallback) const {
     const std::string* v = find(code);
     if (!v) return fallback;
-    auto n = parse_integer(*v);
-    if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max())
-        return fallback;
-    return static_cast<std::int32_t>(*n);
+    return parse_decimal_integer<std::int32_t>(*v).value_or(fallback);
 }
 
 bool EntityRecord::real_differs(std::int32_t code, double v) const {
     const std::string* s = find(code);
     if (!s) return false;
-    auto n = parse_real(*s);
+    auto n = parse_decimal_double(*s);
     return n && *n != v;
 }
 
 void EntityRecord::remove(std::int32_t code) {
     std::erase_if(pairs, [code](const auto& p) { return p.first == code; });
-}
-
-std::optional<std::uint64_t> parse_handle(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    auto res = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
-    return v;
 }
 
 std::string hex(std::uint64_t value) { return fmt::format("{:X}", value); }
@@ -257,7 +225,7 @@ DxfResult<void> Writer::string(std::string_view text) {
 
 void Writer::angle(const EntityRecord& r, std::int32_t code) {
     const std::string* s = r.find(code);
-    auto v = s ? parse_real(*s) : std::nullopt;
+    auto v = s ? parse_decimal_double(*s) : std::nullopt;
     real(v ? *v * kDegToRad : 0.0);
 }
 

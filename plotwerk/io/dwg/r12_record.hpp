@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/error.hpp"
 
 namespace plotwerk::io::dwg::r12 {
@@ -78,12 +79,9 @@ struct EntityRecord {
 };
 
 // The shortest text that reads back to the same real, without exponent.
+// (Group texts are read back as every DXF reader reads them: the number
+// and handle parsers of dxf_code.hpp.)
 std::string real_text(double value);
-std::optional<double> parse_real(std::string_view text);
-std::optional<std::int64_t> parse_integer(std::string_view text);
-// Hexadecimal handle text after one optional leading "+"; nothing for an
-// empty text, a lone sign, a bad digit or an overflow.
-std::optional<std::uint64_t> parse_handle(std::string_view text);
 std::string hex(std::uint64_t value);
 std::string quoted(std::string_view text);
 bool iequals(std::string_view a, std::string_view b) noexcept;

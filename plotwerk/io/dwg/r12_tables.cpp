@@ -150,7 +150,7 @@ DxfResult<void> check_range(std::int64_t v, F kind, const char* subject) {
 std::int64_t field_integer(const EntityRecord& r, std::int32_t group, std::int64_t fallback) {
     const std::string* s = r.find(group);
     if (!s) return fallback;
-    return parse_integer(*s).value_or(fallback);
+    return parse_decimal_i64(*s).value_or(fallback);
 }
 
 DxfResult<void> write_text(std::vector<std::uint8_t>& out, std::string_view value, std::size_t n,

@@ -8,6 +8,7 @@
 #include "plotwerk/io/dwg/r12_header.hpp"
 #include "plotwerk/io/dwg/r12_metadata.hpp"
 #include "plotwerk/io/dwg/r12_reader.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
 #include "plotwerk/io/dxf/writer/sink.hpp"
@@ -22,34 +23,6 @@ namespace {
 template <typename T = void>
 DxfResult<T> fail(std::string message) {
     return std::unexpected(format_error(std::move(message)));
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t hit = text.find(from, at);
-        if (hit == std::string::npos) break;
-        out.append(text, at, hit - at);
-        out.append(to);
-        at = hit + from.size();
-    }
-    out.append(text, at);
-    text = std::move(out);
-}
-
-std::string latin1(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // The AC1009 kinds: everything else goes through the R12 DXF writer's
@@ -75,7 +48,8 @@ DxfResult<std::vector<std::uint8_t>> dxf_text(const CadDocument& doc) {
 
 std::optional<std::uint64_t> handle_of(const EntityRecord& r, std::int32_t code) {
     const std::string* v = r.find(code);
-    return v ? parse_handle(*v) : std::nullopt;
+    if (!v) return std::nullopt;
+    return parse_handle_text(*v).transform([](Handle h) { return h.value; });
 }
 
 template <typename T>
@@ -285,24 +259,13 @@ DxfResult<void> read_text_pairs(std::span<const std::uint8_t> text, const std::o
         if (!support::text::is_valid_utf8(*code_line))
             return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", line_no)));
         const std::string_view trimmed = support::text::trim(*code_line);
-        auto code = parse_integer(trimmed);
-        if (!code || *code < INT32_MIN || *code > INT32_MAX || trimmed.empty() || trimmed.front() == ' ')
+        const std::optional<std::int32_t> code = parse_decimal_integer<std::int32_t>(trimmed);
+        if (!code)
             return std::unexpected(DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", line_no, trimmed)));
         auto value_line = next_line();
         if (!value_line)
             return std::unexpected(DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", *code, line_no)));
-        std::string value;
-        if (encoding) value = encoding->decode(std::as_bytes(std::span(value_line->data(), value_line->size()))).text;
-        else if (support::text::is_valid_utf8(*value_line)) value = std::string(*value_line);
-        else value = latin1(*value_line);
-        if (has_legacy_escape(value)) value = decode_cif_escapes(decode_mif_escapes(value));
-        if (value.find('^') != std::string::npos) {
-            replace_all(value, "^J", "\n");
-            replace_all(value, "^M", "\r");
-            replace_all(value, "^I", "\t");
-            replace_all(value, "^ ", "^");
-        }
-        pair(static_cast<std::int32_t>(*code), std::move(value));
+        pair(*code, dxf::reader::decode_text_value(*value_line, encoding));
     }
     return {};
 }

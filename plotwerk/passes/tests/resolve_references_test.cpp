@@ -28,27 +28,6 @@ EntityType line(std::uint64_t handle, std::uint64_t owner = 0) {
     return EntityType(std::move(l));
 }
 
-TEST(HexHandleText, ReadsOnlyPlainHexadecimal) {
-    struct Case {
-        const char* text;
-        std::optional<std::uint64_t> value;
-    };
-    for (const Case& c : std::vector<Case>{{"1f", 0x1F},
-                                           {"+1F", 0x1F},
-                                           {"        1F", 0x1F},
-                                           {" +1f\t", 0x1F},
-                                           {"  ", std::nullopt},
-                                           {"FFFFFFFFFFFFFFFF", UINT64_MAX},
-                                           {"10000000000000000", std::nullopt},
-                                           {"", std::nullopt},
-                                           {"+", std::nullopt},
-                                           {"-", std::nullopt},
-                                           {"-1F", std::nullopt},
-                                           {"0x1F", std::nullopt},
-                                           {"1G", std::nullopt}})
-        EXPECT_EQ(parse_hex_handle(c.text), c.value) << c.text;
-}
-
 TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     CadDocument doc = drawing();
     doc.next_handle = 0x200;
@@ -209,7 +188,7 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
         if (XRecord* x = o.get_if_mut<XRecord>()) {
             x->entries.push_back({340, old_h});
             x->entries.push_back({1, std::string("77")});
-            x->references.push_back({old_h, 3});
+            x->references.push_back({old_h, ReferenceKind::SoftPointer});
         }
         // A DXF file may pad a handle as it pads integers.
         if (Layout* l = o.get_if_mut<Layout>())

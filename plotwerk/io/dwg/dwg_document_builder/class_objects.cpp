@@ -20,6 +20,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+#include "plotwerk/io/dwg/proxy_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/geodata_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "support/text.hpp"
@@ -129,23 +130,9 @@ void file_class_object(const DecodeContext& ctx, object_reader::ClassObjectData 
 
 void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
                           DwgMergedReader& r, Pass2Chunk& chunk) {
-    DwgBitReader& m = r.main();
-    const DxfVersion dxf = ctx.version;
-    const std::int32_t class_id = m.read_bit_long();
-    std::string class_name;
-    std::uint32_t format = 0;
-    if (dxf < DxfVersion::AC1018) {
-        format = static_cast<std::uint32_t>(m.read_bit_long());
-    } else if (dxf < DxfVersion::AC1032) {
-        class_name = object_reader::read_record_text(r);
-        format = static_cast<std::uint32_t>(m.read_bit_long());
-    } else {
-        class_name = object_reader::read_record_text(r);
-        const auto version = static_cast<std::uint32_t>(m.read_bit_long());
-        const auto maintenance = static_cast<std::uint32_t>(m.read_bit_long());
-        format = maintenance << 16 | (version & 0xFFFF);
-    }
-    const bool original_dxf = ctx.reader->dwg_version() >= DwgVersion::AC15 && m.read_bit();
+    proxy_walk::ProxyHead head;
+    proxy_walk::Reading io{r, ctx.reader->dwg_version(), ctx.version};
+    proxy_walk::walk(io, head);
     object_reader::entities::ProxyPayloadData read =
         object_reader::entities::read_proxy_payload(r, rec.handle.value);
     if (auto envelope = sp::decode_registered_class_envelope(read.main)) {
@@ -153,7 +140,7 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
         set_object_common(o, rec.handle, c);
         o.data.class_name = std::move(envelope->dxf_name);
         o.data.payload = envelope->payload.data();
-        o.references = std::move(read.handles);
+        o.references = std::move(read.references);
         o.registered_class_name = std::move(envelope->class_name);
         o.properties = std::move(envelope->properties);
         chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
@@ -161,17 +148,17 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
     }
     ProxyObject o;
     set_object_common(o, rec.handle, c);
-    o.data.class_name = std::move(class_name);
+    o.data.class_name = std::move(head.class_name);
     o.data.pairs = {{90, "499"},
-                    {91, std::to_string(class_id)},
-                    {95, std::to_string(format)},
-                    {70, original_dxf ? "1" : "0"},
+                    {91, std::to_string(head.class_id)},
+                    {95, std::to_string(head.format)},
+                    {70, head.data_is_dxf ? "1" : "0"},
                     {93, std::to_string(read.main.bit_count)}};
     if (read.text.bit_count > 0) o.data.pairs.emplace_back(96, std::to_string(read.text.bit_count));
     o.data.payload = read.main.data();
     const std::vector<std::uint8_t> text = read.text.data();
     o.data.payload.insert(o.data.payload.end(), text.begin(), text.end());
-    o.references = std::move(read.handles);
+    o.references = std::move(read.references);
     chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
 }
 

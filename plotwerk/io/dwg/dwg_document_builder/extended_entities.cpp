@@ -157,7 +157,7 @@ ProxyEntityData proxy_entity(ent::ProxyEntityData d) {
     p.graphics = std::move(d.graphics);
     p.data = std::move(d.payload.main);
     p.string_data = std::move(d.payload.text);
-    p.references = std::move(d.payload.handles);
+    p.references = std::move(d.payload.references);
     return p;
 }
 
@@ -209,7 +209,7 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
         auto& own = std::get<ent::RegisteredClassData>(result);
         ExtendedEntity x = extended(V::RegisteredClass, std::move(common));
         x.data = registered_class_entity_data(std::move(own.envelope));
-        x.data.references = std::move(own.handles);
+        x.data.references = std::move(own.references);
         chunk.out.add_entity(std::move(x));
         return true;
     }

@@ -265,13 +265,29 @@ TEST(R12Codec, EntityRoundTrips) {
             if (code == 66 || (r.kind == "DIMENSION" && code == 70) || code == 1020 || code == 1030) continue;
             const std::string* got = back->record.find(code);
             ASSERT_NE(got, nullptr) << r.kind << " " << code;
-            EXPECT_EQ(parse_real(*got).value_or(0), parse_real(value).value_or(0)) << r.kind << " " << code;
+            EXPECT_EQ(parse_decimal_double(*got).value_or(0), parse_decimal_double(value).value_or(0))
+                << r.kind << " " << code;
         }
     }
     auto dim = decode(*encode(records[4]));
     EXPECT_EQ(dim->record.text(70), "33");
     auto shape = decode(*encode(records[7]));
     EXPECT_EQ(shape->record.shape_style, 1);
+}
+
+// The codec reads the numbers and handles of group text as the DXF reader
+// does: a sign after a sign is no number, and a handle is trimmed.
+TEST(R12Codec, GroupTextReadsAsTheSharedReaders) {
+    EXPECT_FALSE(parse_decimal_i64("+-5"));
+    EXPECT_FALSE(parse_decimal_double("+-5"));
+    const EntityRecord r = rec("LINE", {{62, "+-5"}, {39, "+-5"}, {70, " +5 "}});
+    EXPECT_EQ(r.integer(62, 256), 256);
+    EXPECT_EQ(r.number(39, 7.0), 7.0);
+    EXPECT_EQ(r.integer(70, 0), 5);
+    const EntityRecord insert =
+        rec("INSERT", {{8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}, {62, "+-5"}});
+    const EntityRecord plain = rec("INSERT", {{8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}});
+    EXPECT_EQ(encode(insert).value(), encode(plain).value()) << "the colour stays by layer";
 }
 
 TEST(R12Codec, ExtendedData) {
@@ -287,6 +303,10 @@ TEST(R12Codec, ExtendedData) {
     };
     const std::vector<Case> cases = {
         {{{1070, "40000"}}, "Invalid R12 XDATA short \"40000\""},
+        // A sign after a sign is no number, as for every reader of group text.
+        {{{1070, "+-5"}}, "Invalid R12 XDATA short \"+-5\""},
+        {{{1071, "+-5"}}, "Invalid R12 XDATA long"},
+        {{{1040, "+-5"}}, "Invalid R12 XDATA real"},
         {{{1006, "x"}}, "Unsupported R12 XDATA code 1006"},
         {{{1300, "x"}}, "Unsupported R12 XDATA code"},
         {{{1004, "abc"}}, "Invalid R12 binary hex string"},

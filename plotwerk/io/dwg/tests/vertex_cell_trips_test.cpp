@@ -446,7 +446,7 @@ TEST(TableCellTrips, BreakOptionsAndHeadValuesKeptFromDwgToDwg) {
         doc.add_entity(spaced).value();
         // A word other than 1 holds no options, and stays.
         TableEntity other = TableEntity::make({0, 18, 0}, 1, 1);
-        other.words.has_break_data = 2;
+        other.words.break_data_word = 2;
         doc.add_entity(other).value();
 
         const CadDocument once = object_links::via_dwg(doc);
@@ -459,7 +459,7 @@ TEST(TableCellTrips, BreakOptionsAndHeadValuesKeptFromDwgToDwg) {
                 if (const TableEntity* got = e->get_if<TableEntity>()) tables.push_back(got);
             ASSERT_EQ(tables.size(), 3u);
             const TableEntity& a = *tables[0];
-            EXPECT_EQ(a.words.has_break_data, std::optional<std::uint32_t>(1));
+            EXPECT_EQ(a.words.break_data_word, std::optional<std::uint32_t>(1));
             EXPECT_EQ(a.break_option_flags, 3u);
             EXPECT_EQ(a.break_flow_direction, 4);
             EXPECT_EQ(a.break_spacing, 0.75);
@@ -471,7 +471,7 @@ TEST(TableCellTrips, BreakOptionsAndHeadValuesKeptFromDwgToDwg) {
             EXPECT_EQ(a.words.tail_short, 4);
             EXPECT_EQ(tables[1]->break_spacing, 1.5);
             EXPECT_EQ(tables[1]->break_flow_direction, 2);
-            EXPECT_EQ(tables[2]->words.has_break_data, std::optional<std::uint32_t>(2));
+            EXPECT_EQ(tables[2]->words.break_data_word, std::optional<std::uint32_t>(2));
         }
     }
 }

@@ -12,12 +12,6 @@ std::size_t clamp_count(std::int64_t n) noexcept {
     return static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(kMaxAssocCount)));
 }
 
-std::int32_t parse_i32_or_zero(std::string_view text) noexcept {
-    return parse_decimal_integer<std::int32_t>(text).value_or(0);
-}
-
-double parse_f64_or_zero(std::string_view text) noexcept { return parse_decimal_double(text).value_or(0.0); }
-
 // ---- the record ----
 
 void AssocDxfRecord::add(const std::string& marker, std::int32_t code, std::string value) {
@@ -64,12 +58,12 @@ const AssocPair* AssocDxfRecord::nth(std::string_view marker, std::int32_t code,
 
 std::int32_t AssocDxfRecord::i32(std::string_view marker, std::int32_t code, std::size_t index) const {
     const AssocPair* p = nth(marker, code, index);
-    return p ? parse_i32_or_zero(p->value) : 0;
+    return p ? parse_integer_or_zero<std::int32_t>(p->value) : 0;
 }
 
 double AssocDxfRecord::f64(std::string_view marker, std::int32_t code, std::size_t index) const {
     const AssocPair* p = nth(marker, code, index);
-    return p ? parse_f64_or_zero(p->value) : 0.0;
+    return p ? parse_double_or_zero(p->value) : 0.0;
 }
 
 Handle AssocDxfRecord::handle(std::string_view marker, std::int32_t code, std::size_t index) const {
@@ -112,17 +106,17 @@ const AssocPair* AssocCursor::next_either(std::int32_t a, std::int32_t b) noexce
 
 std::int32_t AssocCursor::i32(std::int32_t code) noexcept {
     const AssocPair* p = next(code);
-    return p ? parse_i32_or_zero(p->value) : 0;
+    return p ? parse_integer_or_zero<std::int32_t>(p->value) : 0;
 }
 
 double AssocCursor::f64(std::int32_t code) noexcept {
     const AssocPair* p = next(code);
-    return p ? parse_f64_or_zero(p->value) : 0.0;
+    return p ? parse_double_or_zero(p->value) : 0.0;
 }
 
 std::int64_t AssocCursor::i64() noexcept {
     const AssocPair* p = next(160);
-    return p ? parse_decimal_i64(p->value).value_or(0) : 0;
+    return p ? parse_integer_or_zero<std::int64_t>(p->value) : 0;
 }
 
 std::string AssocCursor::text() {

@@ -36,10 +36,6 @@ struct AssocPair {
     std::string value;  // as read, not trimmed
 };
 
-// Number texts (trimmed first); 0 or 0.0 for anything that is not one.
-std::int32_t parse_i32_or_zero(std::string_view text) noexcept;
-double parse_f64_or_zero(std::string_view text) noexcept;
-
 class AssocDxfRecord {
 public:
     std::optional<Handle> xdictionary;

@@ -141,7 +141,8 @@ model::AssocPersistentSubentId read_subent_id(const AssocDxfRecord& rec) {
     if (i == list.size()) return id;
     id.class_name = list[i].value;
     id.code = model::AssocPersistentSubentId::code_for_class_name(id.class_name).value_or(0);
-    for (++i; i < list.size() && list[i].code == 90; ++i) id.values.push_back(parse_i32_or_zero(list[i].value));
+    for (++i; i < list.size() && list[i].code == 90; ++i)
+        id.values.push_back(parse_integer_or_zero<std::int32_t>(list[i].value));
     for (; i < list.size(); ++i)
         if (list[i].code == 290) {
             id.flag_a = trim_white_space(list[i].value) != "0";
@@ -174,7 +175,7 @@ model::AssocPersSubentManager read_assoc_pers_subent_manager(const AssocDxfRecor
     model::AssocPersSubentManager m;
     std::int32_t* heads[] = {&m.value_a, &m.value_b, &m.value_c, &m.value_d};
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::int32_t v = parse_i32_or_zero(values[i]);
+        const std::int32_t v = parse_integer_or_zero<std::int32_t>(values[i]);
         if (i < std::size(heads)) *heads[i] = v;
         else m.values.push_back(v);
     }
@@ -250,22 +251,22 @@ std::vector<model::AssocCurveValue> read_edge_curve(const AssocDxfRecord& rec) {
         switch (p.code) {
         case 10: {
             model::AssocPoint v;
-            v.x = parse_f64_or_zero(p.value);
+            v.x = parse_double_or_zero(p.value);
             const bool y = i + 1 < list.size() && list[i + 1].code == 20;
             const bool z = i + 2 < list.size() && list[i + 2].code == 30;
-            if (y) v.y = parse_f64_or_zero(list[i + 1].value);
-            if (z) v.z = parse_f64_or_zero(list[i + 2].value);
+            if (y) v.y = parse_double_or_zero(list[i + 1].value);
+            if (z) v.z = parse_double_or_zero(list[i + 2].value);
             out.emplace_back(v);
             i += 1 + std::size_t{y} + std::size_t{z};
             continue;
         }
-        case 40: out.emplace_back(parse_f64_or_zero(p.value)); break;
+        case 40: out.emplace_back(parse_double_or_zero(p.value)); break;
         case 70: {
             const std::optional<double> v = parse_decimal_double(p.value);
             out.emplace_back(v.has_value() && *v != 0.0);
             break;
         }
-        case 90: out.emplace_back(parse_i32_or_zero(p.value)); break;
+        case 90: out.emplace_back(parse_integer_or_zero<std::int32_t>(p.value)); break;
         default: break;
         }
         ++i;
@@ -435,13 +436,14 @@ model::AssocAnnotationActionBody read_annotation_body(const AssocDxfRecord& rec,
         // further on and the 330 of its own place.
         const std::vector<std::string_view> values = rec.values(own, 90);
         const std::vector<std::string_view> handles = rec.values(own, 330);
-        const std::size_t n = values.size() > 1 ? clamp_count(parse_i32_or_zero(values[1])) : 0;
+        const std::size_t n =
+            values.size() > 1 ? clamp_count(parse_integer_or_zero<std::int32_t>(values[1])) : 0;
         for (std::size_t i = 0; i < n; ++i) {
             const bool has_value = i + 2 < values.size();
             const bool has_handle = i < handles.size();
             if (!rec.may_add_entry(!has_value && !has_handle)) break;
             model::AssocHandleValue e;
-            if (has_value) e.value = parse_i32_or_zero(values[i + 2]);
+            if (has_value) e.value = parse_integer_or_zero<std::int32_t>(values[i + 2]);
             if (has_handle) e.handle = parse_dxf_handle(handles[i]);
             b.entries.push_back(e);
         }

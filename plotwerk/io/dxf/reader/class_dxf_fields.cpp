@@ -6,15 +6,6 @@
 
 namespace plotwerk::io::dxf::reader {
 
-namespace {
-
-template <typename T>
-T integer_or_zero(const std::string& text) {
-    return parse_decimal_integer<T>(text).value_or(0);
-}
-
-}  // namespace
-
 void ClassDxfFields::push(std::string_view marker, std::int32_t code, std::string value) {
     if (!last_codes_ || marker != last_marker_) {
         auto it = markers_.find(marker);
@@ -49,19 +40,19 @@ std::string ClassDxfFields::string(std::string_view marker, std::int32_t code) {
 }
 
 std::int16_t ClassDxfFields::i16(std::string_view marker, std::int32_t code) {
-    return integer_or_zero<std::int16_t>(string(marker, code));
+    return parse_integer_or_zero<std::int16_t>(string(marker, code));
 }
 
 std::int32_t ClassDxfFields::i32(std::string_view marker, std::int32_t code) {
-    return integer_or_zero<std::int32_t>(string(marker, code));
+    return parse_integer_or_zero<std::int32_t>(string(marker, code));
 }
 
 std::int64_t ClassDxfFields::i64(std::string_view marker, std::int32_t code) {
-    return integer_or_zero<std::int64_t>(string(marker, code));
+    return parse_integer_or_zero<std::int64_t>(string(marker, code));
 }
 
 double ClassDxfFields::f64(std::string_view marker, std::int32_t code) {
-    return parse_decimal_double(string(marker, code)).value_or(0.0);
+    return parse_double_or_zero(string(marker, code));
 }
 
 Handle ClassDxfFields::handle(std::string_view marker, std::int32_t code) {

@@ -190,15 +190,6 @@ XRecordValue scalar_value(XRecordValueType kind, std::string& text) {
     return std::move(text);
 }
 
-// The reference kind a handle entry of 330..369 makes: soft pointer,
-// hard pointer, soft owner, hard owner.
-std::uint8_t reference_kind(std::int32_t code) noexcept {
-    if (code <= 339) return 3;
-    if (code <= 349) return 4;
-    if (code <= 359) return 1;
-    return 2;
-}
-
 enum class OpenGroup : std::uint8_t { None, Reactors, XDictionary };
 
 }  // namespace
@@ -213,7 +204,7 @@ DxfResult<XRecord> read_xrecord(DxfStreamReader& stream) {
     // A point entry: x from this group, y and z from the next groups when
     // their codes are this code plus 10 and plus 20.
     auto read_point = [&](std::int32_t code, std::string_view text) -> DxfResult<Vector3> {
-        Vector3 point{parse_decimal_double(text).value_or(0.0), 0.0, 0.0};
+        Vector3 point{parse_double_or_zero(text), 0.0, 0.0};
         for (int axis = 1; axis <= 2; ++axis) {
             auto next = stream.read_pair();
             if (!next) return std::unexpected(std::move(next.error()));
@@ -222,7 +213,7 @@ DxfResult<XRecord> read_xrecord(DxfStreamReader& stream) {
                 stream.push_back(std::move(**next));
                 break;
             }
-            const double v = parse_decimal_double((*next)->value).value_or(0.0);
+            const double v = parse_double_or_zero((*next)->value);
             if (axis == 1) point.y = v;
             else point.z = v;
         }
@@ -295,7 +286,7 @@ DxfResult<XRecord> read_xrecord(DxfStreamReader& stream) {
             if (kind == XRecordValueType::Invalid) x.entries_authoritative = false;
             entry.value = scalar_value(kind, p.value);
             if (const XRecordHandle* h = std::get_if<XRecordHandle>(&entry.value); h && p.code >= 330 && p.code <= 369)
-                x.references.push_back({*h, reference_kind(p.code)});
+                x.references.push_back({*h, reference_kind_of_handle_group(p.code)});
         }
         x.entries.push_back(std::move(entry));
         return {};

@@ -103,9 +103,6 @@ std::uint8_t low8(std::int32_t v) noexcept {
 std::string nth_text(const std::vector<std::string_view>& values, std::size_t i) {
     return i < values.size() ? std::string(values[i]) : std::string();
 }
-std::int32_t nth_i32(const std::vector<std::string_view>& values, std::size_t i) {
-    return i < values.size() ? parse_decimal_integer<std::int32_t>(values[i]).value_or(0) : 0;
-}
 
 template <typename T>
 DynamicBlockData made(DynamicBlockKind kind, T payload) {
@@ -141,7 +138,7 @@ std::vector<Vector2> points_2d(const DynamicDxfFields& f, std::string_view m) {
     const auto ys = f.values(m, 1021);
     std::vector<Vector2> out;
     for (std::size_t i = 0; i < std::min(xs.size(), ys.size()); ++i)
-        out.push_back({parse_decimal_double(xs[i]).value_or(0.0), parse_decimal_double(ys[i]).value_or(0.0)});
+        out.push_back({parse_double_or_zero(xs[i]), parse_double_or_zero(ys[i])});
     return out;
 }
 
@@ -155,7 +152,7 @@ std::vector<Entry> cut_runs(RunCutter& cutter, const std::vector<std::string_vie
     for (std::size_t k = 0; k < n; ++k) {
         Entry e;
         key(e, items[k]);
-        e.ids = cutter.take(k < counts.size() ? dynamic_count(counts[k]) : 0);
+        e.ids = cutter.take(dynamic_integer_at<std::uint64_t>(counts, k));
         out.push_back(std::move(e));
     }
     return out;
@@ -171,7 +168,7 @@ void stretch_runs(const DynamicDxfFields& f, std::string_view m, std::int32_t po
         [](BlockStretchHandle& e, std::string_view v) { e.handle = parse_dxf_handle(v); });
     code_entries = cut_runs<BlockStretchCode>(
         cutter, f.values(m, codes), f.values(m, code_counts), paired,
-        [](BlockStretchCode& e, std::string_view v) { e.code = parse_decimal_integer<std::int32_t>(v).value_or(0); });
+        [](BlockStretchCode& e, std::string_view v) { e.code = parse_integer_or_zero<std::int32_t>(v); });
 }
 
 // ---- the kinds ----
@@ -201,12 +198,12 @@ BlockLookupAction lookup_action(const DynamicDxfFields& f) {
         {std::max<std::int64_t>(a.column_count, 0), kMaxLookupColumns, static_cast<std::int64_t>(longest)});
     for (std::size_t j = 0; j < static_cast<std::size_t>(columns); ++j) {
         BlockLookupColumn c;
-        c.first_long = nth_i32(lists[0], j);
-        c.second_long = nth_i32(lists[1], j);
-        c.third_long = nth_i32(lists[2], j);
-        c.first_flag = nth_i32(lists[3], j) != 0;
+        c.first_long = dynamic_integer_at<std::int32_t>(lists[0], j);
+        c.second_long = dynamic_integer_at<std::int32_t>(lists[1], j);
+        c.third_long = dynamic_integer_at<std::int32_t>(lists[2], j);
+        c.first_flag = dynamic_integer_at<std::int32_t>(lists[3], j) != 0;
         c.first_text = nth_text(lists[4], j);
-        c.second_flag = nth_i32(lists[5], j) != 0;
+        c.second_flag = dynamic_integer_at<std::int32_t>(lists[5], j) != 0;
         c.second_text = nth_text(lists[6], j);
         a.columns.push_back(std::move(c));
     }
@@ -245,7 +242,7 @@ BlockUserParameter user_parameter(const DynamicDxfFields& f) {
     BlockUserParameter p;
     p.one_point = dynamic_dxf_one_point(f);
     const auto types = f.values(m, 70);
-    p.value_code = types.empty() ? std::int16_t{0} : parse_decimal_integer<std::int16_t>(types.front()).value_or(0);
+    p.value_code = dynamic_integer_at<std::int16_t>(types, 0);
     switch (p.value_code) {
         case 1:
             p.value = f.text(m, 1);
@@ -254,7 +251,7 @@ BlockUserParameter user_parameter(const DynamicDxfFields& f) {
             p.value = f.f64(m, 40);
             break;
         case 70:
-            p.value = low_16_bits(nth_i32(types, 1));
+            p.value = dynamic_integer_at<std::int16_t>(types, 1);
             break;
         case 90:
             p.value = f.i32(m, 90);
@@ -265,7 +262,7 @@ BlockUserParameter user_parameter(const DynamicDxfFields& f) {
         default:
             break;
     }
-    p.first_short = low_16_bits(nth_i32(f.values(m, 90), 0));
+    p.first_short = low_16_bits(dynamic_integer_at<std::int32_t>(f.values(m, 90), 0));
     p.handle = f.handle(m, 330);
     p.text = f.text(m, 301);
     p.second_short = low_16_bits(f.i32(m, 170));
@@ -298,9 +295,9 @@ BlockVisibilityParameter visibility_parameter(const DynamicDxfFields& f) {
         BlockVisibilityState s;
         s.name = std::string(names[j]);
         s.first_handles =
-            take(first_handles, first_cursor, j < first_counts.size() ? dynamic_count(first_counts[j]) : 0);
-        s.second_handles = take(second_handles, second_cursor,
-                                j < second_counts.size() ? dynamic_count(second_counts[j]) : 0);
+            take(first_handles, first_cursor, dynamic_integer_at<std::uint64_t>(first_counts, j));
+        s.second_handles =
+            take(second_handles, second_cursor, dynamic_integer_at<std::uint64_t>(second_counts, j));
         p.states.push_back(std::move(s));
     }
     p.name = f.text(m, 301);
@@ -324,7 +321,7 @@ BlockEvaluationGraph evaluation_graph(const DynamicDxfFields& f) {
             if (list[i++].first != c) return false;
         return true;
     };
-    auto int_at = [&](std::size_t i) { return parse_decimal_integer<std::int32_t>(list[i].second).value_or(0); };
+    auto int_at = [&](std::size_t i) { return parse_integer_or_zero<std::int32_t>(list[i].second); };
     for (std::size_t p = 0; p < list.size();) {
         const std::size_t left = list.size() - p;
         if (left >= 8 && codes_at(p, {91, 93, 95, 360})) {

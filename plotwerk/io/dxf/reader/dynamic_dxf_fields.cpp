@@ -1,7 +1,6 @@
 #include "plotwerk/io/dxf/reader/dynamic_dxf_fields.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
@@ -14,9 +13,6 @@ bool is_text_code(std::int32_t code) noexcept {
     const auto t = GroupCodeValueType::from_raw_code(code);
     return t == GroupCodeValueType::Untyped || t == GroupCodeValueType::Text;
 }
-
-double f64_of(std::string_view text) noexcept { return parse_decimal_double(text).value_or(0.0); }
-std::int32_t i32_of(std::string_view text) noexcept { return parse_decimal_integer<std::int32_t>(text).value_or(0); }
 
 }  // namespace
 
@@ -66,12 +62,12 @@ const std::string* last_value(std::span<const std::pair<std::int32_t, std::strin
 
 double DynamicDxfFields::f64(std::string_view marker, std::int32_t code) const {
     const std::string* v = last_value(pairs(marker), code);
-    return v ? f64_of(*v) : 0.0;
+    return v ? parse_double_or_zero(*v) : 0.0;
 }
 
 std::int32_t DynamicDxfFields::i32(std::string_view marker, std::int32_t code) const {
     const std::string* v = last_value(pairs(marker), code);
-    return v ? i32_of(*v) : 0;
+    return v ? parse_integer_or_zero<std::int32_t>(*v) : 0;
 }
 
 std::string DynamicDxfFields::text(std::string_view marker, std::int32_t code) const {
@@ -102,16 +98,16 @@ std::vector<BlockPropertiesTableField> DynamicDxfFields::properties_table_fields
         BlockPropertiesTableValue value;
         switch (static_cast<GroupCodeValueType::Value>(GroupCodeValueType::from_raw_code(code))) {
             case GroupCodeValueType::Bool:
-                value = i32_of(v) != 0;
+                value = parse_integer_or_zero<std::int32_t>(v) != 0;
                 break;
             case GroupCodeValueType::Byte:
             case GroupCodeValueType::Int16:
             case GroupCodeValueType::Int32:
             case GroupCodeValueType::Int64:
-                value = parse_decimal_i64(v).value_or(0);
+                value = parse_integer_or_zero<std::int64_t>(v);
                 break;
             case GroupCodeValueType::Double:
-                value = f64_of(v);
+                value = parse_double_or_zero(v);
                 break;
             case GroupCodeValueType::Binary: {
                 std::vector<std::uint8_t> bytes;
@@ -132,15 +128,6 @@ std::vector<BlockPropertiesTableField> DynamicDxfFields::properties_table_fields
 }
 
 // ---- numbers ----
-
-std::uint64_t dynamic_count(std::string_view text) noexcept {
-    text = trim_white_space(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() < '0' || text.front() > '9') return 0;
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() ? v : 0;
-}
 
 std::vector<std::int32_t> dynamic_i32_list(const std::vector<std::string_view>& values) {
     std::vector<std::int32_t> out;
@@ -168,8 +155,7 @@ BlockEvalExpression dynamic_dxf_eval(const DynamicDxfFields& f) {
         e.value_code = *code;
         switch (*code) {
             case 70:
-                e.value = types.size() > 1 ? parse_decimal_integer<std::int16_t>(types[1]).value_or(0)
-                                           : std::int16_t{0};
+                e.value = dynamic_integer_at<std::int16_t>(types, 1);
                 break;
             case 90:
                 e.value = f.i32(m, 90);
@@ -194,7 +180,7 @@ BlockEvalExpression dynamic_dxf_eval(const DynamicDxfFields& f) {
     e.second_long = f.i32(m, 98);
     e.third_long = f.i32(m, 99);
     const std::vector<std::string_view> ids = f.values(m, 90);
-    e.id = ids.empty() ? 0 : i32_of(ids.front());
+    e.id = ids.empty() ? 0 : parse_integer_or_zero<std::int32_t>(ids.front());
     return e;
 }
 
@@ -206,8 +192,8 @@ BlockParameterProperty dynamic_dxf_connections(const DynamicDxfFields& f, std::s
     const std::vector<std::string_view> names = f.values(marker, name_code);
     BlockParameterProperty p;
     for (std::size_t i = 0, n = std::max(ids.size(), names.size()); i < n; ++i)
-        p.connections.push_back(
-            {i < ids.size() ? i32_of(ids[i]) : 0, i < names.size() ? std::string(names[i]) : std::string()});
+        p.connections.push_back({dynamic_integer_at<std::int32_t>(ids, i),
+                                 i < names.size() ? std::string(names[i]) : std::string()});
     return p;
 }
 

@@ -8,6 +8,7 @@
 // a missing group gives its field's default.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -64,10 +65,12 @@ private:
     std::size_t count_ = 0;
 };
 
-// An unsigned count (trimmed first): an optional "+" and ASCII digits that
-// fit 64 bits, else 0. Signed numbers read as every group's integers do
-// (parse_decimal_integer).
-std::uint64_t dynamic_count(std::string_view text) noexcept;
+// The integer of the value at i within T, 0 when there is none or it does
+// not parse so (a count, an id, a 16-bit value).
+template <std::integral T>
+T dynamic_integer_at(const std::vector<std::string_view>& values, std::size_t i) noexcept {
+    return i < values.size() ? parse_integer_or_zero<T>(values[i]) : T{0};
+}
 // A value kept in 16 bits: its low 16 bits.
 inline std::int16_t low_16_bits(std::int32_t v) noexcept {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu));
@@ -152,7 +155,7 @@ struct DynamicGroupReader {
     void i32_array(std::int32_t, std::int32_t code, std::array<std::int32_t, N>& v) const {
         const std::vector<std::string_view> values = f.values(m, code);
         for (std::size_t i = 0; i < N && i < values.size(); ++i)
-            v[i] = parse_decimal_integer<std::int32_t>(values[i]).value_or(0);
+            v[i] = parse_integer_or_zero<std::int32_t>(values[i]);
     }
     void connections(std::int32_t, std::int32_t id_code, std::int32_t name_code, BlockParameterProperty& p) const {
         p = dynamic_dxf_connections(f, m, id_code, name_code);

@@ -16,12 +16,9 @@ namespace {
 // Child, object and data-set counts and a field list's length.
 constexpr std::int64_t kFieldCountCap = 20000;
 
-// An unsigned decimal (optional "+"), capped; anything else gives 0.
+// An unsigned decimal, capped; anything else gives 0.
 std::int64_t field_count(std::string_view text) noexcept {
-    const std::string_view t = trim_white_space(text);
-    if (t.starts_with('-')) return 0;
-    const auto v = parse_decimal_i64(t);
-    return v ? std::min(*v, kFieldCountCap) : 0;
+    return std::clamp<std::int64_t>(parse_integer_or_zero<std::int64_t>(text), 0, kFieldCountCap);
 }
 
 // The codes whose text is kept as read; every other text is trimmed.
@@ -63,17 +60,6 @@ std::vector<Handle> following_handles(Cursor& c, std::int32_t code, std::int64_t
     return out;
 }
 
-// A signed 32-bit decimal; anything else gives 0.
-std::int32_t int32_of(std::string_view text) noexcept { return parse_decimal_integer<std::int32_t>(text).value_or(0); }
-// An unsigned 32-bit decimal (optional "+"); anything else gives 0.
-std::uint32_t uint32_of(std::string_view text) noexcept {
-    const std::string_view t = trim_white_space(text);
-    if (t.starts_with('-')) return 0;
-    const auto v = parse_decimal_i64(t);
-    return v && *v <= UINT32_MAX ? static_cast<std::uint32_t>(*v) : 0;
-}
-double double_of(std::string_view text) noexcept { return parse_decimal_double(text).value_or(0.0); }
-
 // The groups the walk reads: the kept ones without the subclass markers and
 // the extended data, texts trimmed except those of codes 1 to 9 and 300 to
 // 309.
@@ -112,7 +98,7 @@ void walk_field(const Entries& entries, DxfVersion version, Field& f, FieldValue
                                 std::pair{96, &v.error_code}}) {
         const std::string* t = c.find(code);
         if (!t) return;
-        *target = int32_of(*t);
+        *target = parse_integer_or_zero<std::int32_t>(*t);
     }
     const std::string* message = c.find(300);
     if (!message) return;
@@ -133,7 +119,7 @@ void walk_field(const Entries& entries, DxfVersion version, Field& f, FieldValue
     }
     if (!direct && c.take(7)) v.value = read_field_cell_value_dxf(entries, c.at, version);
     if (const std::string* t = c.take(301)) v.format_string = *t;
-    if (const std::string* t = c.take(98)) v.format_string_length = int32_of(*t);
+    if (const std::string* t = c.take(98)) v.format_string_length = parse_integer_or_zero<std::int32_t>(*t);
 }
 
 }  // namespace
@@ -150,14 +136,14 @@ CellValue read_field_cell_value_dxf(std::span<const std::pair<std::int32_t, std:
     bool read_data = true;
     if (version >= DxfVersion::AC1021) {
         if (const std::string* flags = c.take(93)) {
-            v.format_flags = int32_of(*flags);
+            v.format_flags = parse_integer_or_zero<std::int32_t>(*flags);
             if (c.at_end()) return done();
             read_data = (v.format_flags & 1) == 0;
         }
     }
     const std::string* type = c.find(90);
     if (!type) return done();
-    const std::uint32_t raw = uint32_of(*type);
+    const std::uint32_t raw = parse_integer_or_zero<std::uint32_t>(*type);
     v.raw_data_type = static_cast<std::int32_t>(raw);
     v.value_type = cell_value_type_from(raw);
     if (read_data) {
@@ -165,12 +151,12 @@ CellValue read_field_cell_value_dxf(std::span<const std::pair<std::int32_t, std:
         case 0:
         case 1: {
             const std::string* t = c.find(91);
-            v.number = t ? static_cast<double>(int32_of(*t)) : 0.0;
+            v.number = t ? static_cast<double>(parse_integer_or_zero<std::int32_t>(*t)) : 0.0;
             break;
         }
         case 2: {
             const std::string* t = c.find(140);
-            v.number = t ? double_of(*t) : 0.0;
+            v.number = t ? parse_double_or_zero(*t) : 0.0;
             break;
         }
         case 4:
@@ -178,18 +164,18 @@ CellValue read_field_cell_value_dxf(std::span<const std::pair<std::int32_t, std:
             if (const std::string* t = c.find(1)) v.text = *t;
             break;
         case 8:
-            if (const std::string* t = c.find(92)) v.size = int32_of(*t);
+            if (const std::string* t = c.find(92)) v.size = parse_integer_or_zero<std::int32_t>(*t);
             while (const std::string* chunk = c.take(310)) append_hex_bytes(v.bytes, *chunk);
             break;
         case 16:
         case 32: {
-            if (const std::string* t = c.take(92)) v.size = int32_of(trim_white_space(*t));
+            if (const std::string* t = c.take(92)) v.size = parse_integer_or_zero<std::int32_t>(*t);
             Vector3 p{};
             bool any = false;
             for (auto [code, axis] : {std::pair{11, &p.x}, std::pair{21, &p.y}, std::pair{31, &p.z}}) {
                 if (code == 31 && raw == 16) break;
                 if (const std::string* t = c.take(code)) {
-                    *axis = double_of(*t);
+                    *axis = parse_double_or_zero(*t);
                     any = true;
                 }
             }
@@ -204,7 +190,7 @@ CellValue read_field_cell_value_dxf(std::span<const std::pair<std::int32_t, std:
     }
     if (version < DxfVersion::AC1021) return done();
     if (const std::string* t = c.take(94)) {
-        v.raw_unit_type = int32_of(*t);
+        v.raw_unit_type = parse_integer_or_zero<std::int32_t>(*t);
         v.unit_type = static_cast<std::uint8_t>(value_unit_type_from(static_cast<std::uint32_t>(v.raw_unit_type)));
     }
     if (const std::string* t = c.take(300)) v.format = *t;

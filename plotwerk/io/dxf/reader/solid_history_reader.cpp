@@ -43,8 +43,6 @@ AcisData sat_of(std::string_view text, bool encoded) {
     return a;
 }
 
-std::int32_t i32_of(std::string_view v) { return parse_decimal_integer<std::int32_t>(v).value_or(0); }
-
 std::uint8_t saturated_byte(std::int64_t v) noexcept {
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
 }
@@ -53,7 +51,7 @@ std::uint8_t saturated_byte(std::int64_t v) noexcept {
 Matrix16 matrix_of(const std::vector<std::string_view>& values) {
     Matrix16 m{};
     for (std::size_t k = 0; k < m.size() && k < values.size(); ++k)
-        m[k] = parse_decimal_double(values[k]).value_or(0.0);
+        m[k] = parse_double_or_zero(values[k]);
     return m;
 }
 
@@ -93,12 +91,13 @@ void loft_entities(const DynamicDxfFields& f, SolidHistoryLoft& o) {
             case 93:
             case 96:
             case 98:
-                records.push_back({code, static_cast<std::uint32_t>(i32_of(value)), 0, {}});
+                records.push_back(
+                    {code, static_cast<std::uint32_t>(parse_integer_or_zero<std::int32_t>(value)), 0, {}});
                 break;
             case 94:
             case 97:
             case 99:
-                if (!records.empty()) records.back().bits = dynamic_count(value);
+                if (!records.empty()) records.back().bits = parse_integer_or_zero<std::uint64_t>(value);
                 break;
             case 310:
                 if (!records.empty()) append_hex_bytes(records.back().bytes, value);
@@ -141,14 +140,14 @@ SolidHistoryRevolve revolve(const DynamicDxfFields& f) {
     SolidHistoryRevolve o;
     o.base = dynamic_dxf_history_base(f);
     const auto numbers = f.values(m, 90);
-    o.first_number = numbers.empty() ? 0 : i32_of(numbers[0]);
+    o.first_number = dynamic_integer_at<std::int32_t>(numbers, 0);
     DynamicGroupReader io{f, m};
     dynamic_block_groups::revolve_axis(io, o);
     dynamic_block_groups::revolve_angles(io, o);
     std::vector<std::uint8_t> bytes;
     for (std::string_view v : f.values(m, 310)) append_hex_bytes(bytes, v);
     o.entity = embedded_body(static_cast<std::uint32_t>(f.i32(m, 92)),
-                             numbers.size() > 1 ? dynamic_count(numbers[1]) : 0, std::move(bytes));
+                             dynamic_integer_at<std::uint64_t>(numbers, 1), std::move(bytes));
     return o;
 }
 
@@ -220,19 +219,20 @@ SolidHistorySweep dynamic_dxf_history_sweep(const DynamicDxfFields& f, DxfVersio
                 after_290 = true;
                 break;
             case 70:
-                if (after_290) pending_byte = i32_of(value);
+                if (after_290) pending_byte = parse_integer_or_zero<std::int32_t>(value);
                 break;
             case 92:
             case 93:
                 selected = code == 92 ? 0 : 1;
-                slots[selected].type_code = static_cast<std::uint32_t>(i32_of(value));
+                slots[selected].type_code =
+                    static_cast<std::uint32_t>(parse_integer_or_zero<std::int32_t>(value));
                 in_entity = true;
                 break;
             case 90:
                 if (in_entity) {
-                    slot.bits = dynamic_count(value);
+                    slot.bits = parse_integer_or_zero<std::uint64_t>(value);
                 } else {
-                    s.first_number = i32_of(value);
+                    s.first_number = parse_integer_or_zero<std::int32_t>(value);
                 }
                 break;
             case 310:

@@ -32,20 +32,21 @@ constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
 // 0 for a group that marks nothing.
 std::uint32_t mark_of(std::int32_t code) noexcept {
     switch (code) {
-        case 170: return 0x1;
-        case 283: return 0x2;
-        case 63: return 0x4;
-        case 64: return 0x8;
-        case 7: return 0x10;
-        case 140: return 0x20;
-        case 69: return 0x40;
-        case 65: return 0x80;
-        case 66: return 0x100;
-        case 68: return 0x200;
-        case 279: case 289: return 0x400;
-        case 275: case 285: return 0x800;
-        case 276: case 286: return 0x1000;
-        case 278: case 288: return 0x2000;
+        case 170: return kLegacyAlignment;
+        case 283: return kLegacyFill;
+        case 63: return kLegacyFillColor;
+        case 64: return kLegacyTextColor;
+        case 7: return kLegacyTextStyle;
+        case 140: return kLegacyTextHeight;
+        // The borders top, right, bottom, left.
+        case 69: return legacy_border_color_bit(0);
+        case 65: return legacy_border_color_bit(1);
+        case 66: return legacy_border_color_bit(2);
+        case 68: return legacy_border_color_bit(3);
+        case 279: case 289: return legacy_border_weight_bit(0);
+        case 275: case 285: return legacy_border_weight_bit(1);
+        case 276: case 286: return legacy_border_weight_bit(2);
+        case 278: case 288: return legacy_border_weight_bit(3);
         default: return 0;
     }
 }

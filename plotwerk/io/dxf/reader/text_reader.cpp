@@ -247,6 +247,14 @@ std::string decode_value(std::string_view value, Marks marks, const std::optiona
     return text;
 }
 
+}  // namespace
+
+std::string decode_text_value(std::string_view value, const std::optional<LegacyEncoding>& encoding) {
+    return decode_value(value, scan(value), encoding);
+}
+
+namespace {
+
 // Only pairs of codes 0, 5 and 105 move the context; the test for them is
 // made here, on every pair, without a call.
 inline void note(DiagnosticContext& context, std::int32_t code, std::string_view value) {

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "plotwerk/io/dxf/reader/byte_source.hpp"
@@ -11,6 +13,12 @@
 #include "plotwerk/io/dxf/reader/pair_view.hpp"
 
 namespace plotwerk::io::dxf::reader {
+
+// A value line as the text pair reader gives it: decoded through the
+// encoding (else taken as UTF-8, or byte for byte as ISO 8859-1 when it is
+// not), its \M+ and \U+ escapes resolved and its caret forms (^J, ^M, ^I
+// and "^ ") turned back.
+std::string decode_text_value(std::string_view value, const std::optional<LegacyEncoding>& encoding);
 
 class DxfTextReader final : public DxfFileReader {
 public:

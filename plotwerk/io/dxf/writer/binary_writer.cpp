@@ -1,12 +1,11 @@
 #include "plotwerk/io/dxf/writer/binary_writer.hpp"
 
 #include <bit>
-#include <charconv>
 #include <cstring>
-#include <limits>
 
 #include <fmt/format.h>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/writer/encode.hpp"
 #include "support/text.hpp"
@@ -16,43 +15,6 @@ namespace plotwerk::io::dxf::writer {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the binary form is written little-endian");
-
-// An optional sign, then one or more digits only.
-template <typename T>
-std::optional<T> parse_signed(std::string_view s) {
-    if (!s.empty() && s[0] == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s[0] == '-') return std::nullopt;
-    }
-    std::size_t digits_at = (!s.empty() && s[0] == '-') ? 1 : 0;
-    if (s.size() <= digits_at) return std::nullopt;
-    T value{};
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 10);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> parse_float(std::string_view s) {
-    if (!s.empty() && s[0] == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s[0] == '-') return std::nullopt;
-    }
-    if (s.empty()) return std::nullopt;
-    double value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (end != s.data() + s.size()) return std::nullopt;
-    if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) {
-        // Out of range rounds to zero or infinity, as a decimal reader does.
-        bool negative = s[0] == '-';
-        std::string_view rest = negative ? s.substr(1) : s;
-        std::size_t e = rest.find_first_of("eE");
-        bool tiny = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-';
-        double mag = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-        value = negative ? -mag : mag;
-    }
-    return value;
-}
 
 int hex_digit(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -155,12 +117,13 @@ DxfResult<bool> DxfBinaryWriter::write_typed_text(std::int32_t code, std::string
     case GroupCodeValueType::Text:
     case GroupCodeValueType::Handle: return false;
     case GroupCodeValueType::Bool:
-        return put(parse_signed<std::int64_t>(t), [&](std::int64_t v) { return write_bool(code, v != 0); });
+        return put(parse_decimal_i64(t), [&](std::int64_t v) { return write_bool(code, v != 0); });
     case GroupCodeValueType::Byte:
-    case GroupCodeValueType::Int16: return put(parse_signed<std::int16_t>(t), integer);
-    case GroupCodeValueType::Int32: return put(parse_signed<std::int32_t>(t), integer);
-    case GroupCodeValueType::Int64: return put(parse_signed<std::int64_t>(t), integer);
-    case GroupCodeValueType::Double: return put(parse_float(t), [&](double v) { return write_double(code, v); });
+    case GroupCodeValueType::Int16: return put(parse_decimal_integer<std::int16_t>(t), integer);
+    case GroupCodeValueType::Int32: return put(parse_decimal_integer<std::int32_t>(t), integer);
+    case GroupCodeValueType::Int64: return put(parse_decimal_i64(t), integer);
+    case GroupCodeValueType::Double:
+        return put(parse_decimal_double(t), [&](double v) { return write_double(code, v); });
     case GroupCodeValueType::Binary: {
         if (t.size() % 2 != 0) return std::unexpected(invalid_text(code));
         std::vector<std::uint8_t> bytes;

@@ -94,16 +94,6 @@ DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataReco
     return {};
 }
 
-DxfResult<void> write_annotative_xdata(DxfStreamWriter& w, bool annotative) {
-    if (!annotative) return {};
-    if (auto r = w.write_string(1001, "AcadAnnotative"); !r) return r;
-    if (auto r = w.write_string(1000, "AnnotativeData"); !r) return r;
-    if (auto r = w.write_string(1002, "{"); !r) return r;
-    if (auto r = w.write_i16(1070, 1); !r) return r;
-    if (auto r = w.write_i16(1070, 1); !r) return r;
-    return w.write_string(1002, "}");
-}
-
 DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += 127)
         if (auto r = w.write_binary(code, bytes.subspan(i, std::min<std::size_t>(127, bytes.size() - i))); !r) return r;

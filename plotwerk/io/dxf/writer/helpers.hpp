@@ -80,8 +80,6 @@ DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12>
 // Extended data: per record 1001 and the application name, then each value
 // under the group of its kind.
 DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records);
-// The fixed annotative marker of an object, when the flag is set.
-DxfResult<void> write_annotative_xdata(DxfStreamWriter& w, bool annotative);
 
 // Bytes as 310 groups of at most 127 bytes (nothing for no bytes).
 DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::span<const std::uint8_t> bytes);

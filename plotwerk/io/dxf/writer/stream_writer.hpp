@@ -23,7 +23,9 @@ public:
     // A text; in the text form its caret and tabs take caret forms and its
     // line breaks become paragraph breaks.
     virtual DxfResult<void> write_string(std::int32_t code, std::string_view text) = 0;
-    // A text of an xrecord or data-store record, control characters in caret form.
+    // A text of an xrecord or data-store record; in the text form its carets,
+    // tabs, carriage returns and line feeds take caret forms (other control
+    // characters are written as they are).
     virtual DxfResult<void> write_xrecord_string(std::int32_t code, std::string_view text) = 0;
     virtual DxfResult<void> write_double(std::int32_t code, double value) = 0;
     virtual DxfResult<void> write_i16(std::int32_t code, std::int16_t value) = 0;

@@ -20,10 +20,6 @@ std::int32_t count_i32(std::size_t n) noexcept {
     return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The cell style properties the later form keeps a table's flow direction
-// and a row type's fill flag as (see the DWG writer).
-constexpr std::uint32_t kFlowUpward = 0x10000, kBackground = 0x200;
-
 // The style of the first row of each type (title, header, data) that has
 // one in the later form (a DWG read of AC1024 or later), or null.
 std::array<const CellStyle*, 3> row_type_styles(const TableEntity& t) {
@@ -48,9 +44,9 @@ std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t
             o.horizontal_margin = s.margin_left;
             o.vertical_margin = s.margin_top;
         }
-        if (s.property_flags & kFlowUpward) {
+        if (s.property_flags & kFlowUpwardProperty) {
             o.flags |= 0x4;
-            o.flow_direction = (s.property_override_flags & kFlowUpward) ? 1 : 0;
+            o.flow_direction = (s.property_override_flags & kFlowUpwardProperty) ? 1 : 0;
         }
     }
     // Rows of the later types without one of the title type mean a
@@ -73,7 +69,7 @@ std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t
     for (std::uint32_t k = 0; k < 3; ++k) {
         const CellStyle* s = by_type[k];
         if (!s) continue;
-        if (s->content_override_flags & 0x20) {
+        if (s->content_override_flags & kContentColorProperty) {
             o.flags |= 0x20u << k;
             o.text_colors.push_back(s->content_color);
         }
@@ -81,25 +77,26 @@ std::optional<LegacyTableStyleOverride> later_form_override(const TableEntity& t
         // override bit; with it the colour counts only when it fills with
         // one (by block is no colour), without it the override bit names
         // the colour.
-        const bool fill_flag = (s->property_flags & kBackground) != 0;
+        const bool fill_flag = (s->property_flags & kBackgroundProperty) != 0;
         if (fill_flag) {
             o.flags |= 0x100u << k;
-            o.fill_on.push_back((s->property_override_flags & kBackground) != 0);
+            o.fill_on.push_back((s->property_override_flags & kBackgroundProperty) != 0);
         }
-        if (fill_flag ? s->background_color != Color::by_block() : (s->property_override_flags & kBackground) != 0) {
+        if (fill_flag ? s->background_color != Color::by_block()
+                      : (s->property_override_flags & kBackgroundProperty) != 0) {
             o.flags |= 0x800u << k;
             o.fill_colors.push_back(s->background_color);
         }
-        if (s->property_override_flags & 0x10) {
+        if (s->property_override_flags & kAlignmentProperty) {
             o.flags |= 0x4000u << k;
             o.alignments.push_back(s->alignment);
         }
-        if (s->content_override_flags & 0x40) {
+        if (s->content_override_flags & kTextStyleProperty) {
             o.flags |= 0x20000u << k;
             o.handles.push_back(s->text_style.value_or(Handle{}));
             o.text_style_names.push_back(s->text_style_name);
         }
-        if (s->content_override_flags & 0x80) {
+        if (s->content_override_flags & kTextHeightProperty) {
             o.flags |= 0x100000u << k;
             o.text_heights.push_back(s->text_height);
         }
@@ -167,14 +164,10 @@ T entry(const std::vector<T>& list, std::size_t k, T fallback) {
 // right, bottom, left.
 struct BorderCodes {
     std::int32_t color, weight, visibility;
-    std::uint32_t color_bit, line_bit;
 };
-constexpr std::array<BorderCodes, 4> kCellBorders{{
-    {69, 279, 289, 0x40, 0x400},
-    {65, 275, 285, 0x80, 0x800},
-    {66, 276, 286, 0x100, 0x1000},
-    {68, 278, 288, 0x200, 0x2000},
-}};
+// Top, right, bottom, left: border k has the override bits of border k.
+constexpr std::array<BorderCodes, 4> kCellBorders{
+    {{69, 279, 289}, {65, 275, 285}, {66, 276, 286}, {68, 278, 288}}};
 
 }  // namespace
 
@@ -356,18 +349,19 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
                     w.write_color(63, s.background_color);
                     w.write_byte(283, s.background_fill ? 1 : 0);
                 } else {
-                    if (on(0x1)) w.write_i16(170, s.alignment);
-                    if (on(0x2)) w.write_byte(283, s.background_fill ? 1 : 0);
-                    if (on(0x4)) w.write_color(63, s.background_color);
-                    if (on(0x8)) w.write_color(64, s.content_color);
-                    if (on(0x10) && !s.text_style_name.empty()) w.write_string(7, s.text_style_name);
-                    if (on(0x20)) w.write_double(140, s.text_height);
+                    if (on(kLegacyAlignment)) w.write_i16(170, s.alignment);
+                    if (on(kLegacyFill)) w.write_byte(283, s.background_fill ? 1 : 0);
+                    if (on(kLegacyFillColor)) w.write_color(63, s.background_color);
+                    if (on(kLegacyTextColor)) w.write_color(64, s.content_color);
+                    if (on(kLegacyTextStyle) && !s.text_style_name.empty())
+                        w.write_string(7, s.text_style_name);
+                    if (on(kLegacyTextHeight)) w.write_double(140, s.text_height);
                 }
-                for (std::size_t b = 0; b < kCellBorders.size(); ++b) {
+                for (unsigned b = 0; b < kCellBorders.size(); ++b) {
                     const BorderCodes& c = kCellBorders[b];
                     const CellBorder& border = s.borders[b];
-                    if (on(c.color_bit)) w.write_color(c.color, border.color);
-                    if (on(c.line_bit)) {
+                    if (on(legacy_border_color_bit(b))) w.write_color(c.color, border.color);
+                    if (on(legacy_border_weight_bit(b))) {
                         w.write_i16(c.weight, border.line_weight.to_dxf());
                         w.write_byte(c.visibility, border.visible ? 1 : 0);
                     }

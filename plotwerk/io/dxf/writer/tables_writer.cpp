@@ -74,10 +74,10 @@ DxfResult<void> SectionWriter::write_table_xdata(Handle entry, std::span<const E
 
 DxfResult<void> SectionWriter::write_table_annotative_xdata(Handle entry, bool annotative) {
     const ExtendedData* stored = stored_xdata(doc_, entry);
-    if (!annotative && !(stored && stored->get_record("AcadAnnotative"))) return write_table_xdata(entry, {});
-    ExtendedDataRecord rec("AcadAnnotative");
-    rec.values = {XDataValue::string("AnnotativeData"), XDataValue::control_string("{"), XDataValue::integer16(1),
-                  XDataValue::integer16(annotative ? 1 : 0), XDataValue::control_string("}")};
+    // A cleared flag is written over a stored record, so that it reads back.
+    if (!annotative && !(stored && stored->get_record(kAnnotativeApplication)))
+        return write_table_xdata(entry, {});
+    const ExtendedDataRecord rec = annotative_record(annotative);
     return write_table_xdata(entry, std::span(&rec, 1));
 }
 

@@ -71,14 +71,19 @@ std::optional<CellStyleRecord> cell_style_record_for(const NamedTableCellStyle& 
     std::int32_t edge = 0;
     for (const auto& [code, text] : style.data.pairs) {
         const std::string_view t = trim_white_space(text);
-        const auto i32 = [&] { return static_cast<std::int32_t>(parse_decimal_i64(t).value_or(0)); };
-        const auto real = [&] { return parse_decimal_double(t).value_or(0.0); };
-        const auto handle = [&] { return parse_handle_text(t).value_or(Handle{}); };
+        // Each value as the DXF reader of the style reads it.
+        const auto i32 = [&] { return parse_integer_or_zero<std::int32_t>(t); };
+        const auto real = [&] { return parse_double_or_zero(t); };
+        const auto handle = [&] { return parse_dxf_handle(t); };
         const auto set_colour = [&](Color& c) {
-            const std::int32_t v = i32();
-            c = code == 420 ? Color::rgb(static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                                         static_cast<std::uint8_t>(v))
-                            : Color::from_index(static_cast<std::int16_t>(v));
+            if (code == 420) {
+                const std::uint32_t v = true_color_bits(t).value_or(0);
+                c = Color::rgb(static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v));
+            } else {
+                const std::optional<std::int16_t> index = parse_decimal_integer<std::int16_t>(t);
+                c = index ? Color::from_index(*index) : Color::by_layer();
+            }
         };
         if (code == 1) {
             if (t == "TABLEFORMAT_BEGIN") at = Block::Table, table = true;

@@ -22,17 +22,6 @@ D read_body(DwgMergedReader& r, DwgVersion dwg, std::optional<DxfVersion> dxf = 
     return d;
 }
 
-// The kind of an xrecord or payload reference from its handle code.
-std::uint8_t reference_kind(std::uint8_t code) {
-    switch (code) {
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    case 5: return 4;
-    default: return 255;
-    }
-}
-
 // Little-endian numbers inside an xrecord's packed block.
 class BlockCursor {
 public:
@@ -265,7 +254,7 @@ XRecordData read_xrecord(DwgMergedReader& r) {
            r.handle_remaining_bits() >= 8) {
         const DwgHandleReference ref = r.read_handle_reference(r.own_handle);
         if (ref.handle == 0) break;
-        d.references.push_back({Handle(ref.handle), reference_kind(ref.code)});
+        d.references.push_back({Handle(ref.handle), reference_kind_of_code(ref.code)});
     }
     std::size_t next = 0;
     for (XRecordEntry& e : d.entries) {

@@ -219,36 +219,11 @@ std::optional<std::vector<XDataValue>> DwgObjectWriter::existing_xdata_values(co
 }
 
 std::optional<EedBlock> DwgObjectWriter::annotative_eed_block_for_handle(Handle handle, bool annotative) const {
-    const std::optional<std::vector<XDataValue>> existing =
-        existing_xdata_values(*document, dxf_version, handle, "AcadAnnotative");
-    if (existing) {
-        for (const XDataValue& v : *existing)
-            if (v.kind() == XDataValue::Kind::String && *v.as_text() == "AnnotativeData") annotative = true;
-    }
-    if (!annotative) return std::nullopt;
-    const AppId* app = document->app_ids.get("AcadAnnotative");
-    if (!app) return std::nullopt;
-    std::vector<std::byte> out;
-    constexpr std::string_view kText = "AnnotativeData";
-    put_byte(out, 0);
-    if (version >= DwgVersion::AC21) {
-        put_le(out, static_cast<std::uint16_t>(kText.size()));
-        for (char ch : kText) put_le(out, static_cast<std::uint16_t>(ch));
-    } else {
-        put_byte(out, static_cast<std::uint8_t>(kText.size()));
-        put_byte(out, 0);
-        put_byte(out, 0);
-        for (char ch : kText) put_byte(out, static_cast<std::uint8_t>(ch));
-    }
-    put_byte(out, 2);
-    put_byte(out, 0);
-    put_byte(out, 70);
-    put_le(out, std::int16_t{1});
-    put_byte(out, 70);
-    put_le(out, std::int16_t{1});
-    put_byte(out, 2);
-    put_byte(out, 1);
-    return EedBlock{app->handle.value, std::move(out)};
+    // As in a DXF file: the flag is the drawing's, and a cleared one is
+    // written over a record the style holds, so that it reads back.
+    if (!annotative && !existing_xdata_values(*document, dxf_version, handle, kAnnotativeApplication))
+        return std::nullopt;
+    return encode_xdata_record(annotative_record(annotative));
 }
 
 std::optional<Handle> DwgObjectWriter::extension_dictionary_handle(Handle handle) const {

@@ -70,29 +70,24 @@ DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
     const objects::ProxyPayloadSplit split = fields.split(d.payload.size());
 
     w.write_common_non_entity_data(tc::kProxyObject, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
+    proxy_walk::ProxyHead head{class_id, d.class_name, format, fields.data_is_dxf};
+    if (head.class_name.empty())
+        for (const DxfClass& c : w.document->classes)
+            if (c.class_number == class_id) {
+                head.class_name = c.dxf_name;
+                break;
+            }
+    write_proxy_head(w, head);
     DwgBitWriter& m = w.merged.main();
-    m.write_bit_long(class_id);
-    if (w.version >= DwgVersion::AC18) {
-        std::string name = d.class_name;
-        if (name.empty())
-            for (const DxfClass& c : w.document->classes)
-                if (c.class_number == class_id) {
-                    name = c.dxf_name;
-                    break;
-                }
-        w.merged.text_stream().write_variable_text(name);
-    }
-    if (w.dxf_version < DxfVersion::AC1032) {
-        m.write_bit_long(static_cast<std::int32_t>(format));
-    } else {
-        m.write_bit_long(static_cast<std::int32_t>(format & 0xFFFF));
-        m.write_bit_long(static_cast<std::int32_t>(format >> 16));
-    }
-    if (w.version >= DwgVersion::AC15) m.write_bit(fields.data_is_dxf);
     write_bits(d.payload, 0, split.data_bits, [&](bool b) { m.write_bit(b); });
     write_bits(d.payload, split.string_from, split.string_bits, [&](bool b) { w.merged.write_text_bit(b); });
     write_references(w, p.references);
     return w.register_object(p.handle);
+}
+
+void write_proxy_head(DwgObjectWriter& w, proxy_walk::ProxyHead head) {
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
+    proxy_walk::walk(io, head);
 }
 
 void write_references(DwgObjectWriter& w, std::span<const ProxyObjectReference> references) {
@@ -128,12 +123,7 @@ DxfResult<void> write_registered_class_proxy(DwgObjectWriter& w, const Registere
     const sp::ProxyPayload envelope =
         sp::encode_registered_class_envelope(o.data.class_name, implementation, o.properties, stored);
     w.write_common_non_entity_data(kProxyObject, o.handle, o.owner_handle, o.reactors, o.xdictionary_handle);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_long(kProxyObject);
-    if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(o.data.class_name);
-    if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
-    m.write_bit_long(0);
-    if (w.version >= DwgVersion::AC15) m.write_bit(true);
+    write_proxy_head(w, {kProxyObject, o.data.class_name, 0, true});
     write_registered_payload(w, envelope.data(), envelope.bit_count, o.references);
     return w.register_object(o.handle);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/proxy_walk.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -22,6 +23,8 @@ void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::u
     }
 }
 
+// The head of a proxy record, object or entity, in front of its data.
+void write_proxy_head(DwgObjectWriter& w, proxy_walk::ProxyHead head);
 // Each reference into the handle stream, with the reference code of its
 // kind.
 void write_references(DwgObjectWriter& w, std::span<const ProxyObjectReference> references);

@@ -177,20 +177,6 @@ const Material* advanced_material_of(const CadDocument& doc, const XRecord& x) {
     return m;
 }
 
-// Reference kinds 1 to 4 (soft owner, hard owner, soft pointer, hard
-// pointer) as handle reference codes; anything else has no code of its own.
-std::optional<std::uint8_t> reference_code(std::uint8_t kind) {
-    if (kind >= 1 && kind <= 4) return static_cast<std::uint8_t>(kind + 1);
-    return std::nullopt;
-}
-
-std::uint8_t code_for_group(std::int32_t group) {
-    if (group <= 339) return 4;
-    if (group <= 349) return 5;
-    if (group <= 359) return 2;
-    return 3;
-}
-
 }  // namespace
 
 bool DwgObjectWriter::source_version_matches(std::uint8_t source) const {
@@ -260,7 +246,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
         queue_if_object(handle);
     };
     if (x.references_flag) {
-        for (const XRecordReference& r : x.references) put(reference_code(r.kind).value_or(0), r.handle);
+        for (const XRecordReference& r : x.references) put(reference_code_of_kind(r.kind), r.handle);
     } else {
         std::size_t i = 0;
         for (const XRecordEntry& e : x.entries) {
@@ -272,11 +258,15 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
             } else if (stored) {
                 handle = stored->handle;
             }
-            const std::optional<std::uint8_t> code = stored ? reference_code(stored->kind) : std::nullopt;
-            put(code.value_or(code_for_group(e.code)), handle);
+            // A reference of no known kind takes the kind of its group.
+            const ReferenceKind kind = stored && stored->kind != ReferenceKind::None
+                                           ? stored->kind
+                                           : reference_kind_of_handle_group(e.code);
+            put(reference_code_of_kind(kind), handle);
             ++i;
         }
-        for (; i < x.references.size(); ++i) put(reference_code(x.references[i].kind).value_or(0), x.references[i].handle);
+        for (; i < x.references.size(); ++i)
+            put(reference_code_of_kind(x.references[i].kind), x.references[i].handle);
     }
     (void)register_object(x.handle);
 }

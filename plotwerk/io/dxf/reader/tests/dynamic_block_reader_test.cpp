@@ -381,6 +381,8 @@ TEST(DynamicDxfFieldsStore, EvaluationExpressionValues) {
         {{{1, ""}, {70, "90"}, {90, "12"}}, 90, std::int32_t{12}},
         {{{70, "70"}}, 70, std::int16_t{0}},
         {{{70, "70"}, {70, "-5"}}, 70, std::int16_t{-5}},
+        // A value beyond 16 bits is no 16-bit value, as in a user parameter.
+        {{{70, "70"}, {70, "65541"}}, 70, std::int16_t{0}},
         {{{70, "40"}, {40, "1.5"}, {140, "2.5"}}, 40, 2.5},
         {{{70, "40"}, {40, "1.5"}}, 40, 1.5},
         {{{70, "11"}, {11, "1"}, {21, "2"}}, 11, Vector2{1, 2}},
@@ -447,6 +449,8 @@ TEST(DynamicBlockParameters, UserParameterValueByType) {
     };
     const Case cases[] = {
         {{{70, "70"}, {70, "5"}}, 70, std::int16_t{5}, 0},
+        // Read as the evaluation expression's value: not its low 16 bits.
+        {{{70, "70"}, {70, "65541"}}, 70, std::int16_t{0}, 0},
         {{{90, "12"}, {70, "90"}, {90, "100000"}}, 90, std::int32_t{100000}, 12},
         {{{70, "1"}, {1, "v"}}, 1, std::string("v"), 0},
         {{{70, "40"}, {40, "0.5"}}, 40, 0.5, 0},

@@ -354,7 +354,8 @@ TEST(XRecordReader, TypedEntriesReferencesAndCommonGroups) {
         {100, V(std::string("AcDbOther"))},
     };
     EXPECT_EQ(x.entries, expected);
-    EXPECT_EQ(x.references, (std::vector<XRecordReference>{{Handle(0x20), 3}, {Handle(0x21), 2}}));
+    EXPECT_EQ(x.references, (std::vector<XRecordReference>{{Handle(0x20), ReferenceKind::SoftPointer},
+                                                           {Handle(0x21), ReferenceKind::HardOwner}}));
     EXPECT_TRUE(x.raw_data.empty());
     EXPECT_TRUE(x.entries_authoritative);
 }

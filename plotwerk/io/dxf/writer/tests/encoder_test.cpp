@@ -485,10 +485,12 @@ TEST(WriterHelpers, ExtendedData) {
               "1001\r\nAPP\r\n1000\r\ns\r\n1002\r\n{\r\n1003\r\nL\r\n1004\r\n0102\r\n1005\r\nA\r\n"
               "1013\r\n0.0\r\n1023\r\n0.0\r\n1033\r\n0.0\r\n1040\r\n1.0\r\n1041\r\n2.0\r\n1042\r\n3.0\r\n"
               "1071\r\n    -1\r\n");
-    EXPECT_EQ(text_of([](auto& w) { return write_annotative_xdata(w, true); }),
+    const std::vector<ExtendedDataRecord> annotative{annotative_record(true), annotative_record(false)};
+    EXPECT_EQ(text_of([&](auto& w) { return write_xdata(w, annotative); }),
               "1001\r\nAcadAnnotative\r\n1000\r\nAnnotativeData\r\n1002\r\n{\r\n1070\r\n     1\r\n1070\r\n     1\r\n"
+              "1002\r\n}\r\n"
+              "1001\r\nAcadAnnotative\r\n1000\r\nAnnotativeData\r\n1002\r\n{\r\n1070\r\n     1\r\n1070\r\n     0\r\n"
               "1002\r\n}\r\n");
-    EXPECT_EQ(text_of([](auto& w) { return write_annotative_xdata(w, false); }), "");
 }
 
 }  // namespace

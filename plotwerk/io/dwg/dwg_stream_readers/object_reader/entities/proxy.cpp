@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/proxy_walk.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 namespace {
@@ -40,7 +41,7 @@ ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference)
     }
     out.text = ProxyPayload::from_data(text_bytes, bit_count_of(t), true);
 
-    out.handles = read_payload_references(r, reference, false);
+    out.references = read_payload_references(r, reference, false);
     return out;
 }
 
@@ -68,28 +69,21 @@ std::vector<ProxyObjectReference> read_payload_references(DwgMergedReader& r, st
 
 ProxyEntityResult read_proxy_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,
                                     const std::vector<std::byte>& graphics, std::uint64_t reference) {
-    DwgBitReader& m = r.main();
+    proxy_walk::ProxyHead head;
+    proxy_walk::Reading io{r, dwg, dxf};
+    proxy_walk::walk(io, head);
     ProxyEntityData d;
-    d.application_class_id = static_cast<std::uint32_t>(m.read_bit_long());
-    if (dxf < DxfVersion::AC1018) {
-        d.format_word = static_cast<std::uint32_t>(m.read_bit_long());
-    } else {
-        d.class_name = detail::read_tv(r);
-        if (dxf < DxfVersion::AC1032) {
-            d.format_word = static_cast<std::uint32_t>(m.read_bit_long());
-        } else {
-            const auto version = static_cast<std::uint32_t>(m.read_bit_long());
-            const auto maintenance = static_cast<std::uint32_t>(m.read_bit_long());
-            d.format_word = maintenance << 16 | (version & 0xFFFF);
-        }
-    }
+    d.application_class_id = static_cast<std::uint32_t>(head.class_id);
+    d.class_name = std::move(head.class_name);
+    d.format_word = head.format;
     d.version = d.format_word & 0xFFFF;
     d.maintenance_release = d.format_word >> 16;
-    if (dwg >= DwgVersion::AC15) d.data_format = m.read_bit();
+    d.data_format = head.data_is_dxf;
     d.payload = read_proxy_payload(r, reference);
 
     if (auto envelope = objects::semantic_property::decode_registered_class_envelope(d.payload.main))
-        return RegisteredClassData{std::move(*envelope), std::move(d.payload.text), std::move(d.payload.handles)};
+        return RegisteredClassData{std::move(*envelope), std::move(d.payload.text),
+                                   std::move(d.payload.references)};
 
     const auto bytes = detail::to_octets(graphics);
     d.graphics = ProxyPayload::from_data(bytes, bit_count_of(static_cast<std::int64_t>(bytes.size()) * 8), false);

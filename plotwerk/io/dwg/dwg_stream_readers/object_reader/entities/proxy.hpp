@@ -23,7 +23,7 @@ using objects::semantic_property::ProxyPayload;
 struct ProxyPayloadData {
     ProxyPayload main;
     ProxyPayload text;
-    std::vector<ProxyObjectReference> handles;
+    std::vector<ProxyObjectReference> references;
 };
 
 struct ProxyEntityData {
@@ -41,7 +41,7 @@ struct ProxyEntityData {
 struct RegisteredClassData {
     objects::semantic_property::RegisteredClassEnvelope envelope;
     ProxyPayload text;
-    std::vector<ProxyObjectReference> handles;
+    std::vector<ProxyObjectReference> references;
 };
 
 using ProxyEntityResult = std::variant<ProxyEntityData, RegisteredClassData>;

@@ -4,6 +4,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/cell_values.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_table.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -122,15 +123,6 @@ TableCell read_cell(DwgMergedReader& r, DwgVersion dwg) {
 
 std::uint64_t widened(std::int32_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
 
-// The border edges of the older cell overrides: the style border, its
-// colour bit and its line weight bit.
-struct LegacyEdge {
-    std::size_t border;
-    std::uint32_t color_bit;
-    std::uint32_t weight_bit;
-};
-constexpr LegacyEdge kLegacyEdges[] = {{0, 0x40, 0x400}, {1, 0x80, 0x800}, {2, 0x100, 0x1000}, {3, 0x200, 0x2000}};
-
 // The override data of one cell of the older layout, as a cell style.
 CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) {
     DwgBitReader& m = r.main();
@@ -143,16 +135,17 @@ CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) 
     // layout takes.
     s.legacy_override_flags = flags;
     s.property_override_flags = legacy_override_properties(flags);
-    if (flags & 0x1) s.alignment = m.read_bit_short();
-    if (flags & 0x2) s.background_fill = !m.read_bit();
-    if (flags & 0x4) s.background_color = read_cmc(r);
-    if (flags & 0x8) s.content_color = read_cmc(r);
-    if (flags & 0x10) s.text_style = read_optional_h(r);
-    if (flags & 0x20) s.text_height = m.read_bit_double();
-    for (const LegacyEdge& e : kLegacyEdges) {
-        CellBorder& b = s.borders[e.border];
-        if (flags & e.color_bit) b.color = read_cmc(r);
-        if (flags & e.weight_bit) {
+    if (flags & kLegacyAlignment) s.alignment = m.read_bit_short();
+    if (flags & kLegacyFill) s.background_fill = !m.read_bit();
+    if (flags & kLegacyFillColor) s.background_color = read_cmc(r);
+    if (flags & kLegacyTextColor) s.content_color = read_cmc(r);
+    if (flags & kLegacyTextStyle) s.text_style = read_optional_h(r);
+    if (flags & kLegacyTextHeight) s.text_height = m.read_bit_double();
+    // The borders top, right, bottom, left.
+    for (unsigned k = 0; k < 4; ++k) {
+        CellBorder& b = s.borders[k];
+        if (flags & legacy_border_color_bit(k)) b.color = read_cmc(r);
+        if (flags & legacy_border_weight_bit(k)) {
             b.line_weight = line_weight_from_word(m.read_bit_short());
             if (m.read_bit_short() == 0) b.visible = false;
         }
@@ -299,38 +292,10 @@ TableEntityData read_table(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     TableEntityData d;
     d.insert = read_insert(r, dwg);
     if (dwg >= DwgVersion::AC24) {
-        TableRecordWords& w = d.words;
-        w.head_byte = m.read_byte();
-        d.further_handle = read_h(r);
-        w.head_word = u32(m.read_bit_long());
-        w.head_flag = dxf > DxfVersion::AC1024 ? u32(m.read_bit_long()) : (m.read_bit() ? 1 : 0);
+        entity_walk::Reading io{r, dwg, dxf};
         // The embedded content is always in the AC1024 form.
-        static_cast<TableContentData&>(d) = read_table_content(r, DwgVersion::AC24);
-        w.tail_short = m.read_bit_short();
-        d.horizontal_direction = m.read_3bit_double();
-        w.has_break_data = u32(m.read_bit_long());
-        if (w.has_break_data == 1u) {
-            d.break_option_flags = u32(m.read_bit_long());
-            d.break_flow_direction = u32(m.read_bit_long());
-            d.break_spacing = m.read_bit_double();
-            for (std::uint32_t& v : w.break_values) v = u32(m.read_bit_long());
-            const std::int64_t heights = r.read_count();
-            for (std::int64_t i = 0; i < heights && more(r); ++i) {
-                TableBreakHeightData h;
-                h.position = m.read_3bit_double();
-                h.height = m.read_bit_double();
-                h.flags = u32(m.read_bit_long());
-                d.break_heights.push_back(h);
-            }
-        }
-        const std::int64_t ranges = r.read_count();
-        for (std::int64_t i = 0; i < ranges && more(r); ++i) {
-            TableBreakRowRangeData g;
-            g.position = m.read_3bit_double();
-            g.first_row = u32(m.read_bit_long());
-            g.last_row = u32(m.read_bit_long());
-            d.break_row_ranges.push_back(g);
-        }
+        entity_walk::walk_table_head(
+            io, d, [&] { static_cast<TableContentData&>(d) = read_table_content(r, DwgVersion::AC24); });
         return d;
     }
 

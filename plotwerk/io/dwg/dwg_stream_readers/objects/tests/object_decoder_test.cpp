@@ -81,8 +81,8 @@ TEST(ObjectDecoders, XRecordBlock) {
         EXPECT_FALSE(d.complete);
         EXPECT_EQ(d.cloning_flag, 6);
         ASSERT_EQ(d.references.size(), 2u);
-        EXPECT_EQ(d.references[0].kind, 2);
-        EXPECT_EQ(d.references[1].kind, 3);
+        EXPECT_EQ(d.references[0].kind, ReferenceKind::HardOwner);
+        EXPECT_EQ(d.references[1].kind, ReferenceKind::SoftPointer);
         EXPECT_EQ(d.data_size, static_cast<std::int32_t>(block.size()));
     }
 

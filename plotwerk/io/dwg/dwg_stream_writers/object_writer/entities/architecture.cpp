@@ -47,7 +47,7 @@ DxfResult<Body> extract_body(std::string_view what, std::string_view class_name,
     if (auto e = stream_error(r)) return std::unexpected(std::move(*e));
     body.data = std::move(rest.main);
     body.string_data = std::move(rest.text);
-    body.references = std::move(rest.handles);
+    body.references = std::move(rest.references);
     return body;
 }
 

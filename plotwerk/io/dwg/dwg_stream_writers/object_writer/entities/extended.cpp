@@ -44,12 +44,7 @@ DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& 
     // A class entity with properties travels as a proxy holding them.
     if (d.variant == V::RegisteredClass && !d.properties.empty()) {
         w.write_common_entity_data(tc::kProxyEntity, x.common);
-        DwgBitWriter& m = w.merged.main();
-        m.write_bit_long(tc::kProxyEntity);
-        if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(name);
-        if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
-        m.write_bit_long(0);
-        if (w.version >= DwgVersion::AC15) m.write_bit(true);
+        write_proxy_head(w, {tc::kProxyEntity, std::string(name), 0, true});
         write_payload(w, sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload), d);
         return w.register_object(x.common.handle);
     }

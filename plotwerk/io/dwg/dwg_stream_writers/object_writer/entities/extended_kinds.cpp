@@ -138,15 +138,8 @@ std::string proxy_class_name(const DwgObjectWriter& w, const ProxyEntityData& d)
 
 void proxy_entity(Out& o, const ProxyEntityData& d) {
     DwgObjectWriter& w = o.w;
-    o.bl(static_cast<std::int32_t>(d.class_id));
-    if (w.dxf_version >= DxfVersion::AC1018) o.t(proxy_class_name(w, d));
-    if (w.dxf_version < DxfVersion::AC1032) {
-        o.bl(static_cast<std::int32_t>((d.maintenance_version << 16) + (d.version & 0xFFFF)));
-    } else {
-        o.bl(static_cast<std::int32_t>(d.version));
-        o.bl(static_cast<std::int32_t>(d.maintenance_version));
-    }
-    if (w.version >= DwgVersion::AC15) o.b(d.data_is_dxf);
+    write_proxy_head(w, {static_cast<std::int32_t>(d.class_id), proxy_class_name(w, d),
+                         d.maintenance_version << 16 | (d.version & 0xFFFF), d.data_is_dxf});
     write_proxy_bits(w, d.data, false);
     write_proxy_bits(w, d.string_data, true);
     for (const ProxyObjectReference& r : d.references) o.h(reference_code_of_kind(r.kind), r.handle);

@@ -10,6 +10,7 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/table_content_object.hpp"
+#include "plotwerk/io/dwg/entity_walk_table.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "support/saturating_cast.hpp"
@@ -303,10 +304,6 @@ std::int32_t row_style_id(const TableEntity& table, std::size_t i, bool any_stor
     return 3;
 }
 
-// The cell style property a table's flow direction is kept as: flow from
-// bottom to top.
-constexpr std::uint32_t kFlowUpward = 0x10000;
-
 // The table-wide overrides of a table read from DXF have no record of
 // their own in this layout: the margins and the flow direction go into the
 // table's own cell style and the values kept per row type (title, header,
@@ -325,8 +322,8 @@ std::optional<CellStyle> table_override_style(const TableEntity& table) {
     // word holds whether it runs upward: a direction of 0 comes back as
     // 0, any other as 1 (upward, the only other direction there is).
     if (o.flags & 0x4) {
-        s.property_flags |= kFlowUpward;
-        if (o.flow_direction.value_or(0) != 0) s.property_override_flags |= kFlowUpward;
+        s.property_flags |= kFlowUpwardProperty;
+        if (o.flow_direction.value_or(0) != 0) s.property_override_flags |= kFlowUpwardProperty;
     }
     return s;
 }
@@ -360,7 +357,7 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
     bool any = false;
     if (auto c = row_type_entry(o.flags, 5, k, o.text_colors)) {
         s.content_color = *c;
-        s.content_override_flags |= 0x20;
+        s.content_override_flags |= kContentColorProperty;
         any = true;
     }
     // Fill on (0x100..) and fill colour (0x800..) share the background:
@@ -371,23 +368,23 @@ std::optional<CellStyle> row_override_style(const TableEntity& table, const Tabl
     const std::optional<bool> fill = row_type_entry(o.flags, 8, k, o.fill_on);
     const std::optional<Color> fill_color = row_type_entry(o.flags, 11, k, o.fill_colors);
     if (fill_color) s.background_color = *fill_color;
-    if (fill) s.property_flags |= 0x200;
-    if (fill ? *fill : fill_color.has_value()) s.property_override_flags |= 0x200;
+    if (fill) s.property_flags |= kBackgroundProperty;
+    if (fill ? *fill : fill_color.has_value()) s.property_override_flags |= kBackgroundProperty;
     any = any || fill || fill_color;
     if (auto a = row_type_entry(o.flags, 14, k, o.alignments)) {
         s.alignment = *a;
-        s.property_override_flags |= 0x10;
+        s.property_override_flags |= kAlignmentProperty;
         any = true;
     }
     if (o.flags >> (17 + k) & 1u) {
         if (auto h = row_type_entry(o.flags, 17, k, o.handles); h && !h->is_null()) s.text_style = *h;
         if (auto n = row_type_entry(o.flags, 17, k, o.text_style_names)) s.text_style_name = *n;
-        s.content_override_flags |= 0x40;
+        s.content_override_flags |= kTextStyleProperty;
         any = true;
     }
     if (auto h = row_type_entry(o.flags, 20, k, o.text_heights)) {
         s.text_height = *h;
-        s.content_override_flags |= 0x80;
+        s.content_override_flags |= kTextHeightProperty;
         any = true;
     }
     // The border overrides of the row type, bits 6k to 6k + 5 of each word
@@ -466,16 +463,17 @@ void write_legacy_cell_overrides(DwgObjectWriter& w, const TableCell& cell, cons
     const std::uint32_t f = s.legacy_override_flags;
     m.write_bit_long(bl(f));
     m.write_byte(static_cast<std::uint8_t>(cell.virtual_edge));
-    if (f & 0x1) m.write_bit_short(s.alignment);
-    if (f & 0x2) m.write_bit(!s.background_fill);
-    if (f & 0x4) write_legacy_color(w, s.background_color);
-    if (f & 0x8) write_legacy_color(w, s.content_color);
-    if (f & 0x10) w.merged.handles().write_handle(5, style_reference(w, s.text_style, s.text_style_name));
-    if (f & 0x20) m.write_bit_double(s.text_height);
+    if (f & kLegacyAlignment) m.write_bit_short(s.alignment);
+    if (f & kLegacyFill) m.write_bit(!s.background_fill);
+    if (f & kLegacyFillColor) write_legacy_color(w, s.background_color);
+    if (f & kLegacyTextColor) write_legacy_color(w, s.content_color);
+    if (f & kLegacyTextStyle)
+        w.merged.handles().write_handle(5, style_reference(w, s.text_style, s.text_style_name));
+    if (f & kLegacyTextHeight) m.write_bit_double(s.text_height);
     for (unsigned k = 0; k < 4; ++k) {
         const CellBorder& b = s.borders[k];
-        if (f & (0x40u << k)) write_legacy_color(w, b.color);
-        if (f & (0x400u << k)) {
+        if (f & legacy_border_color_bit(k)) write_legacy_color(w, b.color);
+        if (f & legacy_border_weight_bit(k)) {
             m.write_bit_short(static_cast<std::int16_t>(line_weight_word(b.line_weight)));
             m.write_bit_short(b.visible ? 1 : 0);
         }
@@ -642,39 +640,25 @@ DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
     }
     // The words around the content as a DWG read kept them; the head
     // handle is the table's further handle.
-    const TableRecordWords& words = table.words;
-    m.write_byte(words.head_byte);
-    h.write_handle(4, value_of(table.further_handle));
-    m.write_bit_long(bl(words.head_word));
-    if (w.dxf_version == DxfVersion::AC1024) m.write_bit(words.head_flag != 0);
-    else m.write_bit_long(bl(words.head_flag));
-    // The entity keeps no name or description of its content.
-    write_table_content(w, table, "", "");
-    m.write_bit_short(words.tail_short);
-    m.write_3bit_double(p3(table.direction));
+    object_reader::entities::TableEntityData d;
+    d.words = table.words;
     // The word as read; a table made otherwise has break data when it has
     // options, break heights or a spacing.
     const bool derived = table.break_option_flags != 0 || !table.break_data.empty() || table.break_spacing != 0.0;
-    const std::uint32_t has_breaks = words.has_break_data.value_or(derived ? 1 : 0);
-    m.write_bit_long(bl(has_breaks));
-    if (has_breaks == 1) {
-        m.write_bit_long(bl(table.break_option_flags));
-        m.write_bit_long(table.break_flow_direction);
-        m.write_bit_double(table.break_spacing);
-        for (std::uint32_t v : words.break_values) m.write_bit_long(bl(v));
-        m.write_bit_long(bl(table.break_data.size()));
-        for (const TableBreakData& b : table.break_data) {
-            m.write_3bit_double(p3(b.point));
-            m.write_bit_double(b.value);
-            m.write_bit_long(b.flags);
-        }
-    }
-    m.write_bit_long(bl(table.break_ranges.size()));
-    for (const TableBreakRange& r : table.break_ranges) {
-        m.write_3bit_double(p3(r.point));
-        m.write_bit_long(r.start);
-        m.write_bit_long(r.end);
-    }
+    d.words.break_data_word = table.words.break_data_word.value_or(derived ? 1 : 0);
+    d.further_handle = table.further_handle.value_or(Handle{});
+    d.horizontal_direction = p3(table.direction);
+    d.break_option_flags = table.break_option_flags;
+    d.break_flow_direction = table.break_flow_direction;
+    d.break_spacing = table.break_spacing;
+    for (const TableBreakData& b : table.break_data)
+        d.break_heights.push_back({p3(b.point), b.value, static_cast<std::uint32_t>(b.flags)});
+    for (const TableBreakRange& r : table.break_ranges)
+        d.break_row_ranges.push_back(
+            {p3(r.point), static_cast<std::uint32_t>(r.start), static_cast<std::uint32_t>(r.end)});
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
+    // The entity keeps no name or description of its content.
+    entity_walk::walk_table_head(io, d, [&] { write_table_content(w, table, "", ""); });
     return w.register_object(table.common.handle);
 }
 

@@ -187,17 +187,27 @@ TEST(DwgObjectWriterExtendedData, AnnotativeBlock) {
     CadDocument doc = drawing(DxfVersion::AC1015);
     if (!doc.app_ids.get("AcadAnnotative")) doc.app_ids.add(AppId::make("AcadAnnotative")).value();
     doc.app_ids.get_mut("AcadAnnotative")->handle = Handle(0x99);
+    // A style that holds the record already, written with its flag cleared.
+    ExtendedData stored;
+    stored.add_record(annotative_record(true));
+    doc.object_xdata.insert_or_assign(Handle(0x11), stored);
     auto w = DwgObjectWriter::create(doc).value();
     EXPECT_FALSE(w.annotative_eed_block_for_handle(Handle(0x10), false));
-    auto block = w.annotative_eed_block_for_handle(Handle(0x10), true);
-    ASSERT_TRUE(block);
-    EXPECT_EQ(block->first, 0x99u);
-    Bytes expected = bytes_of({0x00, 0x0E, 0x00, 0x00});
     const Bytes text = text_bytes("AnnotativeData");
-    expected.insert(expected.end(), text.begin(), text.end());
-    const Bytes tail = bytes_of({0x02, 0x00, 0x46, 0x01, 0x00, 0x46, 0x01, 0x00, 0x02, 0x01});
-    expected.insert(expected.end(), tail.begin(), tail.end());
-    EXPECT_EQ(block->second, expected);
+    for (const auto& [handle, flag] : {std::pair{Handle(0x10), true}, std::pair{Handle(0x11), false}}) {
+        SCOPED_TRACE(flag);
+        auto block = w.annotative_eed_block_for_handle(handle, flag);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->first, 0x99u);
+        // The string "AnnotativeData" (length, code page, bytes), "{", 1,
+        // the drawing's flag, "}".
+        const Bytes& b = block->second;
+        ASSERT_EQ(b.size(), 4 + text.size() + 10);
+        EXPECT_EQ((Bytes(b.begin(), b.begin() + 2)), bytes_of({0x00, 0x0E}));
+        EXPECT_EQ((Bytes(b.begin() + 4, b.begin() + 4 + static_cast<std::ptrdiff_t>(text.size()))), text);
+        EXPECT_EQ((Bytes(b.end() - 10, b.end())),
+                  bytes_of({0x02, 0x00, 0x46, 0x01, 0x00, 0x46, flag ? 1u : 0u, 0x00, 0x02, 0x01}));
+    }
 }
 
 DwgObjectReader reader_of(const ObjectsSectionOutput& out, DxfVersion v) {

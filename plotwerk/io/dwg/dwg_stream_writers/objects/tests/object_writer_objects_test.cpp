@@ -123,7 +123,7 @@ TEST_P(ObjectsBuildBack, XRecordEntriesAndReferences) {
     EXPECT_EQ(x.entries, sent.entries);
     ASSERT_EQ(x.references.size(), 1u);
     EXPECT_EQ(x.references[0].handle, d.f.walls);
-    EXPECT_EQ(x.references[0].kind, 4);  // hard pointer, from the 340 group
+    EXPECT_EQ(x.references[0].kind, ReferenceKind::HardPointer);  // from the 340 group
     if (GetParam() >= DxfVersion::AC1015) {
         EXPECT_EQ(x.cloning_flag, 3);
     }
@@ -245,9 +245,11 @@ TEST(XRecordData, ReferencesPairedWithEntriesThenTheRest) {
     ObjectsDrawing d = objects_drawing(DxfVersion::AC1024);
     XRecord& x = *d.f.doc.objects.find_mut(d.xrecord)->get_if_mut<XRecord>();
     x.entries = {{330, d.f.arc}, {360, std::string("not a handle")}};
-    x.references = {{d.f.walls, 3}, {d.f.circle, 2}, {d.f.point, 4}};
+    using K = ReferenceKind;
+    x.references = {{d.f.walls, K::SoftPointer}, {d.f.circle, K::HardOwner}, {d.f.point, K::HardPointer}};
     const CadDocument back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
-    const std::vector<XRecordReference> expected = {{d.f.arc, 3}, {d.f.circle, 2}, {d.f.point, 4}};
+    const std::vector<XRecordReference> expected = {
+        {d.f.arc, K::SoftPointer}, {d.f.circle, K::HardOwner}, {d.f.point, K::HardPointer}};
     EXPECT_EQ(object<XRecord>(back, d.xrecord).references, expected);
 }
 

@@ -27,12 +27,12 @@ TEST(ProxyPayloadDecoder, RemainingBitsAndHandles) {
     ASSERT_TRUE(r.check_error()) << r.check_error().error().to_string();
     EXPECT_EQ(p.main.bit_count, 13u);
     EXPECT_EQ(p.main.data(), (std::vector<std::uint8_t>{0xB3, 0xC8}));
-    ASSERT_EQ(p.handles.size(), 3u);
-    EXPECT_EQ(p.handles[0].handle, Handle(0x20));
-    EXPECT_EQ(p.handles[0].kind, ReferenceKind::HardOwner);
-    EXPECT_EQ(p.handles[1].kind, ReferenceKind::SoftPointer);
-    EXPECT_EQ(p.handles[2].handle, Handle(0x41));
-    EXPECT_EQ(p.handles[2].kind, ReferenceKind::None);
+    ASSERT_EQ(p.references.size(), 3u);
+    EXPECT_EQ(p.references[0].handle, Handle(0x20));
+    EXPECT_EQ(p.references[0].kind, ReferenceKind::HardOwner);
+    EXPECT_EQ(p.references[1].kind, ReferenceKind::SoftPointer);
+    EXPECT_EQ(p.references[2].handle, Handle(0x41));
+    EXPECT_EQ(p.references[2].kind, ReferenceKind::None);
 }
 
 TEST(ProxyPayloadDecoder, HandleBudgetOfTheFramedSize) {
@@ -43,7 +43,7 @@ TEST(ProxyPayloadDecoder, HandleBudgetOfTheFramedSize) {
     auto r = rec.reader();
     r.handle_stream_size = 20;
     const auto p = read_proxy_payload(r, 0);
-    ASSERT_EQ(p.handles.size(), 1u);
+    ASSERT_EQ(p.references.size(), 1u);
     EXPECT_TRUE(r.check_error());
     // Seven bits left read no handle: 42 bits of type and size, 7 main
     // bits, and 7 bits of padding after them.
@@ -52,7 +52,7 @@ TEST(ProxyPayloadDecoder, HandleBudgetOfTheFramedSize) {
     auto rf = few.reader();
     const auto q = read_proxy_payload(rf, 0);
     EXPECT_EQ(q.main.bit_count, 7u);
-    EXPECT_TRUE(q.handles.empty());
+    EXPECT_TRUE(q.references.empty());
 }
 
 TEST(ProxyEntityDecoder, FormatWordByVersion) {

@@ -341,10 +341,10 @@ TEST_P(ExtendedKindEncoder, ProxyEntity) {
         EXPECT_EQ(b->graphics, p.graphics);
         ASSERT_GE(b->payload.main.bit_count, 21u);
         EXPECT_EQ(sp::ProxyPayload::from_data(b->payload.main.data(), 21, true), p.data);
-        ASSERT_EQ(b->payload.handles.size(), 4u);
+        ASSERT_EQ(b->payload.references.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(b->payload.handles[i].handle, Handle(0x81 + i));
-            EXPECT_EQ(b->payload.handles[i].kind, static_cast<ReferenceKind>(i + 1));
+            EXPECT_EQ(b->payload.references[i].handle, Handle(0x81 + i));
+            EXPECT_EQ(b->payload.references[i].kind, static_cast<ReferenceKind>(i + 1));
         }
     }
 }
