@@ -1,6 +1,8 @@
 #include "plotwerk/document.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/document_table_order.hpp"
@@ -14,37 +16,61 @@ constexpr const char* kHandleExhausted = "handle space exhausted";
 
 std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
 
-// The vertex, face and SEQEND records of a polyface mesh are written with
-// the handles they were read with. One that an entity already holds, or that
-// comes twice in the mesh, would name two records in the written file: it
-// gets a handle of its own, as an entity's handle in use does. The others
-// raise the allocator, so no later handle takes theirs.
-DxfResult<void> place_sub_record_handles(CadDocument& doc, PolyfaceMesh& mesh) {
-    HandleSet seen{mesh.common.handle};
-    auto place = [&](Handle& h) -> DxfResult<void> {
-        if (h.is_null()) return {};
-        if (doc.entity_index.contains(h) || !seen.insert(h).second) {
-            auto fresh = doc.allocate_handle();
-            if (!fresh) return std::unexpected(fresh.error());
-            doc.notifications.notify(kNotificationInfo,
-                                     fmt::format("Polyface mesh {:X}: record handle {:X} already in use; renumbered to {:X}",
-                                                 mesh.common.handle.value, h.value, fresh->value));
-            h = *fresh;
-            seen.insert(h);
-        } else {
-            doc.claim_handle(h);
+// The records an entity is written with besides its own (an insert's
+// attributes and SEQEND, a 3D polyline's vertices, a polyface mesh's
+// vertices, faces and SEQEND) keep the handles they were read with. They
+// raise the allocator, so that no record read later without a handle takes
+// one of theirs. One that an entity already holds, that is the entity's own
+// or that comes twice in the entity would name two records in the written
+// file: it gets a handle of its own, as an entity's handle in use does.
+DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
+    const Handle own = entity.handle();
+    // Mostly the handles ascend and name nothing yet: they are only
+    // claimed, with no set of them made. Otherwise they are claimed too
+    // before any takes a new one, so that none is given a handle that a
+    // later one of them holds.
+    std::uint64_t last = 0, largest = 0;
+    bool ascending = true;
+    for_each_sub_record_handle(std::as_const(entity), [&](Handle h) {
+        if (h.is_null()) return;
+        largest = std::max(largest, h.value);
+        if (!ascending) return;
+        if (h.value <= last || h == own || doc.entity_index.contains(h)) ascending = false;
+        else last = h.value;
+    });
+    doc.claim_handle(Handle(largest));
+    if (ascending) return {};
+    HandleSet seen{own};
+    std::optional<DxfError> failed;
+    for_each_sub_record_handle(entity, [&](Handle& h) {
+        if (failed || h.is_null()) return;
+        if (!doc.entity_index.contains(h) && seen.insert(h).second) return;
+        auto fresh = doc.allocate_handle();
+        if (!fresh) {
+            failed = std::move(fresh.error());
+            return;
         }
-        return {};
-    };
-    for (PolyfaceVertex& v : mesh.vertices)
-        if (auto r = place(v.common.handle); !r) return r;
-    for (PolyfaceFace& f : mesh.faces)
-        if (auto r = place(f.common.handle); !r) return r;
-    if (mesh.seqend_handle) return place(*mesh.seqend_handle);
+        doc.notifications.notify(kNotificationInfo, sub_record_in_use_note(entity, h, *fresh));
+        h = *fresh;
+        seen.insert(h);
+    });
+    if (failed) return std::unexpected(std::move(*failed));
     return {};
 }
 
 }  // namespace
+
+std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh) {
+    return fmt::format("{} handle {:X} already in use; renumbered to {:X}", what, old.value, fresh.value);
+}
+
+std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh) {
+    const char* kind = owner.get_if<Insert>()       ? "Insert"
+                       : owner.get_if<Polyline3D>() ? "3D polyline"
+                       : owner.get_if<PolyfaceMesh>() ? "Polyface mesh"
+                                                      : "Entity";
+    return handle_in_use_note(fmt::format("{} {:X}: record", kind, owner.handle().value), old, fresh);
+}
 
 CadDocument::CadDocument() { initialize_defaults(); }
 CadDocument::CadDocument(const CadDocument&) = default;
@@ -126,8 +152,7 @@ void CadDocument::assign_table_entry_handles() {
 // ---- entities ----
 
 DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
-    if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>())
-        if (auto kept = place_sub_record_handles(*this, *mesh); !kept) return std::unexpected(std::move(kept.error()));
+    if (auto kept = place_sub_record_handles(*this, entity); !kept) return std::unexpected(std::move(kept.error()));
     Handle h = entity.handle();
     // A second entity with a handle in use would shadow the first in the
     // index: it gets a handle of its own. Block begin and end entities
@@ -138,8 +163,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     if (!h.is_null() && entity_index.contains(h) && !entity.get_if<Block>() && !entity.get_if<BlockEnd>()) {
         auto fresh = allocate_handle();
         if (!fresh) return std::unexpected(fresh.error());
-        notifications.notify(kNotificationInfo,
-                             fmt::format("Entity handle {:X} already in use; renumbered to {:X}", h.value, fresh->value));
+        notifications.notify(kNotificationInfo, handle_in_use_note("Entity", h, *fresh));
         entity.set_handle(*fresh);
         return *fresh;
     }

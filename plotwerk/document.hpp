@@ -74,6 +74,16 @@ private:
     std::uint64_t value_;
 };
 
+// The note of a record that takes a new handle because another record holds
+// its own: "{what} handle {old} already in use; renumbered to {fresh}", the
+// handles in upper-case hexadecimal ("Entity handle 2A already in use;
+// renumbered to 3F").
+std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh);
+// The note of a record written with an entity (an attribute, a vertex, a
+// SEQEND) that takes a new handle: "Insert 210: record handle 211 already in
+// use; renumbered to 215" ("3D polyline", "Polyface mesh").
+std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh);
+
 class CadDocument {
 public:
     // A new drawing with its default content.

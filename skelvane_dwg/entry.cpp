@@ -83,6 +83,15 @@ std::string about_input(const fs::path& input, const std::string& message) {
     return fmt::format("{}: {}", input.string(), message);
 }
 
+// What the DWG writer says of the file it wrote (a record written under a
+// new handle), a line each on standard error.
+void print_notes(const plotwerk::NotificationCollection& notes) {
+    for (const plotwerk::Notification& n : notes.notifications()) {
+        const std::string line = n.message + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+}
+
 // The exchange JSON through the drawing builder into DXF or DWG. Model
 // space's records are converted as they are read and made again as they are
 // written, and the DXF goes straight to the partial file rather than through
@@ -104,9 +113,10 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         built.emplace(std::move(*made));
     }
     give_back_freed_memory();
+    plotwerk::NotificationCollection written;
     if (format == OutputFormat::Dwg) {
         const auto source = builder.model_space_source(built->document);
-        if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input, &source); !r)
+        if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input, &source, &written); !r)
             return std::unexpected(write_failure("cannot write the DWG", output, r.error()));
     } else {
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};
@@ -118,6 +128,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         const std::string line = text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
+    print_notes(written);
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return {};
@@ -142,12 +153,14 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     }
     plotwerk::io::dwg::decode_history_bodies(*document);
     document->version = plotwerk::DxfVersion::AC1032;
-    if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input); !r)
+    plotwerk::NotificationCollection written;
+    if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input, nullptr, &written); !r)
         return std::unexpected(write_failure("cannot write DWG", output, r.error()));
     if (damage) {
         *damage += '\n';
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
+    print_notes(written);
     // Say what the file could not carry rather than drop it silently.
     for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {
         const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";

@@ -2,26 +2,71 @@
 // The handles of the records an entity is written with besides its own:
 // an insert's attributes and its SEQEND, a 3D polyline's vertices, a
 // polyface mesh's vertices, faces and SEQEND. The model keeps these as read
-// (the others, such as a polygon mesh's vertices, take new ones when
-// written), so every count of the handles in use must take them in.
+// (the others, such as a polygon mesh's vertices or a 3D polyline's SEQEND,
+// take new ones when written), so every count of the handles in use must
+// take them in.
+
+#include <type_traits>
 
 #include "plotwerk/entities/entity.hpp"
 
 namespace plotwerk {
 
+namespace detail {
+
+template <typename R, typename E>
+auto* sub_record_kind(E& e) {
+    if constexpr (std::is_const_v<E>) return e.template get_if<R>();
+    else return e.template get_if_mut<R>();
+}
+
+}  // namespace detail
+
 // Calls `f` with each kept sub-record handle of the entity, null ones
-// included.
-template <typename F>
-void for_each_sub_record_handle(const EntityType& e, F&& f) {
-    if (const Insert* i = e.get_if<Insert>()) {
-        for (const AttributeEntity& a : i->attributes) f(a.common.handle);
+// included, in the order the records are written: a `const Handle&` of a
+// const entity, a `Handle&` that `f` may change of another.
+template <typename E, typename F>
+    requires std::is_same_v<std::remove_const_t<E>, EntityType>
+void for_each_sub_record_handle(E& e, F&& f) {
+    if (auto* i = detail::sub_record_kind<Insert>(e)) {
+        for (auto& a : i->attributes) f(a.common.handle);
         if (i->seqend_handle) f(*i->seqend_handle);
-    } else if (const Polyline3D* p = e.get_if<Polyline3D>()) {
-        for (const Vertex3DPolyline& v : p->vertices) f(v.handle);
-    } else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) {
-        for (const PolyfaceVertex& v : m->vertices) f(v.common.handle);
-        for (const PolyfaceFace& face : m->faces) f(face.common.handle);
+    } else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) {
+        for (auto& v : p->vertices) f(v.handle);
+    } else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) {
+        for (auto& v : m->vertices) f(v.common.handle);
+        for (auto& face : m->faces) f(face.common.handle);
         if (m->seqend_handle) f(*m->seqend_handle);
+    }
+}
+
+// Whether the entity is written with a SEQEND whose handle the model does
+// not keep (it takes a new one then): a 3D polyline's always, an insert's
+// with attributes or a polyface mesh's when none was read.
+inline bool writes_seqend_without_kept_handle(const EntityType& e) {
+    if (const Insert* i = e.get_if<Insert>()) return !i->attributes.empty() && !i->seqend_handle;
+    if (e.get_if<Polyline3D>()) return true;
+    if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) return !m->seqend_handle;
+    return false;
+}
+
+// Gives the entity a new handle: the record it was read with goes (it
+// holds the old one), and the records written with it that name it as
+// their owner (an insert's attributes, a polyface mesh's vertices and
+// faces) name it again.
+inline void renumber_entity(EntityType& e, Handle fresh) {
+    const Handle old = e.handle();
+    EntityCommon& common = e.common_mut();
+    common.handle = fresh;
+    common.raw_record.reset();
+    auto member = [&](EntityCommon& c) {
+        if (c.owner_handle == old) c.owner_handle = fresh;
+    };
+    if (Insert* insert = e.get_if_mut<Insert>())
+        for (AttributeEntity& a : insert->attributes) member(a.common);
+    if (PolyfaceMesh* mesh = e.get_if_mut<PolyfaceMesh>()) {
+        for (PolyfaceVertex& v : mesh->vertices) member(v.common);
+        for (PolyfaceFace& f : mesh->faces) member(f.common);
     }
 }
 

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-
-#include <fmt/format.h>
+#include <utility>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
 #include "support/text.hpp"
@@ -109,23 +109,11 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
         const Handle old_handle = e.handle();
         if (!records.contains(old_handle) || e.get_if<Block>() || e.get_if<BlockEnd>()) continue;
         const Handle h = counter_allocation(doc);
-        doc.notifications.notify(kNotificationInfo, fmt::format("Entity handle {:X} already in use; renumbered to {:X}",
-                                                                old_handle.value, h.value));
+        doc.notifications.notify(kNotificationInfo, handle_in_use_note("Entity", old_handle, h));
         moved.insert_or_assign(old_handle, h);
         SharedEntity& slot = doc.entities[i];
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
-        EntityType& entity = *slot;
-        entity.set_handle(h);
-        entity.common_mut().raw_record.reset();
-        auto member = [&](EntityCommon& c) {
-            if (c.owner_handle == old_handle) c.owner_handle = h;
-        };
-        if (Insert* insert = entity.get_if_mut<Insert>())
-            for (AttributeEntity& a : insert->attributes) member(a.common);
-        if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) {
-            for (PolyfaceVertex& v : mesh->vertices) member(v.common);
-            for (PolyfaceFace& f : mesh->faces) member(f.common);
-        }
+        renumber_entity(*slot, h);
         if (auto it = doc.entity_index.find(old_handle); it != doc.entity_index.end() && it->second == i)
             doc.entity_index.erase(it);
         doc.entity_index[h] = i;
@@ -138,6 +126,27 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
             for (Handle& h : l->viewport_handles) remap_handle(moved, h);
             remap_handle(moved, l->last_active_viewport);
         }
+}
+
+// A record an entity is written with whose handle an entity holds (the
+// file gave both the same, the entity after the record) takes a new one,
+// with a notification; the entity keeps its handle, as against a table
+// record.
+void give_sub_records_their_own_handles(CadDocument& doc) {
+    auto held = [&doc](Handle h) { return !h.is_null() && doc.entity_index.contains(h); };
+    for (SharedEntity& slot : doc.entities) {
+        bool taken = false;
+        for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) { taken = taken || held(h); });
+        if (!taken) continue;
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        EntityType& entity = *slot;
+        for_each_sub_record_handle(entity, [&](Handle& h) {
+            if (!held(h)) return;
+            const Handle fresh = counter_allocation(doc);
+            doc.notifications.notify(kNotificationInfo, sub_record_in_use_note(entity, h, fresh));
+            h = fresh;
+        });
+    }
 }
 
 }  // namespace
@@ -191,6 +200,7 @@ RenumberList repair_handles(CadDocument& doc) {
     add_records(doc.vx_table);
     add_records(doc.block_records);
     give_entities_their_own_handles(doc, records_and_entities);
+    give_sub_records_their_own_handles(doc);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
     // every entity handle would be as large as the drawing, and filling it
@@ -203,10 +213,14 @@ RenumberList repair_handles(CadDocument& doc) {
         asked.insert(b.block_end_handle);
     }
     for (const auto& [key, object] : doc.objects) asked.insert(key);
+    // The records an entity is written with keep their handles as the
+    // entity does.
+    auto take_if_asked = [&](Handle h) {
+        if (!h.is_null() && asked.contains(h)) records_and_entities.insert(h);
+    };
     for (const SharedEntity& e : doc.entities) {
-        const Handle h = e->handle();
-        if (!h.is_null() && asked.contains(h) && e->get_if<Block>() == nullptr && e->get_if<BlockEnd>() == nullptr)
-            records_and_entities.insert(h);
+        if (e->get_if<Block>() == nullptr && e->get_if<BlockEnd>() == nullptr) take_if_asked(e->handle());
+        for_each_sub_record_handle(*e, take_if_asked);
     }
     HandleSet known = records_and_entities;
     for (const auto& [key, object] : doc.objects)

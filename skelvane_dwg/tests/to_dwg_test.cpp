@@ -1,5 +1,6 @@
 // to-dwg names on standard error the kinds of entity and object that the
-// DWG file leaves out, one line per kind, and still writes the file; it
+// DWG file leaves out, one line per kind, and still writes the file, and
+// each record it writes under a new handle, one line each; it
 // refuses a drawing with records it cannot carry at all; the solids of a
 // DXF file reach the DWG file with their modeler data.
 
@@ -64,6 +65,35 @@ TEST(ToDwg, SaysWhatItLeavesOut) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("LINE"), std::string::npos) << run.err;
+}
+
+// Two inserts whose attributes the file gives one handle: the file holds
+// both, the later under a new handle, which one line on standard error
+// names.
+TEST(ToDwg, SaysWhichRecordItWritesUnderANewHandle) {
+    auto insert = [](std::string_view handle, std::string_view value, std::string_view seqend) {
+        return fmt::format("0\nINSERT\n5\n{}\n8\n0\n66\n1\n2\nTAG\n10\n0\n20\n0\n30\n0\n"
+                           "0\nATTRIB\n5\n211\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\n{}\n2\nT\n70\n0\n"
+                           "0\nSEQEND\n5\n{}\n8\n0\n",
+                           handle, value, seqend);
+    };
+    const ToDwgRun run = to_dwg_with("shared-attribute", insert("210", "FIRST", "212") + insert("220", "SECOND", "222"));
+    ASSERT_TRUE(run.result) << run.result.error();
+    const std::string note = "Insert 220: record handle 211 already in use; renumbered to ";
+    const std::size_t at = run.err.find(note);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::size_t end = run.err.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string fresh = run.err.substr(at + note.size(), end - at - note.size());
+    auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(run.dwg, {});
+    ASSERT_TRUE(reader);
+    auto written = std::move(*reader).read();
+    ASSERT_TRUE(written) << written.error().to_string();
+    std::map<std::string, std::string> attributes;  // value -> handle
+    for (const auto& e : written->entities)
+        if (const auto* i = e->get_if<plotwerk::Insert>())
+            for (const auto& a : i->attributes) attributes[a.value] = fmt::format("{:X}", a.common.handle.value);
+    EXPECT_EQ(attributes, (std::map<std::string, std::string>{{"FIRST", "211"}, {"SECOND", fresh}}));
 }
 
 // An entity of a kind no reader knows has, read from DXF, no DWG record to

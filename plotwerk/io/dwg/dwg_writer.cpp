@@ -442,7 +442,8 @@ DxfResult<Bytes> assemble(const CadDocument& doc, const io::dxf::writer::ModelSp
 
 }  // namespace
 
-DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
+DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent,
+                                               NotificationCollection* notes) {
     EntityFindings found = find_in_entities(doc);
     if (auto v = validate_records(doc, found); !v) return std::unexpected(v.error());
     // AC1009 files have a writer of their own that takes the drawing as it
@@ -475,6 +476,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     refresh();
     if (found.named_colors)
         if (auto r = prepare_book_colors(view); !r) return std::unexpected(r.error());
+    if (auto r = prepare_repeated_handles(view, notes); !r) return std::unexpected(r.error());
     const bool perf = std::getenv("PERF") != nullptr;
     support::system::Stopwatch watch;
     const CadDocument& prepared = view.get();
@@ -503,8 +505,9 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
 }
 
 DxfResult<void> write_to_file(const CadDocument& doc, const std::filesystem::path& path,
-                              const std::filesystem::path* input, const io::dxf::writer::ModelSpaceSource* lent) {
-    auto bytes = write_to_vec(doc, lent);
+                              const std::filesystem::path* input, const io::dxf::writer::ModelSpaceSource* lent,
+                              NotificationCollection* notes) {
+    auto bytes = write_to_vec(doc, lent, notes);
     if (!bytes) return std::unexpected(bytes.error());
     if (auto w = support::file::write_file_safely(path, *bytes, input); !w) return std::unexpected(DxfError::io(w.error()));
     return {};

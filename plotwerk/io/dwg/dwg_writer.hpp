@@ -23,15 +23,19 @@ DxfResult<void> validate_unknown_records(const CadDocument& document);
 
 // `lent`, when given, makes the entities the drawing lists but does not
 // hold, asked for once each in the order they are written (AC1012 and
-// later; the R12 writer refuses a drawing that lends).
+// later; the R12 writer refuses a drawing that lends). `notes`, when given,
+// takes what the file holds otherwise than the drawing: a record written
+// under a new handle because another record holds its own.
 DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& document,
-                                               const io::dxf::writer::ModelSpaceSource* lent = nullptr);
+                                               const io::dxf::writer::ModelSpaceSource* lent = nullptr,
+                                               NotificationCollection* notes = nullptr);
 // Writes through a partial file beside the target: a failed write leaves
 // no file and an existing target untouched. input, when given, names the
 // file the drawing was read from, which the output may not replace.
 DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem::path& path,
                               const std::filesystem::path* input = nullptr,
-                              const io::dxf::writer::ModelSpaceSource* lent = nullptr);
+                              const io::dxf::writer::ModelSpaceSource* lent = nullptr,
+                              NotificationCollection* notes = nullptr);
 
 // A kind of entity or object that the file leaves out, how many of the
 // drawing's records are of it, and why.

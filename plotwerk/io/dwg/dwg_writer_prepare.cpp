@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
+#include <type_traits>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/written_handles.hpp"
 #include "plotwerk/io/dwg/entity_parts.hpp"
 #include "support/text.hpp"
 
@@ -451,6 +456,166 @@ void prepare_roundtrip_records(DocumentView& view) {
                 if (VisualStyle* vs = o->get_if_mut<VisualStyle>()) vs->xdictionary_handle.reset();
         }
     }
+}
+
+// ---- repeated handles ----
+
+namespace {
+
+bool is_block_marker(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
+
+// The handles that keep what they name whatever else holds them: the
+// tables' own and the block records' with their begin and end entities
+// (entities name their block records as owners).
+template <typename F>
+void for_each_fixed_handle(const CadDocument& doc, F&& f) {
+    for_each_table(doc, [&](const auto& table) { f(table.handle()); });
+    for (const BlockRecord& b : doc.block_records) {
+        f(b.handle);
+        f(b.block_entity_handle);
+        f(b.block_end_handle);
+    }
+}
+
+// Calls f for each record of the other tables, block records left out.
+template <typename Doc, typename F>
+void for_each_table_record(Doc& doc, F&& f) {
+    for_each_table(doc, [&](auto& table) {
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(table)>, Table<BlockRecord>>)
+            for (auto& r : table) f(r);
+    });
+}
+
+// The handles that a record other than the fixed ones holds after another
+// record, the records walked as prepare_repeated_handles walks them.
+HandleSet repeated_handles(const CadDocument& doc) {
+    WrittenHandles seen;
+    std::size_t records = doc.entities.size() + doc.objects.size();
+    seen.reserve_below(std::max(doc.next_handle, doc.header.handle_seed.value), records);
+    HandleSet repeated;
+    auto meet = [&](Handle h) {
+        if (!h.is_null() && !seen.insert(h)) repeated.insert(h);
+    };
+    for_each_fixed_handle(doc, [&](Handle h) { (void)seen.insert(h); });
+    for_each_table_record(doc, [&](const auto& r) { meet(r.handle); });
+    for (const SharedEntity& e : doc.entities) {
+        if (is_block_marker(*e)) continue;
+        meet(e->handle());
+        for_each_sub_record_handle(std::as_const(*e), meet);
+    }
+    for (const auto& [key, object] : doc.objects) meet(key);
+    return repeated;
+}
+
+// Where an entity that takes a new handle is listed: in its owner's list, the
+// listing of the old handle that falls to it (the first holder of the handle
+// in the same block keeps the first, each later one the next) takes the new
+// handle; when the list has none left for it, the new handle follows the
+// last listing of the old one.
+void relist(CadDocument& doc, Handle owner, Handle old_handle, Handle fresh, std::size_t rank) {
+    for (BlockRecord& b : doc.block_records) {
+        if (b.handle != owner) continue;
+        std::vector<Handle>& list = b.entity_handles;
+        std::optional<std::size_t> last;
+        std::size_t met = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] != old_handle) continue;
+            if (met++ == rank) {
+                list[i] = fresh;
+                return;
+            }
+            last = i;
+        }
+        if (last) list.insert(list.begin() + static_cast<std::ptrdiff_t>(*last + 1), fresh);
+        return;
+    }
+}
+
+}  // namespace
+
+DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollection* notes) {
+    const HandleSet repeated = repeated_handles(view.get());
+    if (repeated.empty()) return {};
+    CadDocument& doc = view.own();
+    doc.synchronize_handle_allocator();
+    HandleSet met;
+    // Of a repeated handle that an entity keeps, that entity's owner.
+    HandleHashMap<Handle> kept_by_entity;
+    bool renumbered_entities = false;
+    // The entities renumbered so far from one handle in one block.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> renumbered_in_block;
+    std::optional<DxfError> failed;
+    // Whether the record keeps its handle: the first of a repeated one
+    // does, a later one gets a new handle.
+    auto keeps = [&](Handle h) { return h.is_null() || !repeated.contains(h) || met.insert(h).second; };
+    // Gives h a new handle, with the note made of the old and the new one.
+    auto renumber = [&](Handle& h, auto&& note_of) {
+        auto fresh = doc.allocate_handle();
+        if (!fresh) {
+            if (!failed) failed = std::move(fresh.error());
+            return false;
+        }
+        const std::string note = note_of(h, *fresh);
+        if (notes) notes->notify(kNotificationInfo, note);
+        doc.notifications.notify(kNotificationInfo, note);
+        h = *fresh;
+        return true;
+    };
+
+    auto note_for = [](std::string_view what) {
+        return [what](Handle old, Handle fresh) { return handle_in_use_note(what, old, fresh); };
+    };
+
+    for_each_fixed_handle(doc, [&](Handle h) { (void)keeps(h); });
+    for_each_table_record(doc, [&](auto& r) {
+        if (!keeps(r.handle)) renumber(r.handle, note_for("Table record"));
+    });
+    std::vector<SharedEntity>& entities = doc.entities_mut_keep_raw();
+    for (std::size_t i = 0; i < entities.size() && !failed; ++i) {
+        const EntityType& e = *entities[i];
+        if (is_block_marker(e)) continue;
+        const Handle own = e.handle();
+        bool any = repeated.contains(own);
+        for_each_sub_record_handle(e, [&](Handle h) { any = any || repeated.contains(h); });
+        if (!any) continue;
+        EntityType& entity = unique(entities[i]);
+        if (keeps(own)) {
+            if (repeated.contains(own)) kept_by_entity.try_emplace(own, entity.common().owner_handle);
+        } else {
+            Handle h = own;
+            if (!renumber(h, note_for("Entity"))) break;
+            renumber_entity(entity, h);
+            renumbered_entities = true;
+            const Handle owner = entity.common().owner_handle;
+            std::size_t& before = renumbered_in_block[{owner.value, own.value}];
+            const auto first = kept_by_entity.find(own);
+            const bool first_here = first != kept_by_entity.end() && first->second == owner;
+            relist(doc, owner, own, h, before + (first_here ? 1 : 0));
+            ++before;
+        }
+        for_each_sub_record_handle(entity, [&](Handle& h) {
+            if (!keeps(h)) renumber(h, [&](Handle old, Handle fresh) { return sub_record_in_use_note(entity, old, fresh); });
+        });
+    }
+    // The index follows the entities, as the drawing appends them (a handle
+    // held by no entity now leaves it).
+    if (renumbered_entities) {
+        doc.entity_index.clear();
+        for (std::size_t i = 0; i < entities.size(); ++i) doc.entity_index[entities[i]->handle()] = i;
+    }
+    std::vector<Handle> moved;
+    for (const auto& [key, object] : doc.objects)
+        if (!keeps(key)) moved.push_back(key);
+    for (const Handle key : moved) {
+        if (failed) break;
+        Handle h = key;
+        if (!renumber(h, note_for("Object"))) break;
+        ObjectType object = std::move(*doc.objects.erase(key));
+        object.set_handle(h);
+        doc.objects.insert_or_assign(h, std::move(object));
+    }
+    if (failed) return std::unexpected(std::move(*failed));
+    return {};
 }
 
 }  // namespace plotwerk::io::dwg::dwg_writer

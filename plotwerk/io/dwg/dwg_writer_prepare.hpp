@@ -59,6 +59,16 @@ void prepare_surface_classes(DocumentView& view);
 // the drawing's records use.
 void prepare_legacy_classes(CadDocument& document);
 
+// ---- repeated handles ----
+// Every record the objects section holds keeps a handle no other record
+// holds. The tables' own handles and the block records' with their begin
+// and end entities stay; of the other records (table records, entities with
+// the records they are written with, objects), in that order, the first
+// keeps a handle and each later one that repeats it gets a new one, with a
+// notification in the drawing and in `notes` when given. A renumbered
+// entity is listed in its block under the new handle.
+DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollection* notes);
+
 // ---- book colours and legacy targets ----
 // Named colours become DBCOLOR objects the entities refer to; refused for
 // targets before AC1018.

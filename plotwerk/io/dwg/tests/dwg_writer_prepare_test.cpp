@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -392,6 +393,113 @@ TEST(DwgWriterDataStore, MarkAsReadForTheSourceVersion) {
         EXPECT_EQ(back.ds_binary_handles.contains(root), marked) << dxf_version_name(target);
         EXPECT_FALSE(back.ds_binary_handles.contains(f.model_line));
     }
+}
+
+// A drawing a library caller gave one handle twice: both records reach the
+// file, the later under a new handle that the writer's notification names.
+TEST(DwgWriterRepeatedHandles, EveryRecordIsWrittenTheLaterUnderANewHandle) {
+    auto line_at = [](const CadDocument& doc, double x) -> const EntityType* {
+        for (const SharedEntity& e : doc.entities)
+            if (const Line* l = e->get_if<Line>(); l && l->start.x == x) return e.get();
+        return nullptr;
+    };
+    auto line = [](double x) { return Line::between({x, 0, 0}, {x, 1, 0}); };
+    struct Case {
+        const char* name;
+        // Makes the drawing; gives the handle held twice and what the
+        // notification calls the later record.
+        std::function<std::pair<Handle, std::string>(CadDocument&)> make;
+        // The handles of the two records in the drawing read back.
+        std::function<std::pair<Handle, Handle>(const CadDocument&)> read;
+    };
+    const Case cases[] = {
+        {"two lines",
+         [&](CadDocument& doc) {
+             const Handle first = doc.add_entity(line(1)).value();
+             const Handle second = doc.add_entity(line(2)).value();
+             doc.get_entity_mut(second)->set_handle(first);
+             return std::pair{first, std::string("Entity")};
+         },
+         [&](const CadDocument& doc) {
+             const EntityType* a = line_at(doc, 1);
+             const EntityType* b = line_at(doc, 2);
+             return std::pair{a ? a->handle() : Handle{}, b ? b->handle() : Handle{}};
+         }},
+        {"a layer and a line",
+         [&](CadDocument& doc) {
+             const Handle h = doc.add_entity(line(1)).value();
+             Layer walls = Layer::make("WALLS");
+             walls.handle = h;
+             EXPECT_TRUE(doc.layers.add(std::move(walls)));
+             return std::pair{h, std::string("Entity")};
+         },
+         [&](const CadDocument& doc) {
+             const Layer* walls = doc.layers.get("WALLS");
+             const EntityType* l = line_at(doc, 1);
+             return std::pair{walls ? walls->handle : Handle{}, l ? l->handle() : Handle{}};
+         }},
+        {"a line and an object",
+         [&](CadDocument& doc) {
+             const Handle h = doc.add_entity(line(1)).value();
+             XRecord x;
+             x.handle = h;
+             x.owner_handle = doc.header.named_objects_dictionary;
+             x.entries.push_back(XRecordEntry{1, std::string("kept")});
+             doc.objects.insert_or_assign(h, ObjectType(std::move(x)));
+             return std::pair{h, std::string("Object")};
+         },
+         [&](const CadDocument& doc) {
+             const EntityType* l = line_at(doc, 1);
+             Handle kept{};
+             for (const auto& [key, o] : doc.objects)
+                 if (const XRecord* x = o.get_if<XRecord>(); x && x->entries == std::vector{XRecordEntry{1, std::string("kept")}})
+                     kept = key;
+             return std::pair{l ? l->handle() : Handle{}, kept};
+         }},
+        {"a line and an attribute",
+         [&](CadDocument& doc) {
+             const Handle h = doc.add_entity(line(1)).value();
+             Insert insert = Insert::make("TAG", {0, 0, 0});
+             insert.attributes.push_back(AttributeEntity::make("TAG", "VALUE"));
+             const Handle i = doc.add_entity(std::move(insert)).value();
+             doc.get_entity_mut(i)->get_if_mut<Insert>()->attributes[0].common.handle = h;
+             return std::pair{h, fmt::format("Insert {:X}: record", i.value)};
+         },
+         [&](const CadDocument& doc) {
+             const EntityType* l = line_at(doc, 1);
+             Handle attribute{};
+             for (const SharedEntity& e : doc.entities)
+                 if (const Insert* i = e->get_if<Insert>(); i && !i->attributes.empty())
+                     attribute = i->attributes[0].common.handle;
+             return std::pair{l ? l->handle() : Handle{}, attribute};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CadDocument doc;
+        const auto [held, what] = c.make(doc);
+        const CadDocument made = doc;
+        NotificationCollection notes;
+        const auto bytes = write_to_vec(doc, nullptr, &notes);
+        EXPECT_TRUE(bytes) << bytes.error().to_string();
+        if (!bytes) continue;
+        EXPECT_EQ(doc.notifications.notifications(), made.notifications.notifications());  // the caller's drawing is kept
+        const CadDocument back = testing::read_drawing(*bytes);
+        const auto [kept, renumbered] = c.read(back);
+        EXPECT_EQ(kept, held);
+        EXPECT_FALSE(renumbered.is_null());
+        EXPECT_NE(renumbered, held);
+        std::vector<std::string> messages;
+        for (const Notification& n : notes.notifications()) messages.push_back(n.message);
+        EXPECT_EQ(messages, std::vector<std::string>{handle_in_use_note(what, held, renumbered)});
+    }
+    // A drawing that gives no handle twice is written as it is, with nothing
+    // to say.
+    CadDocument plain;
+    plain.add_entity(line(1)).value();
+    NotificationCollection notes;
+    ASSERT_TRUE(write_to_vec(plain, nullptr, &notes));
+    EXPECT_TRUE(notes.empty());
 }
 
 TEST(DwgWriterPerf, TimingLines) {

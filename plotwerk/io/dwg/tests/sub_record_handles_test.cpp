@@ -1,9 +1,11 @@
 // The handles of the records an entity is written with besides its own (a
-// 3D polyline's vertices, an insert's attributes), as a DXF file without a
-// handle seed gives them: they are in use, so nothing the reader makes
-// afterwards (default line types, layers for undeclared names, block
-// records) takes one. The records come through DWG and back, and no
-// written handle, DXF or DWG, names two records.
+// 3D polyline's vertices, an insert's attributes and SEQEND), as a DXF file
+// without a handle seed gives them: they are in use from the moment the
+// entity is read, so nothing the reader makes or gives a handle to
+// afterwards (lines without handles, default line types, layers for
+// undeclared names, block records, objects) takes one, and one that an
+// entity holds takes a new one. The records come through DWG and back, and
+// no written handle, DXF or DWG, names two records.
 
 #include <gtest/gtest.h>
 
@@ -26,34 +28,55 @@ const std::string kHeader =
     dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"}});
 const std::string kEof = dxf({{0, "EOF"}});
 
+std::string section(std::string_view name, const std::string& body) {
+    return dxf({{0, "SECTION"}, {2, name}}) + body + dxf({{0, "ENDSEC"}});
+}
+
 // A layer table whose handles are those a new drawing gives its default
 // entries, which then take new ones.
 std::string layer_table() {
-    std::string out = dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "4"}});
+    std::string out = dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "4"}});
     const std::pair<std::string_view, std::string_view> layers[] = {
         {"10", "0"}, {"11", "PIPES"}, {"12", "RUN-A"}, {"13", "RUN-B"}};
     for (const auto& [handle, name] : layers)
         out += dxf({{0, "LAYER"}, {5, handle}, {2, name}, {70, "0"}, {62, "7"}, {6, "Continuous"}});
-    return out + dxf({{0, "ENDTAB"}, {0, "ENDSEC"}});
+    return section("TABLES", out + dxf({{0, "ENDTAB"}}));
+}
+
+// The root dictionary with one xrecord, and an xrecord without a handle
+// (it takes one once the section is read).
+std::string objects() {
+    return section("OBJECTS", dxf({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "NOTE"},
+                                   {350, "E0"}, {0, "XRECORD"}, {5, "E0"}, {330, "C"}, {100, "AcDbXrecord"},
+                                   {1, "kept"}, {0, "XRECORD"}, {330, "C"}, {100, "AcDbXrecord"}, {1, "loose"}}));
 }
 
 std::string polyline_3d() {
-    return dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {5, "210"}, {8, "PIPES"}, {66, "1"},
-                {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"}, {0, "VERTEX"}, {5, "211"}, {8, "RUN-A"},
-                {10, "1"}, {20, "2"}, {30, "3"}, {70, "32"}, {0, "VERTEX"}, {5, "212"}, {8, "RUN-B"},
-                {10, "4"}, {20, "5"}, {30, "6"}, {70, "32"}, {0, "SEQEND"}, {8, "PIPES"}, {0, "ENDSEC"}});
+    return dxf({{0, "POLYLINE"}, {5, "210"}, {8, "PIPES"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"},
+                {0, "VERTEX"}, {5, "211"}, {8, "RUN-A"}, {10, "1"}, {20, "2"}, {30, "3"}, {70, "32"},
+                {0, "VERTEX"}, {5, "212"}, {8, "RUN-B"}, {10, "4"}, {20, "5"}, {30, "6"}, {70, "32"},
+                {0, "SEQEND"}, {8, "PIPES"}});
 }
 
-// A block with an attribute definition, its records without handles, and
-// an insert of it whose attribute has one.
-std::string insert_with_attribute() {
-    return dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"}, {2, "TAG"}, {70, "2"}, {10, "0"},
-                {20, "0"}, {30, "0"}, {3, "TAG"}, {0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
-                {40, "1"}, {1, ""}, {3, "P"}, {2, "T"}, {70, "0"}, {0, "ENDBLK"}, {8, "0"}, {0, "ENDSEC"},
-                {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {5, "210"}, {8, "0"}, {66, "1"}, {2, "TAG"},
-                {10, "0"}, {20, "0"}, {30, "0"}, {0, "ATTRIB"}, {5, "211"}, {8, "0"}, {10, "0"}, {20, "0"},
-                {30, "0"}, {40, "1"}, {1, "VALUE"}, {2, "T"}, {70, "0"}, {0, "SEQEND"}, {5, "212"}, {8, "0"},
-                {0, "ENDSEC"}});
+std::string attribute(std::string_view handle, std::string_view tag, std::string_view value) {
+    return dxf({{0, "ATTRIB"}, {5, handle}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, value},
+                {2, tag}, {70, "0"}});
+}
+
+// An insert of a block the file does not define, with two attributes and
+// its SEQEND.
+std::string insert_with_attributes() {
+    return dxf({{0, "INSERT"}, {5, "210"}, {8, "0"}, {66, "1"}, {2, "TAG"}, {10, "0"}, {20, "0"}, {30, "0"}}) +
+           attribute("211", "A", "FIRST") + attribute("212", "B", "SECOND") +
+           dxf({{0, "SEQEND"}, {5, "213"}, {8, "0"}});
+}
+
+// A line without a handle, known by its x.
+std::string line(int x, std::string_view handle = {}) {
+    const std::string at = std::to_string(x);
+    std::string head = dxf({{0, "LINE"}});
+    if (!handle.empty()) head += dxf({{5, handle}});
+    return head + dxf({{8, "0"}, {10, at}, {20, "0"}, {30, "0"}, {11, at}, {21, "1"}, {31, "0"}});
 }
 
 // Each sub-record as (handle, layer or value), in the drawing's order.
@@ -68,6 +91,32 @@ std::vector<std::pair<Handle, std::string>> sub_records(const CadDocument& doc) 
     return out;
 }
 
+// In handle order: the DWG reader gives an insert's attributes so.
+std::vector<std::pair<Handle, std::string>> sorted(std::vector<std::pair<Handle, std::string>> list) {
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
+    return list;
+}
+
+// The x of every line, in the drawing's order.
+std::vector<double> line_xs(const CadDocument& doc) {
+    std::vector<double> out;
+    for (const SharedEntity& e : doc.entities)
+        if (const Line* l = e->get_if<Line>()) out.push_back(l->start.x);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The texts of the xrecords.
+std::vector<std::string> xrecord_texts(const CadDocument& doc) {
+    std::vector<std::string> out;
+    for (const auto& [h, o] : doc.objects)
+        if (const XRecord* x = o.get_if<XRecord>())
+            for (const XRecordEntry& entry : x->entries)
+                if (const XRecordText* t = std::get_if<XRecordText>(&entry.value)) out.push_back(t->str());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Every handle the drawing is written with, in a DXF file (each record's
 // own) and in a DWG objects section, names one record.
 void expect_each_handle_written_once(const CadDocument& doc) {
@@ -76,39 +125,155 @@ void expect_each_handle_written_once(const CadDocument& doc) {
     namespace checker = io::dxf::writer::testing;
     EXPECT_EQ(checker::check_dxf(checker::read_pairs(*text)), std::vector<std::string>{});
     const ObjectsSectionOutput out = testing::objects_section(doc);
-    EXPECT_EQ(out.repeated_handles, std::vector<Handle>{});
     std::vector<std::uint64_t> handles;
     for (const auto& [h, offset] : out.handle_offsets) handles.push_back(h);
     std::sort(handles.begin(), handles.end());
     EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end());
 }
 
+// A block with an attribute definition, its records without handles, and
+// an insert of it whose attribute has one.
+std::string block_and_insert_with_attribute() {
+    return section("BLOCKS", dxf({{0, "BLOCK"}, {8, "0"}, {2, "TAG"}, {70, "2"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                  {3, "TAG"}, {0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
+                                  {1, ""}, {3, "P"}, {2, "T"}, {70, "0"}, {0, "ENDBLK"}, {8, "0"}})) +
+           section("ENTITIES", dxf({{0, "INSERT"}, {5, "210"}, {8, "0"}, {66, "1"}, {2, "TAG"}, {10, "0"},
+                                    {20, "0"}, {30, "0"}}) +
+                                   attribute("211", "T", "VALUE") + dxf({{0, "SEQEND"}, {5, "212"}, {8, "0"}}));
+}
+
 TEST(SubRecordHandles, KeptThroughDwgAndNeverGivenTwice) {
     struct Case {
-        const char* name;
+        std::string name;
         std::string text;
-        std::vector<std::pair<Handle, std::string>> records;
+        std::vector<double> lines;
+        std::vector<std::pair<Handle, std::string>> sub_records;
+        std::vector<std::string> xrecords;
     };
-    const std::vector<std::pair<Handle, std::string>> vertices = {{Handle(0x211), "RUN-A"},
-                                                                   {Handle(0x212), "RUN-B"}};
-    const Case cases[] = {
-        // The default line types would take the vertices' handles.
-        {"3D polyline, layer table", kHeader + layer_table() + polyline_3d() + kEof, vertices},
-        // The layers made for the undeclared names would.
-        {"3D polyline, no tables", kHeader + polyline_3d() + kEof, vertices},
-        // The block's own records would.
-        {"insert with attribute", kHeader + insert_with_attribute() + kEof, {{Handle(0x211), "VALUE"}}},
+    std::vector<Case> cases;
+    struct Kind {
+        const char* name;
+        std::string records;
+        std::vector<double> lines;
+        std::vector<std::pair<Handle, std::string>> sub_records;
     };
+    const Kind kinds[] = {
+        {"3D polyline", polyline_3d(), {1, 2, 3}, {{Handle(0x211), "RUN-A"}, {Handle(0x212), "RUN-B"}}},
+        {"insert", insert_with_attributes(), {1, 2}, {{Handle(0x211), "FIRST"}, {Handle(0x212), "SECOND"}}},
+    };
+    for (const Kind& kind : kinds) {
+        std::string lines;
+        for (double x : kind.lines) lines += line(static_cast<int>(x));
+        for (const bool lines_first : {false, true}) {
+            const std::string records = lines_first ? lines + kind.records : kind.records + lines;
+            for (const bool in_block : {false, true}) {
+                // In a block the block and its end have no handles either.
+                const std::string placed =
+                    in_block ? section("BLOCKS", dxf({{0, "BLOCK"}, {8, "0"}, {2, "HOLDER"}, {70, "0"}, {10, "0"},
+                                                      {20, "0"}, {30, "0"}, {3, "HOLDER"}}) +
+                                                     records + dxf({{0, "ENDBLK"}, {8, "0"}}))
+                             : section("ENTITIES", records);
+                for (const bool tables_and_objects : {false, true}) {
+                    std::string name = std::string(kind.name) + (lines_first ? ", lines first" : ", lines after") +
+                                       (in_block ? ", in a block" : ", in model space") +
+                                       (tables_and_objects ? ", tables and objects" : "");
+                    std::string text = kHeader + (tables_and_objects ? layer_table() : "") + placed +
+                                       (tables_and_objects ? objects() : "") + kEof;
+                    std::vector<std::string> xrecords;
+                    if (tables_and_objects) xrecords = {"kept", "loose"};
+                    cases.push_back({std::move(name), std::move(text), kind.lines, kind.sub_records, xrecords});
+                }
+            }
+        }
+    }
+    // The block's own records would take the attribute's handle.
+    cases.push_back({"insert of a block with an attribute definition", kHeader + block_and_insert_with_attribute() + kEof,
+                     {}, {{Handle(0x211), "VALUE"}}, {}});
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto expect_all = [&](const CadDocument& doc) {
+            EXPECT_EQ(line_xs(doc), c.lines);
+            EXPECT_EQ(sub_records(doc), c.sub_records);
+            EXPECT_EQ(xrecord_texts(doc), c.xrecords);
+        };
         const CadDocument read = testing::read_dxf_text(c.text);
-        EXPECT_EQ(sub_records(read), c.records);
+        expect_all(read);
         expect_each_handle_written_once(read);
         const CadDocument dwg = testing::via_dwg(read);
-        EXPECT_EQ(sub_records(dwg), c.records);
+        expect_all(dwg);
         expect_each_handle_written_once(dwg);
-        EXPECT_EQ(sub_records(testing::via_dxf(dwg)), c.records);
+        expect_all(testing::via_dxf(dwg));
     }
+}
+
+bool notified(const CadDocument& doc, std::string_view text) {
+    const auto& list = doc.notifications.notifications();
+    return std::any_of(list.begin(), list.end(), [&](const Notification& n) { return n.message == text; });
+}
+
+// A line that the file gives the handle of a sub-record, before it or after
+// it: the line keeps the handle, the sub-record takes a new one.
+TEST(SubRecordHandles, OneThatALineHoldsGetsANewHandleWithANotification) {
+    struct Case {
+        const char* name;
+        std::string records;
+        const char* owner;
+    };
+    const Case cases[] = {
+        {"3D polyline", polyline_3d(), "3D polyline"},
+        {"insert", insert_with_attributes(), "Insert"},
+    };
+    for (const Case& c : cases) {
+        for (const bool line_first : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (line_first ? ", line first" : ", line after"));
+            const std::string held = line(1, "211");
+            const CadDocument read = testing::read_dxf_text(
+                kHeader + section("ENTITIES", line_first ? held + c.records : c.records + held) + kEof);
+            const auto records = sub_records(read);
+            ASSERT_EQ(records.size(), 2u);
+            const Handle fresh = records[0].first;
+            EXPECT_NE(fresh, Handle(0x211));
+            EXPECT_NE(fresh, Handle(0x212));
+            EXPECT_EQ(records[1].first, Handle(0x212));
+            EXPECT_TRUE(notified(read, handle_in_use_note(std::string(c.owner) + " 210: record", Handle(0x211), fresh)));
+            ASSERT_NE(read.get_entity(Handle(0x211)), nullptr);
+            EXPECT_NE(read.get_entity(Handle(0x211))->get_if<Line>(), nullptr);
+            expect_each_handle_written_once(read);
+            const CadDocument dwg = testing::via_dwg(read);
+            EXPECT_EQ(sorted(sub_records(dwg)), sorted(records));
+            EXPECT_EQ(line_xs(dwg), std::vector<double>{1});
+        }
+    }
+}
+
+// Attributes that hold the handles of a new drawing's own objects (the
+// root dictionary's and another) keep them, as entities do: the objects
+// take new ones.
+TEST(SubRecordHandles, TheObjectsOfANewDrawingGiveWayToThem) {
+    const std::string text =
+        kHeader +
+        section("ENTITIES", dxf({{0, "INSERT"}, {5, "210"}, {8, "0"}, {66, "1"}, {2, "TAG"}, {10, "0"}, {20, "0"},
+                                 {30, "0"}}) +
+                                attribute("1A", "A", "FIRST") + attribute("C", "B", "SECOND") +
+                                dxf({{0, "SEQEND"}, {5, "213"}, {8, "0"}})) +
+        kEof;
+    const CadDocument read = testing::read_dxf_text(text);
+    const std::vector<std::pair<Handle, std::string>> records = {{Handle(0x1A), "FIRST"}, {Handle(0xC), "SECOND"}};
+    EXPECT_EQ(sub_records(read), records);
+    EXPECT_FALSE(read.objects.contains(Handle(0x1A)));
+    EXPECT_FALSE(read.objects.contains(Handle(0xC)));
+    // The root dictionary is found under its new handle.
+    auto root_is_a_dictionary = [](const CadDocument& doc) {
+        const ObjectType* root = doc.objects.find(doc.header.named_objects_dictionary);
+        return root && root->get_if<Dictionary>();
+    };
+    EXPECT_TRUE(root_is_a_dictionary(read));
+    expect_each_handle_written_once(read);
+    const CadDocument dwg = testing::via_dwg(read);
+    EXPECT_EQ(sorted(sub_records(dwg)), sorted(records));
+    EXPECT_TRUE(root_is_a_dictionary(dwg));
+    expect_each_handle_written_once(dwg);
 }
 
 }  // namespace

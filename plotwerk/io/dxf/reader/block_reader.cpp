@@ -116,6 +116,10 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
         if (*entity) entities.push_back(std::move(**entity));
     }
 
+    // The block's begin and end hold their handles before its entities and
+    // its record are given any.
+    raise_counters(doc, header->block.common.handle);
+    raise_counters(doc, end->common.handle);
     std::vector<Handle> handles;
     handles.reserve(entities.size());
     for (auto& e : entities) {
@@ -137,7 +141,6 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
         if (!h) return std::unexpected(std::move(h.error()));
         block.common.handle = *h;
     }
-    raise_counters(doc, end->common.handle);
     BlockRecord* record = doc.block_records.get_mut(name);
     record->entity_handles = std::move(handles);
     record->xref_path = block.xref_path;

@@ -238,8 +238,7 @@ DxfResult<void> ObjectFiler::finish() {
         auto fresh = doc_.allocate_handle();
         if (!fresh) return std::unexpected(std::move(fresh.error()));
         if (const Handle read = object.handle(); !read.is_null())
-            doc_.notifications.notify(kNotificationInfo, fmt::format("Object handle {:X} already in use; renumbered to {:X}",
-                                                                     read.value, fresh->value));
+            doc_.notifications.notify(kNotificationInfo, handle_in_use_note("Object", read, *fresh));
         place(*fresh, std::move(object), type_name);
     }
     waiting_.clear();

@@ -82,31 +82,17 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
         if (version < DxfVersion::AC1015 || polyline2d_needs_heavy_form(p)) add(saturating_add(p.vertices.size(), 1));
         break;
     }
-    case entity_tag<Polyline3D>(): {
-        const Polyline3D& p = *entity.get_if<Polyline3D>();
-        add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
-                                                     [](const Vertex3DPolyline& v) { return v.handle.is_null(); })));
-        add(1);
+    case entity_tag<Insert>():
+        // An insert without attributes is written without a SEQEND.
+        if (entity.get_if<Insert>()->attributes.empty()) break;
+        [[fallthrough]];
+    case entity_tag<Polyline3D>():
+    case entity_tag<PolyfaceMesh>():
+        for_each_sub_record_handle(entity, [&add](Handle h) {
+            if (h.is_null()) add(1);
+        });
+        if (writes_seqend_without_kept_handle(entity)) add(1);
         break;
-    }
-    case entity_tag<Insert>(): {
-        const Insert& ins = *entity.get_if<Insert>();
-        if (ins.attributes.empty()) break;
-        add(static_cast<std::uint64_t>(std::count_if(ins.attributes.begin(), ins.attributes.end(),
-                                                     [](const AttributeEntity& a) { return a.common.handle.is_null(); })));
-        // A stored SEQEND handle is written as it is.
-        if (!ins.seqend_handle || ins.seqend_handle->is_null()) add(1);
-        break;
-    }
-    case entity_tag<PolyfaceMesh>(): {
-        const PolyfaceMesh& p = *entity.get_if<PolyfaceMesh>();
-        add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
-                                                     [](const PolyfaceVertex& v) { return v.common.handle.is_null(); })));
-        add(static_cast<std::uint64_t>(std::count_if(p.faces.begin(), p.faces.end(),
-                                                     [](const PolyfaceFace& f) { return f.common.handle.is_null(); })));
-        if (!p.seqend_handle || p.seqend_handle->is_null()) add(1);
-        break;
-    }
     case entity_tag<PolygonMesh>(): add(saturating_add(entity.get_if<PolygonMesh>()->vertices.size(), 1)); break;
     default: break;
     }

@@ -190,7 +190,6 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
 
 DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
     if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) {
-        repeated_handles.push_back(handle);
         merged.reset();
         pending_type_code.reset();
         return {};
@@ -218,10 +217,7 @@ DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
 void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::byte> bytes,
                                           std::uint64_t handle_stream_bits) {
     all_records_native = false;
-    if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) {
-        repeated_handles.push_back(handle);
-        return;
-    }
+    if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) return;
     const std::size_t start = section_size();
     if (start > std::numeric_limits<std::uint32_t>::max()) {
         if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
@@ -389,7 +385,6 @@ std::size_t DwgObjectWriter::write_independent_entities(const BlockEntities& blo
     for (std::size_t i = from; i < end; ++i) {
         const Handle h = (block.marks[i] & kListedHandle) ? entities[i] : held[i]->common().handle;
         if (h.is_null() || written_handles.insert(h)) picked.push_back(static_cast<std::uint32_t>(i));
-        else repeated_handles.push_back(h);
     }
     const std::size_t chunks = (picked.size() + size - 1) / size;
     if (chunks == 0) return end;
@@ -625,7 +620,6 @@ DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgOb
     out.model_space_extents = w.model_space_extents;
     out.objects_data = std::move(w.objects_data);
     out.handle_offsets = std::move(w.handle_offsets);
-    out.repeated_handles = std::move(w.repeated_handles);
     out.sab_entries = std::move(w.sab_entries);
     out.class_instance_counts = std::move(w.class_instance_counts);
     out.all_records_native = w.all_records_native;

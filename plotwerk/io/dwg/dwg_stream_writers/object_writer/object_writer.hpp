@@ -42,9 +42,6 @@ struct ObjectsSectionOutput {
     // The section; with a page pool, its end that the pool was not handed.
     std::vector<std::byte> objects_data;
     std::vector<HandleOffsetPair> handle_offsets;  // in writing order
-    // The handles of the records left out because a record of theirs was
-    // written before: none when the drawing gives no handle twice.
-    std::vector<Handle> repeated_handles;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;  // type codes 500 and above
     bool all_records_native = true;
@@ -69,8 +66,11 @@ public:
                                              const io::dxf::writer::ModelSpaceSource* lent = nullptr);
 
     // Frames the record in merged and enters its handle. A handle already
-    // written drops the record. Fails only when the section would pass
-    // the 4 GiB its 32-bit offsets can describe.
+    // written drops the record: a record copied as read goes before its
+    // own encoding, and the writer's preparation gives the drawing's
+    // records handles of their own (prepare_repeated_handles). Fails only
+    // when the section would pass the 4 GiB its 32-bit offsets can
+    // describe.
     DxfResult<void> register_object(Handle handle);
     // Appends a record copied as read (its bytes between size and CRC).
     void register_raw_object(Handle handle, std::span<const std::byte> bytes, std::uint64_t handle_stream_bits);
@@ -210,7 +210,6 @@ public:
     // The room the section is reserved when no pool takes its pages.
     std::size_t section_room = 0;
     std::vector<HandleOffsetPair> handle_offsets;
-    std::vector<Handle> repeated_handles;
     std::deque<Handle> object_queue;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     const CadDocument* document;

@@ -87,6 +87,25 @@ TEST(DxfHandles, LinesWithoutHandlesNeverTakeATableRecordsHandle) {
     EXPECT_EQ(doc.line_types.get("DASH2")->handle, Handle(0x50));
 }
 
+TEST(DxfHandles, ABlocksRecordsWithoutHandlesLeaveItsBeginAndEndTheirs) {
+    // The block's begin and end bring the next handles a new drawing gives;
+    // its lines and its record have none.
+    const std::uint64_t next = CadDocument{}.next_handle;
+    const std::string begin = fmt::format("{:X}", next), end = fmt::format("{:X}", next + 1);
+    const Pairs block = concat({Pairs{{0, "BLOCK"}, {5, begin}, {8, "0"}, {2, "PARTS"}, {70, "0"}, {10, "0"},
+                                      {20, "0"}, {30, "0"}, {3, "PARTS"}},
+                                line(), line(), Pairs{{0, "ENDBLK"}, {5, end}, {8, "0"}}});
+    const auto read = read_pairs(section("BLOCKS", block));
+    ASSERT_TRUE(read) << read.error().to_string();
+    const CadDocument& doc = read->document;
+    const BlockRecord* parts = doc.block_records.get("PARTS");
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts->block_entity_handle, Handle(next));
+    EXPECT_EQ(parts->block_end_handle, Handle(next + 1));
+    EXPECT_EQ(testing::entities_of<Line>(doc).size(), 2u);
+    EXPECT_EQ(shared(record_handles(doc)), std::vector<std::uint64_t>{});
+}
+
 TEST(DxfHandles, ARecordThatBringsAHandleInUseGetsANewOne) {
     struct Case {
         const char* what;
