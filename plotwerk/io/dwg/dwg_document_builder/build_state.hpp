@@ -150,6 +150,7 @@ struct PendingPolylines {
     HandleHashMap<std::vector<PendingVertex>> vertices;  // owner -> vertices in record order
     HandleHashMap<Handle> seqends;                       // owner -> SEQEND
     HandleHashMap<std::vector<Handle>> owned_vertices;   // polyline -> vertex handles it lists
+    HandleHashMap<std::vector<Handle>> owned_attributes;  // insert -> attribute handles it lists
 };
 
 using AttributeMap = HandleHashMap<std::vector<AttributeEntity>>;

@@ -237,6 +237,12 @@ void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, Entit
     chunk.pending.polylines.emplace_back(h, std::move(e));
 }
 
+// The attribute handles an insert lists (from R2004 on; before, their
+// next-entity chain orders them), which give its attributes their order.
+void keep_owned_attributes(DwgMergedReader& r, Handle h, std::int32_t owned_count, Pass2Chunk& chunk) {
+    if (owned_count > 0) chunk.pending.owned_attributes.insert_or_assign(h, read_owned_vertex_handles(r, owned_count));
+}
+
 // One entity record on its way to the model: what the mappings of its kind
 // need. The common data is moved out only by the mapping that takes it.
 struct EntityRecord {
@@ -286,12 +292,14 @@ bool map_owning_kinds(const EntityRecord& in) {
     }
     case tc::kSeqend: chunk.pending.seqends.insert_or_assign(d.owner, h); return true;
     case tc::kInsert: {
-        Insert i = map_insert(body.get<ent::InsertData>(), std::move(common), names);
+        const ent::InsertData data = body.get<ent::InsertData>();
+        Insert i = map_insert(data, std::move(common), names);
         // Both class names of a view-representation insert carry its handle.
         if (const std::string* n = ctx.classes->dxf_name(rec.raw_type);
             n && (support::text::equals_ignore_ascii_case(*n, "ACIDBLOCKREFERENCE") ||
                   support::text::equals_ignore_ascii_case(*n, "ACDBVIEWREPBLOCKREFERENCE")))
             if (const Handle extra(r.read_handle()); !extra.is_null()) i.view_rep_handle = extra;
+        keep_owned_attributes(r, h, data.owned_count, chunk);
         out.add_entity(std::move(i));
         return true;
     }
@@ -303,6 +311,7 @@ bool map_owning_kinds(const EntityRecord& in) {
         i.column_spacing = m.column_spacing;
         i.row_spacing = m.row_spacing;
         i.is_multiple = true;
+        keep_owned_attributes(r, h, m.insert.owned_count, chunk);
         out.add_entity(std::move(i));
         return true;
     }

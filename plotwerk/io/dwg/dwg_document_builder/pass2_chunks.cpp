@@ -241,6 +241,8 @@ void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
     }
     for (auto& [owner, h] : c.pending.seqends) s.pending.seqends.insert_or_assign(owner, h);
     for (auto& [h, list] : c.pending.owned_vertices) s.pending.owned_vertices.insert_or_assign(h, std::move(list));
+    for (auto& [h, list] : c.pending.owned_attributes)
+        s.pending.owned_attributes.insert_or_assign(h, std::move(list));
     s.pending.polylines.insert(s.pending.polylines.end(), std::make_move_iterator(c.pending.polylines.begin()),
                                std::make_move_iterator(c.pending.polylines.end()));
     for (auto& [owner, list] : c.attributes) {

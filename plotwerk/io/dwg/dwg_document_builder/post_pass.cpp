@@ -1,5 +1,5 @@
 // After pass 2: polylines and meshes get their vertices and faces, inserts
-// their attributes and sequence ends, and the names that only the whole
+// their attributes (each in the order its owner gives) and sequence ends, and the names that only the whole
 // drawing knows are filled in. Entities are tested read-only; only those
 // that change are copied, so that cached raw records stay with the rest.
 
@@ -13,46 +13,53 @@
 namespace plotwerk::io::dwg::builder {
 namespace {
 
-// The order of one polyline's vertices: as the polyline's record lists
-// them, else along their next-entity chain, else as the records came.
-void order_pending_vertices(std::vector<PendingVertex>& list, const std::vector<Handle>* owned,
-                            const HandleHashMap<Handle>& next) {
+// The order of the records one entity owns (a polyline's vertices, an
+// insert's attributes): as the entity's record lists them, else along their
+// next-entity chain, else as the records came.
+template <typename T, typename HandleOf>
+void order_owned_records(std::vector<T>& list, const std::vector<Handle>* owned, const HandleHashMap<Handle>& next,
+                         HandleOf handle_of) {
     if (list.size() < 2) return;
     HandleHashMap<std::size_t> position;
     if (owned && !owned->empty()) {
         for (const Handle h : *owned) position.try_emplace(h, position.size());
     } else if (!next.empty()) {
-        HandleSet vertices;
+        HandleSet records;
         bool usable = true;
-        for (const PendingVertex& v : list) {
-            const Handle h = pending_vertex_handle(v);
-            usable = usable && !h.is_null() && vertices.insert(h).second;
+        for (const T& v : list) {
+            const Handle h = handle_of(v);
+            usable = usable && !h.is_null() && records.insert(h).second;
         }
         if (!usable) return;
         HandleSet successors;
-        for (const Handle h : vertices)
-            if (auto it = next.find(h); it != next.end() && vertices.contains(it->second)) successors.insert(it->second);
+        for (const Handle h : records)
+            if (auto it = next.find(h); it != next.end() && records.contains(it->second)) successors.insert(it->second);
         std::vector<Handle> heads;
-        for (const PendingVertex& v : list)
-            if (!successors.contains(pending_vertex_handle(v))) heads.push_back(pending_vertex_handle(v));
+        for (const T& v : list)
+            if (!successors.contains(handle_of(v))) heads.push_back(handle_of(v));
         if (heads.size() != 1) return;
-        for (Handle at = heads[0]; vertices.contains(at) && !position.contains(at);) {
+        for (Handle at = heads[0]; records.contains(at) && !position.contains(at);) {
             position.emplace(at, position.size());
             auto it = next.find(at);
             if (it == next.end()) break;
             at = it->second;
         }
-        if (position.size() != vertices.size()) return;
+        if (position.size() != records.size()) return;
     } else {
         return;
     }
-    std::stable_sort(list.begin(), list.end(), [&](const PendingVertex& a, const PendingVertex& b) {
-        auto pa = position.find(pending_vertex_handle(a));
-        auto pb = position.find(pending_vertex_handle(b));
+    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) {
+        auto pa = position.find(handle_of(a));
+        auto pb = position.find(handle_of(b));
         const std::size_t ka = pa == position.end() ? SIZE_MAX : pa->second;
         const std::size_t kb = pb == position.end() ? SIZE_MAX : pb->second;
         return ka < kb;
     });
+}
+
+const std::vector<Handle>* owned_list(const HandleHashMap<std::vector<Handle>>& lists, Handle h) {
+    auto it = lists.find(h);
+    return it == lists.end() ? nullptr : &it->second;
 }
 
 void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
@@ -122,9 +129,7 @@ void run_post_pass(BuildState& s) {
             list = std::move(it->second);
             s.pending.vertices.erase(it);
         }
-        auto owned = s.pending.owned_vertices.find(h);
-        order_pending_vertices(list, owned == s.pending.owned_vertices.end() ? nullptr : &owned->second,
-                               s.next_entity);
+        order_owned_records(list, owned_list(s.pending.owned_vertices, h), s.next_entity, pending_vertex_handle);
         attach_vertices(entity, std::move(list));
         if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>())
             if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end())
@@ -150,6 +155,8 @@ void run_post_pass(BuildState& s) {
         if (attributes != s.attributes.end()) {
             changed.attributes = std::move(attributes->second);
             s.attributes.erase(attributes);
+            order_owned_records(changed.attributes, owned_list(s.pending.owned_attributes, h), s.next_entity,
+                                [](const AttributeEntity& a) { return a.common.handle; });
         }
         if (seqend != s.pending.seqends.end()) changed.seqend_handle = seqend->second;
     }

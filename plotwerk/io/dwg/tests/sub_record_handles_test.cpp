@@ -91,12 +91,6 @@ std::vector<std::pair<Handle, std::string>> sub_records(const CadDocument& doc) 
     return out;
 }
 
-// In handle order: the DWG reader gives an insert's attributes so.
-std::vector<std::pair<Handle, std::string>> sorted(std::vector<std::pair<Handle, std::string>> list) {
-    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
-    return list;
-}
-
 // The x of every line, in the drawing's order.
 std::vector<double> line_xs(const CadDocument& doc) {
     std::vector<double> out;
@@ -241,7 +235,7 @@ TEST(SubRecordHandles, OneThatALineHoldsGetsANewHandleWithANotification) {
             EXPECT_NE(read.get_entity(Handle(0x211))->get_if<Line>(), nullptr);
             expect_each_handle_written_once(read);
             const CadDocument dwg = testing::via_dwg(read);
-            EXPECT_EQ(sorted(sub_records(dwg)), sorted(records));
+            EXPECT_EQ(sub_records(dwg), records);
             EXPECT_EQ(line_xs(dwg), std::vector<double>{1});
         }
     }
@@ -270,10 +264,17 @@ TEST(SubRecordHandles, TheObjectsOfANewDrawingGiveWayToThem) {
     };
     EXPECT_TRUE(root_is_a_dictionary(read));
     expect_each_handle_written_once(read);
-    const CadDocument dwg = testing::via_dwg(read);
-    EXPECT_EQ(sorted(sub_records(dwg)), sorted(records));
-    EXPECT_TRUE(root_is_a_dictionary(dwg));
-    expect_each_handle_written_once(dwg);
+    // The attributes keep the insert's order, not their handles', at every
+    // layout of the DWG insert: a chain before AC1018, a list from then.
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        CadDocument at = read;
+        at.version = v;
+        const CadDocument dwg = testing::via_dwg(at);
+        EXPECT_EQ(sub_records(dwg), records);
+        EXPECT_TRUE(root_is_a_dictionary(dwg));
+        expect_each_handle_written_once(dwg);
+    }
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST(DwgBuilderPasses, LayerValuesFromExtendedData) {
 }
 
 // A 3D polyline whose record lists its vertices in another order than the
-// records come, an insert with two attributes and a sequence end, and a
-// line that nothing changes.
+// records come, an insert that lists its two attributes so too, with a
+// sequence end, and a line that nothing changes.
 TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
     ObjectsSection s(DxfVersion::AC1018);
     s.object(48, {0x1}, control({0x1F}, 0x1F, 0));
@@ -125,6 +125,8 @@ TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
         m.write_bit(true);
         m.write_bit_long(2);
         w.handles().write_handle(5, 0x1F);
+        // Its attributes in another order than their handles', then its end.
+        for (std::uint64_t a : {0x52u, 0x51u, 0x53u}) w.handles().write_handle(3, a);
     });
     for (std::uint64_t a : {0x51u, 0x52u})
         s.entity(2, {a, 0x50, 0}, [a](W& w) {
@@ -158,8 +160,9 @@ TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
     EXPECT_EQ(insert->x_scale, 1e-12);
     EXPECT_EQ(insert->y_scale, 2);
     ASSERT_EQ(insert->attributes.size(), 2u);
-    EXPECT_EQ(insert->attributes[0].tag, "TAG1");
-    EXPECT_EQ(insert->attributes[0].line_count, 3);
+    EXPECT_EQ(insert->attributes[0].tag, "TAG2");
+    EXPECT_EQ(insert->attributes[1].tag, "TAG1");
+    EXPECT_EQ(insert->attributes[1].line_count, 3);
     EXPECT_EQ(insert->seqend_handle, Handle(0x53));
     // Only the entities that changed lost their cached records.
     EXPECT_EQ(insert->common.raw_record, nullptr);
