@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "plotwerk/header_bounds.hpp"
+
 namespace plotwerk::io::dxf::header_fields {
 
 namespace {
@@ -12,11 +14,6 @@ using L = LegacyHeaderState;
 using K = Kind;
 using V = DxfVersion;
 constexpr V kAll = V::Unknown;
-
-constexpr double dimjogang_bounds(double v) { return std::clamp(v, 0.0872665, 1.5707963267948966); }
-constexpr double dwf_precision_bounds(double v) { return std::clamp(v, 1.0, 6.0); }
-constexpr double polysolid_width(double v) { return v > 0 ? v : 0.25; }
-constexpr double polysolid_height(double v) { return v > 0 ? v : 4.0; }
 
 constexpr Field special(std::string_view name, Special s, DxfVersion since = kAll) {
     return Field{.name = name, .kind = K::Special, .since = since, .special = s};
@@ -168,7 +165,7 @@ constexpr Field kFields[] = {
     {"$DIMLTEX2", K::Text, 6, V::AC1021, &H::dimltex2},
     {"$DIMTXTDIRECTION", K::Flag, 70, V::AC1024, &H::dimtxtdirection},
     {.name = "$DIMJOGANG", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::dimjogang,
-     .bound = dimjogang_bounds},
+     .bound = bounded_jog_angle},
     {"$DIMTFILL", K::Short, 70, V::AC1021, &H::dimtfill},
     {"$DIMTFILLCLR", K::Color, 70, V::AC1021, &H::dimtfillclr},
     {"$SPLFRAME", K::Flag, 70, kAll, &H::splframe},
@@ -190,7 +187,7 @@ constexpr Field kFields[] = {
     {"$SOLIDHIST", K::FlagByte, 280, V::AC1021, &H::solidhist},
     {"$SHOWHIST", K::ClampedByte, 280, V::AC1021, &H::showhist},
     {.name = "$3DDWFPREC", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::v3ddwfprec,
-     .bound = dwf_precision_bounds},
+     .bound = bounded_dwf_precision},
     {.name = "$PSOLWIDTH", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::psolwidth,
      .bound = polysolid_width},
     {.name = "$PSOLHEIGHT", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::psolheight,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
@@ -203,7 +204,7 @@ TEST(DwgHeaderSection, WrittenListReadsBack) {
         EXPECT_EQ(h->interference_viewport_visual_style, Handle(v >= DxfVersion::AC1021 ? 0x34 : 0));
         EXPECT_EQ(h->cshadow, v >= DxfVersion::AC1021 ? 3 : 0);
         if (v >= DxfVersion::AC1021) {
-            EXPECT_EQ(h->dimjogang, 0.0872665);
+            EXPECT_EQ(h->dimjogang, kMinJogAngle);
             EXPECT_EQ(h->v3ddwfprec, 6.0);
             EXPECT_EQ(h->psolwidth, 0.25);
             EXPECT_EQ(h->showhist, 2);

@@ -59,7 +59,7 @@ TEST(HeaderSection, ValueRules) {
         {"invalid weight", [](auto& h) { h.celweight = 212; }, "$CELWEIGHT", "    -1"},
         {"special weight", [](auto& h) { h.celweight = -3; }, "$CELWEIGHT", "    -3"},
         {"below the special weights", [](auto& h) { h.celweight = -4; }, "$CELWEIGHT", "    -1"},
-        {"jog angle low", [](auto& h) { h.dimjogang = 0; }, "$DIMJOGANG", "0.0872665"},
+        {"jog angle low", [](auto& h) { h.dimjogang = 0; }, "$DIMJOGANG", "0.08726646259971647"},
         {"jog angle high", [](auto& h) { h.dimjogang = 2.0; }, "$DIMJOGANG", "1.5707963267948966"},
         {"dwf precision", [](auto& h) { h.v3ddwfprec = 0; }, "$3DDWFPREC", "1.0"},
         {"polysolid width", [](auto& h) { h.psolwidth = 0; }, "$PSOLWIDTH", "0.25"},
