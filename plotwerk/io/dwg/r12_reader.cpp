@@ -606,7 +606,10 @@ void apply_header_references(CadDocument& doc, const R12Header& header, const ta
         }
     }
     if (auto name = name_at(kStyle, refs.text_style)) {
-        if (const TextStyle* s = doc.text_styles.get(*name)) doc.header.current_text_style_handle = s->handle;
+        if (const TextStyle* s = doc.text_styles.get(*name)) {
+            doc.header.current_text_style_handle = s->handle;
+            doc.header.textstyle = s->name;
+        }
     }
     std::optional<std::string> linetype;
     const auto lt = static_cast<std::uint16_t>(refs.linetype);

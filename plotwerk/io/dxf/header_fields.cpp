@@ -26,8 +26,11 @@ constexpr Field kFields[] = {
     special("$ACADVER", Special::Version),
     special("$ACADMAINTVER", Special::MaintenanceVersion, V::AC1015),
     special("$DWGCODEPAGE", Special::CodePage),
-    {"$REQUIREDVERSIONS", K::Int64, 160, V::AC1027, &H::requiredversions},
+    // Before the summary variables in AC1027 files, behind them from AC1032.
+    {.name = "$REQUIREDVERSIONS", .kind = K::Int64, .code = 160, .since = V::AC1027, .member = &H::requiredversions,
+     .until = V::AC1027},
     special("", Special::SummaryInfo, V::AC1018),
+    {"$REQUIREDVERSIONS", K::Int64, 160, V::AC1032, &H::requiredversions},
     special("$HANDSEED", Special::HandleSeed),
     {"$INSBASE", K::Point3, 10, kAll, &H::insbase},
     {"$EXTMIN", K::Point3, 10, kAll, &H::extmin},
@@ -169,7 +172,10 @@ constexpr Field kFields[] = {
     {"$DIMTFILL", K::Short, 70, V::AC1021, &H::dimtfill},
     {"$DIMTFILLCLR", K::Color, 70, V::AC1021, &H::dimtfillclr},
     {"$SPLFRAME", K::Flag, 70, kAll, &H::splframe},
-    {"$XCLIPFRAME", K::FrameByte, 280, V::AC1018, &H::xclipframe},
+    // A boolean until AC1021, a byte of three values from AC1024.
+    {.name = "$XCLIPFRAME", .kind = K::FrameBoolean, .code = 290, .since = V::AC1018, .member = &H::xclipframe,
+     .until = V::AC1021},
+    {"$XCLIPFRAME", K::FrameByte, 280, V::AC1024, &H::xclipframe},
     {"$HALOGAP", K::Byte, 280, V::AC1018, &H::halogap},
     {"$OBSCOLOR", K::Short, 70, V::AC1018, &H::obscolor},
     {"$OBSLTYPE", K::Byte, 280, V::AC1018, &H::obsltype},
@@ -204,7 +210,7 @@ constexpr Field kFields[] = {
     {"$TIMEZONE", K::Long, 70, V::AC1021, &H::timezone},
     {"$LIGHTGLYPHDISPLAY", K::PositiveByte, 280, V::AC1021, &H::lightglyphdisplay},
     {"$TILEMODELIGHTSYNCH", K::PositiveByte, 280, V::AC1021, &H::tilemodelightsynch},
-    {"$CMATERIAL", K::Handle, 347, V::AC1032, &H::current_material_handle},
+    {"$CMATERIAL", K::Handle, 347, V::AC1021, &H::current_material_handle},
     {"$REALWORLDSCALE", K::BooleanOrTrue, 290, V::AC1021, &H::realworldscale},
     {"$INTERFERECOLOR", K::Color, 62, V::AC1021, &H::interferecolor},
     {"$INTERFEREOBJVS", K::Handle, 345, V::AC1032, &H::interference_object_visual_style},
@@ -336,9 +342,8 @@ constexpr Field kSummaryFields[] = {
     {"$AUTHOR", K::SummaryText, 1, V::AC1018, &SummaryInfo::author},
     {"$KEYWORDS", K::SummaryText, 1, V::AC1018, &SummaryInfo::keywords},
     {"$COMMENTS", K::SummaryText, 1, V::AC1018, &SummaryInfo::comments},
-    // Kept in the drawing properties alone from AC1032 on.
     {.name = "$LASTSAVEDBY", .kind = K::Special, .code = 1, .since = V::AC1018, .member = &H::lastsavedby,
-     .until = V::AC1027, .special = Special::LastSavedBy},
+     .special = Special::LastSavedBy},
     {"$REVISIONNUMBER", K::SummaryText, 1, V::AC1018, &SummaryInfo::revision_number},
     {.name = "$CUSTOMPROPERTYTAG", .kind = K::Special, .code = 1, .since = V::AC1018,
      .special = Special::CustomPropertyTag},
@@ -369,6 +374,7 @@ constexpr bool member_fits(const Field& f) {
     case K::Byte:
     case K::ClampedShort:
     case K::FrameByte:
+    case K::FrameBoolean:
     case K::ClampedByte:
     case K::LineWeight: return holds<std::int16_t>(f.member);
     case K::Long:

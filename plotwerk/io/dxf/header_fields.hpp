@@ -33,6 +33,7 @@ enum class Kind : std::uint8_t {
     PositiveByte,   // true for a value above 0; written as the byte 0 or 1
     FlagByte,       // true only for the value 1; written as the byte 0 or 1
     FrameByte,      // a 16-bit value; written as a byte within 0..2
+    FrameBoolean,   // a 16-bit value; written as a boolean, set for a value above 0
     ClampedByte,    // a 16-bit value kept within 0..2; written as such a byte
     Color,          // a colour number
     LineWeight,     // a 16-bit value; written only as a valid line weight, else -1
@@ -94,7 +95,8 @@ struct Field {
 constexpr bool written_at(const Field& f, DxfVersion v) noexcept { return f.since <= v && v <= f.until; }
 
 // The variables in the order the writer writes them, then those it only
-// reads.
+// reads. A variable whose place or code depends on the output version has
+// a row for each form; the reader takes the first.
 std::span<const Field> fields() noexcept;
 // The summary variables, in the order written.
 std::span<const Field> summary_fields() noexcept;

@@ -1,12 +1,10 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/header_writer.hpp"
 
-#include <cmath>
-
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/date_parts.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/section_envelope_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/header_walk.hpp"
-#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::header_writer {
 namespace {
@@ -14,9 +12,9 @@ namespace {
 namespace hw = header_walk;
 
 void write_date(SectionWriter& w, double date) {
-    const auto days = support::saturating_cast<std::int32_t>(std::trunc(date));
-    w.write_bit_long(days);
-    w.write_bit_long(support::saturating_cast<std::int32_t>(std::trunc((date - days) * 86400000.0)));
+    const DateParts parts = date_parts(date);
+    w.write_bit_long(parts.days);
+    w.write_bit_long(parts.milliseconds);
 }
 
 // The writing direction of the header walk: every value is written as

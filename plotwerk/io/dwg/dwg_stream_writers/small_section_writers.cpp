@@ -1,11 +1,10 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
 
-#include <cmath>
 #include <string_view>
 
 #include <fmt/format.h>
 
-#include "support/saturating_cast.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/date_parts.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -38,12 +37,10 @@ struct Out {
     }
 };
 
-// Days and milliseconds of a date, both truncated toward zero.
 void put_date(Out& o, double date) {
-    const auto days = support::saturating_cast<std::int32_t>(std::trunc(date));
-    const auto ms = support::saturating_cast<std::int32_t>(std::trunc((date - days) * 86400000.0));
-    o.rl(static_cast<std::uint32_t>(days));
-    o.rl(static_cast<std::uint32_t>(ms));
+    const DateParts parts = date_parts(date);
+    o.rl(static_cast<std::uint32_t>(parts.days));
+    o.rl(static_cast<std::uint32_t>(parts.milliseconds));
 }
 
 std::uint16_t aux_maintenance(DxfVersion v) {

@@ -58,7 +58,7 @@ CadDocument read_dwg(std::vector<std::byte> bytes) {
 struct Made {
     testing::WriterFixture f;
     Handle material, layer_material, image, table_style, leader_style, sun, viewport, leader, insert, definition;
-    Handle active, model_layout;
+    Handle active, model_layout, plot_style;
 };
 
 Made drawing(DxfVersion v) {
@@ -113,6 +113,14 @@ Made drawing(DxfVersion v) {
 
     doc.header.chamferc = 1.5;
     doc.header.chamferd = 0.75;
+
+    // A named plot style of a layer, the drawing's current material, the
+    // drawing's last saver and model space's uniform scaling.
+    m.plot_style = testing::add_test_object(doc, "Normal", PlaceHolder{});
+    doc.layers.get_mut("Walls")->plot_style_handle = m.plot_style;
+    doc.header.current_material_handle = m.material;
+    doc.summary_info.last_saved_by = "drafter";
+    doc.block_records.get_mut("*Model_Space")->scale_uniformly = true;
 
     c::Sun sun;
     sun.class_version = 1;
@@ -414,6 +422,36 @@ TEST_P(DxfDwgValues, HeaderKeepsItsChamferLengthAndAngle) {
             EXPECT_EQ((at + 1)->first, 40);
             EXPECT_EQ(std::stod((at + 1)->second), value);
         }
+    }
+}
+
+TEST_P(DxfDwgValues, LayerKeepsItsPlotStyle) {
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(values(record(road.pairs, "LAYER", made.f.walls), 390),
+                  std::vector<std::string>{fmt::format("{:X}", made.plot_style.value)});
+    }
+}
+
+// The current material from AC1021 on, the last saver with every summary.
+TEST_P(DxfDwgValues, HeaderKeepsItsCurrentMaterialAndLastSaver) {
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(dxf::writer::testing::header_variable(road.pairs, "$CMATERIAL"),
+                  (at_least(DxfVersion::AC1021) ? Pairs{{347, fmt::format("{:X}", made.material.value)}} : Pairs{}));
+        EXPECT_EQ(dxf::writer::testing::header_variable(road.pairs, "$LASTSAVEDBY"), (Pairs{{1, "drafter"}}));
+    }
+}
+
+// Model space keeps its scaling as every block record does.
+TEST_P(DxfDwgValues, ModelSpaceKeepsItsScaling) {
+    if (!at_least(DxfVersion::AC1021)) GTEST_SKIP() << "no scaling before AC1021";
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const Pairs model = record(road.pairs, "BLOCK_RECORD", made.f.doc.header.model_space_block_record);
+        ASSERT_FALSE(model.empty());
+        EXPECT_EQ(values(model, 281), std::vector<std::string>{"1"});
+        EXPECT_EQ(values(record(road.pairs, "BLOCK_RECORD", made.f.block), 281), std::vector<std::string>{"0"});
     }
 }
 

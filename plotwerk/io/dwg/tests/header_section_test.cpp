@@ -218,6 +218,40 @@ TEST(DwgHeaderSection, WrittenListReadsBack) {
     }
 }
 
+// A date or timer holds days and milliseconds: one read from them is
+// written back as the same two, its milliseconds neither cut nor lost.
+TEST(DwgHeaderSection, DatesAndTimersKeepTheirMilliseconds) {
+    auto at = [](std::int32_t days, std::int32_t ms) { return days + ms / 86400000.0; };
+    struct Case {
+        const char* name;
+        double HeaderVariables::*field;
+        double value;
+    } cases[] = {
+        {"time in the drawing", &HeaderVariables::tdindwg, at(0, 31)},
+        {"time in the drawing over days", &HeaderVariables::tdindwg, at(3, 5025031)},
+        {"creation", &HeaderVariables::tdcreate, at(2459000, 43200123)},
+        {"universal update", &HeaderVariables::tduupdate, at(2460310, 86399999)},
+        {"user timer", &HeaderVariables::tdusrtimer, at(0, 94)},
+    };
+    const auto enc = LegacyEncoding::windows_1252();
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1032}) {
+        for (const Case& c : cases) {
+            HeaderVariables h = sample_header();
+            h.*c.field = c.value;
+            auto back = read_header_with_encoding(write_header_with_encoding(h, v, 4, enc), v, 4, enc);
+            ASSERT_TRUE(back) << c.name;
+            EXPECT_EQ((*back).*c.field, c.value) << c.name << " " << dxf_version_name(v);
+        }
+    }
+    // Milliseconds that round up to a whole day go into the days.
+    HeaderVariables h = sample_header();
+    h.tdindwg = 2.0 - 1e-10;
+    auto back = read_header_with_encoding(write_header_with_encoding(h, DxfVersion::AC1032, 4, enc),
+                                          DxfVersion::AC1032, 4, enc);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->tdindwg, 2.0);
+}
+
 // What each corpus drawing's header holds.
 struct CorpusHeader {
     const char* file;

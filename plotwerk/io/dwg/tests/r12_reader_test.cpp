@@ -12,6 +12,8 @@
 #include "plotwerk/io/dwg/r12_metadata.hpp"
 #include "plotwerk/io/dwg/r12_reader.hpp"
 #include "plotwerk/io/dwg/r12_writer.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 #include "plotwerk/io/dxf/writer/tests/sample_drawings.hpp"
 
 namespace plotwerk::io::dwg::r12 {
@@ -551,6 +553,39 @@ TEST(R12DwgWriter, ReadGivesTheHeadersArrowHandles) {
     EXPECT_EQ(h.dimblk_handle, b->handle);
     EXPECT_EQ(h.dimblk2_handle, b->handle);
     EXPECT_TRUE(h.dimblk1_handle.is_null());
+}
+
+// The header's current text style reads back by name as well as by
+// handle, so that a DXF states it and a DWG written from the drawing keeps
+// it.
+TEST(R12DwgWriter, CurrentTextStyleReadsBackByName) {
+    CadDocument doc = r12_sample();
+    TextStyle notes = TextStyle::make("NOTES");
+    notes.handle = doc.allocate_handle().value();
+    ASSERT_TRUE(doc.text_styles.add(notes));
+    doc.header.textstyle = "NOTES";
+    doc.header.current_text_style_handle = notes.handle;
+    auto back = written_and_read(doc);
+    ASSERT_TRUE(back) << back.error().to_string();
+    const TextStyle* read = back->text_styles.get("NOTES");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(back->header.textstyle, "NOTES");
+    EXPECT_EQ(back->header.current_text_style_handle, read->handle);
+
+    auto text = dxf::writer::DxfWriter{*back}.write_to_vec();
+    ASSERT_TRUE(text) << text.error().to_string();
+    EXPECT_EQ(dxf::writer::testing::header_variable(dxf::writer::testing::read_pairs(*text), "$TEXTSTYLE"),
+              (std::vector<dxf::writer::testing::Pair>{{7, "NOTES"}}));
+
+    back->version = DxfVersion::AC1032;
+    auto bytes = dwg_writer::write_to_vec(*back);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto later = dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read_drawing();
+    ASSERT_TRUE(later) << later.error().to_string();
+    const CadDocument& d = later->document;
+    ASSERT_NE(d.text_styles.get("NOTES"), nullptr);
+    EXPECT_EQ(d.header.textstyle, "NOTES");
+    EXPECT_EQ(d.header.current_text_style_handle, d.text_styles.get("NOTES")->handle);
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ void store_value(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, Dxf
     case Kind::Short:
     case Kind::Byte:
     case Kind::FrameByte:
+    case Kind::FrameBoolean:
     case Kind::LineWeight: return store(m, h, p.as_i16());
     case Kind::ClampedShort:
     case Kind::ClampedByte: return store(m, h, clamp_small(p.as_i16()));

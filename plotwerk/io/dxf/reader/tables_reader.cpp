@@ -81,6 +81,9 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
         case 347:
             if (auto h = record_handle(p); h && !h->is_null()) layer.material_handle = *h;
             break;
+        case 390:
+            if (auto h = record_handle(p); h && !h->is_null()) layer.plot_style_handle = *h;
+            break;
         case 430: {
             auto [book, name] = split_color_book_name(p.value);
             layer.color_book_name = std::move(book);
@@ -122,6 +125,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     std::optional<Handle> dictionary;
     std::optional<std::vector<std::int16_t>> design_center;
     bool units_set = false;
+    std::optional<bool> scaling;
     auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
         case 2: record.name = std::move(p.value); break;
@@ -134,7 +138,9 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
             }
             break;
         case 280: set_if(record.explodable, switch_value(p)); break;
-        case 281: set_if(record.scale_uniformly, switch_value(p)); break;
+        case 281:
+            if (auto v = switch_value(p)) scaling = *v;
+            break;
         case 310: append_hex_bytes(record.preview, trim_white_space(p.value)); break;
         case 102:
             if (p.value.starts_with("{")) group = std::move(p.value);
@@ -170,6 +176,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    if (scaling) record.scale_uniformly = *scaling;
     if (!reactors.empty() && !record.handle.is_null()) doc.object_reactors.insert_or_assign(record.handle, std::move(reactors));
     BlockRecord* existing = doc.block_records.get_mut(record.name);
     const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;
@@ -183,6 +190,8 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
         if (!record.layout_handle.is_null()) existing->layout_handle = record.layout_handle;
         existing->block_references = std::move(record.block_references);
         existing->insertion_units = record.insertion_units;
+        // Model space scales uniformly or not as any block does.
+        if (scaling) existing->scale_uniformly = *scaling;
     }
     return finish_record(section, doc, kept);
 }

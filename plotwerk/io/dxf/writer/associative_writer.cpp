@@ -461,6 +461,7 @@ void write_constraint_data(StickyWriter& w, const model::AssocConstraintNodeData
 
 void write_constraint_group(StickyWriter& w, const model::Assoc2dConstraintGroup& g, Handle self, DxfVersion v) {
     write_assoc_action(w, g.action);
+    w.write_string(100, "AcDbAssoc2dConstraintGroup");
     w.write_i32(90, static_cast<std::int32_t>(g.version == 0 ? 2 : g.version));
     write_flag(w, 70, g.flag);
     for (const model::AssocPoint& p : g.vectors) w.write_point3d(10, p);

@@ -62,6 +62,7 @@ void write_header_value(SectionWriter& s, const hf::Field& f, const CadDocument&
         return var([&] {
             w.write_byte(f.code, static_cast<std::uint8_t>(within_three_modes(*hf::source<std::int16_t>(f.member, h))));
         });
+    case K::FrameBoolean: return var([&] { w.write_bool(f.code, *hf::source<std::int16_t>(f.member, h) > 0); });
     case K::Color: return var([&] { w.write_i16(f.code, color_number(*hf::source<Color>(f.member, h))); });
     case K::LineWeight:
         return var([&] { w.write_i16(f.code, validated_line_weight(*hf::source<std::int16_t>(f.member, h))); });
@@ -155,10 +156,14 @@ DxfResult<void> SectionWriter::write_summary_info() {
             if (const std::string& value = s.*std::get<std::string SummaryInfo::*>(f.member); !value.empty())
                 pair(f.name, value);
             break;
-        case hf::Special::LastSavedBy:
-            // Written also when empty, as the authoring application does.
-            pair(f.name, s.last_saved_by.empty() ? doc_.header.lastsavedby : s.last_saved_by);
+        case hf::Special::LastSavedBy: {
+            // An empty one only ahead of custom properties.
+            const std::string& by = s.last_saved_by.empty() ? doc_.header.lastsavedby : s.last_saved_by;
+            const bool properties = std::any_of(s.custom_properties.begin(), s.custom_properties.end(),
+                                                [](const auto& p) { return !p.first.empty(); });
+            if (!by.empty() || properties) pair(f.name, by);
             break;
+        }
         case hf::Special::CustomPropertyTag:
             // Each named property as a tag and value pair.
             for (const auto& [name, value] : s.custom_properties) {

@@ -45,6 +45,7 @@ void set_distinct(const header_fields::Field& f, CadDocument& doc, int i) {
     }
     case K::ClampedShort:
     case K::FrameByte:
+    case K::FrameBoolean:
     case K::ClampedByte: *target<std::int16_t>(f.member, h) = 1; break;
     case K::LineWeight: *target<std::int16_t>(f.member, h) = 25; break;
     case K::Long: *target<std::int32_t>(f.member, h) = 3 + i; break;
@@ -83,6 +84,7 @@ bool same_value(const header_fields::Field& f, const HeaderVariables& a, const H
     case K::Byte:
     case K::ClampedShort:
     case K::FrameByte:
+    case K::FrameBoolean:
     case K::ClampedByte:
     case K::LineWeight: return same<std::int16_t>(f.member, a, b);
     case K::Int64: return same<std::int64_t>(f.member, a, b);

@@ -94,6 +94,8 @@ TEST(LayerTable, SingleFieldRules) {
         {"opaque", {{1001, "AcCmTransparency"}, {1071, "0"}}, [](const Layer& l) { EXPECT_EQ(l.transparency, Transparency::value(0)); }},
         {"clear", {{1001, "AcCmTransparency"}, {1071, "33554687"}}, [](const Layer& l) { EXPECT_EQ(l.transparency, Transparency::value(0)); }},
         {"unknown top byte", {{1001, "AcCmTransparency"}, {1071, "83886080"}}, [](const Layer& l) { EXPECT_EQ(l.transparency, Transparency::value(0)); }},
+        {"plot style", {{390, "1A"}}, [](const Layer& l) { EXPECT_EQ(l.plot_style_handle, std::optional<Handle>(Handle(0x1A))); }},
+        {"no plot style", {{390, "0"}}, [](const Layer& l) { EXPECT_FALSE(l.plot_style_handle); }},
         {"book only", {{430, "BOOK$"}}, [](const Layer& l) { EXPECT_EQ(l.color_book_name, std::optional<std::string>("BOOK")); EXPECT_FALSE(l.color_name); }},
         // Not read as 1F; the record is given a handle of its own after reading.
         {"padded handle", {{5, " 1F"}}, [](const Layer& l) { EXPECT_NE(l.handle, Handle(0x1F)); EXPECT_FALSE(l.handle.is_null()); }},
@@ -114,7 +116,7 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
     const CadDocument doc = read_tables_strict(table(
         "BLOCK_RECORD",
         {{5, "1"}, {0, "BLOCK_RECORD"}, {5, "1F"}, {340, "22"}, {102, "{ACAD_REACTORS"}, {330, "5A"}, {330, "zz"}, {102, "}"},
-         {310, "0AFFz1B"}, {280, "0"},
+         {310, "0AFFz1B"}, {280, "0"}, {281, "1"},
          {0, "BLOCK_RECORD"}, {5, "30"}, {2, "Door"}, {102, "{BLKREFS"}, {331, "40"}, {331, "41"}, {102, "}"},
          {330, "1"}, {281, "1"}, {310, "0A"}, {310, "0B"},
          {1001, "ACAD"}, {1000, "DesignCenter Data"}, {1002, "{"}, {1070, "1"}, {1070, "4"}, {1002, "}"},
@@ -129,8 +131,11 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
     ASSERT_NE(layout, nullptr);
     ASSERT_NE(layout->get_if<Layout>(), nullptr);
     EXPECT_EQ(layout->get_if<Layout>()->name, "Model");
-    EXPECT_TRUE(model.preview.empty());  // a merged record keeps its own preview and flags
+    // A merged record keeps its own preview and explodability, and takes
+    // the file's scaling.
+    EXPECT_TRUE(model.preview.empty());
     EXPECT_TRUE(model.explodable);
+    EXPECT_TRUE(model.scale_uniformly);
     EXPECT_EQ(doc.header.model_space_block_record, Handle(0x1F));
     EXPECT_EQ(doc.object_reactors.at(Handle(0x1F)), std::vector<Handle>{Handle(0x5A)});
     bool moved = false;

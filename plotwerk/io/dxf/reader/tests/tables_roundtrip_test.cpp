@@ -105,8 +105,22 @@ void expect_same_table(const Table<T>& read, const Table<T>& written, const char
     }
 }
 
+// A layer without a plot style of its own is written with the drawing's
+// default one, and reads back naming it.
+CadDocument with_default_plot_styles(CadDocument doc) {
+    std::optional<Handle> normal;
+    for (const auto& [h, o] : doc.objects)
+        if (const DictionaryWithDefault* d = o.get_if<DictionaryWithDefault>())
+            for (const DictionaryEntry& e : d->entries)
+                if (e.name == "Normal") normal = d->default_entry;
+    if (!normal) return doc;
+    for (std::size_t i = 0; i < doc.layers.size(); ++i)
+        if (Layer& l = doc.layers.at(i); !l.plot_style_handle) l.plot_style_handle = normal;
+    return doc;
+}
+
 TEST(TablesRoundTrip, WriterOutputReadsBack) {
-    const CadDocument doc = drawing_with_tables();
+    const CadDocument doc = with_default_plot_styles(drawing_with_tables());
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         auto read = write_and_read(doc, io::dxf::writer::DxfWriter::kDrawingVersion, binary);

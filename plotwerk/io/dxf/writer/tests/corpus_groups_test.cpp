@@ -353,7 +353,7 @@ const std::vector<Expected> kExpected = {
      "file left out",
      {{"HEADER {}: record added",
        "$ACADMAINTVER $ANGBASE $ANGDIR $ATTMODE $AUNITS $AUPREC $CECOLOR $CELTSCALE $CELWEIGHT "
-       "$CEPSNTYPE $CHAMFERA $CHAMFERB $CHAMFERC $CHAMFERD $CLAYER $CMLJUST $CMLSCALE $CMLSTYLE "
+       "$CEPSNTYPE $CHAMFERA $CHAMFERB $CHAMFERC $CHAMFERD $CLAYER $CMATERIAL $CMLJUST $CMLSCALE $CMLSTYLE "
        "$DIMADEC $DIMALT $DIMALTD $DIMALTF $DIMALTRND $DIMALTTD $DIMALTTZ $DIMALTU $DIMALTZ $DIMAPOST "
        "$DIMASO $DIMATFIT $DIMAUNIT $DIMAZIN $DIMBLK1 $DIMBLK2 $DIMCLRD $DIMCLRE $DIMCLRT $DIMDEC "
        "$DIMDLE $DIMDSEP $DIMFRAC $DIMGAP $DIMJUST $DIMLDRBLK $DIMLUNIT $DIMLWD $DIMLWE $DIMPOST "
@@ -407,8 +407,6 @@ const std::vector<Expected> kExpected = {
      {{"TABLES {}: record added", "DIMSTYLE ENDTAB LTYPE STYLE TABLE VPORT"}}},
     {"LAYER always writes its plot flag", {{"TABLES LAYER 290: added"}}},
     {"LAYER writes no visual style handle", {{"TABLES LAYER 348: lost"}}},
-    {"a plot style handle that names no object is replaced by the default plot style",
-     {{"TABLES LAYER 390: changed"}}},
     {"STYLE writes a last height of 0 as 2.5", {{"TABLES STYLE 42: changed"}}},
     {"the table head writes no 340 groups", {{"TABLES TABLE 340: lost"}}},
     {"the table head counts the records written",

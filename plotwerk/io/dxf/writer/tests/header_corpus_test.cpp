@@ -1,8 +1,8 @@
 // The HEADER section holds, at each version the corpus has a DXF of, the
 // variables the authoring application writes there, under the same group
-// codes, and no other. AC1032 holds those of AC1027 less $LASTSAVEDBY
-// (kept in the drawing properties alone) and with $CMATERIAL,
-// $INTERFEREOBJVS and $INTERFEREVPVS.
+// codes, and no other. AC1027 holds $CMATERIAL too (the corpus file leaves
+// it out, though the DWG holds it from AC1021 on); AC1032 holds those of
+// AC1027 and $INTERFEREOBJVS and $INTERFEREVPVS.
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@ struct Case {
 TEST(HeaderSectionCorpus, HoldsTheAuthoringApplicationsVariables) {
     const Case cases[] = {
         {"moulding-package-ac1015.dxf", DxfVersion::AC1015, {}, {}},
-        {"keyboard-case-ac1027-cp932.dxf", DxfVersion::AC1027, {}, {}},
+        {"keyboard-case-ac1027-cp932.dxf", DxfVersion::AC1027, {}, {{"$CMATERIAL", {347}}}},
         {"keyboard-case-ac1027-cp932.dxf",
          DxfVersion::AC1032,
-         {"$LASTSAVEDBY"},
+         {},
          {{"$ACADMAINTVER", {90}}, {"$CMATERIAL", {347}}, {"$INTERFEREOBJVS", {345}}, {"$INTERFEREVPVS", {346}}}},
     };
     for (const Case& c : cases) {
@@ -58,7 +58,9 @@ TEST(HeaderSectionCorpus, HoldsTheAuthoringApplicationsVariables) {
         for (const std::string& name : c.left_out) expected.erase(name);
         for (const auto& [name, codes] : c.others) expected[name] = codes;
 
-        const CadDocument doc;
+        // A drawing whose last saver is known, as the corpus file's is.
+        CadDocument doc;
+        doc.summary_info.last_saved_by = "drafter";
         auto written = DxfWriter{doc, static_cast<std::uint8_t>(c.version), false}.write_to_vec();
         ASSERT_TRUE(written) << written.error().to_string();
         const Codes ours = header_codes(testing::read_pairs(*written));

@@ -1,5 +1,6 @@
 // HEADER, TABLES and handle-seed rules, each checked on a written file.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +110,84 @@ TEST(HeaderSection, ArrowFromBlockRecordAndSummary) {
     auto old = write(doc, DxfVersion::AC1012);
     for (const char* v : {"$AUTHOR", "$HYPERLINKBASE", "$TDUCREATE", "$XCLIPFRAME", "$ACADMAINTVER"})
         EXPECT_EQ(value_of(old, v), "<absent>") << v;
+}
+
+// The variables whose versions or codes vary: the current material from
+// AC1021, the clip frame a boolean before AC1024 and a byte from then, the
+// last saver with every summary, AC1032 included.
+TEST(HeaderSection, VariablesOfTheirVersions) {
+    CadDocument doc = bare();
+    const Handle material = doc.objects.begin()->first;
+    doc.header.current_material_handle = material;
+    doc.header.xclipframe = 2;
+    doc.summary_info.last_saved_by = "drafter";
+    const std::string material_text = fmt::format("{:X}", material.value);
+    struct Case {
+        DxfVersion version;
+        bool material;
+        std::vector<Pair> clip_frame;
+        bool saver;
+    } cases[] = {
+        {DxfVersion::AC1015, false, {}, false},
+        {DxfVersion::AC1018, false, {{290, "     1"}}, true},
+        {DxfVersion::AC1021, true, {{290, "     1"}}, true},
+        {DxfVersion::AC1024, true, {{280, "2"}}, true},
+        {DxfVersion::AC1027, true, {{280, "2"}}, true},
+        {DxfVersion::AC1032, true, {{280, "2"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(dxf_version_name(c.version));
+        const auto pairs = write(doc, c.version);
+        EXPECT_EQ(header_variable(pairs, "$CMATERIAL"),
+                  (c.material ? std::vector<Pair>{{347, material_text}} : std::vector<Pair>{}));
+        EXPECT_EQ(header_variable(pairs, "$XCLIPFRAME"), c.clip_frame);
+        EXPECT_EQ(value_of(pairs, "$LASTSAVEDBY"), c.saver ? "drafter" : "<absent>");
+    }
+    // A clip frame of 0 is a clear boolean.
+    doc.header.xclipframe = 0;
+    EXPECT_EQ(header_variable(write(doc, DxfVersion::AC1018), "$XCLIPFRAME"), (std::vector<Pair>{{290, "     0"}}));
+}
+
+// AC1027 files state the required versions ahead of the summary, AC1032
+// files behind it.
+TEST(HeaderSection, SummaryAndRequiredVersionsInTheOrderOfTheirVersion) {
+    CadDocument doc = bare();
+    doc.summary_info.last_saved_by = "drafter";
+    auto names_in_order = [&](DxfVersion v) {
+        std::vector<std::string> names;
+        for (const auto& [name, values] : testing::header_variables(write(doc, v)))
+            if (name == "$DWGCODEPAGE" || name == "$REQUIREDVERSIONS" || name == "$LASTSAVEDBY" || name == "$HANDSEED")
+                names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(names_in_order(DxfVersion::AC1027),
+              (std::vector<std::string>{"$DWGCODEPAGE", "$REQUIREDVERSIONS", "$LASTSAVEDBY", "$HANDSEED"}));
+    EXPECT_EQ(names_in_order(DxfVersion::AC1032),
+              (std::vector<std::string>{"$DWGCODEPAGE", "$LASTSAVEDBY", "$REQUIREDVERSIONS", "$HANDSEED"}));
+}
+
+// An empty last saver is written only ahead of custom properties, and a
+// property without a name is none.
+TEST(HeaderSection, EmptyLastSaverOnlyBeforeProperties) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> properties;
+        const char* written;
+    } cases[] = {
+        {"no properties", {}, "<absent>"},
+        {"a property without a name", {{"", "value"}}, "<absent>"},
+        {"a named property", {{"key", "value"}}, ""},
+    };
+    for (const Case& c : cases) {
+        CadDocument doc = bare();
+        doc.summary_info.custom_properties = c.properties;
+        for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1027, DxfVersion::AC1032})
+            EXPECT_EQ(value_of(write(doc, v), "$LASTSAVEDBY"), c.written) << c.name << " " << dxf_version_name(v);
+    }
+    // The header's own saver stands in for an empty summary one.
+    CadDocument doc = bare();
+    doc.header.lastsavedby = "header";
+    EXPECT_EQ(value_of(write(doc, DxfVersion::AC1032), "$LASTSAVEDBY"), "header");
 }
 
 TEST(TablesSection, LayerRecords) {
