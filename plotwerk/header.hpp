@@ -53,7 +53,6 @@ struct LegacyHeaderState {
     std::int16_t fastzoom = 1;   // $FASTZOOM
     std::int16_t viewmode = 0, flatland = 0;
     std::int16_t ucsicon = 3;    // $UCSICON
-    std::int16_t unitmode = 0;   // $UNITMODE
     friend bool operator==(const LegacyHeaderState&, const LegacyHeaderState&) = default;
 };
 
@@ -273,6 +272,7 @@ struct HeaderVariables {
     std::int16_t useri4 = 0;  // $USERI4
     std::int16_t useri5 = 0;  // $USERI5
     std::int16_t cshadow = 0;  // $CSHADOW
+    std::int16_t unitmode = 0;  // $UNITMODE
     // 32-bit integers
     std::int32_t osmode = 0;  // $OSMODE
     std::int32_t dimdsep = 46;  // $DIMDSEP

@@ -132,18 +132,6 @@ void dates(D& d, V& local, V& universal) {
     if constexpr (D::kReads) local = universal = wire;
 }
 
-// UNITMODE, which the drawing keeps in its legacy state: a header without
-// one has a new drawing's 0, and reading another value makes one.
-template <typename D, typename Header>
-void unit_mode(D& d, Header& h) {
-    std::int16_t wire = h.legacy ? h.legacy->unitmode : std::int16_t{0};
-    d.io(code::BS{}, wire);
-    if constexpr (D::kReads) {
-        if (wire != 0 && !h.legacy) h.legacy.emplace();
-        if (h.legacy) h.legacy->unitmode = wire;
-    }
-}
-
 // The version groups the variables are gated by.
 struct Gates {
     explicit Gates(DxfVersion v)
@@ -208,8 +196,7 @@ void general(D& d, Header& h, const Gates& g) {
         for (int i = 0; i < 3; ++i) fixed(d, BL{}, std::int32_t{0});
     each(d, BS{}, h.useri1, h.useri2, h.useri3, h.useri4, h.useri5, h.splinesegs, h.surfu, h.surfv, h.surftype,
          h.surftab1, h.surftab2, h.splinetype, h.shadedge, h.shadedif);
-    unit_mode(d, h);
-    each(d, BS{}, h.maxactvp, h.isolines, h.cmljust, h.textqlty);
+    each(d, BS{}, h.unitmode, h.maxactvp, h.isolines, h.cmljust, h.textqlty);
     each(d, BD{}, h.ltscale, h.textsize, h.tracewid, h.sketchinc, h.filletrad, h.thickness, h.angbase, h.pdsize,
          h.plinewid, h.userr1, h.userr2, h.userr3, h.userr4, h.userr5, h.chamfera, h.chamferb, h.chamferc, h.chamferd,
          h.facetres, h.cmlscale, h.celtscale);
@@ -364,7 +351,7 @@ void r21_values(D& d, Header& h) {
     each(d, BD{}, h.lenslength, h.cameraheight);
     byte_switch(d, h.solidhist);
     converted(d, RC{}, h.showhist, static_cast<std::uint8_t>(within_three_modes(h.showhist)),
-              [](std::uint8_t b) { return static_cast<std::int16_t>(b > 1 ? 2 : b); });
+              [](std::uint8_t b) { return within_three_modes(b); });
     bounded_double(d, h.psolwidth, polysolid_width);
     bounded_double(d, h.psolheight, polysolid_height);
     each(d, BD{}, h.loftang1, h.loftang2, h.loftmag1, h.loftmag2);

@@ -157,7 +157,7 @@ HeaderVariables sample_header() {
     h.dimtxtdirection = true;
     h.interference_viewport_visual_style = Handle(0x34);
     h.cshadow = 3;
-    h.legacy.emplace().unitmode = 1;
+    h.unitmode = 1;
     return h;
 }
 
@@ -189,8 +189,7 @@ TEST(DwgHeaderSection, WrittenListReadsBack) {
         EXPECT_EQ(h->tdcreate, 2459000.5);
         EXPECT_EQ(h->tducreate, 2459000.5);
         EXPECT_EQ(h->ucs_name_handle, Handle(0x31));
-        ASSERT_TRUE(h->legacy);
-        EXPECT_EQ(h->legacy->unitmode, 1);
+        EXPECT_EQ(h->unitmode, 1);
         if (v >= DxfVersion::AC1015) {
             EXPECT_EQ(h->celweight, -1);
             EXPECT_TRUE(h->lwdisplay);
