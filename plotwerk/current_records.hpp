@@ -68,8 +68,8 @@ struct CurrentRecord {
     // reference when it names a record, else the record a new drawing
     // names.
     std::optional<Handle> DimStyle::* style_field = nullptr;
-    // A table record given a fresh handle (its own was another record's)
-    // takes this slot along.
+    // A table record given a fresh handle (its own was another record's,
+    // or a default record's met one of the file's) takes this slot along.
     bool follows = true;
 };
 
@@ -114,10 +114,12 @@ inline constexpr CurrentRecord kTable[] = {
           Missing::InitialOrNone),
     named("$DIMSTYLE", K::DimStyle, &H::dimstyle, &H::current_dim_style_handle, Unset::Kept, "Standard",
           Missing::InitialOrNone),
-    named("$CMLSTYLE", K::MLineStyle, &H::cmlstyle, &H::current_mline_style_handle, Unset::Kept, "Standard",
-          Missing::InitialOrNone),
+    // Objects, which no pass gives a fresh handle.
+    {.variable = "$CMLSTYLE", .kind = K::MLineStyle, .naming = Naming::Name, .name = &H::cmlstyle,
+     .handle = &H::current_mline_style_handle, .initial = "Standard", .missing = Missing::InitialOrNone,
+     .follows = false},
     {.variable = "$CMATERIAL", .kind = K::Material, .naming = Naming::None, .handle = &H::current_material_handle,
-     .initial = "ByLayer", .missing = Missing::InitialOrNone},
+     .initial = "ByLayer", .missing = Missing::InitialOrNone, .follows = false},
     named("$DIMTXSTY", K::TextStyle, &H::dimtxsty, &H::dim_text_style_handle, Unset::Kept, "Standard",
           Missing::InitialOrNone, &DimStyle::dimtxsty_handle),
     named("$DIMLTYPE", K::LineType, &H::dimltype, &H::dim_line_type_handle, Unset::None, "ByBlock", Missing::None,
