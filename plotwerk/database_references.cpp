@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/database_references.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "plotwerk/table_key.hpp"
@@ -29,12 +30,6 @@ std::optional<Handle> entry_of(const Dictionary& d, std::string_view name) {
 
 bool lists(const std::vector<Handle>& handles, Handle h) {
     return std::find(handles.begin(), handles.end(), h) != handles.end();
-}
-
-const BlockRecord* record_with_handle(const CadDocument& doc, Handle h) {
-    for (const BlockRecord& b : doc.block_records)
-        if (b.handle == h) return &b;
-    return nullptr;
 }
 
 EntityType* entity_for_change(CadDocument& doc, Handle h) {
@@ -132,7 +127,7 @@ void prepare_database_references(DocumentView& view, const EntityKindSet* kinds)
             }
         } else if (const MLine* m = e->get_if<MLine>()) {
             if (m->style_handle && !m->style_handle->is_null()) continue;
-            Handle style = doc.header.current_mline_style_handle;
+            Handle style = doc.header.*current_records::of("$CMLSTYLE").handle;
             for (const auto& [h, o] : doc.objects)
                 if (const MLineStyle* s = o.get_if<MLineStyle>(); s && equals_ignore_ascii_case(s->name, m->style_name)) {
                     style = h;
@@ -149,7 +144,7 @@ void prepare_database_references(DocumentView& view, const EntityKindSet* kinds)
                         if (o && o->get_if<TableStyle>()) table_styles.emplace_back(self, *entry);
                     }
             const Handle record_handle = t->block_record_handle.value_or(Handle{});
-            const BlockRecord* b = record_handle.is_null() ? nullptr : record_with_handle(doc, record_handle);
+            const BlockRecord* b = doc.block_records.with_handle(record_handle);
             if (!b) b = doc.block_records.get(t->block_name);
             const bool in_order = !record_handle.is_null() && b && b->handle == record_handle &&
                                   b->name == t->block_name && !b->block_entity_handle.is_null() &&

@@ -4,6 +4,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 
@@ -67,11 +68,15 @@ std::size_t CadDocument::resync_table_keys() {
     const RenameMap text_style_map = table_renames(text_style_keys, text_styles);
     if (layer_map.empty() && line_type_map.empty() && text_style_map.empty()) return count;
 
-    if (const std::string* n = renamed_to(layer_map, header.clayer)) header.clayer = *n;
-    for (std::string* name : {&header.celtype, &header.dimltype, &header.dimltex1, &header.dimltex2})
-        if (const std::string* n = renamed_to(line_type_map, *name)) *name = *n;
-    for (std::string* name : {&header.textstyle, &header.dimtxsty})
-        if (const std::string* n = renamed_to(text_style_map, *name)) *name = *n;
+    // The header's names of records of the renamed tables.
+    for (const CurrentRecord& r : current_records::all()) {
+        if (r.naming != Naming::Name) continue;
+        const RenameMap* map = r.kind == RecordKind::Layer       ? &layer_map
+                               : r.kind == RecordKind::LineType  ? &line_type_map
+                               : r.kind == RecordKind::TextStyle ? &text_style_map
+                                                                 : nullptr;
+        if (const std::string* n = map ? renamed_to(*map, header.*r.name) : nullptr) header.*r.name = *n;
+    }
 
     // Not reported to a change recorder: the pass runs on a writer's copy.
     for (SharedEntity& slot : entities) {

@@ -2,6 +2,26 @@
 // HeaderVariables: the drawing-wide settings of the DXF HEADER section and
 // the DWG header. Each field is named after the header variable that
 // carries it (lower case, "$" dropped; "$3DDWFPREC" is v3ddwfprec).
+//
+// The current records (current_records.hpp: the current layer, line type,
+// text and dimension styles, the dimension text style and line types, the
+// arrowheads, the UCSs, the multiline style and the material) are kept in
+// two forms, a name and the handle of the record. DXF carries the names,
+// DWG the handles; which form wins depends on the road:
+//   - reading DXF, the names stand as read; a handle keeps its value (a new
+//     drawing's, or a colliding default record's new one) and only one that
+//     names no record is settled on the record of its name;
+//   - reading DWG (R13 and later), the handles win: the records are named
+//     after them, the current layer's name is empty when its handle names
+//     no layer, and the arrowheads take the names of their blocks;
+//   - reading R12 DWG, the records the header gives by index set both;
+//   - writing DXF, the names are written as they stand (an arrowhead's is
+//     the name of its block when it has none);
+//   - writing DWG, a name that names a record wins; else the handle, where
+//     it names a record; else the rule of the record's row for a missing
+//     one;
+//   - writing R12 DWG, the handles of the current layer, text style and
+//     line type win, and the UCSs go by name.
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +53,6 @@ struct LegacyHeaderState {
     std::int16_t fastzoom = 1;   // $FASTZOOM
     std::int16_t viewmode = 0, flatland = 0;
     std::int16_t ucsicon = 3;    // $UCSICON
-    std::int16_t unitmode = 0;   // $UNITMODE
     friend bool operator==(const LegacyHeaderState&, const LegacyHeaderState&) = default;
 };
 
@@ -253,6 +272,7 @@ struct HeaderVariables {
     std::int16_t useri4 = 0;  // $USERI4
     std::int16_t useri5 = 0;  // $USERI5
     std::int16_t cshadow = 0;  // $CSHADOW
+    std::int16_t unitmode = 0;  // $UNITMODE
     // 32-bit integers
     std::int32_t osmode = 0;  // $OSMODE
     std::int32_t dimdsep = 46;  // $DIMDSEP

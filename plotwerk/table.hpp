@@ -70,6 +70,15 @@ public:
         auto it = index_.find(table_key(name));
         return it == index_.end() ? nullptr : &records_[it->second];
     }
+    // The first record with a handle; none for the null handle, which
+    // names no record.
+    const T* with_handle(Handle h) const {
+        if (h.is_null()) return nullptr;
+        for (const T& r : records_)
+            if (r.handle == h) return &r;
+        return nullptr;
+    }
+    T* with_handle(Handle h) { return const_cast<T*>(std::as_const(*this).with_handle(h)); }
     // Lookup by an exact key (plain or derived).
     const T* get_by_key(std::string_view key) const {
         auto it = index_.find(std::string(key));

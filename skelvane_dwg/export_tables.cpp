@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/current_records.hpp"
 #include "skelvane_dwg/export_steps.hpp"
 
 namespace skelvane_dwg::export_ {
@@ -121,10 +122,8 @@ std::expected<void, std::string> add_layers(const exchange::Document& doc, CadDo
             return fail("cannot add the layer \"{}\": {}", ex.name, r.error().to_string());
     }
     if (doc.current_layer < names.layers.size())
-        if (const plotwerk::Layer* current = cad.layers.get(names.layers[doc.current_layer])) {
-            cad.header.clayer = current->name;
-            cad.header.current_layer_handle = current->handle;
-        }
+        if (const plotwerk::Layer* current = cad.layers.get(names.layers[doc.current_layer]))
+            plotwerk::current_records::make_current(cad.header, plotwerk::current_records::of("$CLAYER"), *current);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "plotwerk/passes/dangling.hpp"
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
@@ -57,6 +58,41 @@ Handle find_root_dictionary(const CadDocument& doc) {
     return Handle{};
 }
 
+// A dangling slot of a current record: the current dimension style's own
+// reference where the row takes one (else the record a new drawing names),
+// or the record of its name where the drawing always names one; none when
+// there is no such record. Nothing for the references a drawing may leave
+// unset.
+std::optional<Handle> settled(const CadDocument& doc, const HandleSet& named, const CurrentRecord& r) {
+    const HeaderVariables& hv = doc.header;
+    auto record_of = [&](std::string_view name) -> Handle {
+        Handle found{};
+        current_records::with_table(doc, r.kind, [&](const auto& table) { found = record_named(table, name); });
+        return found;
+    };
+    if (r.style_field) {
+        const DimStyle* dim_style = doc.dim_styles.get(hv.dimstyle);
+        if (dim_style && dim_style->*r.style_field && named.contains(*(dim_style->*r.style_field)))
+            return *(dim_style->*r.style_field);
+        return record_of(r.initial);
+    }
+    if (r.unset == Unset::None) return std::nullopt;
+    switch (r.naming) {
+    case Naming::Fixed: return record_of(r.fixed);
+    case Naming::Name:
+        if (r.kind == RecordKind::MLineStyle) {
+            // The entry of the styles' dictionary of its name.
+            if (const Dictionary* styles = dictionary_at(doc, hv.acad_mlinestyle_dictionary))
+                if (auto h = styles->get(hv.*r.name); h && named.contains(*h)) return *h;
+            return Handle{};
+        }
+        return record_of(hv.*r.name);
+    case Naming::Arrow:
+    case Naming::None: break;
+    }
+    return std::nullopt;
+}
+
 std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
     HeaderVariables& hv = doc.header;
     std::size_t changed = 0;
@@ -65,27 +101,6 @@ std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
         h = found;
         ++changed;
     };
-    settle(hv.bylayer_line_type, record_named(doc.line_types, "ByLayer"));
-    settle(hv.byblock_line_type, record_named(doc.line_types, "ByBlock"));
-    settle(hv.continuous_line_type, record_named(doc.line_types, "Continuous"));
-    settle(hv.model_space_block_record, record_named(doc.block_records, "*Model_Space"));
-    settle(hv.paper_space_block_record, record_named(doc.block_records, "*Paper_Space"));
-    settle(hv.current_layer_handle, record_named(doc.layers, hv.clayer));
-    settle(hv.current_text_style_handle, record_named(doc.text_styles, hv.textstyle));
-    settle(hv.current_line_type_handle, record_named(doc.line_types, hv.celtype));
-    settle(hv.current_dim_style_handle, record_named(doc.dim_styles, hv.dimstyle));
-    // The dimension line types and text style: the current dimension
-    // style's own where it names them, else the defaults of a new drawing.
-    const DimStyle* dim_style = doc.dim_styles.get(hv.dimstyle);
-    auto style_or = [&](std::optional<Handle> DimStyle::* field, Handle fallback) {
-        if (dim_style && dim_style->*field && named.contains(*(dim_style->*field))) return *(dim_style->*field);
-        return fallback;
-    };
-    const Handle byblock = record_named(doc.line_types, "ByBlock");
-    settle(hv.dim_line_type_handle, style_or(&DimStyle::dimltype_handle, byblock));
-    settle(hv.dim_ext_line1_type_handle, style_or(&DimStyle::dimltex1_handle, byblock));
-    settle(hv.dim_ext_line2_type_handle, style_or(&DimStyle::dimltex2_handle, byblock));
-    settle(hv.dim_text_style_handle, style_or(&DimStyle::dimtxsty_handle, record_named(doc.text_styles, "Standard")));
     settle(hv.named_objects_dictionary, find_root_dictionary(doc));
     const Dictionary* root = dictionary_at(doc, hv.named_objects_dictionary);
     auto entry = [&](std::string_view name) {
@@ -100,10 +115,9 @@ std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
     settle(hv.acad_material_dictionary, entry("ACAD_MATERIAL"));
     settle(hv.acad_color_dictionary, entry("ACAD_COLOR"));
     settle(hv.acad_visualstyle_dictionary, entry("ACAD_VISUALSTYLE"));
-    Handle mline_style{};
-    if (const Dictionary* styles = dictionary_at(doc, hv.acad_mlinestyle_dictionary))
-        if (auto h = styles->get(hv.cmlstyle); h && named.contains(*h)) mline_style = *h;
-    settle(hv.current_mline_style_handle, mline_style);
+    // After the dictionaries: a multiline style is found in its own.
+    for (const CurrentRecord& r : current_records::all())
+        if (const std::optional<Handle> found = settled(doc, named, r)) settle(hv.*r.handle, *found);
     return changed;
 }
 

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/dxf_code.hpp"
@@ -889,19 +890,12 @@ void visit_entity_handles(EntityType& entity, HandleVisitor visit) {
 
 void visit_header_handles(CadDocument& doc, HandleVisitor visit) {
     HeaderVariables& h = doc.header;
-    for (Handle* r : {&h.current_layer_handle, &h.current_text_style_handle, &h.current_line_type_handle,
-                      &h.current_dim_style_handle, &h.dim_text_style_handle, &h.dim_line_type_handle,
-                      &h.dim_ext_line1_type_handle, &h.dim_ext_line2_type_handle, &h.dimblk_handle,
-                      &h.dimblk1_handle, &h.dimblk2_handle, &h.dimldrblk_handle, &h.model_space_block_record,
-                      &h.paper_space_block_record, &h.bylayer_line_type, &h.byblock_line_type,
-                      &h.continuous_line_type, &h.ucs_name_handle, &h.ucs_base_handle, &h.pucs_name_handle,
-                      &h.pucs_base_handle, &h.ucs_orthoref_handle, &h.pucs_orthoref_handle,
-                      &h.current_viewport_entity_header})
-        visit(*r, T::Record);
+    for (const CurrentRecord& r : current_records::all())
+        visit(h.*r.handle, current_records::kept_among_objects(r.kind) ? T::Object : T::Record);
+    visit(h.current_viewport_entity_header, T::Record);
     for (Handle* r : {&h.named_objects_dictionary, &h.acad_group_dictionary, &h.acad_mlinestyle_dictionary,
                       &h.acad_layout_dictionary, &h.acad_plotsettings_dictionary, &h.acad_plotstylename_dictionary,
                       &h.acad_material_dictionary, &h.acad_color_dictionary, &h.acad_visualstyle_dictionary,
-                      &h.current_mline_style_handle, &h.current_material_handle,
                       &h.interference_object_visual_style, &h.interference_viewport_visual_style,
                       &h.drag_visual_style})
         visit(*r, T::Object);

@@ -11,12 +11,6 @@ namespace {
 
 bool r2007_strings(const CadDocument& doc) { return doc.version >= DxfVersion::AC1021 && doc.version != DxfVersion::Unknown; }
 
-const AppId* app_by_handle(const CadDocument& doc, Handle h) {
-    for (const AppId& a : doc.app_ids)
-        if (a.handle == h) return &a;
-    return nullptr;
-}
-
 const AcisData* sab_of(const EntityType& e) {
     const AcisData* d = nullptr;
     if (const auto* s = e.get_if<Solid3D>()) d = &s->acis_data;
@@ -40,7 +34,7 @@ void decode_field_xdata(CadDocument& doc) {
         ExtendedData decoded;
         std::vector<std::pair<Handle, std::vector<std::uint8_t>>> kept;
         for (auto& entry : entries) {
-            const AppId* app = app_by_handle(doc, entry.first);
+            const AppId* app = doc.app_ids.with_handle(entry.first);
             auto values = app ? eed_codec::decode_values(std::span<const std::uint8_t>(entry.second), r2007)
                               : std::nullopt;
             if (!values) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/header_names.hpp"
 
@@ -15,32 +16,10 @@ namespace plotwerk::io::dwg::dwg_writer {
 
 namespace {
 
-template <typename T>
-bool present(const Table<T>& table, Handle h) {
-    return passes::record_with(table, h) != nullptr;
-}
+namespace cr = current_records;
 
-template <typename T>
-Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) {
-    const T* r = table.get(name);
-    return r ? r->handle : fallback;
-}
-
-bool is_mline_style(const CadDocument& doc, Handle h) {
-    const ObjectType* o = h.is_null() ? nullptr : doc.objects.find(h);
-    return o && o->get_if<MLineStyle>();
-}
-
-// CMLSTYLE must name a multiline style; else the "Standard" style.
-Handle current_mline_style(const CadDocument& doc, const HeaderVariables& h) {
-    if (is_mline_style(doc, h.current_mline_style_handle)) return h.current_mline_style_handle;
-    return passes::multiline_style_named(doc, h.acad_mlinestyle_dictionary, "Standard");
-}
-
-}  // namespace
-
-HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
-    HeaderVariables h = doc.header;
+// The nine table control objects: the tables' own handles.
+void point_at_controls(const CadDocument& doc, HeaderVariables& h) {
     h.block_records_control = doc.block_records.handle();
     h.layers_control = doc.layers.handle();
     h.text_styles_control = doc.text_styles.handle();
@@ -50,7 +29,12 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     h.vports_control = doc.vports.handle();
     h.app_ids_control = doc.app_ids.handle();
     h.dim_styles_control = doc.dim_styles.handle();
+}
 
+// The root dictionary (the header's while it is an object of the drawing,
+// else the ownerless dictionary with the most entries, the higher handle
+// among equals) and the named dictionaries it holds.
+void point_at_root_dictionaries(const CadDocument& doc, HeaderVariables& h) {
     if (h.named_objects_dictionary.is_null() || !doc.objects.contains(h.named_objects_dictionary)) {
         Handle best{};
         std::size_t most = 0;
@@ -77,70 +61,100 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     h.acad_material_dictionary = entry("ACAD_MATERIAL");
     h.acad_color_dictionary = entry("ACAD_COLOR");
     h.acad_visualstyle_dictionary = entry("ACAD_VISUALSTYLE");
+}
 
-    h.bylayer_line_type = handle_of(doc.line_types, "ByLayer", h.bylayer_line_type);
-    h.byblock_line_type = handle_of(doc.line_types, "ByBlock", h.byblock_line_type);
-    h.continuous_line_type = handle_of(doc.line_types, "Continuous", h.continuous_line_type);
-    h.model_space_block_record = handle_of(doc.block_records, "*Model_Space", h.model_space_block_record);
-    bool paper_ok = false;
+// The paper space: the header's while it names one, else "*Paper_Space",
+// else the first paper space of the table, else none.
+Handle paper_space(const CadDocument& doc, const std::string_view name, Handle h) {
+    if (std::ranges::any_of(doc.block_records,
+                            [&](const BlockRecord& b) { return b.handle == h && b.is_paper_space(); }))
+        return h;
+    if (const BlockRecord* b = doc.block_records.get(name)) return b->handle;
     for (const BlockRecord& b : doc.block_records)
-        if (b.handle == h.paper_space_block_record && b.is_paper_space()) paper_ok = true;
-    if (!paper_ok) {
-        Handle paper{};
-        if (const BlockRecord* b = doc.block_records.get("*Paper_Space")) {
-            paper = b->handle;
-        } else {
-            for (const BlockRecord& b2 : doc.block_records)
-                if (b2.is_paper_space()) {
-                    paper = b2.handle;
-                    break;
-                }
-        }
-        h.paper_space_block_record = paper;
-    }
-    // A current record the header names wins over the handle it keeps.
+        if (b.is_paper_space()) return b.handle;
+    return Handle{};
+}
+
+// The standard records by their names; the current records by the names
+// the header gives (a name that names a record wins over the handle kept
+// beside it), else, where the handle names no record, by the rule of their
+// row; the arrowheads by their name or block.
+void point_at_current_records(const CadDocument& doc, HeaderVariables& h) {
+    for (const CurrentRecord& r : cr::all())
+        if (r.naming == Naming::Fixed)
+            h.*r.handle = r.missing == Missing::PaperSpace
+                              ? paper_space(doc, r.fixed, h.*r.handle)
+                              : cr::record_named(doc, h, r.kind, r.fixed).value_or(h.*r.handle);
     passes::point_header_at_named_records(doc, h);
-    if (!present(doc.layers, h.current_layer_handle))
-        h.current_layer_handle = handle_of(doc.layers, "0", h.current_layer_handle);
-    if (!present(doc.text_styles, h.current_text_style_handle))
-        h.current_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
-    if (!present(doc.dim_styles, h.current_dim_style_handle))
-        h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
-    if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
-    h.current_mline_style_handle = current_mline_style(doc, h);
-    // The current material, multiline style and visual styles are kept only
-    // when their records are written; one pass over the handle map's pairs,
-    // millions for a large drawing.
-    std::array<Handle*, 5> written_only{&h.current_material_handle, &h.current_mline_style_handle,
-                                        &h.interference_object_visual_style, &h.interference_viewport_visual_style,
-                                        &h.drag_visual_style};
-    std::array<bool, 5> written{};
+    for (const CurrentRecord& r : cr::all()) {
+        Handle& handle = h.*r.handle;
+        if (r.naming == Naming::Arrow) {
+            passes::resolve_arrow_slot(doc.block_records, h.*r.name, handle);
+            continue;
+        }
+        if (r.naming == Naming::Fixed || cr::names_record(doc, r.kind, handle)) continue;
+        const std::optional<Handle> initial = cr::record_named(doc, h, r.kind, r.initial);
+        switch (r.missing) {
+        case Missing::None: handle = Handle{}; break;
+        case Missing::InitialOrNone: handle = initial.value_or(Handle{}); break;
+        case Missing::Initial:
+            if (initial) {
+                handle = *initial;
+                break;
+            }
+            for (const CurrentRecord& s : cr::all())
+                if (s.naming == Naming::Fixed && s.kind == r.kind && s.fixed == r.initial) handle = h.*s.handle;
+            break;
+        case Missing::Kept:
+        case Missing::PaperSpace: break;
+        }
+    }
+}
+
+// The current records kept among the objects (the multiline style, the
+// material) and the visual styles name only records the objects section
+// wrote; one pass over its handles, millions for a large drawing, which
+// also gives the largest.
+std::uint64_t keep_written_only(HeaderVariables& h, const ObjectsSectionOutput& objects) {
+    constexpr auto kAmongObjects = [](const CurrentRecord& r) { return cr::kept_among_objects(r.kind); };
+    constexpr std::size_t kSlots = 3 + static_cast<std::size_t>(std::ranges::count_if(cr::all(), kAmongObjects));
+    std::array<Handle*, kSlots> written_only{&h.interference_object_visual_style,
+                                             &h.interference_viewport_visual_style, &h.drag_visual_style};
+    std::size_t next = 3;
+    for (const CurrentRecord& r : cr::all())
+        if (kAmongObjects(r)) written_only[next++] = &(h.*r.handle);
+    std::array<bool, kSlots> written{};
     std::uint64_t largest = 0;
     for (const auto& [handle, offset] : objects.handle_offsets) {
         largest = std::max(largest, handle);
         if (handle == 0) continue;
-        for (std::size_t i = 0; i < written_only.size(); ++i)
+        for (std::size_t i = 0; i < kSlots; ++i)
             if (handle == written_only[i]->value) written[i] = true;
     }
-    for (std::size_t i = 0; i < written_only.size(); ++i)
+    for (std::size_t i = 0; i < kSlots; ++i)
         if (!written[i]) *written_only[i] = Handle{};
-    if (!present(doc.text_styles, h.dim_text_style_handle))
-        h.dim_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
-    for (Handle* ucs : {&h.ucs_name_handle, &h.ucs_base_handle, &h.ucs_orthoref_handle, &h.pucs_name_handle,
-                        &h.pucs_base_handle, &h.pucs_orthoref_handle})
-        if (!present(doc.ucss, *ucs)) *ucs = Handle{};
-    for (Handle* lt : {&h.dim_line_type_handle, &h.dim_ext_line1_type_handle, &h.dim_ext_line2_type_handle})
-        if (!present(doc.line_types, *lt)) *lt = Handle{};
-    for (auto [name, handle] :
-         {std::pair{&h.dimblk, &h.dimblk_handle}, std::pair{&h.dimblk1, &h.dimblk1_handle},
-          std::pair{&h.dimblk2, &h.dimblk2_handle}, std::pair{&h.dimldrblk, &h.dimldrblk_handle}})
-        passes::resolve_arrow_slot(doc.block_records, *name, *handle);
+    return largest;
+}
 
+// The seed above every written handle; the extents the objects section
+// computed where the header's are not valid.
+void seed_and_extents(HeaderVariables& h, const ObjectsSectionOutput& objects, std::uint64_t largest) {
     if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest + 1);
     if (!extents_valid(h.extmin, h.extmax) && objects.model_space_extents) {
         h.extmin = objects.model_space_extents->min;
         h.extmax = objects.model_space_extents->max;
     }
+}
+
+}  // namespace
+
+HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
+    HeaderVariables h = doc.header;
+    point_at_controls(doc, h);
+    point_at_root_dictionaries(doc, h);
+    point_at_current_records(doc, h);
+    const std::uint64_t largest = keep_written_only(h, objects);
+    seed_and_extents(h, objects, largest);
     return h;
 }
 

@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <string>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/header.hpp"
+#include "plotwerk/header_bounds.hpp"
+#include "plotwerk/header_spaces.hpp"
 #include "plotwerk/types/line_weight.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -75,12 +78,10 @@ void byte_switch(D& d, V& value) {
 }
 
 // A value written within its bounds (or replaced), read as stored.
-template <typename D, typename V, typename Bound>
-void bounded_double(D& d, V& value, Bound&& bound) {
+template <typename D, typename V>
+void bounded_double(D& d, V& value, double (*bound)(double) noexcept) {
     converted(d, code::BD{}, value, bound(value), [](double v) { return v; });
 }
-
-inline std::int16_t clamp_small(std::int16_t v) { return std::clamp<std::int16_t>(v, 0, 2); }
 
 inline std::int16_t line_weight_from_index(std::uint32_t index) {
     if (index < 24) return kStandardLineWeights[index];
@@ -129,18 +130,6 @@ void dates(D& d, V& local, V& universal) {
     double wire = universal != 0.0 ? universal : local;
     d.io(code::Date{}, wire);
     if constexpr (D::kReads) local = universal = wire;
-}
-
-// UNITMODE, which the drawing keeps in its legacy state: a header without
-// one has a new drawing's 0, and reading another value makes one.
-template <typename D, typename Header>
-void unit_mode(D& d, Header& h) {
-    std::int16_t wire = h.legacy ? h.legacy->unitmode : std::int16_t{0};
-    d.io(code::BS{}, wire);
-    if constexpr (D::kReads) {
-        if (wire != 0 && !h.legacy) h.legacy.emplace();
-        if (h.legacy) h.legacy->unitmode = wire;
-    }
 }
 
 // The version groups the variables are gated by.
@@ -207,8 +196,7 @@ void general(D& d, Header& h, const Gates& g) {
         for (int i = 0; i < 3; ++i) fixed(d, BL{}, std::int32_t{0});
     each(d, BS{}, h.useri1, h.useri2, h.useri3, h.useri4, h.useri5, h.splinesegs, h.surfu, h.surfv, h.surftype,
          h.surftab1, h.surftab2, h.splinetype, h.shadedge, h.shadedif);
-    unit_mode(d, h);
-    each(d, BS{}, h.maxactvp, h.isolines, h.cmljust, h.textqlty);
+    each(d, BS{}, h.unitmode, h.maxactvp, h.isolines, h.cmljust, h.textqlty);
     each(d, BD{}, h.ltscale, h.textsize, h.tracewid, h.sketchinc, h.filletrad, h.thickness, h.angbase, h.pdsize,
          h.plinewid, h.userr1, h.userr2, h.userr3, h.userr4, h.userr5, h.chamfera, h.chamferb, h.chamferc, h.chamferd,
          h.facetres, h.cmlscale, h.celtscale);
@@ -226,50 +214,28 @@ void general(D& d, Header& h, const Gates& g) {
     if (g.r15) d.io(BD{}, h.psvpscale);
 }
 
-// The variables paper space and model space each have, by member.
-struct SpaceFields {
-    Vector3 HeaderVariables::*insbase, HeaderVariables::*extmin, HeaderVariables::*extmax;
-    Vector2 HeaderVariables::*limmin, HeaderVariables::*limmax;
-    double HeaderVariables::*elevation;
-    Vector3 HeaderVariables::*ucsorg, HeaderVariables::*ucsxdir, HeaderVariables::*ucsydir;
-    Handle HeaderVariables::*name, HeaderVariables::*orthoref;
-    std::int16_t HeaderVariables::*orthoview;
-    Handle HeaderVariables::*base;
-    // The origins of the top, bottom, left, right, front and back views.
-    Vector3 HeaderVariables::*orthographic[6];
-};
-
-using HV = HeaderVariables;
-inline constexpr SpaceFields kPaperSpace{
-    &HV::pinsbase,         &HV::pextmin,          &HV::pextmax,          &HV::plimmin,
-    &HV::plimmax,          &HV::pelevation,       &HV::pucsorg,          &HV::pucsxdir,
-    &HV::pucsydir,         &HV::pucs_name_handle, &HV::pucs_orthoref_handle, &HV::pucsorthoview,
-    &HV::pucs_base_handle,
-    {&HV::pucsorgtop, &HV::pucsorgbottom, &HV::pucsorgleft, &HV::pucsorgright, &HV::pucsorgfront,
-     &HV::pucsorgback}};
-inline constexpr SpaceFields kModelSpace{
-    &HV::insbase,         &HV::extmin,          &HV::extmax,              &HV::limmin,
-    &HV::limmax,          &HV::elevation,       &HV::ucsorg,              &HV::ucsxdir,
-    &HV::ucsydir,         &HV::ucs_name_handle, &HV::ucs_orthoref_handle, &HV::ucsorthoview,
-    &HV::ucs_base_handle,
-    {&HV::ucsorgtop, &HV::ucsorgbottom, &HV::ucsorgleft, &HV::ucsorgright, &HV::ucsorgfront,
-     &HV::ucsorgback}};
+// The handle of a space's UCS record of a name.
+template <typename Header>
+auto& ucs_handle(Header& h, std::string HeaderVariables::* name) {
+    return h.*current_records::handle_beside(name);
+}
 
 // One space: its base, extents, limits, elevation and UCS with, from R2000,
 // its orthographic reference, base UCS and orthographic origins.
 template <typename D, typename Header>
-void space(D& d, Header& h, const SpaceFields& f, const Gates& g) {
+void space(D& d, Header& h, HeaderSpace s, const Gates& g) {
     using namespace code;
-    each(d, BD3{}, h.*f.insbase, h.*f.extmin, h.*f.extmax);
-    each(d, RD2{}, h.*f.limmin, h.*f.limmax);
-    d.io(BD{}, h.*f.elevation);
-    each(d, BD3{}, h.*f.ucsorg, h.*f.ucsxdir, h.*f.ucsydir);
-    d.io(H{}, h.*f.name);
+    const SpaceVariables& f = kSpaceVariables;
+    each(d, BD3{}, h.*f.insbase.in(s), h.*f.extmin.in(s), h.*f.extmax.in(s));
+    each(d, RD2{}, h.*f.limmin.in(s), h.*f.limmax.in(s));
+    d.io(BD{}, h.*f.elevation.in(s));
+    each(d, BD3{}, h.*f.ucsorg.in(s), h.*f.ucsxdir.in(s), h.*f.ucsydir.in(s));
+    d.io(H{}, ucs_handle(h, f.ucsname.in(s)));
     if (g.r15) {
-        d.io(H{}, h.*f.orthoref);
-        d.io(BS{}, h.*f.orthoview);
-        d.io(H{}, h.*f.base);
-        for (Vector3 HeaderVariables::*origin : f.orthographic) d.io(BD3{}, h.*origin);
+        d.io(H{}, ucs_handle(h, f.ucsorthoref.in(s)));
+        d.io(BS{}, h.*f.ucsorthoview.in(s));
+        d.io(H{}, ucs_handle(h, f.ucsbase.in(s)));
+        for (const SpaceVariable<Vector3>& origin : f.orthographic) d.io(BD3{}, h.*origin.in(s));
     }
 }
 
@@ -292,7 +258,7 @@ void dimensions(D& d, Header& h, const Gates& g) {
     each(d, BD{}, h.dimscale, h.dimasz, h.dimexo, h.dimdli, h.dimexe, h.dimrnd, h.dimdle, h.dimtp, h.dimtm);
     if (g.r21) {
         d.io(BD{}, h.dimfxl);
-        bounded_double(d, h.dimjogang, [](double x) { return std::clamp(x, 0.0872665, 1.5707963267948966); });
+        bounded_double(d, h.dimjogang, bounded_jog_angle);
         d.io(BS{}, h.dimtfill);
         d.io(CMC{}, h.dimtfillclr);
     }
@@ -381,13 +347,13 @@ void r21_values(D& d, Header& h) {
     fixed(d, BL{}, std::int32_t{0});
     fixed(d, BD{}, 0.0);
     each(d, BD{}, h.stepspersec, h.stepsize);
-    bounded_double(d, h.v3ddwfprec, [](double x) { return std::clamp(x, 1.0, 6.0); });
+    bounded_double(d, h.v3ddwfprec, bounded_dwf_precision);
     each(d, BD{}, h.lenslength, h.cameraheight);
     byte_switch(d, h.solidhist);
-    converted(d, RC{}, h.showhist, static_cast<std::uint8_t>(clamp_small(h.showhist)),
-              [](std::uint8_t b) { return static_cast<std::int16_t>(b > 1 ? 2 : b); });
-    bounded_double(d, h.psolwidth, [](double x) { return x > 0 ? x : 0.25; });
-    bounded_double(d, h.psolheight, [](double x) { return x > 0 ? x : 4.0; });
+    converted(d, RC{}, h.showhist, static_cast<std::uint8_t>(within_three_modes(h.showhist)),
+              [](std::uint8_t b) { return within_three_modes(b); });
+    bounded_double(d, h.psolwidth, polysolid_width);
+    bounded_double(d, h.psolheight, polysolid_height);
     each(d, BD{}, h.loftang1, h.loftang2, h.loftmag1, h.loftmag2);
     d.io(BS{}, h.loftparam);
     bytes(d, h.loftnormals);
@@ -397,7 +363,7 @@ void r21_values(D& d, Header& h) {
     byte_switch(d, h.tilemodelightsynch);
     // DWFFRAME and DGNFRAME: written within 0..2, read as stored.
     for (auto* frame : {&h.dwfframe, &h.dgnframe})
-        converted(d, RC{}, *frame, static_cast<std::uint8_t>(clamp_small(*frame)),
+        converted(d, RC{}, *frame, static_cast<std::uint8_t>(within_three_modes(*frame)),
                   [](std::uint8_t b) { return static_cast<std::int16_t>(b); });
     d.io(B{}, h.realworldscale);
     d.io(CMC{}, h.interferecolor);
@@ -416,8 +382,8 @@ void walk(D& d, Header& h, DxfVersion v) {
     using namespace code;
     const Gates g(v);
     general(d, h, g);
-    space(d, h, kPaperSpace, g);
-    space(d, h, kModelSpace, g);
+    space(d, h, HeaderSpace::Paper, g);
+    space(d, h, HeaderSpace::Model, g);
     if (g.r15) each(d, T{}, h.dimpost, h.dimapost);
     dimensions(d, h, g);
     objects(d, h, g);

@@ -336,6 +336,7 @@ constexpr Slot<H> kVariableSlots[] = {
     {1333, color<&H::dimclrt>},
     {1335, i16<&H::shadedge>},
     {1337, i16<&H::shadedif>},
+    {1341, i16<&H::unitmode>},
     {1503, real<&H::dimtfac>},
     {1511, point3<&H::pucsorg>},
     {1535, point3<&H::pucsxdir>},
@@ -385,8 +386,8 @@ constexpr Slot<L> kLegacySlots[] = {
     {569, point3<&L::viewdir>},   {791, i16<&L::viewres>},     {833, i16<&L::fastzoom>},
     {1091, point3<&L::target>},   {1131, real<&L::frontz>},    {1139, real<&L::backz>},
     {1147, i16<&L::viewmode>},    {1290, i16<&L::flatland>},   {1294, i16<&L::ucsicon>},
-    {1341, i16<&L::unitmode>},    {1343, real<&L::real1>},     {1351, real<&L::real2>},
-    {1359, real<&L::real3>},      {1367, real<&L::real4>},
+    {1343, real<&L::real1>},      {1351, real<&L::real2>},     {1359, real<&L::real3>},
+    {1367, real<&L::real4>},
 };
 
 template <typename R>

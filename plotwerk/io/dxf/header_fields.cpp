@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
+
+#include "plotwerk/current_records.hpp"
+#include "plotwerk/header_bounds.hpp"
+#include "plotwerk/header_spaces.hpp"
 
 namespace plotwerk::io::dxf::header_fields {
 
@@ -13,13 +18,28 @@ using K = Kind;
 using V = DxfVersion;
 constexpr V kAll = V::Unknown;
 
-constexpr double dimjogang_bounds(double v) { return std::clamp(v, 0.0872665, 1.5707963267948966); }
-constexpr double dwf_precision_bounds(double v) { return std::clamp(v, 1.0, 6.0); }
-constexpr double polysolid_width(double v) { return v > 0 ? v : 0.25; }
-constexpr double polysolid_height(double v) { return v > 0 ? v : 4.0; }
-
 constexpr Field special(std::string_view name, Special s, DxfVersion since = kAll) {
     return Field{.name = name, .kind = K::Special, .since = since, .special = s};
+}
+
+// A variable of one space, from the list of both spaces' variables: its
+// kind and code follow from its value.
+template <typename T>
+constexpr Field space(const SpaceVariable<T>& variable, HeaderSpace in, DxfVersion since = kAll) {
+    Field f{.name = variable.name_in(in), .kind = K::Text, .code = 2, .since = since, .member = variable.in(in)};
+    if constexpr (std::is_same_v<T, Vector3>) f.kind = K::Point3, f.code = 10;
+    else if constexpr (std::is_same_v<T, Vector2>) f.kind = K::Point2, f.code = 10;
+    else if constexpr (std::is_same_v<T, double>) f.kind = K::Real, f.code = 40;
+    else if constexpr (std::is_same_v<T, std::int16_t>) f.kind = K::Short, f.code = 70;
+    return f;
+}
+constexpr const SpaceVariables& S = kSpaceVariables;
+constexpr HeaderSpace kModel = HeaderSpace::Model, kPaper = HeaderSpace::Paper;
+
+// An arrowhead, by the name and block record handle of its current
+// record's row.
+constexpr Field arrow(const CurrentRecord& r) {
+    return Field{.name = r.variable, .kind = K::Arrow, .code = 1, .member = r.name, .fallback = r.handle};
 }
 
 // The written order: the variables this writer has always written keep
@@ -35,11 +55,11 @@ constexpr Field kFields[] = {
     special("", Special::SummaryInfo, V::AC1018),
     {"$REQUIREDVERSIONS", K::Int64, 160, V::AC1032, &H::requiredversions},
     special("$HANDSEED", Special::HandleSeed),
-    {"$INSBASE", K::Point3, 10, kAll, &H::insbase},
-    {"$EXTMIN", K::Point3, 10, kAll, &H::extmin},
-    {"$EXTMAX", K::Point3, 10, kAll, &H::extmax},
-    {"$LIMMIN", K::Point2, 10, kAll, &H::limmin},
-    {"$LIMMAX", K::Point2, 10, kAll, &H::limmax},
+    space(S.insbase, kModel),
+    space(S.extmin, kModel),
+    space(S.extmax, kModel),
+    space(S.limmin, kModel),
+    space(S.limmax, kModel),
     {"$ORTHOMODE", K::Flag, 70, kAll, &H::orthomode},
     // Kept in the registry, not the drawing, from R2000 on.
     {.name = "$OSMODE", .kind = K::Long, .code = 70, .member = &H::osmode, .until = V::AC1014},
@@ -51,7 +71,7 @@ constexpr Field kFields[] = {
     {"$ATTMODE", K::Short, 70, kAll, &H::attmode},
     {"$TEXTSIZE", K::Real, 40, kAll, &H::textsize},
     {"$TRACEWID", K::Real, 40, kAll, &H::tracewid},
-    {"$ELEVATION", K::Real, 40, kAll, &H::elevation},
+    space(S.elevation, kModel),
     {"$THICKNESS", K::Real, 40, kAll, &H::thickness},
     {"$LIMCHECK", K::Flag, 70, kAll, &H::limcheck},
     {"$FILLETRAD", K::Real, 40, kAll, &H::filletrad},
@@ -131,12 +151,12 @@ constexpr Field kFields[] = {
     {"$DIMSAH", K::Flag, 70, kAll, &H::dimsah},
     {"$DIMPOST", K::Text, 1, kAll, &H::dimpost},
     {"$DIMAPOST", K::Text, 1, kAll, &H::dimapost},
-    {"$DIMBLK", K::Arrow, 1, kAll, &H::dimblk, &H::dimblk_handle},
+    arrow(current_records::of("$DIMBLK")),
     {"$DIMASO", K::Flag, 70, kAll, &H::dimaso},
     {"$DIMSHO", K::Flag, 70, kAll, &H::dimsho},
-    {"$DIMBLK1", K::Arrow, 1, kAll, &H::dimblk1, &H::dimblk1_handle},
-    {"$DIMBLK2", K::Arrow, 1, kAll, &H::dimblk2, &H::dimblk2_handle},
-    {"$DIMLDRBLK", K::Arrow, 1, kAll, &H::dimldrblk, &H::dimldrblk_handle},
+    arrow(current_records::of("$DIMBLK1")),
+    arrow(current_records::of("$DIMBLK2")),
+    arrow(current_records::of("$DIMLDRBLK")),
     {"$DIMSTYLE", K::Text, 2, kAll, &H::dimstyle},
     {"$DIMLUNIT", K::Short, 70, kAll, &H::dimlunit},
     {"$DIMDEC", K::Short, 70, kAll, &H::dimdec},
@@ -171,7 +191,7 @@ constexpr Field kFields[] = {
     {"$DIMLTEX2", K::Text, 6, V::AC1021, &H::dimltex2},
     {"$DIMTXTDIRECTION", K::Flag, 70, V::AC1024, &H::dimtxtdirection},
     {.name = "$DIMJOGANG", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::dimjogang,
-     .bound = dimjogang_bounds},
+     .bound = bounded_jog_angle},
     {"$DIMTFILL", K::Short, 70, V::AC1021, &H::dimtfill},
     {"$DIMTFILLCLR", K::Color, 70, V::AC1021, &H::dimtfillclr},
     {"$SPLFRAME", K::Flag, 70, kAll, &H::splframe},
@@ -196,7 +216,7 @@ constexpr Field kFields[] = {
     {"$SOLIDHIST", K::FlagByte, 280, V::AC1021, &H::solidhist},
     {"$SHOWHIST", K::ClampedByte, 280, V::AC1021, &H::showhist},
     {.name = "$3DDWFPREC", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::v3ddwfprec,
-     .bound = dwf_precision_bounds},
+     .bound = bounded_dwf_precision},
     {.name = "$PSOLWIDTH", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::psolwidth,
      .bound = polysolid_width},
     {.name = "$PSOLHEIGHT", .kind = K::Real, .code = 40, .since = V::AC1021, .member = &H::psolheight,
@@ -213,7 +233,7 @@ constexpr Field kFields[] = {
     {"$TIMEZONE", K::Long, 70, V::AC1021, &H::timezone},
     {"$LIGHTGLYPHDISPLAY", K::PositiveByte, 280, V::AC1021, &H::lightglyphdisplay},
     {"$TILEMODELIGHTSYNCH", K::PositiveByte, 280, V::AC1021, &H::tilemodelightsynch},
-    {"$CMATERIAL", K::Handle, 347, V::AC1021, &H::current_material_handle},
+    {"$CMATERIAL", K::Handle, 347, V::AC1021, current_records::of("$CMATERIAL").handle},
     {"$REALWORLDSCALE", K::BooleanOrTrue, 290, V::AC1021, &H::realworldscale},
     {"$INTERFERECOLOR", K::Color, 62, V::AC1021, &H::interferecolor},
     {"$INTERFEREOBJVS", K::Handle, 345, V::AC1032, &H::interference_object_visual_style},
@@ -227,21 +247,21 @@ constexpr Field kFields[] = {
     {"$SURFTYPE", K::Short, 70, kAll, &H::surftype},
     {"$SURFU", K::Short, 70, kAll, &H::surfu},
     {"$SURFV", K::Short, 70, kAll, &H::surfv},
-    {"$UCSBASE", K::Text, 2, V::AC1015, &H::ucsbase},
-    {"$UCSNAME", K::Text, 2, kAll, &H::ucsname},
+    space(S.ucsbase, kModel, V::AC1015),
+    space(S.ucsname, kModel),
     {"$WORLDVIEW", K::Flag, 70, kAll, &H::worldview},
     {"$SHADEDGE", K::Short, 70, kAll, &H::shadedge},
     {"$SHADEDIF", K::Short, 70, kAll, &H::shadedif},
-    {"$PELEVATION", K::Real, 40, kAll, &H::pelevation},
+    space(S.elevation, kPaper),
     {"$PLINEWID", K::Real, 40, kAll, &H::plinewid},
     {"$MAXACTVP", K::Short, 70, kAll, &H::maxactvp},
-    {"$PINSBASE", K::Point3, 10, kAll, &H::pinsbase},
+    space(S.insbase, kPaper),
     {"$TILEMODE", K::Flag, 70, kAll, &H::tilemode},
     {"$PLIMCHECK", K::Flag, 70, kAll, &H::plimcheck},
-    {"$PEXTMIN", K::Point3, 10, kAll, &H::pextmin},
-    {"$PEXTMAX", K::Point3, 10, kAll, &H::pextmax},
-    {"$PLIMMIN", K::Point2, 10, kAll, &H::plimmin},
-    {"$PLIMMAX", K::Point2, 10, kAll, &H::plimmax},
+    space(S.extmin, kPaper),
+    space(S.extmax, kPaper),
+    space(S.limmin, kPaper),
+    space(S.limmax, kPaper),
     {"$VISRETAIN", K::Flag, 70, kAll, &H::visretain},
     {"$PSTYLEMODE", K::Boolean, 290, kAll, &H::pstylemode},
     {"$TDCREATE", K::Real, 40, kAll, &H::tdcreate},
@@ -259,32 +279,31 @@ constexpr Field kFields[] = {
     {"$SORTENTS", K::Byte, 280, V::AC1018, &H::sortents},
     {"$INDEXCTL", K::Byte, 280, V::AC1018, &H::indexctl},
     {"$HIDETEXT", K::Byte, 280, V::AC1018, &H::hidetext},
-    // A drawing without the legacy state has a new drawing's unit mode.
-    {"$UNITMODE", K::Short, 70, kAll, &L::unitmode},
-    {"$UCSORG", K::Point3, 10, kAll, &H::ucsorg},
-    {"$UCSXDIR", K::Point3, 10, kAll, &H::ucsxdir},
-    {"$UCSYDIR", K::Point3, 10, kAll, &H::ucsydir},
-    {"$UCSORTHOREF", K::Text, 2, V::AC1015, &H::ucsorthoref},
-    {"$UCSORTHOVIEW", K::Short, 70, V::AC1015, &H::ucsorthoview},
-    {"$UCSORGTOP", K::Point3, 10, V::AC1015, &H::ucsorgtop},
-    {"$UCSORGBOTTOM", K::Point3, 10, V::AC1015, &H::ucsorgbottom},
-    {"$UCSORGLEFT", K::Point3, 10, V::AC1015, &H::ucsorgleft},
-    {"$UCSORGRIGHT", K::Point3, 10, V::AC1015, &H::ucsorgright},
-    {"$UCSORGFRONT", K::Point3, 10, V::AC1015, &H::ucsorgfront},
-    {"$UCSORGBACK", K::Point3, 10, V::AC1015, &H::ucsorgback},
-    {"$PUCSBASE", K::Text, 2, V::AC1015, &H::pucsbase},
-    {"$PUCSNAME", K::Text, 2, kAll, &H::pucsname},
-    {"$PUCSORG", K::Point3, 10, kAll, &H::pucsorg},
-    {"$PUCSXDIR", K::Point3, 10, kAll, &H::pucsxdir},
-    {"$PUCSYDIR", K::Point3, 10, kAll, &H::pucsydir},
-    {"$PUCSORTHOREF", K::Text, 2, V::AC1015, &H::pucsorthoref},
-    {"$PUCSORTHOVIEW", K::Short, 70, V::AC1015, &H::pucsorthoview},
-    {"$PUCSORGTOP", K::Point3, 10, V::AC1015, &H::pucsorgtop},
-    {"$PUCSORGBOTTOM", K::Point3, 10, V::AC1015, &H::pucsorgbottom},
-    {"$PUCSORGLEFT", K::Point3, 10, V::AC1015, &H::pucsorgleft},
-    {"$PUCSORGRIGHT", K::Point3, 10, V::AC1015, &H::pucsorgright},
-    {"$PUCSORGFRONT", K::Point3, 10, V::AC1015, &H::pucsorgfront},
-    {"$PUCSORGBACK", K::Point3, 10, V::AC1015, &H::pucsorgback},
+    {"$UNITMODE", K::Short, 70, kAll, &H::unitmode},
+    space(S.ucsorg, kModel),
+    space(S.ucsxdir, kModel),
+    space(S.ucsydir, kModel),
+    space(S.ucsorthoref, kModel, V::AC1015),
+    space(S.ucsorthoview, kModel, V::AC1015),
+    space(S.orthographic[0], kModel, V::AC1015),
+    space(S.orthographic[1], kModel, V::AC1015),
+    space(S.orthographic[2], kModel, V::AC1015),
+    space(S.orthographic[3], kModel, V::AC1015),
+    space(S.orthographic[4], kModel, V::AC1015),
+    space(S.orthographic[5], kModel, V::AC1015),
+    space(S.ucsbase, kPaper, V::AC1015),
+    space(S.ucsname, kPaper),
+    space(S.ucsorg, kPaper),
+    space(S.ucsxdir, kPaper),
+    space(S.ucsydir, kPaper),
+    space(S.ucsorthoref, kPaper, V::AC1015),
+    space(S.ucsorthoview, kPaper, V::AC1015),
+    space(S.orthographic[0], kPaper, V::AC1015),
+    space(S.orthographic[1], kPaper, V::AC1015),
+    space(S.orthographic[2], kPaper, V::AC1015),
+    space(S.orthographic[3], kPaper, V::AC1015),
+    space(S.orthographic[4], kPaper, V::AC1015),
+    space(S.orthographic[5], kPaper, V::AC1015),
     {"$USERI1", K::Short, 70, kAll, &H::useri1},
     {"$USERI2", K::Short, 70, kAll, &H::useri2},
     {"$USERI3", K::Short, 70, kAll, &H::useri3},

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
 #include "plotwerk/passes/header_names.hpp"
@@ -29,10 +30,11 @@ Handle fresh_handle(CadDocument& doc) {
 }
 
 // Every entry of the table whose handle is catalogued but was read for
-// another record gets a fresh handle, and the header handles follow it.
+// another record gets a fresh handle, and the header's slots of its kind
+// follow it.
 template <typename T, typename Catalogued, typename Known>
 void rehandle_foreign(CadDocument& doc, Table<T>& table, const Catalogued& catalogued, const Known& known,
-                      std::initializer_list<Handle*> header) {
+                      std::optional<RecordKind> kind) {
     std::vector<Handle> foreign;
     for (const T& r : table)
         if (!r.handle.is_null() && catalogued(r.handle) && !known(r.handle)) foreign.push_back(r.handle);
@@ -40,8 +42,7 @@ void rehandle_foreign(CadDocument& doc, Table<T>& table, const Catalogued& catal
         const Handle n = fresh_handle(doc);
         for (T& r : table)
             if (r.handle == h) r.handle = n;
-        for (Handle* slot : header)
-            if (*slot == h) *slot = n;
+        if (kind) current_records::follow(doc.header, *kind, h, n);
     }
 }
 
@@ -50,21 +51,13 @@ bool handle_taken(const CadDocument& doc, Handle h) {
     if (h == doc.layers.handle() || h == doc.line_types.handle() || h == doc.text_styles.handle() ||
         h == doc.dim_styles.handle())
         return true;
-    for (const Layer& l : doc.layers)
-        if (l.handle == h) return true;
-    return false;
-}
-
-bool block_record_exists(const CadDocument& doc, Handle h) {
-    for (const BlockRecord& b : doc.block_records)
-        if (b.handle == h) return true;
-    return false;
+    return doc.layers.with_handle(h) != nullptr;
 }
 
 // A space block record the header names but the tables lack; true when one
 // was made.
 bool make_space_record(CadDocument& doc, Handle& space, const char* name) {
-    if (space.is_null() || block_record_exists(doc, space)) return false;
+    if (space.is_null() || doc.block_records.with_handle(space)) return false;
     BlockRecord b = BlockRecord::make(name);
     b.handle = space;
     if (handle_taken(doc, space)) {
@@ -222,17 +215,13 @@ void run_repair_pass(BuildState& s) {
     auto in = [](const auto& set) { return [p = &set](Handle h) { return p->contains(h); }; };
 
     // 1. Table entries with foreign handles.
-    rehandle_foreign(doc, doc.layers, catalogued, in(s.names.layers), {&hv.current_layer_handle});
-    rehandle_foreign(doc, doc.line_types, catalogued, in(s.names.line_types),
-                     {&hv.current_line_type_handle, &hv.continuous_line_type, &hv.bylayer_line_type,
-                      &hv.byblock_line_type, &hv.dim_line_type_handle, &hv.dim_ext_line1_type_handle,
-                      &hv.dim_ext_line2_type_handle});
-    rehandle_foreign(doc, doc.text_styles, catalogued, in(s.names.text_styles),
-                     {&hv.current_text_style_handle, &hv.dim_text_style_handle});
-    rehandle_foreign(doc, doc.dim_styles, catalogued, in(s.names.dim_styles), {&hv.current_dim_style_handle});
-    rehandle_foreign(doc, doc.views, catalogued, in(views), {});
-    rehandle_foreign(doc, doc.ucss, catalogued, in(ucss), {});
-    rehandle_foreign(doc, doc.vports, catalogued, in(vports), {});
+    rehandle_foreign(doc, doc.layers, catalogued, in(s.names.layers), RecordKind::Layer);
+    rehandle_foreign(doc, doc.line_types, catalogued, in(s.names.line_types), RecordKind::LineType);
+    rehandle_foreign(doc, doc.text_styles, catalogued, in(s.names.text_styles), RecordKind::TextStyle);
+    rehandle_foreign(doc, doc.dim_styles, catalogued, in(s.names.dim_styles), RecordKind::DimStyle);
+    rehandle_foreign(doc, doc.views, catalogued, in(views), std::nullopt);
+    rehandle_foreign(doc, doc.ucss, catalogued, in(ucss), RecordKind::Ucs);
+    rehandle_foreign(doc, doc.vports, catalogued, in(vports), std::nullopt);
     std::vector<std::string> foreign_apps;
     for (const AppId& a : doc.app_ids) {
         if (a.handle.is_null()) continue;
@@ -249,12 +238,12 @@ void run_repair_pass(BuildState& s) {
     // 2. Dimension styles that share a block record's handle.
     std::vector<Handle> shared;
     for (const DimStyle& d : doc.dim_styles)
-        if (block_record_exists(doc, d.handle)) shared.push_back(d.handle);
+        if (doc.block_records.with_handle(d.handle)) shared.push_back(d.handle);
     for (const Handle h : shared) {
         const Handle n = fresh_handle(doc);
         for (DimStyle& d : doc.dim_styles)
             if (d.handle == h) d.handle = n;
-        if (hv.current_dim_style_handle == h) hv.current_dim_style_handle = n;
+        current_records::follow(hv, RecordKind::DimStyle, h, n);
     }
 
     // 3. The current layer's name (empty when no layer has its handle), and

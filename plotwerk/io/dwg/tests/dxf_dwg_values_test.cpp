@@ -455,6 +455,35 @@ TEST_P(DxfDwgValues, ModelSpaceKeepsItsScaling) {
     }
 }
 
+// The jog angle is written within 5 and 90 degrees, in the dimension style
+// and in the header alike: the bounds themselves come back equal through
+// DWG, a value beyond them as the bound.
+TEST(DxfDwgJogAngle, BoundsOfFiveAndNinetyDegreesComeBackEqual) {
+    constexpr double kDegree = 0.017453292519943295;
+    const struct {
+        double written, read;
+    } cases[] = {{5 * kDegree, 5 * kDegree},
+                 {90 * kDegree, 90 * kDegree},
+                 {30 * kDegree, 30 * kDegree},
+                 {2 * kDegree, 5 * kDegree},
+                 {120 * kDegree, 90 * kDegree}};
+    for (DxfVersion v : {DxfVersion::AC1021, DxfVersion::AC1032})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(v), c.written / kDegree));
+            CadDocument doc;
+            doc.version = v;
+            DimStyle jog = DimStyle::make("Jog");
+            jog.handle = doc.allocate_handle().value();
+            jog.dimjogang = c.written;
+            doc.dim_styles.add(jog).value();
+            doc.header.dimjogang = c.written;
+            const CadDocument back = testing::read_drawing(dwg_writer::write_to_vec(doc).value());
+            ASSERT_NE(back.dim_styles.get("Jog"), nullptr);
+            EXPECT_EQ(back.dim_styles.get("Jog")->dimjogang, c.read);
+            EXPECT_EQ(back.header.dimjogang, c.read);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, DxfDwgValues,
                          ::testing::Values(DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1032),
                          testing::version_name);

@@ -121,5 +121,29 @@ TEST(HeaderNames, ANameWithoutARecordKeepsItsText) {
     EXPECT_EQ(dxf::writer::testing::header_variable(pairs, "$UCSNAME"), (std::vector<Pair>{{2, "Nowhere"}}));
 }
 
+// A DXF of a version without $CMATERIAL, taken to DWG as to-dwg takes it:
+// the DWG names the drawing's ByLayer material, a new drawing's current
+// material, where the header names none.
+TEST(HeaderNames, ADxfWithoutTheCurrentMaterialGivesTheByLayerMaterialInDwg) {
+    CadDocument doc;
+    for (const char* name : {"Global", "ByLayer", "ByBlock"}) {
+        Material m;
+        m.name = name;
+        m.handle = doc.allocate_handle().value();
+        m.owner_handle = doc.header.acad_material_dictionary;
+        doc.objects.find_mut(m.owner_handle)->get_if_mut<Dictionary>()->add_entry(name, m.handle);
+        doc.objects.insert_or_assign(m.handle, std::move(m));
+    }
+    const auto text = dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1018), false}.write_to_vec();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(dxf::writer::testing::header_variable(dxf::writer::testing::read_pairs(*text), "$CMATERIAL").empty());
+    CadDocument read = testing::read_dxf_text(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+    read.version = DxfVersion::AC1032;
+    const CadDocument back = testing::via_dwg(read);
+    const ObjectType* current = back.objects.find(back.header.current_material_handle);
+    ASSERT_TRUE(current && current->get_if<Material>());
+    EXPECT_EQ(current->get_if<Material>()->name, "ByLayer");
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
@@ -156,7 +157,7 @@ HeaderVariables sample_header() {
     h.dimtxtdirection = true;
     h.interference_viewport_visual_style = Handle(0x34);
     h.cshadow = 3;
-    h.legacy.emplace().unitmode = 1;
+    h.unitmode = 1;
     return h;
 }
 
@@ -188,8 +189,7 @@ TEST(DwgHeaderSection, WrittenListReadsBack) {
         EXPECT_EQ(h->tdcreate, 2459000.5);
         EXPECT_EQ(h->tducreate, 2459000.5);
         EXPECT_EQ(h->ucs_name_handle, Handle(0x31));
-        ASSERT_TRUE(h->legacy);
-        EXPECT_EQ(h->legacy->unitmode, 1);
+        EXPECT_EQ(h->unitmode, 1);
         if (v >= DxfVersion::AC1015) {
             EXPECT_EQ(h->celweight, -1);
             EXPECT_TRUE(h->lwdisplay);
@@ -203,7 +203,7 @@ TEST(DwgHeaderSection, WrittenListReadsBack) {
         EXPECT_EQ(h->interference_viewport_visual_style, Handle(v >= DxfVersion::AC1021 ? 0x34 : 0));
         EXPECT_EQ(h->cshadow, v >= DxfVersion::AC1021 ? 3 : 0);
         if (v >= DxfVersion::AC1021) {
-            EXPECT_EQ(h->dimjogang, 0.0872665);
+            EXPECT_EQ(h->dimjogang, kMinJogAngle);
             EXPECT_EQ(h->v3ddwfprec, 6.0);
             EXPECT_EQ(h->psolwidth, 0.25);
             EXPECT_EQ(h->showhist, 2);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -120,7 +121,7 @@ void store_value(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, Dxf
     HeaderVariables& h = doc.header;
     const hf::Member& m = f.member;
     auto clamp_small = [](std::optional<std::int16_t> v) {
-        return v ? std::optional<std::int16_t>(std::clamp<std::int16_t>(*v, 0, 2)) : v;
+        return v ? std::optional<std::int16_t>(within_three_modes(*v)) : v;
     };
     switch (f.kind) {
     case Kind::Real: return store(m, h, p.as_double());

@@ -5,6 +5,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
@@ -29,33 +30,24 @@ void for_each_keyed_table(Doc& doc, F&& f) {
     f("block_records", doc.block_records);
 }
 
-void follow(Handle& field, Handle from, Handle to) {
-    if (field == from) field = to;
+// The kind of the records of a keyed table the header names.
+std::optional<RecordKind> kind_of(std::string_view table) {
+    constexpr std::pair<std::string_view, RecordKind> kKinds[] = {
+        {"layers", RecordKind::Layer},       {"line_types", RecordKind::LineType}, {"text_styles", RecordKind::TextStyle},
+        {"dim_styles", RecordKind::DimStyle}, {"ucss", RecordKind::Ucs},          {"block_records", RecordKind::BlockRecord},
+    };
+    for (const auto& [key, kind] : kKinds)
+        if (key == table) return kind;
+    return std::nullopt;
 }
 
-void follow(std::optional<Handle>& field, Handle from, Handle to) {
-    if (field == from) field = to;
-}
-
+// The references that follow a record of a table to its fresh handle: the
+// header's slots of its kind, and the dimension styles' text styles.
 void update_header(CadDocument& doc, std::string_view table, Handle from, Handle to) {
-    HeaderVariables& h = doc.header;
-    if (table == "layers") {
-        follow(h.current_layer_handle, from, to);
-    } else if (table == "line_types") {
-        for (Handle* f : {&h.continuous_line_type, &h.bylayer_line_type, &h.byblock_line_type,
-                          &h.current_line_type_handle, &h.dim_line_type_handle, &h.dim_ext_line1_type_handle,
-                          &h.dim_ext_line2_type_handle})
-            follow(*f, from, to);
-    } else if (table == "dim_styles") {
-        follow(h.current_dim_style_handle, from, to);
-    } else if (table == "text_styles") {
-        follow(h.current_text_style_handle, from, to);
-        follow(h.dim_text_style_handle, from, to);
-        for (DimStyle& d : doc.dim_styles) follow(d.dimtxsty_handle, from, to);
-    } else if (table == "block_records") {
-        follow(h.model_space_block_record, from, to);
-        follow(h.paper_space_block_record, from, to);
-    }
+    if (const std::optional<RecordKind> kind = kind_of(table)) current_records::follow(doc.header, *kind, from, to);
+    if (table == "text_styles")
+        for (DimStyle& d : doc.dim_styles)
+            if (d.dimtxsty_handle == from) d.dimtxsty_handle = to;
 }
 
 // The number after "*Paper_Space" (digits, one leading "+"), 0 for the bare
@@ -185,11 +177,6 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         return std::tuple(!a.bare, a.number, a.handle.value) < std::tuple(!b.bare, b.number, b.handle.value);
     });
     std::size_t next_candidate = 0;
-    auto record_of = [&doc](Handle h) -> BlockRecord* {
-        for (BlockRecord& b : doc.block_records)
-            if (b.handle == h) return &b;
-        return nullptr;
-    };
     for (const Dangling& d : dangling) {
         Handle chosen{};
         if (d.model) {
@@ -204,7 +191,7 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         used.insert(chosen);
         if (ObjectType* o = doc.get_object_mut(d.layout))
             if (Layout* l = o->get_if_mut<Layout>()) l->block_record_handle = chosen;
-        if (BlockRecord* b = record_of(chosen)) b->layout_handle = d.layout;
+        if (BlockRecord* b = doc.block_records.with_handle(chosen)) b->layout_handle = d.layout;
     }
 }
 

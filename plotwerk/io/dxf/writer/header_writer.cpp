@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/passes/dim_header.hpp"
@@ -25,8 +26,6 @@ std::int16_t validated_line_weight(std::int16_t v) noexcept {
     if (v >= -3 && v <= -1) return v;
     return std::find(kValidLineWeights.begin(), kValidLineWeights.end(), v) != kValidLineWeights.end() ? v : -1;
 }
-
-std::int16_t clamp_small(std::int16_t v) noexcept { return std::clamp<std::int16_t>(v, 0, 2); }
 
 std::int16_t color_number(const Color& c) noexcept { return static_cast<std::int16_t>(c.approximate_index()); }
 
@@ -49,7 +48,7 @@ void write_header_value(SectionWriter& s, const hf::Field& f, const CadDocument&
         return var([&] { w.write_byte(f.code, static_cast<std::uint8_t>(*hf::source<std::int16_t>(f.member, h))); });
     case K::Int64: return var([&] { w.write_i64(f.code, *hf::source<std::int64_t>(f.member, h)); });
     case K::ClampedShort:
-        return var([&] { w.write_i16(f.code, clamp_small(*hf::source<std::int16_t>(f.member, h))); });
+        return var([&] { w.write_i16(f.code, within_three_modes(*hf::source<std::int16_t>(f.member, h))); });
     case K::Long:
     case K::Character:
         return var([&] { w.write_i16(f.code, static_cast<std::int16_t>(*hf::source<std::int32_t>(f.member, h))); });
@@ -61,7 +60,7 @@ void write_header_value(SectionWriter& s, const hf::Field& f, const CadDocument&
     case K::FrameByte:
     case K::ClampedByte:
         return var([&] {
-            w.write_byte(f.code, static_cast<std::uint8_t>(clamp_small(*hf::source<std::int16_t>(f.member, h))));
+            w.write_byte(f.code, static_cast<std::uint8_t>(within_three_modes(*hf::source<std::int16_t>(f.member, h))));
         });
     case K::FrameBoolean: return var([&] { w.write_bool(f.code, *hf::source<std::int16_t>(f.member, h) > 0); });
     case K::Color: return var([&] { w.write_i16(f.code, color_number(*hf::source<Color>(f.member, h))); });

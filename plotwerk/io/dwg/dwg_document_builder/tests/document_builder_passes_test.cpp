@@ -334,6 +334,33 @@ TEST(DwgBuilderPasses, RepairPass) {
     EXPECT_EQ(b.doc.get_object(Handle(0x10))->get_if<DictionaryVariable>()->name, "CANNOSCALE");
 }
 
+// A UCS whose handle the file gives another record gets a fresh handle,
+// and the header's six UCS slots naming it follow: the header still names
+// it, by handle and by name.
+TEST(DwgBuilderPasses, RepairedUcsKeepsTheHeaderSlotsThatNameIt) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(42, {0x10, 0}, dictionary({}));
+    using H = HeaderVariables;
+    const std::pair<Handle H::*, std::string H::*> slots[] = {
+        {&H::ucs_name_handle, &H::ucsname},   {&H::ucs_base_handle, &H::ucsbase},
+        {&H::ucs_orthoref_handle, &H::ucsorthoref}, {&H::pucs_name_handle, &H::pucsname},
+        {&H::pucs_base_handle, &H::pucsbase}, {&H::pucs_orthoref_handle, &H::pucsorthoref},
+    };
+    Built b = build(s, [&](CadDocument& doc) {
+        Ucs front = Ucs::make("Front");
+        front.handle = Handle(0x10);  // the dictionary's
+        doc.ucss.add(front).value();
+        for (const auto& [handle, name] : slots) doc.header.*handle = Handle(0x10);
+    });
+    const Ucs* front = b.doc.ucss.get("Front");
+    ASSERT_NE(front, nullptr);
+    EXPECT_NE(front->handle, Handle(0x10));
+    for (const auto& [handle, name] : slots) {
+        EXPECT_EQ(b.doc.header.*handle, front->handle);
+        EXPECT_EQ(b.doc.header.*name, "Front");
+    }
+}
+
 // Style objects become their records: a multileader style with values out
 // of range takes the replacement values, a table style's rows name the
 // text styles their handles point at, a visual style keeps its common part.

@@ -50,22 +50,14 @@ std::vector<std::uint8_t> legacy_eed_text(std::string_view text, const LegacyEnc
     return out;
 }
 
-const AppId* app_by_handle(const CadDocument& doc, std::uint64_t h) {
-    if (h == 0) return nullptr;
-    for (const AppId& a : doc.app_ids)
-        if (a.handle.value == h) return &a;
-    return nullptr;
-}
-
 std::uint64_t layer_handle_of(const CadDocument& doc, std::string_view name) {
     const Layer* l = doc.layers.get(name);
     return l ? l->handle.value : 0;
 }
 
 std::string layer_name_of(const CadDocument& doc, std::uint64_t h) {
-    for (const Layer& l : doc.layers)
-        if (l.handle.value == h) return l.name;
-    return {};
+    const Layer* l = doc.layers.with_handle(Handle(h));
+    return l ? l->name : std::string{};
 }
 
 // Decodes the values of one block; nothing when a code is unknown or a
@@ -173,7 +165,7 @@ void DwgObjectWriter::write_extended_data_with(
     std::vector<EedBlock> encoded;
     if (reuse)
         for (const auto& [app, bytes] : raw_blocks)
-            if (app_by_handle(doc, app.value)) blocks.emplace_back(app.value, as_bytes(bytes));
+            if (doc.app_ids.with_handle(app)) blocks.emplace_back(app.value, as_bytes(bytes));
     const std::size_t raw_count = blocks.size();
     auto taken = [&](std::uint64_t app) {
         for (std::size_t i = 0; i < raw_count; ++i)
@@ -319,7 +311,7 @@ void DwgObjectWriter::write_extra_data_of_record(Handle handle, const NonEntityO
     if (auto it = doc.object_raw_xdata.find(handle); it != doc.object_raw_xdata.end()) raw = it->second;
     std::vector<EedBlock> extra;
     for (const EedBlock& block : options.extra_blocks) {
-        const AppId* app = app_by_handle(doc, block.first);
+        const AppId* app = doc.app_ids.with_handle(Handle(block.first));
         std::optional<std::vector<XDataValue>> values;
         if (app) values = decode_block(doc, block.second, version >= DwgVersion::AC21);
         if (app && values) {

@@ -100,17 +100,10 @@ namespace plotwerk::io::dwg {
 
 namespace {
 
-bool is_text_style(const CadDocument& doc, Handle h) {
-    if (h.is_null()) return false;
-    for (const TextStyle& s : doc.text_styles)
-        if (s.handle == h) return true;
-    return false;
-}
-
 // The text style a cell style names: its own when the drawing has it,
 // else the one of its name, else "Standard", else the first one there is.
 std::uint64_t resolved_text_style(const CadDocument& doc, const RowCellStyle& row) {
-    if (row.text_style_handle && is_text_style(doc, *row.text_style_handle)) return row.text_style_handle->value;
+    if (row.text_style_handle && doc.text_styles.with_handle(*row.text_style_handle)) return row.text_style_handle->value;
     if (const TextStyle* s = doc.text_styles.get(row.text_style_name); s && !s->handle.is_null()) return s->handle.value;
     if (const TextStyle* s = doc.text_styles.get("Standard"); s && !s->handle.is_null()) return s->handle.value;
     for (const TextStyle& s : doc.text_styles)

@@ -1,9 +1,7 @@
 // The dimension style record: a record made from the style, walked as the
 // reader walks it.
 
-#include <algorithm>
-#include <cmath>
-
+#include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/dimstyle_fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/table_walk.hpp"
@@ -22,7 +20,7 @@ object_reader::tables::DimStyleData dimstyle_record(const DimStyle& s) {
     object_reader::tables::DimStyleData d;
     object_reader::tables::same_dimstyle_fields([](auto& to, const auto& from) { to = from; }, d, s);
     d.dimclrd = s.dimclrd, d.dimclre = s.dimclre, d.dimclrt = s.dimclrt, d.dimtfillclr = s.dimtfillclr;
-    d.dimjogang = std::isnan(s.dimjogang) ? s.dimjogang : std::clamp(s.dimjogang, 0.0873, 1.5708);
+    d.dimjogang = bounded_jog_angle(s.dimjogang);
     d.dimaltmzf = d.dimmzf = kSubUnitFactor;
     d.dimaltmzs.clear(), d.dimmzs.clear();
     d.dimtxsty = s.dimtxsty_handle.value_or(Handle{});
