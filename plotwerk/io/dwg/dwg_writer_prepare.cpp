@@ -498,11 +498,18 @@ HandleSet repeated_handles(const CadDocument& doc) {
     };
     for_each_fixed_handle(doc, [&](Handle h) { (void)seen.insert(h); });
     for_each_table_record(doc, [&](const auto& r) { meet(r.handle); });
-    for (const SharedEntity& e : doc.entities) {
-        if (is_block_marker(*e)) continue;
-        meet(e->handle());
-        for_each_sub_record_handle(std::as_const(*e), meet);
-    }
+    // Each entity is a trip to memory: a large drawing's are gathered in
+    // parts on helper threads, then met in the list's order.
+    const auto parts = scan_entity_parts<std::vector<Handle>>(
+        doc.entities, [](std::span<const SharedEntity> part, std::vector<Handle>& out) {
+            for (const SharedEntity& e : part) {
+                if (is_block_marker(*e)) continue;
+                out.push_back(e->handle());
+                for_each_sub_record_handle(std::as_const(*e), [&](Handle h) { out.push_back(h); });
+            }
+        });
+    for (const std::vector<Handle>& part : parts)
+        for (const Handle h : part) meet(h);
     for (const auto& [key, object] : doc.objects) meet(key);
     return repeated;
 }

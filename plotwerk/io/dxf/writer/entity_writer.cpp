@@ -73,7 +73,10 @@ DxfResult<void> SectionWriter::write_blocks() {
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
         const bool xref = b.is_xref || (block && !block->xref_path.empty());
-        const bool definitions = marks_attribute_definitions(b, [&](std::size_t i) { return entity_at(b.entity_handles[i]); });
+        const bool definitions = marks_attribute_definitions(
+            b, [&](std::size_t i) {
+                return !attribute_definitions_.empty() && attribute_definitions_.contains(b.entity_handles[i]);
+            });
         w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) |
                                                   (xref ? 4 : 0) | (b.is_overlay ? 8 : 0)));
         w.write_point3d(10, block ? block->base_point : Vector3{});

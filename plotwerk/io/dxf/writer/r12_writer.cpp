@@ -464,7 +464,7 @@ DxfResult<void> write_blocks(R12Writer& r) {
         const std::string* mapped = r.blocks.get(b.name);
         std::vector<const EntityType*> listed;
         for (Handle h : b.entity_handles) listed.push_back(doc.get_entity(h));
-        const bool has_attdef = marks_attribute_definitions(b, [&](std::size_t i) { return listed[i]; });
+        const bool has_attdef = marks_attribute_definitions(b, [&](std::size_t i) { return is_attribute_definition(listed[i]); });
         Vector3 base = b.base_point;
         if (const EntityType* e = doc.get_entity(b.block_entity_handle))
             if (const Block* block = e->get_if<Block>()) base = block->base_point;

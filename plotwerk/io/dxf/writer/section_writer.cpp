@@ -50,11 +50,12 @@ bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
     return std::any_of(p.vertices.begin(), p.vertices.end(), [](const Vertex2D& v) { return v.flags != 0; });
 }
 
-Handle compute_max_handle(const CadDocument& doc) {
+Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions) {
     std::uint64_t m = doc.next_handle;
     for (const SharedEntity& e : doc.entities) {
         if (is_block_frame(*e)) continue;
         raise_above(m, e->handle());
+        if (attribute_definitions && e->get_if<AttributeDefinition>()) attribute_definitions->insert(e->handle());
         // Stored sub-record handles are written too, so the seed must lie
         // above them as well.
         for_each_sub_record_handle(*e, [&m](Handle h) { raise_above(m, h); });
@@ -160,7 +161,7 @@ void SectionWriter::build_context() {
     const CadDocument& doc = doc_;
     // Sized from the drawing in memory, not from file data.
     written_.reserve(doc.entity_index.size() + doc.objects.size() + 64);
-    Handle max = compute_max_handle(doc);
+    Handle max = compute_max_handle(doc, &attribute_definitions_);
     handle_counter_ = max;
     handle_seed_ = Handle(saturating_add(
         saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), model_space_source_.extra_handles), 1));

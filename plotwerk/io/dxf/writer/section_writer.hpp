@@ -30,8 +30,10 @@ struct Field;
 namespace plotwerk::io::dxf::writer {
 
 // The handle the drawing would hand out next, raised above every handle it
-// holds (table control handles left aside).
-Handle compute_max_handle(const CadDocument& doc);
+// holds (table control handles left aside). The walk over the entities
+// also gathers the handles of the attribute definitions, when asked, for
+// the blocks' flags.
+Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions = nullptr);
 // How many handles the section writers hand out for records the drawing
 // holds without one (VERTEX, SEQEND and ATTRIB records, sort handles,
 // layers); saturates instead of wrapping.
@@ -375,6 +377,9 @@ private:
     DxfVersion source_version_ = DxfVersion::Unknown;
     std::uint8_t maintenance_release_ = 0;
     bool paper_space_ = false;
+    // The drawing's attribute definitions (none in a part writer, which
+    // writes no block).
+    HandleSet attribute_definitions_;
     mutable std::size_t entity_hint_ = 0;
     ModelSpaceSource model_space_source_;
     RecordParts parts_;

@@ -144,9 +144,11 @@ public:
     // on helper threads.
     static constexpr std::uint8_t kWritable = 1;
     static constexpr std::uint8_t kEncodesAlone = 2;
+    static constexpr std::uint8_t kAttributeDefinition = 4;
     static constexpr std::uint8_t kBlockBegin = 8;
     // The entity's own handle is the one listed.
     static constexpr std::uint8_t kListedHandle = 16;
+    static constexpr std::uint8_t kBlockEnd = 32;
     struct BlockListing {
         std::size_t size = 0;
         std::unique_ptr<const EntityType*[]> held;

@@ -80,7 +80,9 @@ DwgObjectWriter::BlockListing DwgObjectWriter::list_block(const BlockRecord& b) 
                 if (common.handle == listed[i]) marks |= kListedHandle;
                 if (is_writable_entity(*e)) marks |= kWritable;
                 if (encodes_alone(*e, common)) marks |= kEncodesAlone;
+                if (e->get_if<AttributeDefinition>()) marks |= kAttributeDefinition;
                 if (e->get_if<Block>()) marks |= kBlockBegin;
+                if (e->get_if<BlockEnd>()) marks |= kBlockEnd;
             }
             out.marks[i] = marks;
         }
@@ -159,7 +161,8 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     write_xref_table_flags(false, false, false);
     const bool xref = b.is_xref || b.is_overlay;
     tables::BlockHeaderData d;
-    d.has_attributes = marks_attribute_definitions(b, [&](std::size_t i) { return listing.held[i]; });
+    d.has_attributes = marks_attribute_definitions(
+        b, [&](std::size_t i) { return i < listing.size && (listing.marks[i] & kAttributeDefinition) != 0; });
     d.base_point = {b.base_point.x, b.base_point.y, b.base_point.z};
     for (std::size_t i = 0; i < listing.size; ++i)
         if (listing.marks[i] & kBlockBegin) {
@@ -234,7 +237,7 @@ void DwgObjectWriter::write_block_entities() {
         }
         if (extents) grow_to(std::nullopt);
         if (entity_tally)
-            for (const EntityType* e : entities.held) *entity_tally += !e || (!e->get_if<Block>() && !e->get_if<BlockEnd>());
+            for (const std::uint8_t m : entities.marks) *entity_tally += (m & (kBlockBegin | kBlockEnd)) == 0;
         previous_entity.reset();
         next_entity.reset();
         write_block_delimiter(b, b.block_end_handle, false);
