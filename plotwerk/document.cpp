@@ -58,11 +58,15 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
     return {};
 }
 
+constexpr std::string_view kInUse = " already in use; renumbered to ";
+
 }  // namespace
 
 std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh) {
-    return fmt::format("{} handle {:X} already in use; renumbered to {:X}", what, old.value, fresh.value);
+    return fmt::format("{} handle {:X}{}{:X}", what, old.value, kInUse, fresh.value);
 }
+
+bool is_handle_in_use_note(std::string_view message) { return message.find(kInUse) != std::string_view::npos; }
 
 std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh) {
     const char* kind = owner.get_if<Insert>()       ? "Insert"

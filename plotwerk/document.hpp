@@ -83,6 +83,8 @@ std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh);
 // SEQEND) that takes a new handle: "Insert 210: record handle 211 already in
 // use; renumbered to 215" ("3D polyline", "Polyface mesh").
 std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh);
+// Whether a notification is one of the two above.
+bool is_handle_in_use_note(std::string_view message);
 
 class CadDocument {
 public:

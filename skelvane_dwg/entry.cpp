@@ -84,9 +84,11 @@ std::string about_input(const fs::path& input, const std::string& message) {
 }
 
 // What the DWG writer says of the file it wrote (a record written under a
-// new handle), a line each on standard error.
-void print_notes(const plotwerk::NotificationCollection& notes) {
+// new handle), a line each on standard error; of the reader's notes only
+// those (`only_new_handles`): the others are its own bookkeeping.
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles = false) {
     for (const plotwerk::Notification& n : notes.notifications()) {
+        if (only_new_handles && !plotwerk::is_handle_in_use_note(n.message)) continue;
         const std::string line = n.message + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
@@ -160,6 +162,9 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
         *damage += '\n';
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
+    // A record the read gave a new handle (another held its own) is
+    // written under it, as one the writer renumbers.
+    print_notes(document->notifications, true);
     print_notes(written);
     // Say what the file could not carry rather than drop it silently.
     for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
@@ -128,23 +129,69 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
         }
 }
 
-// A record an entity is written with whose handle an entity holds (the
-// file gave both the same, the entity after the record) takes a new one,
-// with a notification; the entity keeps its handle, as against a table
-// record.
-void give_sub_records_their_own_handles(CadDocument& doc) {
-    auto held = [&doc](Handle h) { return !h.is_null() && doc.entity_index.contains(h); };
-    for (SharedEntity& slot : doc.entities) {
+// A record an entity is written with whose handle is in use elsewhere takes
+// a new one, with a notification: one that an entity holds (the file gave
+// both the same, the entity after the record; the entity keeps its handle),
+// one that a table record holds, or one that a record of an earlier entity
+// holds (the first keeps it, as between entities). The handles of one
+// entity's records mostly lie in a span of their own; only entities whose
+// spans overlap are looked at handle by handle, so a drawing of many
+// inserts or polylines builds no set of all their records.
+void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records) {
+    auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
+    struct Span {
+        std::uint64_t low, high;
+        std::size_t entity;
+    };
+    std::vector<Span> spans;
+    std::vector<std::size_t> looked_at;
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+        Span span{UINT64_MAX, 0, i};
         bool taken = false;
-        for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) { taken = taken || held(h); });
-        if (!taken) continue;
-        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) {
+            if (h.is_null()) return;
+            span.low = std::min(span.low, h.value);
+            span.high = std::max(span.high, h.value);
+            taken = taken || held(h);
+        });
+        if (span.low > span.high) continue;
+        spans.push_back(span);
+        if (taken) looked_at.push_back(i);
+    }
+    // Mostly the file gives them in ascending order already.
+    auto lower = [](const Span& a, const Span& b) { return a.low < b.low; };
+    if (!std::is_sorted(spans.begin(), spans.end(), lower)) std::sort(spans.begin(), spans.end(), lower);
+    std::vector<bool> shares(spans.size() > 1 ? doc.entities.size() : 0, false);
+    for (std::size_t first = 0; first < spans.size();) {
+        std::size_t last = first + 1;
+        std::uint64_t high = spans[first].high;
+        for (; last < spans.size() && spans[last].low <= high; ++last) high = std::max(high, spans[last].high);
+        if (last - first > 1)
+            for (std::size_t k = first; k < last; ++k) {
+                shares[spans[k].entity] = true;
+                looked_at.push_back(spans[k].entity);
+            }
+        first = last;
+    }
+    if (looked_at.empty()) return;
+    std::sort(looked_at.begin(), looked_at.end());
+    looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
+    HandleSet seen;
+    for (const std::size_t i : looked_at) {
+        const bool sharing = i < shares.size() && shares[i];
+        auto repeated = [&](Handle h) { return !h.is_null() && (held(h) || (sharing && seen.contains(h))); };
+        bool any = false;
+        for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) { any = any || repeated(h); });
+        SharedEntity& slot = doc.entities[i];
+        if (any && slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
         EntityType& entity = *slot;
         for_each_sub_record_handle(entity, [&](Handle& h) {
-            if (!held(h)) return;
-            const Handle fresh = counter_allocation(doc);
-            doc.notifications.notify(kNotificationInfo, sub_record_in_use_note(entity, h, fresh));
-            h = fresh;
+            if (any && repeated(h)) {
+                const Handle fresh = counter_allocation(doc);
+                doc.notifications.notify(kNotificationInfo, sub_record_in_use_note(entity, h, fresh));
+                h = fresh;
+            }
+            if (sharing && !h.is_null()) seen.insert(h);
         });
     }
 }
@@ -200,7 +247,7 @@ RenumberList repair_handles(CadDocument& doc) {
     add_records(doc.vx_table);
     add_records(doc.block_records);
     give_entities_their_own_handles(doc, records_and_entities);
-    give_sub_records_their_own_handles(doc);
+    give_sub_records_their_own_handles(doc, records_and_entities);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
     // every entity handle would be as large as the drawing, and filling it

@@ -241,6 +241,70 @@ TEST(SubRecordHandles, OneThatALineHoldsGetsANewHandleWithANotification) {
     }
 }
 
+// A record of one entity that holds the handle of another entity's record,
+// or of a table record: the first keeps it, the later takes a new one with
+// a notification. Records whose handles interleave without meeting keep
+// theirs.
+TEST(SubRecordHandles, OneThatAnotherRecordHoldsGetsANewHandleWithANotification) {
+    auto insert = [](std::string_view handle, std::initializer_list<std::pair<std::string_view, std::string_view>>
+                                                  attributes, std::string_view seqend) {
+        std::string out = dxf({{0, "INSERT"}, {5, handle}, {8, "0"}, {66, "1"}, {2, "TAG"}, {10, "0"}, {20, "0"},
+                               {30, "0"}});
+        for (const auto& [h, value] : attributes) out += attribute(h, "T", value);
+        return out + dxf({{0, "SEQEND"}, {5, seqend}, {8, "0"}});
+    };
+    const std::string vertex_polyline =
+        dxf({{0, "POLYLINE"}, {5, "220"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"},
+             {0, "VERTEX"}, {5, "211"}, {8, "RUN"}, {10, "1"}, {20, "2"}, {30, "3"}, {70, "32"}, {0, "SEQEND"},
+             {8, "0"}});
+    const std::string pipes_layer =
+        section("TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "30"}, {2, "PIPES"},
+                               {70, "0"}, {62, "7"}, {6, "Continuous"}, {0, "ENDTAB"}}));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> renumbered;  // "<owner>:<old handle>", in the drawing's order
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"two inserts' attributes",
+         section("ENTITIES", insert("210", {{"211", "A1"}, {"212", "A2"}}, "213") +
+                                 insert("220", {{"211", "B1"}, {"222", "B2"}}, "223")),
+         {"Insert 220:211"}, 4},
+        {"an insert's SEQEND and another's attribute",
+         section("ENTITIES", insert("210", {{"211", "A1"}}, "213") + insert("220", {{"213", "B1"}}, "221")),
+         {"Insert 220:213"}, 2},
+        {"an attribute and a 3D polyline's vertex",
+         section("ENTITIES", insert("210", {{"211", "A1"}, {"212", "A2"}}, "213") + vertex_polyline),
+         {"3D polyline 220:211"}, 3},
+        {"an attribute and a layer", pipes_layer + section("ENTITIES", insert("210", {{"30", "A1"}}, "213")),
+         {"Insert 210:30"}, 1},
+        {"interleaved without meeting",
+         section("ENTITIES", insert("210", {{"211", "A1"}, {"213", "A2"}}, "215") +
+                                 insert("220", {{"212", "B1"}, {"214", "B2"}}, "216")),
+         {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CadDocument read = testing::read_dxf_text(kHeader + c.text + kEof);
+        std::vector<std::string> renumbered;
+        for (const Notification& n : read.notifications.notifications()) {
+            const auto colon = n.message.find(": record handle ");
+            if (colon == std::string::npos) continue;
+            const std::string_view rest = std::string_view(n.message).substr(colon + 16);
+            renumbered.push_back(n.message.substr(0, colon) + ":" + std::string(rest.substr(0, rest.find(' '))));
+        }
+        EXPECT_EQ(renumbered, c.renumbered);
+        const auto records = sub_records(read);
+        EXPECT_EQ(records.size(), c.records);
+        if (const Layer* pipes = read.layers.get("PIPES")) EXPECT_EQ(pipes->handle, Handle(0x30));
+        expect_each_handle_written_once(read);
+        const CadDocument dwg = testing::via_dwg(read);
+        EXPECT_EQ(sub_records(dwg), records);
+        EXPECT_EQ(sub_records(testing::via_dxf(read)), records);
+    }
+}
+
 // Attributes that hold the handles of a new drawing's own objects (the
 // root dictionary's and another) keep them, as entities do: the objects
 // take new ones.
