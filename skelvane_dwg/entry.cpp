@@ -83,10 +83,10 @@ std::string about_input(const fs::path& input, const std::string& message) {
     return fmt::format("{}: {}", input.string(), message);
 }
 
-// What the DWG writer says of the file it wrote (a record written under a
-// new handle), a line each on standard error; of the reader's notes only
-// those (`only_new_handles`): the others are its own bookkeeping.
-void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles = false) {
+// Notes a line each on standard error: all the DWG writer's (each a record
+// written under a new handle), of the reader's only those of records given
+// a new handle (`only_new_handles`), the others being its own bookkeeping.
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles) {
     for (const plotwerk::Notification& n : notes.notifications()) {
         if (only_new_handles && !plotwerk::is_handle_in_use_note(n.message)) continue;
         const std::string line = n.message + "\n";
@@ -130,7 +130,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         const std::string line = text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
-    print_notes(written);
+    print_notes(written, false);
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return {};
@@ -165,7 +165,7 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     // A record the read gave a new handle (another held its own) is
     // written under it, as one the writer renumbers.
     print_notes(document->notifications, true);
-    print_notes(written);
+    print_notes(written, false);
     // Say what the file could not carry rather than drop it silently.
     for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {
         const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";
