@@ -153,7 +153,7 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     axes.points[1].apply(u.x_axis);
     axes.points[2].apply(u.y_axis);
     const Handle handle = u.handle;
-    doc.ucss.add_or_replace(std::move(u));
+    section.placed = doc.ucss.add_or_replace(std::move(u));
     return finish_record(section, doc, handle);
 }
 
@@ -217,7 +217,7 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
     ucs.points[1].apply(v.ucs_x_axis);
     ucs.points[2].apply(v.ucs_y_axis);
     const Handle handle = v.handle;
-    doc.views.add_or_replace(std::move(v));
+    section.placed = doc.views.add_or_replace(std::move(v));
     return finish_record(section, doc, handle);
 }
 

@@ -61,8 +61,9 @@ TEST(DwgBuilderPasses, BlockNamesAreRepaired) {
     s.object(49, cut, block_header("*U7", 0x98, 0x99, {}, 0, true));
     Built b = build(s);
 
-    EXPECT_EQ(names_of(b.doc.block_records), (std::vector<std::string>{"*Model_Space0", "*Paper_Space", "Door", "*T12",
-                                                                       "*T1", "*D3", "*MODEL_SPACE", "*U7"}));
+    // In the block control's order.
+    EXPECT_EQ(names_of(b.doc.block_records), (std::vector<std::string>{"*Model_Space0", "*Paper_Space", "Door", "*D3",
+                                                                       "*T12", "*T1", "*MODEL_SPACE", "*U7"}));
     EXPECT_FALSE(b.doc.block_records.get("Door")->anonymous);
     EXPECT_TRUE(b.doc.block_records.get("*U7")->anonymous);
     EXPECT_EQ(b.doc.header.model_space_block_record, Handle(0x34));
