@@ -197,14 +197,7 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
     record_entity_before(*this, h, nullptr);
     const bool listed = !(entity.get_if<Block>() || entity.get_if<BlockEnd>() || entity.get_if<AttributeEntity>());
     if (listed) {
-        BlockRecord* owner = nullptr;
-        if (!common.owner_handle.is_null())
-            for (auto& b : block_records)
-                if (b.handle == common.owner_handle) {
-                    owner = &b;
-                    break;
-                }
-        if (owner) {
+        if (BlockRecord* owner = block_records.with_handle(common.owner_handle)) {
             owner->entity_handles.push_back(h);
         } else if (BlockRecord* model = block_records.get_mut("*Model_Space")) {
             model->entity_handles.push_back(h);

@@ -34,12 +34,7 @@ DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::stri
 
     const Layout* layout = find_layout(objects, layout_name);
     if (!layout) return std::unexpected(DxfError::custom(fmt::format("Layout '{}' not found", layout_name)));
-    const BlockRecord* record = nullptr;
-    for (const BlockRecord& b : block_records)
-        if (b.handle == layout->block_record_handle) {
-            record = &b;
-            break;
-        }
+    const BlockRecord* record = block_records.with_handle(layout->block_record_handle);
     if (!record)
         return std::unexpected(DxfError::custom(fmt::format("Block record for layout '{}' not found", layout_name)));
     const std::string record_name = record->name;

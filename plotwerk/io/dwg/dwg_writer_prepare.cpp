@@ -520,22 +520,20 @@ HandleSet repeated_handles(const CadDocument& doc) {
 // handle; when the list has none left for it, the new handle follows the
 // last listing of the old one.
 void relist(CadDocument& doc, Handle owner, Handle old_handle, Handle fresh, std::size_t rank) {
-    for (BlockRecord& b : doc.block_records) {
-        if (b.handle != owner) continue;
-        std::vector<Handle>& list = b.entity_handles;
-        std::optional<std::size_t> last;
-        std::size_t met = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] != old_handle) continue;
-            if (met++ == rank) {
-                list[i] = fresh;
-                return;
-            }
-            last = i;
+    BlockRecord* b = doc.block_records.with_handle(owner);
+    if (!b) return;
+    std::vector<Handle>& list = b->entity_handles;
+    std::optional<std::size_t> last;
+    std::size_t met = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != old_handle) continue;
+        if (met++ == rank) {
+            list[i] = fresh;
+            return;
         }
-        if (last) list.insert(list.begin() + static_cast<std::ptrdiff_t>(*last + 1), fresh);
-        return;
+        last = i;
     }
+    if (last) list.insert(list.begin() + static_cast<std::ptrdiff_t>(*last + 1), fresh);
 }
 
 }  // namespace

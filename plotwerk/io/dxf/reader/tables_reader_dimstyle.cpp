@@ -96,15 +96,10 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    if (d.dimtxsty_handle && !d.dimtxsty_handle->is_null()) {
-        for (const TextStyle& s : doc.text_styles)
-            if (s.handle == *d.dimtxsty_handle) {
-                d.text_style_name = s.name;
-                break;
-            }
-    }
+    if (d.dimtxsty_handle)
+        if (const TextStyle* s = doc.text_styles.with_handle(*d.dimtxsty_handle)) d.text_style_name = s->name;
     doc.claim_handle(d.handle);
-    doc.dim_styles.add_or_replace(std::move(d));
+    section.placed = doc.dim_styles.add_or_replace(std::move(d));
     add_saturating(section.records_read, 1);
     RecordedXData recorded = stream.take_recorded_xdata();
     stream.record_xdata(false);

@@ -41,16 +41,6 @@ void raise_over_table(std::uint64_t& next, const Table<T>& table) {
     for (const T& r : table) raise_to(next, r.handle);
 }
 
-Handle find_paper_space_block(const CadDocument& doc) {
-    const Handle wanted = doc.header.paper_space_block_record;
-    for (const BlockRecord& b : doc.block_records)
-        if (b.handle == wanted && !wanted.is_null() && b.is_paper_space()) return b.handle;
-    if (const BlockRecord* b = doc.block_records.get("*Paper_Space")) return b->handle;
-    for (const BlockRecord& b : doc.block_records)
-        if (b.is_paper_space()) return b.handle;
-    return Handle{};
-}
-
 // Owner -> its extension dictionary: a dictionary owned by anything but
 // another dictionary; the lowest-handled dictionary of an owner wins.
 HandleHashMap<Handle> build_xdic_owner_index(const CadDocument& doc) {
@@ -171,7 +161,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     }
     w.next_handle = next;
 
-    w.paper_space_block = find_paper_space_block(doc);
+    w.paper_space_block = find_paper_space_block(doc.block_records, doc.header.paper_space_block_record);
     // Room for the section at about kRecordRoom bytes a record, so that a
     // large section does not move while it grows, which holds it twice for
     // a moment; room not written to costs no memory.
@@ -411,6 +401,14 @@ double extent_max(double a, double b) {
 }
 
 }  // namespace
+
+Handle find_paper_space_block(const Table<BlockRecord>& blocks, Handle wanted) {
+    if (const BlockRecord* b = blocks.with_handle(wanted); b && b->is_paper_space()) return wanted;
+    if (const BlockRecord* b = blocks.get("*Paper_Space")) return b->handle;
+    for (const BlockRecord& b : blocks)
+        if (b.is_paper_space()) return b.handle;
+    return Handle{};
+}
 
 void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& e) {
     const BoundingBox3D b = e.bounding_box();
