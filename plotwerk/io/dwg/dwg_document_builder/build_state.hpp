@@ -397,9 +397,13 @@ void run_repair_pass(BuildState& s);
 // its value made unique, its cached raw record dropped.
 EntityType& change_entity_slot(CadDocument& doc, SharedEntity& slot);
 
-// Sets every entity's owner and rebuilds every block record's entity list.
+// Sets every entity's owner and rebuilds every block record's entity list,
+// each in the order `orders` gives for the block (its entity chain or its
+// record's own list) or, without `orders`, in the order of the block's list
+// as it stands; without either, by the record offsets when given.
 void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* owner_overrides,
-                              const HandleHashMap<std::uint64_t>* record_offsets);
+                              const HandleHashMap<std::uint64_t>* record_offsets,
+                              const HandleHashMap<std::vector<Handle>>* orders);
 
 // The handles of a map's keys, ascending: the walking order of every rule
 // that takes the first match, so that a build is reproducible.

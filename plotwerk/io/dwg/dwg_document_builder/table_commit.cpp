@@ -157,7 +157,7 @@ BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables:
     b.layout_handle = d.layout.value_or(Handle{});
     if (support::text::equals_ignore_ascii_case(d.name, "*Model_Space")) s.doc.header.model_space_block_record = e.handle;
     if (support::text::equals_ignore_ascii_case(d.name, "*Paper_Space")) s.doc.header.paper_space_block_record = e.handle;
-    s.doc.block_owned_handles.insert_or_assign(e.handle, d.owned_entities);
+    s.block_owned_handles.insert_or_assign(e.handle, d.owned_entities);
     s.owned_entities = saturating_add(s.owned_entities, d.owned_entities.size());
     return b;
 }

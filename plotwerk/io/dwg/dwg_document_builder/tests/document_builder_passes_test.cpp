@@ -201,8 +201,6 @@ TEST(DwgBuilderPasses, R2000ChainsOrderTheBlocks) {
     Built b = build(s);
     EXPECT_EQ(b.doc.block_records.get("*Model_Space")->entity_handles,
               (std::vector<Handle>{Handle(0xA2), Handle(0xA0), Handle(0xA1)}));
-    EXPECT_EQ(b.doc.block_entity_order.at(Handle(0x1F)),
-              (std::vector<Handle>{Handle(0xA2), Handle(0xA0), Handle(0xA1)}));
 }
 
 TEST(DwgBuilderPasses, HandlesAndRootDictionaryAreRepaired) {
