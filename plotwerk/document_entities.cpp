@@ -1,6 +1,7 @@
 // Adding entities to layouts, removing entities and the ownership queries.
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,20 @@ Layout* find_layout_mut(OrderedHandleMap<ObjectType>& objects, std::string_view 
 }
 
 }  // namespace
+
+std::vector<std::pair<Handle, std::uint64_t>> CadDocument::entities_of_missing_blocks() const {
+    HandleSet records;
+    for (const BlockRecord& b : block_records) records.insert(b.handle);
+    std::map<std::uint64_t, std::uint64_t> counts;
+    for (const SharedEntity& e : entities) {
+        if (e->get_if<Block>() || e->get_if<BlockEnd>() || e->get_if<AttributeEntity>()) continue;
+        if (const Handle owner = e->common().owner_handle; !records.contains(owner)) ++counts[owner.value];
+    }
+    std::vector<std::pair<Handle, std::uint64_t>> out;
+    out.reserve(counts.size());
+    for (const auto& [owner, count] : counts) out.emplace_back(Handle(owner), count);
+    return out;
+}
 
 DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::string_view layout_name) {
     if (Viewport* v = entity.get_if_mut<Viewport>(); v && v->viewport_id >= 2 && v->frozen_layers.empty())
