@@ -82,7 +82,6 @@ struct HeaderVariables {
     std::string menu{};  // $MENU
     std::string dwgcodepage = "ANSI_1252";  // $DWGCODEPAGE
     std::string cannoscale = "1:1";  // $CANNOSCALE
-    std::string lastsavedby{};  // $LASTSAVEDBY
     std::string stylesheet{};  // $STYLESHEET
     std::string projectname{};  // $PROJECTNAME
     std::string ucsname{};  // $UCSNAME

@@ -221,6 +221,12 @@ struct DimStyle {
     std::int16_t dimlwe = -2;    // 372
     bool dimfxlon = false;         // 290
     bool dimtxtdirection = false;  // 294 / 295
+    // The sub-unit factors and suffixes of the primary and alternate units
+    // (DIMMZF, DIMMZS, DIMALTMZF, DIMALTMZS): DWG records from AC1024 on
+    // carry them; DXF has no group for them. A new style has the factor
+    // the authoring application's drawings hold.
+    double dimmzf = 100.0, dimaltmzf = 100.0;
+    std::string dimmzs, dimaltmzs;
     // 340 to 347: DIMTXSTY, DIMLDRBLK, DIMBLK, DIMBLK1, DIMBLK2, DIMLTYPE,
     // DIMLTEX1, DIMLTEX2.
     std::optional<Handle> dimtxsty_handle, dimldrblk_handle, dimblk_handle, dimblk1_handle, dimblk2_handle,

@@ -85,6 +85,7 @@ std::expected<void, std::string> add_block_records(CadDocument& cad, const std::
             return std::unexpected(fmt::format("cannot add the block \"{}\": {}", block.name, e.to_string()));
         };
         plotwerk::BlockRecord record = plotwerk::BlockRecord::make(block.name);
+        record.anonymous = block.name.starts_with('*');
         for (Handle* slot : {&record.handle, &record.block_entity_handle, &record.block_end_handle}) {
             auto h = cad.allocate_handle();
             if (!h) return fail(h.error());

@@ -190,8 +190,6 @@ std::vector<plotwerk::PolyfaceMesh> convert_mesh(const exchange::Mesh& mesh, con
                                                  plotwerk::Color color) {
     const std::vector<Face> faces = Merger(mesh).faces();
     const std::vector<std::uint32_t> same = equivalence(mesh);
-    const std::optional<plotwerk::Color> face_color =
-        color == plotwerk::Color::by_layer() ? std::nullopt : std::optional<plotwerk::Color>(color);
 
     std::vector<plotwerk::PolyfaceMesh> out;
     plotwerk::PolyfaceMesh current = plotwerk::PolyfaceMesh::make();
@@ -226,7 +224,6 @@ std::vector<plotwerk::PolyfaceMesh> convert_mesh(const exchange::Mesh& mesh, con
                                                    : plotwerk::PolyfaceFace::triangle(n[0], n[1], n[2]);
         face.common.layer = plotwerk::InternedName(layer);
         face.common.color = color;
-        face.color = face_color;
         current.add_face(std::move(face));
     }
     if (!current.faces.empty()) out.push_back(std::move(current));

@@ -367,6 +367,13 @@ void write_all_to_stderr(const char* p, std::size_t n) noexcept {
     ::_exit(1);
 }
 
+// The new handler: an allocation that cannot be satisfied ends the run here.
+[[noreturn]] void end_on_allocation_failure() noexcept {
+    remove_live_partials();
+    write_all_to_stderr(g_memory_line, g_memory_line_size);
+    ::_exit(1);
+}
+
 std::size_t prepare_line(char* out, std::size_t capacity, std::string_view prefix, std::string_view tail) {
     const std::size_t head = std::min(prefix.size(), capacity - tail.size() - 1);
     std::memcpy(out, prefix.data(), head);
@@ -695,6 +702,7 @@ void end_cleanly_on_terminate(std::string_view prefix) {
     g_memory_line_size = prepare_line(g_memory_line, sizeof g_memory_line, prefix, "not enough memory");
     g_failure_line_size = prepare_line(g_failure_line, sizeof g_failure_line, prefix, "internal failure");
     std::set_terminate(end_on_terminate);
+    std::set_new_handler(end_on_allocation_failure);
 }
 
 void remove_partials_on_signals() {
@@ -726,20 +734,29 @@ void remove_partials_on_signals() {
 #endif
 
 #ifdef SUPPORT_FILE_ASAN
+namespace {
+// The sanitizer's nothrow forms never call the new handler; a program's
+// handler (end_cleanly_on_terminate) is called here, as a Release build's
+// operator new calls it.
+[[noreturn]] void allocation_failed() {
+    if (const std::new_handler handler = std::get_new_handler()) handler();
+    throw std::bad_alloc();
+}
+}  // namespace
 void* operator new(std::size_t size) {
     if (void* p = ::operator new(size, std::nothrow)) return p;
-    throw std::bad_alloc();
+    allocation_failed();
 }
 void* operator new[](std::size_t size) {
     if (void* p = ::operator new[](size, std::nothrow)) return p;
-    throw std::bad_alloc();
+    allocation_failed();
 }
 void* operator new(std::size_t size, std::align_val_t align) {
     if (void* p = ::operator new(size, align, std::nothrow)) return p;
-    throw std::bad_alloc();
+    allocation_failed();
 }
 void* operator new[](std::size_t size, std::align_val_t align) {
     if (void* p = ::operator new[](size, align, std::nothrow)) return p;
-    throw std::bad_alloc();
+    allocation_failed();
 }
 #endif

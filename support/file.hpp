@@ -181,7 +181,10 @@ void remove_partials_on_signals();
 // "not enough memory" for an allocation failure and by "internal failure"
 // for anything else, and status 1, after removing every partial file this
 // process is writing. The line is prepared now: nothing is allocated then.
-// For programs only.
+// An allocation that fails ends the process the same way, with the memory
+// line, at once: the failure is not unwound, since a hash table of abseil's
+// that an allocation fails inside is left broken, and destroying it then
+// frees memory that was never its own. For programs only.
 void end_cleanly_on_terminate(std::string_view prefix);
 
 }  // namespace support::file

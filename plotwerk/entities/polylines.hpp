@@ -125,8 +125,9 @@ struct PolyfaceVertex {
 };
 
 struct PolyfaceFace {
+    // The face record's own data; its colour is the face's colour in both
+    // formats (by layer: the face has none of its own).
     EntityCommon common;
-    std::optional<Color> color;
     std::uint16_t flags = 0;
     // 1-based; a negative index marks the edge starting there invisible; a
     // fourth index of 0 makes a triangle.

@@ -1,6 +1,7 @@
 #include "skelvane_dwg/entry.hpp"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/container_reader.hpp"
+#include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "support/file.hpp"
 
 namespace {
@@ -207,6 +210,85 @@ TEST(Entry, FromJsonAndToDwgWriteDwg) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().rfind("cannot read the DXF: ", 0), 0u) << bad.error();
     EXPECT_FALSE(std::filesystem::exists(dir + "refused.dwg"));
+}
+
+
+// A written file read back as to-dxf and to-dwg read it.
+plotwerk::CadDocument read_back(const std::string& path, bool dwg) {
+    auto bytes = support::file::read_file(path, 1 << 26);
+    EXPECT_TRUE(bytes);
+    if (!bytes) return {};
+    std::vector<std::byte> data = std::move(*bytes);
+    if (dwg) {
+        auto read = plotwerk::io::dwg::dwg_reader::DwgReader::from_bytes(std::move(data), {}).read();
+        EXPECT_TRUE(read) << read.error().to_string();
+        return read ? std::move(*read) : plotwerk::CadDocument{};
+    }
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(data);
+    EXPECT_TRUE(reader);
+    if (!reader) return {};
+    auto read = std::move(*reader).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : plotwerk::CadDocument{};
+}
+
+// Every block record's name with its anonymous flag, in table order, then
+// the block of every dimension, in drawing order.
+std::vector<std::string> block_names(const plotwerk::CadDocument& doc) {
+    std::vector<std::string> out;
+    for (const plotwerk::BlockRecord& b : doc.block_records) out.push_back(b.name + (b.anonymous ? " anonymous" : ""));
+    for (const plotwerk::SharedEntity& e : doc.entities)
+        if (const auto* d = e->get_if<plotwerk::Dimension>()) out.push_back("dimension " + d->base().block_name);
+    return out;
+}
+
+// The blocks that draw an exchange file's dimensions are anonymous in its
+// DWG file, and the file's two roads to DWG (from-json straight to DWG, and
+// through its DXF and to-dwg) give the same blocks under the same names.
+TEST(Entry, FromJsonDimensionBlocksAreAnonymousOnBothRoads) {
+    const std::string dir = ::testing::TempDir();
+    const std::string json = dir + "dimensions.json";
+    {
+        std::string dimensions;
+        for (int i = 0; i < 4; ++i)
+            dimensions += fmt::format(
+                R"({}{{"type": "dimension", "kind": "linear", "measurement": 5, "style": "D", "start": [0, {}, 0],
+                    "end": [5, {}, 0], "textAt": [2, {}.5, 0], "parts": [{}]}})",
+                i == 0 ? "" : ", ", i, i, i, i % 2 ? R"({"type": "line", "start": [0, 0, 0], "end": [5, 0, 0]})" : "");
+        std::ofstream(json, std::ios::binary) << fmt::format(
+            R"({{"format": "skelvane-exchange", "version": 1,
+                "dimensionStyles": [{{"name": "D", "textHeight": 2.5, "ends": "arrow", "decimals": 2,
+                  "separator": ".", "lengthFactor": 1, "endSize": 2.5, "extensionOffset": 0.625,
+                  "extensionBeyond": 1.25, "gap": 0.625}}],
+                "blocks": [{{"name": "Door", "entities": [{{"type": "line", "start": [0, 0, 0], "end": [1, 0, 0]}}]}}],
+                "entities": [{}, {{"type": "insert", "block": "Door", "position": [9, 0, 0]}}]}})",
+            dimensions);
+    }
+    const std::string direct = dir + "dimensions.dwg", text = dir + "dimensions.dxf", via = dir + "dimensions-via.dwg";
+    for (const auto& args : {std::vector<std::string>{"from-json", json, direct},
+                             std::vector<std::string>{"from-json", json, text},
+                             std::vector<std::string>{"to-dwg", text, via}}) {
+        auto r = skelvane_dwg::run(args);
+        ASSERT_TRUE(r) << args[0] << ": " << r.error();
+    }
+
+    const std::vector<std::string> from_dxf = block_names(read_back(text, false));
+    EXPECT_EQ(from_dxf, (std::vector<std::string>{"*Model_Space", "*Paper_Space", "Door", "*D1 anonymous",
+                                                  "*D2 anonymous", "*D3 anonymous", "*D4 anonymous", "dimension *D1",
+                                                  "dimension *D2", "dimension *D3", "dimension *D4"}));
+    const plotwerk::CadDocument dwg = read_back(direct, true);
+    const std::vector<std::string> from_dwg = block_names(dwg);
+    for (const plotwerk::BlockRecord& b : dwg.block_records)
+        EXPECT_EQ(b.anonymous, b.name.starts_with("*D")) << b.name;
+    EXPECT_EQ(from_dwg.size(), from_dxf.size());
+    EXPECT_EQ(block_names(read_back(via, true)), from_dwg);
+    // Each dimension still names a block of its own that draws it.
+    for (const plotwerk::SharedEntity& e : dwg.entities)
+        if (const auto* d = e->get_if<plotwerk::Dimension>()) {
+            const plotwerk::BlockRecord* b = dwg.block_records.get(d->base().block_name);
+            ASSERT_NE(b, nullptr) << d->base().block_name;
+            EXPECT_TRUE(b->anonymous);
+        }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(ExportMesh, CoplanarPairsMergeIntoQuads) {
     EXPECT_GT(f.index3, 0);
     EXPECT_GT(f.index4, 0);
     EXPECT_EQ(f.common.layer, "M");
-    EXPECT_EQ(f.color, plotwerk::Color::index(1));
+    EXPECT_EQ(f.common.color, plotwerk::Color::index(1));
     EXPECT_EQ(out[0].vertices[0].common.layer, "M");
 }
 
@@ -134,7 +134,7 @@ TEST(ExportMesh, FoldedEdgesHideBelowTheAngle) {
         // and at the third corner of the second.
         EXPECT_EQ(faces[0][1] < 0, degrees < 20) << degrees;
         EXPECT_EQ(faces[1][2] < 0, degrees < 20) << degrees;
-        EXPECT_FALSE(out[0].faces[0].color);
+        EXPECT_EQ(out[0].faces[0].common.color, plotwerk::Color::by_layer());
     }
 }
 

@@ -57,7 +57,7 @@ enum class Special : std::uint8_t {
     SummaryInfo,         // the summary variables, written at this place
     HandleSeed,          // $HANDSEED
     HyperlinkBase,       // $HYPERLINKBASE, kept in the header and the summary
-    LastSavedBy,         // $LASTSAVEDBY, kept in the header and the summary
+    LastSavedBy,         // $LASTSAVEDBY, a summary text written also empty ahead of custom properties
     Tolerance,           // $SKTOLERANCE, kept within 0..1
     CustomPropertyTag,   // $CUSTOMPROPERTYTAG
     CustomProperty,      // $CUSTOMPROPERTY

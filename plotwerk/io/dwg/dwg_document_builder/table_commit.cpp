@@ -103,12 +103,13 @@ T named_record(const ParsedEntry& e, const D& d) {
     return t;
 }
 
-// The same with the three reference flags, for the records that keep them
-// as fields of their own.
+// The same with the two external-reference flags, for the records that
+// keep them as fields of their own. The record's first flag bit is not the
+// DXF "referenced" bit and stays in the file.
 template <typename T, typename D>
 T flagged_record(const ParsedEntry& e, const D& d) {
     T t = named_record<T>(e, d);
-    t.xref_dependent = d.xref_dependent, t.xref_resolved = d.xref_resolved, t.referenced = d.referenced;
+    t.xref_dependent = d.xref_dependent, t.xref_resolved = d.xref_resolved;
     return t;
 }
 
@@ -217,7 +218,7 @@ DimStyle make_dim_style(BuildState& s, const ParsedEntry& e, const tables::DimSt
     const std::string* style = d.dimtxsty.is_null() ? nullptr : HandleMaps::find(s.names.text_styles, d.dimtxsty);
     t.text_style_name = style ? *style : "Standard";
     if (!d.dimtxsty.is_null()) t.dimtxsty_handle = d.dimtxsty;
-    t.flag16 = d.xref_dependent, t.flag32 = d.xref_resolved, t.flag64 = d.referenced;
+    t.flag16 = d.xref_dependent, t.flag32 = d.xref_resolved;
     tables::same_dimstyle_fields([](const auto& from, auto& to) { to = from; }, d, t);
     t.dimtfillclr = as_index_color(d.dimtfillclr), t.dimclrd = as_index_color(d.dimclrd);
     t.dimclre = as_index_color(d.dimclre), t.dimclrt = as_index_color(d.dimclrt);
@@ -241,7 +242,8 @@ View make_view(const ParsedEntry& e, const tables::ViewData& d) {
     v.height = d.view_height, v.width = d.view_width, v.center = vec2(d.view_center);
     v.direction = vec(d.view_direction), v.target = vec(d.target);
     v.lens_length = d.lens_length, v.front_clip = d.front_clip, v.back_clip = d.back_clip, v.twist_angle = d.twist;
-    for (int i = 0; i < 4; ++i) v.view_mode[i] = d.view_mode[static_cast<std::size_t>(i)];
+    v.view_mode[0] = d.view_mode[0], v.view_mode[1] = d.view_mode[1], v.view_mode[2] = d.view_mode[2];
+    v.view_mode[3] = tables::front_clip_not_at_eye(d.view_mode[3]);
     v.ucs_associated = d.has_ucs;
     v.render_mode = d.render_mode.value_or(0);
     v.ucs_origin = vec(d.ucs_origin), v.ucs_x_axis = vec(d.ucs_x_axis), v.ucs_y_axis = vec(d.ucs_y_axis);
@@ -273,10 +275,10 @@ VPort make_vport(const ParsedEntry& e, const tables::VPortData& d) {
     v.aspect_ratio = std::fabs(d.view_height) > 1e-10 ? d.aspect_ratio / d.view_height : 1.0;
     v.lens_length = d.lens_length, v.front_clip = d.front_clip, v.back_clip = d.back_clip;
     v.snap_angle = d.snap_rotation, v.twist_angle = d.view_twist;
-    // The record's four view mode bits are those of DXF 1, 2, 4 and 16;
-    // UCS follow (8) is a field of its own.
+    // The record's four view mode bits stand for DXF 1, 2, 4 and 16; UCS
+    // follow (8) is a field of its own.
     v.view_mode[0] = d.view_mode[0], v.view_mode[1] = d.view_mode[1], v.view_mode[2] = d.view_mode[2];
-    v.view_mode[3] = d.ucs_follow, v.view_mode[4] = d.view_mode[3];
+    v.view_mode[3] = d.ucs_follow, v.view_mode[4] = tables::front_clip_not_at_eye(d.view_mode[3]);
     v.circle_zoom_percent = d.circle_zoom, v.fast_zoom = d.fast_zoom, v.snap_on = d.snap_on, v.grid_on = d.grid_on;
     v.snap_style = d.snap_style, v.ucs_icon[0] = d.ucs_icon[0], v.ucs_icon[1] = d.ucs_icon[1];
     v.snap_isopair = d.snap_isopair, v.render_mode = d.render_mode.value_or(0);

@@ -1,5 +1,6 @@
 // A polyface mesh whose vertex, face and SEQEND records have handles and
-// layers of their own keeps them through DXF, DWG and AC1009 DWG files, and
+// layers of their own keeps them, and its faces their colours, through DXF,
+// DWG and AC1009 DWG files, and
 // a handle that is already taken gets a new one when the drawing is loaded.
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ struct MeshHandles {
     Handle mesh;
     std::vector<Handle> records;  // vertices, then faces
     std::vector<std::string> layers;
+    std::vector<Color> face_colours;
     std::optional<Handle> seqend;
     friend bool operator==(const MeshHandles&, const MeshHandles&) = default;
 };
@@ -31,7 +33,7 @@ struct MeshHandles {
 std::optional<MeshHandles> mesh_handles(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities)
         if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
-            MeshHandles out{m->common.handle, {}, {}, m->seqend_handle};
+            MeshHandles out{m->common.handle, {}, {}, {}, m->seqend_handle};
             for (const PolyfaceVertex& v : m->vertices) {
                 out.records.push_back(v.common.handle);
                 out.layers.emplace_back(v.common.layer);
@@ -39,6 +41,7 @@ std::optional<MeshHandles> mesh_handles(const CadDocument& doc) {
             for (const PolyfaceFace& f : m->faces) {
                 out.records.push_back(f.common.handle);
                 out.layers.emplace_back(f.common.layer);
+                out.face_colours.push_back(f.common.color);
             }
             return out;
         }
@@ -52,12 +55,16 @@ CadDocument mesh_drawing(DxfVersion version) {
     PolyfaceMesh mesh = PolyfaceMesh::make();
     for (double x : {0.0, 1.0, 2.0}) mesh.add_vertex(PolyfaceVertex::make({x, x * x, 1}));
     mesh.add_face(PolyfaceFace::triangle(1, -2, 3));
+    mesh.add_face(PolyfaceFace::triangle(3, 2, 1));
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
         mesh.vertices[i].common.handle = Handle(0x7A0 + i);
         mesh.vertices[i].common.layer = InternedName("VERTICES");
     }
     mesh.faces[0].common.handle = Handle(0x7B0);
     mesh.faces[0].common.layer = InternedName("FACES");
+    mesh.faces[0].common.color = Color::index(3);
+    mesh.faces[1].common.handle = Handle(0x7B1);
+    mesh.faces[1].common.color = Color::by_block();
     mesh.seqend_handle = Handle(0x7C0);
     dxf_testing::add(doc, mesh);
     return doc;
@@ -78,7 +85,7 @@ CadDocument through_dwg(CadDocument doc, DxfVersion v) {
     return back ? std::move(*back) : CadDocument{};
 }
 
-TEST(PolyfaceHandles, RecordsKeepTheirHandlesAndLayersThroughEveryFile) {
+TEST(PolyfaceHandles, RecordsKeepTheirHandlesLayersAndColoursThroughEveryFile) {
     struct Route {
         const char* name;
         DxfVersion start;
@@ -107,6 +114,7 @@ TEST(PolyfaceHandles, RecordsKeepTheirHandlesAndLayersThroughEveryFile) {
         ASSERT_TRUE(first);
         EXPECT_EQ(first->records, made->records);
         EXPECT_EQ(first->layers, made->layers);
+        EXPECT_EQ(first->face_colours, made->face_colours);
         EXPECT_EQ(first->seqend, made->seqend);
         const CadDocument twice = route.trip(once);
         EXPECT_EQ(mesh_handles(twice), first);

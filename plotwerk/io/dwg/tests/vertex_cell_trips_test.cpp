@@ -1,11 +1,11 @@
 // What vertices and table cells keep through DXF -> DWG -> DXF and
-// DWG -> DXF -> DWG: the layers of 3D-polyline and polygon-mesh vertices
-// (and the layers a DXF read makes for them), block cells with their scale,
-// block and numbered attributes, the older per-cell overrides (of cells
-// without contents too), merged cells, the older layout's border colours;
-// from one DWG to another, the merged cells and overrides across the two
-// table layouts and a table's break options and head words. Also the
-// binary DXF sentinel.
+// DWG -> DXF -> DWG: the layers of 3D-polyline and polygon-mesh vertices (and
+// the layers a DXF read makes for them), the colours and layers of polyface
+// faces, block cells with their scale, block and numbered attributes, the
+// older per-cell overrides (of cells without contents too), merged cells, the
+// older layout's border colours; from one DWG to another, the merged cells
+// and overrides across the two table layouts and a table's break options and
+// head words. Also the binary DXF sentinel.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,45 @@ TEST_P(VertexCellTrips, LayersOnlyVerticesStandOnAreMade) {
     const CadDocument dwg = testing::via_dwg(read);
     EXPECT_EQ(vertex_layers(dwg), want);
     EXPECT_EQ(vertex_layers(testing::via_dxf(dwg)), want);
+}
+
+// The colour and layer of each face of the first polyface mesh.
+std::vector<std::pair<Color, std::string>> face_looks(const CadDocument& doc) {
+    std::vector<std::pair<Color, std::string>> out;
+    for (const SharedEntity& e : doc.entities)
+        if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
+            for (const PolyfaceFace& f : m->faces) out.emplace_back(f.common.color, f.common.layer.str());
+            break;
+        }
+    return out;
+}
+
+TEST_P(VertexCellTrips, PolyfaceFacesKeepTheirColours) {
+    auto face = [](std::string_view layer, std::initializer_list<std::pair<int, std::string_view>> colour) {
+        return vertex(layer, "0", "128") + dxf(colour) + dxf({{71, "1"}, {72, "2"}, {73, "3"}});
+    };
+    const std::string text =
+        dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, dxf_version_name(GetParam())}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "ENTITIES"}}) +
+        polyline("64", "3", "5",
+                 vertex("0", "0", "192") + vertex("0", "1", "192") + vertex("0", "2", "192") +
+                     face("RED", {{62, "1"}}) + face("GREEN", {{62, "3"}}) + face("0", {{62, "0"}}) +
+                     face("RED", {{62, "5"}, {420, "660510"}}) + face("GREEN", {})) +
+        dxf({{0, "ENDSEC"}, {0, "EOF"}});
+    const CadDocument read = testing::read_dxf_text(text);
+    const std::vector<std::pair<Color, std::string>> want{{Color::index(1), "RED"},
+                                                          {Color::index(3), "GREEN"},
+                                                          {Color::by_block(), "0"},
+                                                          {Color::rgb(10, 20, 30), "RED"},
+                                                          {Color::by_layer(), "GREEN"}};
+    EXPECT_EQ(face_looks(read), want);
+    for (bool dxf_first : {true, false}) {
+        const std::vector<CadDocument> docs = trips(read, dxf_first);
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            SCOPED_TRACE(trip_name(dxf_first, i));
+            EXPECT_EQ(face_looks(docs[i]), want);
+        }
+    }
 }
 
 TEST(VertexCorpus, FoundationPlanPolylineVerticesStandOnItsLayer) {

@@ -91,10 +91,6 @@ void store_special(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, D
         h.hyperlinkbase = p.value;
         doc.summary_info.hyperlink_base = p.value;
         return;
-    case hf::Special::LastSavedBy:
-        h.lastsavedby = p.value;
-        doc.summary_info.last_saved_by = p.value;
-        return;
     case hf::Special::Tolerance:
         if (auto v = p.as_double()) h.sktolerance = std::isfinite(*v) ? std::clamp(*v, 0.0, 1.0) : 0.5;
         return;

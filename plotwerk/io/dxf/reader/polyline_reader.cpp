@@ -136,7 +136,7 @@ struct PolylineBuilder {
                 PolyfaceFace out = PolyfaceFace::quad(v.face[0], v.face[1], v.face[2], v.face[3]);
                 out.common.handle = v.handle;
                 out.common.layer = std::move(v.layer);
-                out.color = v.face_color;
+                if (v.face_color) out.common.color = *v.face_color;
                 out.flags = v.flags & 0xFB;
                 faces.push_back(std::move(out));
             }

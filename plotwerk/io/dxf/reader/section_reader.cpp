@@ -45,38 +45,87 @@ DxfResult<void> skip_section(DxfStreamReader& stream) {
 
 namespace {
 
-// The pairs of one CLASS record, up to the next code-0 pair (pushed back).
-DxfResult<DxfClass> read_class(DxfStreamReader& stream) {
+// One CLASS record as the file gives it, with the groups it holds.
+struct FileClass {
+    enum Given : std::uint8_t {
+        kClassName = 1,
+        kApplication = 2,
+        kProxyFlags = 4,
+        kInstanceCount = 8,
+        kZombie = 16,
+        kEntity = 32,
+    };
     DxfClass c;
+    std::uint8_t given = 0;
+};
+
+// The pairs of one CLASS record, up to the next code-0 pair (pushed back).
+DxfResult<FileClass> read_class(DxfStreamReader& stream) {
+    FileClass f;
+    DxfClass& c = f.c;
     for (;;) {
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return c;
+        if (!*pair) return f;
         DxfCodePair& p = **pair;
         switch (p.code) {
             case 0:
                 stream.push_back(std::move(p));
-                return c;
+                return f;
             case 1: c.dxf_name = std::move(p.value); break;
-            case 2: c.object_class_name = std::move(p.value); break;
-            case 3: c.application_name = std::move(p.value); break;
+            case 2:
+                c.object_class_name = std::move(p.value);
+                f.given |= FileClass::kClassName;
+                break;
+            case 3:
+                c.application_name = std::move(p.value);
+                f.given |= FileClass::kApplication;
+                break;
             case 90:
-                if (auto v = p.as_i32()) c.proxy_flags = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*v) & 0xFFFFu);
+                if (auto v = p.as_i32()) {
+                    c.proxy_flags = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*v) & 0xFFFFu);
+                    f.given |= FileClass::kProxyFlags;
+                }
                 break;
             case 91:
-                if (auto v = p.as_i32()) c.instance_count = *v;
+                if (auto v = p.as_i32()) {
+                    c.instance_count = *v;
+                    f.given |= FileClass::kInstanceCount;
+                }
                 break;
             case 280:
-                if (auto v = p.as_i16()) c.was_a_zombie = *v != 0;
+                if (auto v = p.as_i16()) {
+                    c.was_a_zombie = *v != 0;
+                    f.given |= FileClass::kZombie;
+                }
                 break;
             case 281:
                 if (auto v = p.as_i16()) {
                     c.is_an_entity = *v != 0;
                     c.item_class_id = c.is_an_entity ? 498 : 499;
+                    f.given |= FileClass::kEntity;
                 }
                 break;
             default: break;
         }
+    }
+}
+
+// A class the drawing already holds (one of the defaults a new drawing
+// starts with, or an earlier record of the same name) takes every field the
+// file gives; the fields the file leaves out, its number and its place
+// stay.
+void take_file_class(DxfClass& held, FileClass&& f) {
+    DxfClass& c = f.c;
+    held.dxf_name = std::move(c.dxf_name);
+    if (f.given & FileClass::kClassName) held.object_class_name = std::move(c.object_class_name);
+    if (f.given & FileClass::kApplication) held.application_name = std::move(c.application_name);
+    if (f.given & FileClass::kProxyFlags) held.proxy_flags = c.proxy_flags;
+    if (f.given & FileClass::kInstanceCount) held.instance_count = c.instance_count;
+    if (f.given & FileClass::kZombie) held.was_a_zombie = c.was_a_zombie;
+    if (f.given & FileClass::kEntity) {
+        held.is_an_entity = c.is_an_entity;
+        held.item_class_id = c.item_class_id;
     }
 }
 
@@ -90,7 +139,11 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
         if (!is_code0(**pair, "CLASS")) continue;
         auto c = read_class(stream);
         if (!c) return std::unexpected(std::move(c.error()));
-        if (!c->dxf_name.empty()) doc.classes.add_or_update(std::move(*c));
+        if (c->c.dxf_name.empty()) continue;
+        if (DxfClass* held = doc.classes.get_by_name_mut(c->c.dxf_name))
+            take_file_class(*held, std::move(*c));
+        else
+            doc.classes.add_or_update(std::move(c->c));
     }
 }
 

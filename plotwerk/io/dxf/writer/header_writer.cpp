@@ -158,7 +158,7 @@ DxfResult<void> SectionWriter::write_summary_info() {
             break;
         case hf::Special::LastSavedBy: {
             // An empty one only ahead of custom properties.
-            const std::string& by = s.last_saved_by.empty() ? doc_.header.lastsavedby : s.last_saved_by;
+            const std::string& by = s.last_saved_by;
             const bool properties = std::any_of(s.custom_properties.begin(), s.custom_properties.end(),
                                                 [](const auto& p) { return !p.first.empty(); });
             if (!by.empty() || properties) pair(f.name, by);

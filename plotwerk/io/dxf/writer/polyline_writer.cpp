@@ -46,14 +46,12 @@ void write_light_vertices(StickyWriter& w, const std::vector<V>& vertices, doubl
     }
 }
 
-// A polyface mesh's face record after its head: colour, marker, place and
-// vertex numbers.
+// A polyface mesh's face record after its head: colour (none when by
+// layer), marker, place and vertex numbers.
 void write_face_record(StickyWriter& w, const PolyfaceFace& f) {
-    if (f.color) {
-        if (f.color->kind() == Color::Kind::Rgb)
-            w.write_i32(420, static_cast<std::int32_t>(f.color->rgb_value()));
-        else write_color_i16(w, 62, *f.color);
-    }
+    const Color& c = f.common.color;
+    if (c.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.rgb_value()));
+    else if (c.kind() != Color::Kind::ByLayer) write_color_i16(w, 62, c);
     w.write_string(100, "AcDbFaceRecord");
     w.write_point3d(10, Vector3{});
     w.write_i16(70, static_cast<std::int16_t>(f.flags | 128));

@@ -125,8 +125,8 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         }
         for (const auto& f : r.faces) {
             o.vertex_start(f.common.layer, ps, {});
-            if (f.color && f.color->kind() != Color::Kind::ByLayer && f.color->kind() != Color::Kind::ByEntity)
-                w.write_color(62, *f.color);
+            if (const Color& c = f.common.color; c.kind() != Color::Kind::ByLayer && c.kind() != Color::Kind::ByEntity)
+                w.write_color(62, c);
             w.write_i16(70, 128);
             const std::pair<int, std::int16_t> idx[] = {{71, f.index1}, {72, f.index2}, {73, f.index3}, {74, f.index4}};
             for (const auto& [code, v] : idx)

@@ -30,6 +30,7 @@ void same_dimstyle_fields(F&& f, Record& d, Style& t) {
     f(d.dimaltz, t.dimaltz), f(d.dimalttz, t.dimalttz), f(d.dimfit, t.dimfit), f(d.dimupt, t.dimupt);
     f(d.dimatfit, t.dimatfit), f(d.dimlwd, t.dimlwd), f(d.dimlwe, t.dimlwe), f(d.dimfxlon, t.dimfxlon);
     f(d.dimtxtdirection, t.dimtxtdirection);
+    f(d.dimmzf, t.dimmzf), f(d.dimmzs, t.dimmzs), f(d.dimaltmzf, t.dimaltmzf), f(d.dimaltmzs, t.dimaltmzs);
     f(d.dimldrblk, t.dimldrblk_handle), f(d.dimblk, t.dimblk_handle), f(d.dimblk1, t.dimblk1_handle);
     f(d.dimblk2, t.dimblk2_handle);
 }

@@ -132,6 +132,18 @@ struct VPortData {
     friend bool operator==(const VPortData&, const VPortData&) = default;
 };
 
+// The fourth view-mode bit of a VIEW or VPORT record says that the front
+// clipping plane passes through the eye: the opposite of DXF view-mode
+// bit 16 ("front clip not at the eye"). The other three are DXF bits 1, 2
+// and 4 as they are.
+constexpr bool front_clip_not_at_eye(bool record_bit) noexcept { return !record_bit; }
+constexpr bool front_clip_at_eye_bit(bool not_at_eye) noexcept { return !not_at_eye; }
+
+// The first flag bit of a symbol-table record before AC1021. The authoring
+// application sets it on every record it writes and keeps it out of DXF:
+// it is not the DXF bit 64 ("referenced") and the drawing does not keep it.
+inline constexpr bool kRecordFlagBit = true;
+
 struct ViewData {
     std::string name;
     std::array<double, 2> view_center{};

@@ -13,16 +13,11 @@ namespace tc = type_code;
 
 namespace {
 
-// The DXF defaults of the sub-unit factors the drawing does not keep.
-constexpr double kSubUnitFactor = 100.0;
-
 object_reader::tables::DimStyleData dimstyle_record(const DimStyle& s) {
     object_reader::tables::DimStyleData d;
     object_reader::tables::same_dimstyle_fields([](auto& to, const auto& from) { to = from; }, d, s);
     d.dimclrd = s.dimclrd, d.dimclre = s.dimclre, d.dimclrt = s.dimclrt, d.dimtfillclr = s.dimtfillclr;
     d.dimjogang = bounded_jog_angle(s.dimjogang);
-    d.dimaltmzf = d.dimmzf = kSubUnitFactor;
-    d.dimaltmzs.clear(), d.dimmzs.clear();
     d.dimtxsty = s.dimtxsty_handle.value_or(Handle{});
     d.dimltype = s.dimltype_handle.value_or(Handle{});
     d.dimltex1 = s.dimltex1_handle.value_or(Handle{});
@@ -35,10 +30,9 @@ object_reader::tables::DimStyleData dimstyle_record(const DimStyle& s) {
 void DwgObjectWriter::write_dimstyle(const DimStyle& d) {
     std::vector<EedBlock> extra;
     if (auto block = annotative_eed_block_for_handle(d.handle, d.annotative)) extra.push_back(std::move(*block));
-    // The style keeps bits 16, 32 and 64 of its DXF flags: xref-dependent,
-    // xref-resolved and referenced.
-    write_table_record_start(tc::kDimStyle, d.handle, document->dim_styles.handle(), d.name, std::move(extra), d.flag64,
-                             d.flag32, d.flag16);
+    // The style's DXF flags 32 and 16: xref-resolved and xref-dependent.
+    write_table_record_start(tc::kDimStyle, d.handle, document->dim_styles.handle(), d.name, std::move(extra),
+                             object_reader::tables::kRecordFlagBit, d.flag32, d.flag16);
     object_reader::tables::DimStyleData record = dimstyle_record(d);
     table_walk::Writing io{merged, version};
     table_walk::walk(io, record);

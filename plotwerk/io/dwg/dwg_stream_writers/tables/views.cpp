@@ -31,7 +31,8 @@ void copy_lighting(D& d, const S& s) {
 // entry's name and xref flags, then the body made from the entry.
 template <typename E, typename D>
 void write_entry(DwgObjectWriter& w, std::int16_t type, Handle table, const E& e, D& d) {
-    w.write_table_record_start(type, e.handle, table, e.name, {}, e.referenced, e.xref_resolved, e.xref_dependent);
+    w.write_table_record_start(type, e.handle, table, e.name, {}, tables::kRecordFlagBit, e.xref_resolved,
+                               e.xref_dependent);
     table_walk::write_body(w.merged, w.version, w.dxf_version, d);
     (void)w.register_object(e.handle);
 }
@@ -43,7 +44,7 @@ void DwgObjectWriter::write_view(const View& v) {
     d.view_height = v.height, d.view_width = v.width, d.view_center = p2(v.center);
     d.target = p3(v.target), d.view_direction = p3(v.direction), d.twist = v.twist_angle;
     d.lens_length = v.lens_length, d.front_clip = v.front_clip, d.back_clip = v.back_clip;
-    for (std::size_t i = 0; i < 4; ++i) d.view_mode[i] = v.view_mode[i];
+    d.view_mode = {v.view_mode[0], v.view_mode[1], v.view_mode[2], tables::front_clip_at_eye_bit(v.view_mode[3])};
     copy_lighting(d, v);
     d.paper_space = v.in_paper_space;
     d.has_ucs = v.ucs_associated;
@@ -68,7 +69,7 @@ void DwgObjectWriter::write_vport(const VPort& v) {
     d.view_target = p3(v.view_target), d.view_direction = p3(v.view_direction), d.view_twist = v.twist_angle;
     d.lens_length = v.lens_length, d.front_clip = v.front_clip, d.back_clip = v.back_clip;
     // The view mode flags by DXF bit: 1, 2, 4 and 16; bit 8 is UCS follow.
-    d.view_mode = {v.view_mode[0], v.view_mode[1], v.view_mode[2], v.view_mode[4]};
+    d.view_mode = {v.view_mode[0], v.view_mode[1], v.view_mode[2], tables::front_clip_at_eye_bit(v.view_mode[4])};
     d.ucs_follow = v.view_mode[3];
     copy_lighting(d, v);
     d.lower_left = p2(v.lower_left), d.upper_right = p2(v.upper_right);

@@ -98,7 +98,6 @@ TEST(HeaderReader, VersionSummaryAndMissingValue) {
     using P = std::pair<std::string, std::string>;
     EXPECT_EQ(d.summary_info.custom_properties, (std::vector<P>{{"A", "1"}, {"", "2"}, {"B", ""}}));
     EXPECT_EQ(d.summary_info.last_saved_by, "me");
-    EXPECT_EQ(d.header.lastsavedby, "me");
     EXPECT_FALSE(d.header.legacy.has_value());
     // A variable without a value leaves "ENDSEC" to end the section.
     EXPECT_EQ(d.header.menu, "");

@@ -182,9 +182,9 @@ TEST(PolylineReader, PolyfaceVerticesAndFaces) {
     ASSERT_EQ(m->faces.size(), 2u);
     PolyfaceFace face = PolyfaceFace::quad(1, 2, 3, -4);
     face.flags = 128;
-    face.color = Color::from_index(3);
+    face.common.color = Color::from_index(3);
     EXPECT_EQ(m->faces[0], face);
-    EXPECT_EQ(m->faces[1].color, Color::rgb(255, 0, 0));  // the later colour wins
+    EXPECT_EQ(m->faces[1].common.color, Color::rgb(255, 0, 0));  // the later colour wins
     EXPECT_EQ(m->faces[1].flags, 128);
 }
 
@@ -488,10 +488,10 @@ TEST(PolylineRoundTrip, WriterToReader) {
     }
     PolyfaceFace f1 = PolyfaceFace::quad(1, 2, -3, 4);
     f1.flags = 128;
-    f1.color = Color::rgb(1, 2, 3);
+    f1.common.color = Color::rgb(1, 2, 3);
     PolyfaceFace f2 = PolyfaceFace::triangle(2, 3, 4);
     f2.flags = 128;
-    f2.color = Color::from_index(5);
+    f2.common.color = Color::from_index(5);
     pf.add_face(f1);
     pf.add_face(f2);
     handles.push_back(add(doc, pf));

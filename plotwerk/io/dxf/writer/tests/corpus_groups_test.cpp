@@ -326,9 +326,6 @@ const std::vector<Expected> kExpected = {
      {{"BLOCKS MTEXT {}: added", "11 21 31"}, {"ENTITIES MTEXT {}: added", "11 21 31"}}},
     {"the style name and the alignments are always written",
      {{"BLOCKS MTEXT 7: added"}, {"ENTITIES MTEXT 7: added"}, {"ENTITIES TEXT {}: added", "72 73 7"}}},
-    {"a class the drawing already knows keeps its own names and proxy flags; only the file's instance count "
-     "is taken",
-     {{"CLASSES CLASS {}: changed", "2 3 90"}}},
     {"the drawing starts with the full list of known classes, and every class of the list is written",
      {{"CLASSES CLASS: record added"}}},
     {"points are written with their z",

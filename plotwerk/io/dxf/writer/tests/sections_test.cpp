@@ -184,10 +184,6 @@ TEST(HeaderSection, EmptyLastSaverOnlyBeforeProperties) {
         for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1027, DxfVersion::AC1032})
             EXPECT_EQ(value_of(write(doc, v), "$LASTSAVEDBY"), c.written) << c.name << " " << dxf_version_name(v);
     }
-    // The header's own saver stands in for an empty summary one.
-    CadDocument doc = bare();
-    doc.header.lastsavedby = "header";
-    EXPECT_EQ(value_of(write(doc, DxfVersion::AC1032), "$LASTSAVEDBY"), "header");
 }
 
 TEST(TablesSection, LayerRecords) {
