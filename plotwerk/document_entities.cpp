@@ -33,7 +33,7 @@ std::vector<std::pair<Handle, std::uint64_t>> CadDocument::entities_of_missing_b
     for (const BlockRecord& b : block_records) records.insert(b.handle);
     std::map<std::uint64_t, std::uint64_t> counts;
     for (const SharedEntity& e : entities) {
-        if (e->get_if<Block>() || e->get_if<BlockEnd>() || e->get_if<AttributeEntity>()) continue;
+        if (is_block_marker(*e) || e->get_if<AttributeEntity>()) continue;
         if (const Handle owner = e->common().owner_handle; !records.contains(owner)) ++counts[owner.value];
     }
     std::vector<std::pair<Handle, std::uint64_t>> out;

@@ -453,7 +453,7 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
 
     built_.summary.entities = lent_.count + picture_lent_.count;
     for (const auto& e : cad.entities)
-        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
+        if (!plotwerk::is_block_marker(*e)) ++built_.summary.entities;
     return std::move(built_);
 }
 

@@ -141,7 +141,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     // does not hold are in no block's list, and said instead.
     std::uint64_t entities = 0;
     for (const auto& e : doc->entities)
-        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
+        if (!plotwerk::is_block_marker(*e)) ++entities;
     std::string left_out;
     if (const auto missing = doc->entities_of_missing_blocks(); !missing.empty()) {
         for (const auto& [owner, count] : missing) entities -= std::min(entities, count);

@@ -104,7 +104,7 @@ std::size_t entities_read_back(const std::filesystem::path& dxf) {
     EXPECT_TRUE(doc) << doc.error().to_string();
     if (!doc) return 0;
     return static_cast<std::size_t>(std::count_if(doc->entities.begin(), doc->entities.end(), [](const auto& e) {
-        return !e->template get_if<Block>() && !e->template get_if<BlockEnd>();
+        return !is_block_marker(*e);
     }));
 }
 

@@ -42,7 +42,7 @@ void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* ove
 
     HandleHashMap<std::vector<Handle>> members;
     for (SharedEntity& slot : doc.entities) {
-        if (slot->get_if<Block>() || slot->get_if<BlockEnd>() || slot->get_if<AttributeEntity>()) continue;
+        if (is_block_marker(*slot) || slot->get_if<AttributeEntity>()) continue;
         const EntityCommon& common = slot->common();
         Handle owner = common.owner_handle;
         if (overrides)

@@ -170,7 +170,7 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
         const Handle owner = e->common().owner_handle;
         const bool exists = records.contains(owner) || doc.entity_index.contains(owner) || doc.objects.contains(owner);
         EXPECT_TRUE(exists) << e->entity_type() << " " << e->handle().to_string() << " owner " << owner.to_string();
-        if (records.contains(owner) && !e->get_if<Block>() && !e->get_if<BlockEnd>()) owned[owner].push_back(e->handle());
+        if (records.contains(owner) && !is_block_marker(*e)) owned[owner].push_back(e->handle());
     }
     const bool chained = doc.version <= DxfVersion::AC1015;
     CadDocument header_only;

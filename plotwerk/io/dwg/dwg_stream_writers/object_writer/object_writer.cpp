@@ -30,8 +30,6 @@ constexpr std::size_t kRecordRoom = 128;
 // The model-space size from which its extents are found on a helper thread.
 constexpr std::size_t kExtentsOnHelper = 16384;
 
-bool is_block_delimiter(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
-
 void raise_to(std::uint64_t& next, Handle h) {
     if (h.value != 0 && h.value != std::numeric_limits<std::uint64_t>::max()) next = std::max(next, h.value + 1);
 }
@@ -117,7 +115,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
             for (const SharedEntity& e : entities) {
                 if (e->get_if<Insert>()) found.inserts.push_back(e.get());
                 if (e->get_if<Light>()) found.lights = true;
-                if (!is_block_delimiter(*e)) {
+                if (!is_block_marker(*e)) {
                     raise_to(found.next, e->handle());
                     raise_to(found.next, Handle(largest_owned_handle(*e)));
                 }
