@@ -129,8 +129,8 @@ TEST(ToDxfMissingBlock, EntitiesOfABlockNotInTheFileAreSaid) {
             EXPECT_EQ(said, dropped == 1
                                 ? fmt::format("left out 3 entities owned by {:X}: their block is not in the file\n",
                                               blocks[0].value)
-                                : fmt::format("left out 4 entities owned by {:X} (3) and {:X} (1): their blocks are not "
-                                              "in the file\n",
+                                : fmt::format("left out 4 entities owned by {:X} (3) and {:X} (1): their blocks "
+                                              "are not in the file\n",
                                               blocks[0].value, blocks[1].value));
             // The count is of the entities written: model space's two, and the
             // second block's line while its record is there.

@@ -149,7 +149,9 @@ void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed)
         if (placed[i] < rank.size() && rank[placed[i]] == SIZE_MAX) rank[placed[i]] = i;
     std::vector<std::size_t> order(table.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto key = [&](std::size_t pos) { return rank[pos] == SIZE_MAX ? std::pair{0, pos} : std::pair{1, rank[pos]}; };
+    const auto key = [&](std::size_t pos) {
+        return rank[pos] == SIZE_MAX ? std::pair{0, pos} : std::pair{1, rank[pos]};
+    };
     if (std::ranges::is_sorted(order, {}, key)) return;
     std::ranges::sort(order, {}, key);
     table.reorder(order);
