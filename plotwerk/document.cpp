@@ -164,7 +164,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     // record or an object that holds the handle is told apart after
     // reading, when the drawing is complete (a new drawing's own objects
     // then give way to the file's entities).
-    if (!h.is_null() && entity_index.contains(h) && !entity.get_if<Block>() && !entity.get_if<BlockEnd>()) {
+    if (!h.is_null() && entity_index.contains(h) && !is_block_marker(entity)) {
         auto fresh = allocate_handle();
         if (!fresh) return std::unexpected(fresh.error());
         notifications.notify(kNotificationInfo, handle_in_use_note("Entity", h, *fresh));
@@ -195,16 +195,9 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
         }
     }
     record_entity_before(*this, h, nullptr);
-    const bool listed = !(entity.get_if<Block>() || entity.get_if<BlockEnd>() || entity.get_if<AttributeEntity>());
+    const bool listed = !(is_block_marker(entity) || entity.get_if<AttributeEntity>());
     if (listed) {
-        BlockRecord* owner = nullptr;
-        if (!common.owner_handle.is_null())
-            for (auto& b : block_records)
-                if (b.handle == common.owner_handle) {
-                    owner = &b;
-                    break;
-                }
-        if (owner) {
+        if (BlockRecord* owner = block_records.with_handle(common.owner_handle)) {
             owner->entity_handles.push_back(h);
         } else if (BlockRecord* model = block_records.get_mut("*Model_Space")) {
             model->entity_handles.push_back(h);

@@ -148,13 +148,10 @@ public:
     HandleHashMap<std::vector<Handle>> reader_reactor_map2;
     std::vector<Handle> reader_list2;
     // Kept by the DWG reader for writing the drawing back: the records with
-    // data-store binary data, the owners of vertices, SEQENDs and attributes
-    // kept inside their owners, each block record's owned-object list as
-    // read, and each block record's entities in the file's chain order.
+    // data-store binary data, and the owners of vertices, SEQENDs and
+    // attributes kept inside their owners.
     HandleSet ds_binary_handles;
     HandleHashMap<Handle> raw_sub_entity_owners;
-    HandleHashMap<std::vector<Handle>> block_owned_handles;
-    HandleHashMap<std::vector<Handle>> block_entity_order;
     // Kept from a read AC1009 file for writing it back: the header bytes in
     // front of the header CRC, and by table-record handle the word each
     // table entry stores after its name and the flags of each block entry's
@@ -222,6 +219,12 @@ public:
     // The solid history of a 3D solid, region, body or surface (never 0).
     std::optional<Handle> entity_history_handle(Handle h) const;
     std::size_t entity_count() const noexcept { return entities.size(); }
+    // The entities that no block record lists because their owner is none
+    // of the drawing's block records (a block the file does not hold): how
+    // many each such owner has, owners in ascending order. Block begin and
+    // end markers and attributes (which belong to their insert) are not
+    // counted.
+    std::vector<std::pair<Handle, std::uint64_t>> entities_of_missing_blocks() const;
 
     // ---- layouts ----
     // A paper-space layout with its block record and overall viewport.

@@ -1,6 +1,7 @@
 // Adding entities to layouts, removing entities and the ownership queries.
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,20 @@ Layout* find_layout_mut(OrderedHandleMap<ObjectType>& objects, std::string_view 
 
 }  // namespace
 
+std::vector<std::pair<Handle, std::uint64_t>> CadDocument::entities_of_missing_blocks() const {
+    HandleSet records;
+    for (const BlockRecord& b : block_records) records.insert(b.handle);
+    std::map<std::uint64_t, std::uint64_t> counts;
+    for (const SharedEntity& e : entities) {
+        if (is_block_marker(*e) || e->get_if<AttributeEntity>()) continue;
+        if (const Handle owner = e->common().owner_handle; !records.contains(owner)) ++counts[owner.value];
+    }
+    std::vector<std::pair<Handle, std::uint64_t>> out;
+    out.reserve(counts.size());
+    for (const auto& [owner, count] : counts) out.emplace_back(Handle(owner), count);
+    return out;
+}
+
 DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::string_view layout_name) {
     if (Viewport* v = entity.get_if_mut<Viewport>(); v && v->viewport_id >= 2 && v->frozen_layers.empty())
         for (const Layer& l : layers)
@@ -34,12 +49,7 @@ DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::stri
 
     const Layout* layout = find_layout(objects, layout_name);
     if (!layout) return std::unexpected(DxfError::custom(fmt::format("Layout '{}' not found", layout_name)));
-    const BlockRecord* record = nullptr;
-    for (const BlockRecord& b : block_records)
-        if (b.handle == layout->block_record_handle) {
-            record = &b;
-            break;
-        }
+    const BlockRecord* record = block_records.with_handle(layout->block_record_handle);
     if (!record)
         return std::unexpected(DxfError::custom(fmt::format("Block record for layout '{}' not found", layout_name)));
     const std::string record_name = record->name;

@@ -181,7 +181,7 @@ std::vector<Handle> legacy_solid_history_entities(const CadDocument& doc) {
         }))
         return out;
     for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        if (is_block_marker(*e)) continue;
         const std::optional<Handle> h = doc.entity_history_handle(e->handle());
         if (!h) continue;
         const SolidHistory* history = history_object(doc, *h);

@@ -13,7 +13,7 @@ ReadStats ReadStats::from_document(const CadDocument& doc, std::vector<ReadDiagn
     s.reader_counts = reader_counts;
     s.reader_flags = reader_flags;
     for (const auto& e : doc.entities)
-        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) ++s.entity_count;
+        if (!is_block_marker(*e)) ++s.entity_count;
     s.object_count = doc.objects.size();
     s.table_entry_count = doc.layers.size() + doc.line_types.size() + doc.text_styles.size() +
                           doc.block_records.size() + doc.dim_styles.size() + doc.app_ids.size() +

@@ -4,6 +4,7 @@
 // their names unchanged; keys are the upper-cased names.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,20 +36,23 @@ public:
         return {};
     }
 
-    // Inserts, or replaces the record under the same key in place.
-    void add_or_replace(T record) {
+    // Inserts, or replaces the record under the same key in place; gives
+    // the record's position.
+    std::size_t add_or_replace(T record) {
         std::string key = table_key(record.name);
         if (auto it = index_.find(key); it != index_.end()) {
             records_[it->second] = std::move(record);
-            return;
+            return it->second;
         }
         insert_back(std::move(key), std::move(record));
+        return records_.size() - 1;
     }
 
     // Inserts under the record's key or, when it is taken, under a derived
     // key: key, NUL, the handle in hexadecimal (or the record count when the
-    // handle is 0), then key, NUL, decimal handle, "-", 1, 2 ... Never fails.
-    void add_allow_duplicate(T record) {
+    // handle is 0), then key, NUL, decimal handle, "-", 1, 2 ... Never fails;
+    // gives the record's position.
+    std::size_t add_allow_duplicate(T record) {
         std::string key = table_key(record.name);
         if (index_.contains(key)) {
             std::string base = key;
@@ -60,6 +64,7 @@ public:
             key = std::move(candidate);
         }
         insert_back(std::move(key), std::move(record));
+        return records_.size() - 1;
     }
 
     const T* get(std::string_view name) const {
@@ -141,6 +146,29 @@ public:
         index_.emplace(new_key, pos);
         keys_[pos] = std::move(new_key);
         return true;
+    }
+
+    // Puts the records, each with its key, in a new order: `order` names
+    // every position once, in the order the records are to take. Anything
+    // else leaves the table as it is.
+    void reorder(std::span<const std::size_t> order) {
+        if (order.size() != records_.size()) return;
+        std::vector<bool> named(records_.size(), false);
+        for (const std::size_t pos : order) {
+            if (pos >= named.size() || named[pos]) return;
+            named[pos] = true;
+        }
+        std::vector<T> records;
+        std::vector<std::string> keys;
+        records.reserve(order.size());
+        keys.reserve(order.size());
+        for (const std::size_t pos : order) {
+            records.push_back(std::move(records_[pos]));
+            keys.push_back(std::move(keys_[pos]));
+        }
+        records_ = std::move(records);
+        keys_ = std::move(keys);
+        for (std::size_t i = 0; i < keys_.size(); ++i) index_[keys_[i]] = i;
     }
 
     iterator begin() { return records_.begin(); }

@@ -351,15 +351,10 @@ std::expected<void, std::string> Builder::list_lent(const exchange::Entity& enti
     if (!h) return std::unexpected(fmt::format("cannot add an entity: {}", h.error().to_string()));
     plotwerk::BlockRecord* owner = nullptr;
     if (const Handle model = cad.header.model_space_block_record; !model.is_null()) {
-        if (model_record_ < cad.block_records.size() && (cad.block_records.begin() + model_record_)->handle == model) {
-            owner = &*(cad.block_records.begin() + model_record_);
-        } else {
-            for (auto it = cad.block_records.begin(); it != cad.block_records.end(); ++it)
-                if (it->handle == model) {
-                    owner = &*it;
-                    model_record_ = static_cast<std::size_t>(it - cad.block_records.begin());
-                    break;
-                }
+        if (model_record_ < cad.block_records.size() && cad.block_records.at(model_record_).handle == model) {
+            owner = &cad.block_records.at(model_record_);
+        } else if ((owner = cad.block_records.with_handle(model))) {
+            model_record_ = static_cast<std::size_t>(owner - &*cad.block_records.begin());
         }
     }
     if (!owner) owner = cad.block_records.get_mut("*Model_Space");
@@ -458,7 +453,7 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
 
     built_.summary.entities = lent_.count + picture_lent_.count;
     for (const auto& e : cad.entities)
-        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
+        if (!plotwerk::is_block_marker(*e)) ++built_.summary.entities;
     return std::move(built_);
 }
 

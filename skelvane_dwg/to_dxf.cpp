@@ -6,8 +6,13 @@
 #include <malloc.h>
 #endif
 #include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
@@ -52,6 +57,29 @@ bool changed_while_read(const plotwerk::DxfError& error) {
 bool holds_nothing(const plotwerk::ReadStats& stats, std::string_view version) {
     const bool completed = stats.reader_flags[3] != 0;
     return !completed || (stats.reader_counts[2] == 0 && version != "AC1009");
+}
+
+// The owners a line names of the entities whose block is not in the file.
+constexpr std::size_t kOwnersNamed = 10;
+
+// The entities of blocks the file does not hold, by owner, in one line:
+// "left out 28 entities owned by 1F3: their block is not in the file", or
+// for several owners "left out 31 entities owned by 1F3 (28) and 2A0 (3):
+// their blocks are not in the file", the first ten named, then "and 4
+// other handles".
+std::string left_out_line(std::span<const std::pair<plotwerk::Handle, std::uint64_t>> owners) {
+    std::uint64_t total = 0;
+    for (const auto& [owner, count] : owners) total = plotwerk::saturating_add(total, count);
+    const char* noun = total == 1 ? "entity" : "entities";
+    if (owners.size() == 1)
+        return fmt::format("left out {} {} owned by {:X}: {} block is not in the file", total, noun,
+                           owners[0].first.value, total == 1 ? "its" : "their");
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < owners.size() && i < kOwnersNamed; ++i)
+        named.push_back(fmt::format("{:X} ({})", owners[i].first.value, owners[i].second));
+    std::string list = named.size() == 2 ? named[0] + " and " + named[1] : fmt::format("{}", fmt::join(named, ", "));
+    if (owners.size() > kOwnersNamed) list += fmt::format(" and {} other handles", owners.size() - kOwnersNamed);
+    return fmt::format("left out {} {} owned by {}: their blocks are not in the file", total, noun, list);
 }
 
 }  // namespace
@@ -109,9 +137,16 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     const auto [aec_entities, aec_objects] = plotwerk::arch::strip(*doc);
     const plotwerk::acis_step::Solids solids = plotwerk::acis_step::solids(doc->entities);
 
+    // The entities counted are those written: the ones of a block the file
+    // does not hold are in no block's list, and said instead.
     std::uint64_t entities = 0;
     for (const auto& e : doc->entities)
-        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
+        if (!plotwerk::is_block_marker(*e)) ++entities;
+    std::string left_out;
+    if (const auto missing = doc->entities_of_missing_blocks(); !missing.empty()) {
+        for (const auto& [owner, count] : missing) entities -= std::min(entities, count);
+        left_out = left_out_line(missing) + "\n";
+    }
 
     // What the damage took, said once the output is written (the writer
     // below changes the drawing). A "recovered" count never goes
@@ -160,6 +195,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         *damage += '\n';
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
+    std::fwrite(left_out.data(), 1, left_out.size(), stderr);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};
 }

@@ -200,6 +200,13 @@ struct EntityType : TaggedUnion<EntityVariant> {
     friend bool operator==(const EntityType& a, const EntityType& b);
 };
 
+// Whether the entity is a block's begin or end marker (BLOCK, ENDBLK),
+// which belong to their block record and are no entity of its list.
+inline bool is_block_marker(const EntityType& e) noexcept {
+    return e.tag() == detail::record_index<Block, EntityVariant>() ||
+           e.tag() == detail::record_index<BlockEnd, EntityVariant>();
+}
+
 // The DXF name of each record kind.
 std::string_view entity_type_name(const Insert& r) noexcept;
 std::string_view entity_type_name(const Underlay& r) noexcept;

@@ -40,7 +40,7 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
 
 bool is_shared(const CadDocument& doc, Handle dictionary, Handle owner) {
     for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Block>() || e->get_if<BlockEnd>() || e->handle() == owner) continue;
+        if (is_block_marker(*e) || e->handle() == owner) continue;
         if (e->common().xdictionary_handle() == dictionary) return true;
     }
     for (const auto& [h, o] : doc.objects)

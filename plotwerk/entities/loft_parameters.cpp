@@ -159,7 +159,7 @@ DocumentView prepared(const CadDocument& doc, const EntityKindSet* kinds) {
         if (!operations.empty() || !legacy.empty()) return true;
         if (kinds && !kinds->any<Surface>()) return false;
         for (const SharedEntity& e : doc.entities) {
-            if (loft_records::is_block_marker(*e)) continue;
+            if (is_block_marker(*e)) continue;
             const Surface* s = e->get_if<Surface>();
             if (!s) continue;
             const Handle h = e->handle();

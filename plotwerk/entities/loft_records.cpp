@@ -126,6 +126,4 @@ const LoftedSurfaceData* lofted(const EntityType& e) {
     return s ? std::get_if<LoftedSurfaceData>(&s->surface_data) : nullptr;
 }
 
-bool is_block_marker(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
-
 }  // namespace plotwerk::loft_records

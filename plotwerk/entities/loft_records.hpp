@@ -57,7 +57,5 @@ std::optional<Dictionary> entity_dictionary(CadDocument& doc, Handle entity, std
 
 // The lofted data of a surface entity.
 const LoftedSurfaceData* lofted(const EntityType& e);
-// Block begin and end markers are not drawing entities.
-bool is_block_marker(const EntityType& e);
 
 }  // namespace plotwerk::loft_records

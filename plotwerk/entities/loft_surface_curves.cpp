@@ -142,7 +142,7 @@ void store_references(CadDocument& doc) {
     };
     std::vector<Found> surfaces;
     for (const SharedEntity& e : doc.entities) {
-        if (loft_records::is_block_marker(*e)) continue;
+        if (is_block_marker(*e)) continue;
         if (const LoftedSurfaceData* l = loft_records::lofted(*e))
             surfaces.push_back({e->handle(), {l->cross_section_handles, l->guide_handles,
                                               l->path_handle.is_null() ? std::nullopt : std::optional(l->path_handle)}});
@@ -173,7 +173,7 @@ void store(CadDocument& doc) {
     };
     std::vector<Found> surfaces;
     for (const SharedEntity& e : doc.entities) {
-        if (loft_records::is_block_marker(*e)) continue;
+        if (is_block_marker(*e)) continue;
         const LoftedSurfaceData* l = loft_records::lofted(*e);
         if (!l) continue;
         const std::optional<Handle> field = e->common().xdictionary_handle();
@@ -193,7 +193,7 @@ void store(CadDocument& doc) {
 void restore_references(CadDocument& doc) {
     std::vector<std::pair<Handle, LoftReferences>> found;
     for (const SharedEntity& e : doc.entities) {
-        if (loft_records::is_block_marker(*e)) continue;
+        if (is_block_marker(*e)) continue;
         const LoftedSurfaceData* l = loft_records::lofted(*e);
         if (!l || has_handles(*l)) continue;
         const XRecord* r = doc.xrecord(e->handle(), kLoftReferencesRecord);
@@ -215,7 +215,7 @@ void restore(CadDocument& doc) {
     if (doc.objects.empty()) return;
     std::vector<std::pair<Handle, LoftCurves>> found;
     for (const SharedEntity& e : doc.entities) {
-        if (loft_records::is_block_marker(*e)) continue;
+        if (is_block_marker(*e)) continue;
         const LoftedSurfaceData* l = loft_records::lofted(*e);
         const std::optional<Handle>& field = e->common().xdictionary_handle();
         if (!l || has_curves(*l) || !field) continue;

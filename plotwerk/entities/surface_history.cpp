@@ -27,7 +27,7 @@ void store(CadDocument& doc) {
     // (surface, its history when the link is valid; none for a stale record)
     std::vector<std::pair<Handle, std::optional<Handle>>> selected;
     for (const SharedEntity& e : doc.entities) {
-        if (loft_records::is_block_marker(*e)) continue;
+        if (is_block_marker(*e)) continue;
         const Surface* s = e->get_if<Surface>();
         if (!s) continue;
         const Handle h = e->handle();
@@ -50,7 +50,7 @@ void restore(CadDocument& doc) {
     if (doc.objects.empty()) return;
     std::vector<std::pair<Handle, Handle>> found;
     for (const SharedEntity& e : doc.entities) {
-        if (loft_records::is_block_marker(*e)) continue;
+        if (is_block_marker(*e)) continue;
         const Surface* s = e->get_if<Surface>();
         if (!s || (s->history_handle && !s->history_handle->is_null())) continue;
         const XRecord* r = doc.xrecord(e->handle(), kSurfaceHistoryRecord);

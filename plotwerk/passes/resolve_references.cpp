@@ -108,7 +108,7 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityType& e = *doc.entities[i];
         const Handle old_handle = e.handle();
-        if (!records.contains(old_handle) || e.get_if<Block>() || e.get_if<BlockEnd>()) continue;
+        if (!records.contains(old_handle) || is_block_marker(e)) continue;
         const Handle h = counter_allocation(doc);
         doc.notifications.notify(kNotificationInfo, handle_in_use_note("Entity", old_handle, h));
         moved.insert_or_assign(old_handle, h);
@@ -266,7 +266,7 @@ RenumberList repair_handles(CadDocument& doc) {
         if (!h.is_null() && asked.contains(h)) records_and_entities.insert(h);
     };
     for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Block>() == nullptr && e->get_if<BlockEnd>() == nullptr) take_if_asked(e->handle());
+        if (!is_block_marker(*e)) take_if_asked(e->handle());
         for_each_sub_record_handle(*e, take_if_asked);
     }
     HandleSet known = records_and_entities;

@@ -259,7 +259,7 @@ TEST(ToDwg, SolidsKeepTheirModel) {
 std::map<std::string, std::size_t> entity_kinds(const plotwerk::CadDocument& doc) {
     std::map<std::string, std::size_t> out;
     for (const auto& e : doc.entities)
-        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++out[std::string(e->entity_type())];
+        if (!plotwerk::is_block_marker(*e)) ++out[std::string(e->entity_type())];
     return out;
 }
 

@@ -269,7 +269,8 @@ std::string converted(const std::filesystem::path& input, const std::filesystem:
 
 // A damaged input is refused with one line and no output, or written with a
 // "recovered" summary line and one line on standard error saying what was
-// damaged, or written just as the intact file was.
+// damaged (and one more for the entities of blocks the damage took), or
+// written just as the intact file was.
 void expect_recovered_or_refused(const std::filesystem::path& input, const std::filesystem::path& output,
                                  const std::string& version, const std::string& intact, bool holds_nothing) {
     const auto [r, printed, said] = convert(input, output);
@@ -295,7 +296,10 @@ void expect_recovered_or_refused(const std::filesystem::path& input, const std::
         return;
     }
     EXPECT_TRUE(said.starts_with(input.string() + " is damaged: ")) << said;
-    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    const std::string blocks = said.substr(said.find('\n') + 1);
+    EXPECT_TRUE(blocks.empty() || (blocks.starts_with("left out ") && blocks.ends_with(" not in the file\n") &&
+                                   blocks.find('\n') == blocks.size() - 1))
+        << said;
     EXPECT_NE(printed.find("\nrecovered "), std::string::npos) << printed;
 }
 

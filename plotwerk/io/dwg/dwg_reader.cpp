@@ -39,7 +39,7 @@ double elapsed_ms(Clock::time_point start) {
 std::uint64_t entity_count(const CadDocument& doc) {
     std::uint64_t n = 0;
     for (const auto& e : doc.entities)
-        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) ++n;
+        if (!is_block_marker(*e)) ++n;
     return n;
 }
 

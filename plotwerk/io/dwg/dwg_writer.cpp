@@ -351,7 +351,7 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
     static const std::vector<SharedEntity> kNone;
     const bool entities_checked = found.undecoded || (colours_refused && found.named_colors);
     for (const SharedEntity& e : entities_checked ? doc.entities : kNone) {
-        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        if (is_block_marker(*e)) continue;
         if (const Insert* insert = e->get_if<Insert>(); insert && colours_refused)
             for (const AttributeEntity& a : insert->attributes)
                 if (has_named_color(a.common))

@@ -63,18 +63,6 @@ void point_at_root_dictionaries(const CadDocument& doc, HeaderVariables& h) {
     h.acad_visualstyle_dictionary = entry("ACAD_VISUALSTYLE");
 }
 
-// The paper space: the header's while it names one, else "*Paper_Space",
-// else the first paper space of the table, else none.
-Handle paper_space(const CadDocument& doc, const std::string_view name, Handle h) {
-    if (std::ranges::any_of(doc.block_records,
-                            [&](const BlockRecord& b) { return b.handle == h && b.is_paper_space(); }))
-        return h;
-    if (const BlockRecord* b = doc.block_records.get(name)) return b->handle;
-    for (const BlockRecord& b : doc.block_records)
-        if (b.is_paper_space()) return b.handle;
-    return Handle{};
-}
-
 // The standard records by their names; the current records by the names
 // the header gives (a name that names a record wins over the handle kept
 // beside it), else, where the handle names no record, by the rule of their
@@ -83,7 +71,7 @@ void point_at_current_records(const CadDocument& doc, HeaderVariables& h) {
     for (const CurrentRecord& r : cr::all())
         if (r.naming == Naming::Fixed)
             h.*r.handle = r.missing == Missing::PaperSpace
-                              ? paper_space(doc, r.fixed, h.*r.handle)
+                              ? find_paper_space_block(doc.block_records, h.*r.handle)
                               : cr::record_named(doc, h, r.kind, r.fixed).value_or(h.*r.handle);
     passes::point_header_at_named_records(doc, h);
     for (const CurrentRecord& r : cr::all()) {

@@ -30,7 +30,7 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
         ++k.count;
     };
     for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        if (is_block_marker(*e)) continue;
         if (doc.version >= DxfVersion::AC1027 && is_modeler_kind(*e)) {
             // From AC1027 the model goes to the data store as SAB, which
             // SAT text that does not parse cannot give.

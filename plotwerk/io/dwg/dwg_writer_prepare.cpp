@@ -92,7 +92,7 @@ EntityFindings find_in_entities(const CadDocument& doc) {
             EntityFindings& found = part.found;
             for (const SharedEntity& e : entities) {
                 if (!part.first[e->tag()]) part.first[e->tag()] = e.get();
-                if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+                if (is_block_marker(*e)) continue;
                 found.surfaces = found.surfaces || e->get_if<Surface>();
                 found.undecoded = found.undecoded || e->get_if<UnknownEntity>() || e->get_if<ExtendedEntity>();
                 if (found.named_colors) continue;
@@ -114,7 +114,7 @@ EntityFindings find_in_entities(const CadDocument& doc) {
 }
 
 std::optional<std::string> entity_class_name(const EntityType& e) {
-    if (e.get_if<Block>() || e.get_if<BlockEnd>()) return std::nullopt;
+    if (is_block_marker(e)) return std::nullopt;
     if (const Surface* s = e.get_if<Surface>()) {
         if (const SurfaceClass* c = surface_class(s->kind)) return std::string(c->dxf);
         return std::string(e.entity_type());
@@ -271,7 +271,7 @@ DxfResult<void> prepare_book_colors(DocumentView& view) {
     {
         const CadDocument& doc = view.get();
         for (const SharedEntity& e : doc.entities) {
-            if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+            if (is_block_marker(*e)) continue;
             if (wants_book_color(doc, e->common()))
                 notes.push_back({e->handle(), std::nullopt, e->common().color, *e->common().rare_fields().color_name});
             if (const Insert* insert = e->get_if<Insert>())
@@ -462,8 +462,6 @@ void prepare_roundtrip_records(DocumentView& view) {
 
 namespace {
 
-bool is_block_marker(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
-
 // The handles that keep what they name whatever else holds them: the
 // tables' own and the block records' with their begin and end entities
 // (entities name their block records as owners).
@@ -520,22 +518,20 @@ HandleSet repeated_handles(const CadDocument& doc) {
 // handle; when the list has none left for it, the new handle follows the
 // last listing of the old one.
 void relist(CadDocument& doc, Handle owner, Handle old_handle, Handle fresh, std::size_t rank) {
-    for (BlockRecord& b : doc.block_records) {
-        if (b.handle != owner) continue;
-        std::vector<Handle>& list = b.entity_handles;
-        std::optional<std::size_t> last;
-        std::size_t met = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] != old_handle) continue;
-            if (met++ == rank) {
-                list[i] = fresh;
-                return;
-            }
-            last = i;
+    BlockRecord* b = doc.block_records.with_handle(owner);
+    if (!b) return;
+    std::vector<Handle>& list = b->entity_handles;
+    std::optional<std::size_t> last;
+    std::size_t met = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != old_handle) continue;
+        if (met++ == rank) {
+            list[i] = fresh;
+            return;
         }
-        if (last) list.insert(list.begin() + static_cast<std::ptrdiff_t>(*last + 1), fresh);
-        return;
+        last = i;
     }
+    if (last) list.insert(list.begin() + static_cast<std::ptrdiff_t>(*last + 1), fresh);
 }
 
 }  // namespace

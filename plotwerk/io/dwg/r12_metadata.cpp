@@ -153,8 +153,7 @@ DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& recor
                 return fail(fmt::format("AC1009 SHAPE number {} must be between 0 and 255", number));
             const TextStyle* style = nullptr;
             if (shape->style_handle) {
-                for (const TextStyle& s : doc.text_styles)
-                    if (s.handle == *shape->style_handle) style = &s;
+                style = doc.text_styles.with_handle(*shape->style_handle);
             } else {
                 style = doc.text_styles.get("STANDARD");
             }

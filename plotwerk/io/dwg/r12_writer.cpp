@@ -205,12 +205,9 @@ DxfResult<HeaderReferences> header_references(const CadDocument& doc, const tabl
     };
     HeaderReferences refs;
     std::string layer = "0", style = "STANDARD", linetype = "BYLAYER";
-    for (const Layer& l : doc.layers)
-        if (l.handle == doc.header.current_layer_handle) layer = l.name;
-    for (const TextStyle& s : doc.text_styles)
-        if (s.handle == doc.header.current_text_style_handle) style = s.name;
-    for (const LineType& l : doc.line_types)
-        if (l.handle == doc.header.current_line_type_handle) linetype = l.name;
+    if (const Layer* l = doc.layers.with_handle(doc.header.current_layer_handle)) layer = l->name;
+    if (const TextStyle* s = doc.text_styles.with_handle(doc.header.current_text_style_handle)) style = s->name;
+    if (const LineType* l = doc.line_types.with_handle(doc.header.current_line_type_handle)) linetype = l->name;
     auto l = index_of(kLayer, layer);
     if (!l) return std::unexpected(l.error());
     refs.layer = *l;

@@ -139,8 +139,9 @@ void repair_block_names(BuildState& s) {
 
     // 3. Two-character names numbered by their place in the block control.
     HandleHashMap<std::string> numbered;
-    for (std::size_t i = 0; i < s.block_control_entries.size(); ++i) {
-        const Handle h = s.block_control_entries[i];
+    const std::vector<Handle>& listed = s.listed_by(type_code::kBlockControl);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const Handle h = listed[i];
         const std::string* name = HandleMaps::find(s.names.blocks, h);
         if (!name || name->size() != 2 || name->front() != '*') continue;
         std::string new_name = fmt::format("{}{}", *name, i);

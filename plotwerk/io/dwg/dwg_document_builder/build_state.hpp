@@ -26,6 +26,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg::builder {
 
@@ -328,8 +329,12 @@ struct BuildState {
     HandleMaps names;
     std::vector<ParsedEntry> parsed;   // until the tables are committed
     std::vector<CommittedTable> tables;  // after
-    std::vector<Handle> block_control_entries;
-    std::vector<Handle> vx_control_entries;
+    // Of each table control read, by its type code: the records it lists,
+    // in the table's order.
+    std::map<std::int16_t, std::vector<Handle>> control_entries;
+    // Each block header's own list of its entities (from R2004 on), by the
+    // block record's handle, until the ownership pass orders the blocks by it.
+    HandleHashMap<std::vector<Handle>> block_owned_handles;
     std::uint64_t owned_entities = 0;  // the entities the block headers list, for the timing line
     std::uint32_t pass1_failures = 0;
 
@@ -342,6 +347,12 @@ struct BuildState {
     std::map<std::string, std::uint64_t> undecoded;
 
     bool r2007_strings() const { return reader.dwg_version() >= DwgVersion::AC21; }
+    // The records a table control lists (none when it was not read).
+    const std::vector<Handle>& listed_by(std::int16_t control) const {
+        static const std::vector<Handle> none;
+        auto it = control_entries.find(control);
+        return it == control_entries.end() ? none : it->second;
+    }
     void report_progress(std::uint16_t value) const {
         if (progress && *progress) (*progress)(value);
     }
@@ -386,9 +397,13 @@ void run_repair_pass(BuildState& s);
 // its value made unique, its cached raw record dropped.
 EntityType& change_entity_slot(CadDocument& doc, SharedEntity& slot);
 
-// Sets every entity's owner and rebuilds every block record's entity list.
+// Sets every entity's owner and rebuilds every block record's entity list,
+// each in the order `orders` gives for the block (its entity chain or its
+// record's own list) or, without `orders`, in the order of the block's list
+// as it stands; without either, by the record offsets when given.
 void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* owner_overrides,
-                              const HandleHashMap<std::uint64_t>* record_offsets);
+                              const HandleHashMap<std::uint64_t>* record_offsets,
+                              const HandleHashMap<std::vector<Handle>>* orders);
 
 // The handles of a map's keys, ascending: the walking order of every rule
 // that takes the first match, so that a build is reproducible.

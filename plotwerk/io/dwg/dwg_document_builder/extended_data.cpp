@@ -206,8 +206,9 @@ void restore_legacy_viewports(BuildState& s) {
     HandleHashMap<const VxTableRecord*> vx_records;
     for (const VxTableRecord& v : doc.vx_table) vx_records.try_emplace(v.handle, &v);
     HandleHashMap<std::pair<std::int16_t, bool>> vx_index;
-    for (std::size_t i = 0; i < s.vx_control_entries.size(); ++i)
-        if (auto it = vx_records.find(s.vx_control_entries[i]); it != vx_records.end())
+    const std::vector<Handle>& listed = s.listed_by(type_code::kVxControl);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (auto it = vx_records.find(listed[i]); it != vx_records.end())
             vx_index.insert_or_assign(it->second->viewport_entity_handle,
                                       std::pair{support::saturating_cast<std::int16_t>(i), it->second->on});
     for (SharedEntity& slot : doc.entities) {

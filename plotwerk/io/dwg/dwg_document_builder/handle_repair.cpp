@@ -146,7 +146,7 @@ void repair_handles_and_root_dictionary(BuildState& s) {
     used.reserve(doc.objects.size() + doc.entities.size());
     for (const auto& [key, obj] : doc.objects) used.insert(obj.handle());
     for (const SharedEntity& e : doc.entities)
-        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) used.insert(e->handle());
+        if (!is_block_marker(*e)) used.insert(e->handle());
     for_each_table(doc, [&](auto& table) {
         used.insert(table.handle());
         for (const auto& r : table) used.insert(r.handle);

@@ -32,7 +32,8 @@ std::vector<Handle> walk_chain(Handle first, Handle last, const HandleHashMap<Ha
 }  // namespace
 
 void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* overrides,
-                              const HandleHashMap<std::uint64_t>* offsets) {
+                              const HandleHashMap<std::uint64_t>* offsets,
+                              const HandleHashMap<std::vector<Handle>>* orders) {
     HandleSet records;
     for (const BlockRecord& b : doc.block_records) records.insert(b.handle);
     const Handle paper = doc.header.paper_space_block_record;
@@ -41,7 +42,7 @@ void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* ove
 
     HandleHashMap<std::vector<Handle>> members;
     for (SharedEntity& slot : doc.entities) {
-        if (slot->get_if<Block>() || slot->get_if<BlockEnd>() || slot->get_if<AttributeEntity>()) continue;
+        if (is_block_marker(*slot) || slot->get_if<AttributeEntity>()) continue;
         const EntityCommon& common = slot->common();
         Handle owner = common.owner_handle;
         if (overrides)
@@ -58,12 +59,12 @@ void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* ove
         std::vector<Handle> list;
         if (auto it = members.find(b.handle); it != members.end()) list = std::move(it->second);
         HandleHashMap<std::uint64_t> key;
-        const auto listed = [&](const HandleHashMap<std::vector<Handle>>& lists) -> const std::vector<Handle>* {
-            auto it = lists.find(b.handle);
-            return it != lists.end() && !it->second.empty() ? &it->second : nullptr;
-        };
-        const std::vector<Handle>* order = listed(doc.block_entity_order);
-        if (!order) order = listed(doc.block_owned_handles);
+        const std::vector<Handle>* order = nullptr;
+        if (!orders) {
+            if (!b.entity_handles.empty()) order = &b.entity_handles;
+        } else if (auto it = orders->find(b.handle); it != orders->end() && !it->second.empty()) {
+            order = &it->second;
+        }
         if (order) {
             for (std::size_t i = 0; i < order->size(); ++i) key.try_emplace((*order)[i], i);
         } else if (offsets) {
@@ -84,20 +85,26 @@ void run_ownership(BuildState& s) {
     const auto start = Clock::now();
     HandleHashMap<Handle> overrides;
     HandleHashMap<std::uint64_t> offsets;
+    // Each block's order: its entity chain, else its record's own list.
+    HandleHashMap<std::vector<Handle>> orders = std::move(s.block_owned_handles);
+    s.block_owned_handles = {};
     const bool chained = s.reader.dwg_version() < DwgVersion::AC18;
     if (chained) {
+        HandleHashMap<std::vector<Handle>> chains;
         for (const CommittedTable& e : s.tables) {
             if (!e.is<tables::BlockHeaderData>()) continue;
             std::vector<Handle> chain;
             if (e.first_entity && e.last_entity && !s.next_entity.empty())
                 chain = walk_chain(*e.first_entity, *e.last_entity, s.next_entity);
             for (const Handle h : chain) overrides.insert_or_assign(h, e.handle);
-            doc.block_entity_order.insert_or_assign(e.handle, std::move(chain));
+            chains.insert_or_assign(e.handle, std::move(chain));
         }
+        for (auto& [block, chain] : chains)
+            if (!chain.empty()) orders.insert_or_assign(block, std::move(chain));
         offsets.reserve(s.catalogue.size());
         for (const CatalogEntry& c : s.catalogue) offsets.insert_or_assign(c.handle, c.offset);
     }
-    rebuild_block_membership(doc, chained ? &overrides : nullptr, chained ? &offsets : nullptr);
+    rebuild_block_membership(doc, chained ? &overrides : nullptr, chained ? &offsets : nullptr, &orders);
     s.perf_line(fmt::format("ownership={:.1f}ms entities={} blocks={}", millis_since(start), doc.entities.size(),
                             doc.block_records.size()));
 }

@@ -254,7 +254,7 @@ void run_repair_pass(BuildState& s) {
     // 4. Model and paper space block records.
     const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space");
     const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space");
-    if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr);
+    if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr, nullptr);
 
     // 5. to 9.
     doc.resolve_book_colors();

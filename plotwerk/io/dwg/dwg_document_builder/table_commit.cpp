@@ -1,7 +1,7 @@
 // Pass 1, last step: the parsed table entries, with their repaired block
-// names, become the records of the document's tables in handle order, and
-// the block headers' owned-object lists become the owner links of the
-// ownership pass.
+// names, become the records of the document's tables, each table in the
+// order its control lists them, and the block headers' owned-object lists
+// become the owner links of the ownership pass.
 
 #include <cstring>
 
@@ -62,6 +62,30 @@ template <typename T>
 void replace_record(Table<T>& table, T record) {
     table.remove(record.name);
     (void)table.add(std::move(record));
+}
+
+// The records a table's control lists take the places such records hold,
+// in the control's order (the file reads them in handle order). The others
+// keep their places: those the new drawing made, the space blocks and the
+// ByBlock and ByLayer line types (which the control names apart) and any
+// record the control does not list.
+template <typename T>
+void order_as_listed(Table<T>& table, const std::vector<Handle>& listed) {
+    if (listed.empty() || table.size() < 2) return;
+    HandleHashMap<std::size_t> rank;
+    for (std::size_t i = 0; i < listed.size(); ++i) rank.try_emplace(listed[i], i);
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (rank.contains(table.at(i).handle)) places.push_back(i);
+    std::vector<std::size_t> moved = places;
+    std::stable_sort(moved.begin(), moved.end(), [&](std::size_t a, std::size_t b) {
+        return rank.at(table.at(a).handle) < rank.at(table.at(b).handle);
+    });
+    if (moved == places) return;
+    std::vector<std::size_t> order(table.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t k = 0; k < places.size(); ++k) order[places[k]] = moved[k];
+    table.reorder(order);
 }
 
 // A table filled record by record has grown by doubling, up to half of it
@@ -134,7 +158,7 @@ BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables:
     b.layout_handle = d.layout.value_or(Handle{});
     if (support::text::equals_ignore_ascii_case(d.name, "*Model_Space")) s.doc.header.model_space_block_record = e.handle;
     if (support::text::equals_ignore_ascii_case(d.name, "*Paper_Space")) s.doc.header.paper_space_block_record = e.handle;
-    s.doc.block_owned_handles.insert_or_assign(e.handle, d.owned_entities);
+    s.block_owned_handles.insert_or_assign(e.handle, d.owned_entities);
     s.owned_entities = saturating_add(s.owned_entities, d.owned_entities.size());
     return b;
 }
@@ -325,6 +349,17 @@ void commit_table_records(BuildState& s) {
             },
             e.data);
     }
+    namespace tc = type_code;
+    order_as_listed(doc.layers, s.listed_by(tc::kLayerControl));
+    order_as_listed(doc.block_records, s.listed_by(tc::kBlockControl));
+    order_as_listed(doc.text_styles, s.listed_by(tc::kStyleControl));
+    order_as_listed(doc.line_types, s.listed_by(tc::kLTypeControl));
+    order_as_listed(doc.dim_styles, s.listed_by(tc::kDimStyleControl));
+    order_as_listed(doc.views, s.listed_by(tc::kViewControl));
+    order_as_listed(doc.ucss, s.listed_by(tc::kUcsControl));
+    order_as_listed(doc.vports, s.listed_by(tc::kVPortControl));
+    order_as_listed(doc.app_ids, s.listed_by(tc::kAppIdControl));
+    order_as_listed(doc.vx_table, s.listed_by(tc::kVxControl));
     fit_to_records(doc.layers, doc.block_records, doc.text_styles, doc.line_types, doc.dim_styles, doc.views,
                    doc.ucss, doc.vports, doc.app_ids, doc.vx_table);
     doc.objects.clear();

@@ -17,8 +17,24 @@ namespace {
 namespace tc = type_code;
 
 struct Decoded {
-    std::variant<std::monostate, tables::BlockControlData, tables::VxControlData, ParsedData> value;
+    std::variant<std::monostate, tables::TableControlData, tables::BlockControlData, tables::VxControlData, ParsedData>
+        value;
 };
+
+// A control object that holds nothing but the list of its table's records.
+bool lists_only(std::uint16_t type) {
+    switch (type) {
+    case tc::kLayerControl:
+    case tc::kStyleControl:
+    case tc::kLTypeControl:
+    case tc::kViewControl:
+    case tc::kUcsControl:
+    case tc::kVPortControl:
+    case tc::kAppIdControl:
+    case tc::kDimStyleControl: return true;
+    default: return false;
+    }
+}
 
 Decoded decode_table_record(std::uint16_t type, DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     Decoded d;
@@ -35,7 +51,9 @@ Decoded decode_table_record(std::uint16_t type, DwgMergedReader& r, DwgVersion d
     case tc::kDimStyle: d.value = ParsedData(tables::read_record<tables::DimStyleData>(r, dwg)); break;
     case tc::kVxControl: d.value = tables::read_vx_control(r); break;
     case tc::kVxTableRecord: d.value = ParsedData(tables::read_vx_table_record(r)); break;
-    default: break;
+    default:
+        if (lists_only(type)) d.value = tables::read_table_control(r);
+        break;
     }
     return d;
 }
@@ -93,7 +111,7 @@ void read_table_records(BuildState& s) {
     // The drawing's own VX records replace whatever the new document holds.
     doc.vx_table = Table<VxTableRecord>();
     doc.vx_table.set_handle(doc.header.vx_table_control);
-    s.vx_control_entries.clear();
+    s.control_entries.clear();
 
     const bool raw_all = env_present("PLOTWERK_RAW_ALL");
     // Room for every table record at once: an entry is large, and the list
@@ -130,6 +148,9 @@ void read_table_records(BuildState& s) {
         Decoded decoded;
         const std::optional<std::string> panic = unwound([&] { decoded = decode_table_record(type, r, dwg, dxf); });
         auto err = r.check_error();
+        // The list of a control that keeps nothing else only orders its
+        // table: one that does not read leaves the table in handle order.
+        if ((!err || panic) && lists_only(type)) continue;
         if (!err || panic) {
             const std::string reason = !err ? err.error().to_string() : *panic;
             failed("record-decode-failed",
@@ -137,12 +158,14 @@ void read_table_records(BuildState& s) {
                                hex_handle(e.handle), e.type, reason));
             continue;
         }
-        if (auto* control = std::get_if<tables::BlockControlData>(&decoded.value)) {
-            s.block_control_entries = control->entries;
-            if (!control->model_space.is_null()) doc.header.model_space_block_record = control->model_space;
-            if (!control->paper_space.is_null()) doc.header.paper_space_block_record = control->paper_space;
+        if (auto* control = std::get_if<tables::TableControlData>(&decoded.value)) {
+            s.control_entries.insert_or_assign(e.type, std::move(control->entries));
+        } else if (auto* block = std::get_if<tables::BlockControlData>(&decoded.value)) {
+            s.control_entries.insert_or_assign(e.type, block->entries);
+            if (!block->model_space.is_null()) doc.header.model_space_block_record = block->model_space;
+            if (!block->paper_space.is_null()) doc.header.paper_space_block_record = block->paper_space;
         } else if (auto* vx = std::get_if<tables::VxControlData>(&decoded.value)) {
-            s.vx_control_entries = vx->entries;
+            s.control_entries.insert_or_assign(e.type, std::move(vx->entries));
         } else if (auto* data = std::get_if<ParsedData>(&decoded.value)) {
             ParsedEntry entry{own, std::move(*data)};
             register_names(s.names, entry);

@@ -3,7 +3,8 @@
 // gives the header, classes, handles and objects sections, the section
 // readers decode the first three, and the builder does the rest. The
 // least entry point the builder's corpus tests and benchmark need until
-// the reader front end drives the builder itself.
+// the reader front end drives the builder itself; the object reader alone
+// lets a test read the file's records as they stand.
 
 #include <cstddef>
 #include <memory>
@@ -24,7 +25,15 @@ struct BuiltFile {
     std::size_t handles = 0;
 };
 
-inline DxfResult<BuiltFile> build_dwg_file(std::shared_ptr<const std::vector<std::byte>> file) {
+// The file's sections read up to its object reader: the header and the
+// classes go into `doc`.
+struct OpenedFile {
+    DwgObjectReader reader;
+    std::size_t objects_size = 0;
+    std::size_t handles = 0;
+};
+
+inline DxfResult<OpenedFile> open_dwg_file(std::shared_ptr<const std::vector<std::byte>> file, CadDocument& doc) {
     DwgContainerReader container(file, false);
     auto info = container.read_file_header();
     if (!info) return std::unexpected(info.error());
@@ -54,15 +63,23 @@ inline DxfResult<BuiltFile> build_dwg_file(std::shared_ptr<const std::vector<std
     for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*handle_bytes))
         offsets[h] = static_cast<std::uint64_t>(location - base);
 
-    BuiltFile out{CadDocument(), {}, objects->size(), offsets.size()};
-    CadDocument& doc = out.document;
+    const std::size_t objects_size = objects->size(), handles = offsets.size();
     doc.header = std::move(*header);
     doc.version = *version;
     doc.classes = DxfClassCollection();
     for (DxfClass& c : classes->classes) doc.classes.add_or_update(std::move(c));
     auto reader = DwgObjectReader::with_encoding(std::move(*objects), *version, std::move(offsets), encoding);
     if (!reader) return std::unexpected(reader.error());
-    out.outcome = DwgDocumentBuilder(std::move(*reader), false).build(doc);
+    return OpenedFile{std::move(*reader), objects_size, handles};
+}
+
+inline DxfResult<BuiltFile> build_dwg_file(std::shared_ptr<const std::vector<std::byte>> file) {
+    BuiltFile out;
+    auto opened = open_dwg_file(std::move(file), out.document);
+    if (!opened) return std::unexpected(opened.error());
+    out.objects_size = opened->objects_size;
+    out.handles = opened->handles;
+    out.outcome = DwgDocumentBuilder(std::move(opened->reader), false).build(out.document);
     return out;
 }
 

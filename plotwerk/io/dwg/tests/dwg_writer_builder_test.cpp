@@ -26,7 +26,7 @@ std::set<std::string> names(const Table<T>& table) {
 std::map<std::string, int> entity_kinds(const CadDocument& doc) {
     std::map<std::string, int> out;
     for (const SharedEntity& e : doc.entities)
-        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) ++out[std::string(e->entity_type())];
+        if (!is_block_marker(*e)) ++out[std::string(e->entity_type())];
     return out;
 }
 

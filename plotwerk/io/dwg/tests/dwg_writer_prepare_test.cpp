@@ -518,7 +518,7 @@ TEST(DwgWriterPerf, TimingLines) {
                              " encoding=4\n", "[perf] dwg-write total="})
         EXPECT_NE(err.find(part), std::string::npos) << part << "\n" << err;
     std::size_t entities = 0;
-    for (const auto& e : f.doc.entities) entities += !e->get_if<Block>() && !e->get_if<BlockEnd>();
+    for (const auto& e : f.doc.entities) entities += !is_block_marker(*e);
     EXPECT_NE(err.find(" version=AC1021 entities=" + std::to_string(entities) + " objects="), std::string::npos) << err;
     EXPECT_EQ(err.find("version=Unknown"), std::string::npos);
     EXPECT_EQ(err.find("[perf] dwg-write total="), err.rfind("[perf] dwg-write total="));

@@ -130,7 +130,7 @@ std::string read_error(const Bytes& file) {
 std::vector<std::string> kinds(const CadDocument& doc) {
     std::vector<std::string> out;
     for (const SharedEntity& e : doc.entities)
-        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) out.emplace_back(e->entity_type());
+        if (!is_block_marker(*e)) out.emplace_back(e->entity_type());
     return out;
 }
 

@@ -98,7 +98,7 @@ void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnap
         use(b.block_end_handle);
     }
     for (const SharedEntity& e : doc.entities) {
-        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) use(e->handle());
+        if (!is_block_marker(*e)) use(e->handle());
         for_each_sub_record_handle(*e, use);
     }
     for (const auto& [key, obj] : doc.objects) use(obj.handle());

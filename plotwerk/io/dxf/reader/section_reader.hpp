@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     std::vector<SectionRecoveryError> recovery_errors;
     DxfStreamReader& stream;
     std::uint64_t records_read = 0;
+    // Where in its table the table record read last went: the table loop
+    // puts the records in the file's order by it.
+    std::optional<std::size_t> placed;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };

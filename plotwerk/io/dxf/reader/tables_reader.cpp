@@ -106,7 +106,7 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     const Handle handle = layer.handle;
-    doc.layers.add_or_replace(std::move(layer));
+    section.placed = doc.layers.add_or_replace(std::move(layer));
     if (dictionary) doc.extension_dictionaries.insert_or_assign(handle, *dictionary);
     return finish_record(section, doc, handle);
 }
@@ -182,8 +182,9 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;
     if (dictionary && !kept.is_null()) doc.extension_dictionaries.insert_or_assign(kept, *dictionary);
     if (!existing) {
-        (void)doc.block_records.add(std::move(record));
+        if (doc.block_records.add(std::move(record))) section.placed = doc.block_records.size() - 1;
     } else {
+        section.placed = static_cast<std::size_t>(existing - &*doc.block_records.begin());
         // A taken name (the document's own space records among them) merges
         // into the record already there.
         if (!record.handle.is_null()) existing->handle = record.handle;

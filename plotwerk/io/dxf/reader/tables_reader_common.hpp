@@ -2,10 +2,13 @@
 // Pieces the symbol-table readers share: the value views of table records,
 // the record and table loops, and the whole-point rule.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
@@ -135,14 +138,40 @@ DxfResult<void> read_one_record(SectionReader& section, Read&& read) {
     return r;
 }
 
+// The records read, at the positions they went to (in the order read),
+// take the file's order after the others (those of the new drawing that the
+// file does not name), which keep theirs: a record that replaced one of the
+// new drawing's kept its place until now.
+template <typename Record>
+void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed) {
+    std::vector<std::size_t> rank(table.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (placed[i] < rank.size() && rank[placed[i]] == SIZE_MAX) rank[placed[i]] = i;
+    std::vector<std::size_t> order(table.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto key = [&](std::size_t pos) {
+        return rank[pos] == SIZE_MAX ? std::pair{0, pos} : std::pair{1, rank[pos]};
+    };
+    if (std::ranges::is_sorted(order, {}, key)) return;
+    std::ranges::sort(order, {}, key);
+    table.reorder(order);
+}
+
 // The loop every table shares: a code-0 "ENDTAB" or the end of the stream
 // ends it; a code-0 pair with the record name reads a record; a code-5
 // pair outside the records is the table's own handle (also its control
 // handle in the header); every other pair goes to other (which may read a
-// group) and is otherwise dropped.
+// group) and is otherwise dropped. The table ends in the order the file
+// lists its records.
 template <typename Record, typename ReadRecord, typename Other>
 DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
+    std::vector<std::size_t> placed;
+    struct InFileOrder {
+        Table<Record>& table;
+        const std::vector<std::size_t>& placed;
+        ~InFileOrder() { order_as_read(table, placed); }
+    } in_file_order{table, placed};
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -150,8 +179,11 @@ DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Ha
         DxfCodePair& p = **pair;
         if (p.code == 0) {
             if (p.value == "ENDTAB") return {};
-            if (p.value == record_name)
+            if (p.value == record_name) {
+                section.placed.reset();
                 if (auto r = read_one_record(section, read_record); !r) return r;
+                if (section.placed) placed.push_back(*section.placed);
+            }
             continue;
         }
         if (p.code == 5) {

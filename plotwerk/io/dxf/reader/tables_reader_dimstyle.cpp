@@ -96,15 +96,10 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    if (d.dimtxsty_handle && !d.dimtxsty_handle->is_null()) {
-        for (const TextStyle& s : doc.text_styles)
-            if (s.handle == *d.dimtxsty_handle) {
-                d.text_style_name = s.name;
-                break;
-            }
-    }
+    if (d.dimtxsty_handle)
+        if (const TextStyle* s = doc.text_styles.with_handle(*d.dimtxsty_handle)) d.text_style_name = s->name;
     doc.claim_handle(d.handle);
-    doc.dim_styles.add_or_replace(std::move(d));
+    section.placed = doc.dim_styles.add_or_replace(std::move(d));
     add_saturating(section.records_read, 1);
     RecordedXData recorded = stream.take_recorded_xdata();
     stream.record_xdata(false);
@@ -153,7 +148,7 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     axes.points[1].apply(u.x_axis);
     axes.points[2].apply(u.y_axis);
     const Handle handle = u.handle;
-    doc.ucss.add_or_replace(std::move(u));
+    section.placed = doc.ucss.add_or_replace(std::move(u));
     return finish_record(section, doc, handle);
 }
 
@@ -217,7 +212,7 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
     ucs.points[1].apply(v.ucs_x_axis);
     ucs.points[2].apply(v.ucs_y_axis);
     const Handle handle = v.handle;
-    doc.views.add_or_replace(std::move(v));
+    section.placed = doc.views.add_or_replace(std::move(v));
     return finish_record(section, doc, handle);
 }
 

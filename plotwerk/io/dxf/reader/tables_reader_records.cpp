@@ -30,7 +30,7 @@ DxfResult<void> read_appid(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     const Handle handle = app.handle;
-    doc.app_ids.add_or_replace(std::move(app));
+    section.placed = doc.app_ids.add_or_replace(std::move(app));
     return finish_record(section, doc, handle);
 }
 
@@ -122,7 +122,7 @@ DxfResult<void> read_vport(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     const Handle handle = v.handle;
-    doc.vports.add_allow_duplicate(std::move(v));
+    section.placed = doc.vports.add_allow_duplicate(std::move(v));
     return finish_record(section, doc, handle);
 }
 
@@ -219,7 +219,7 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     const Handle handle = t.handle;
-    doc.line_types.add_or_replace(std::move(t));
+    section.placed = doc.line_types.add_or_replace(std::move(t));
     return finish_record(section, doc, handle);
 }
 
@@ -278,8 +278,8 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     const Handle handle = s.handle;
-    if (s.name.empty()) doc.text_styles.add_allow_duplicate(std::move(s));
-    else doc.text_styles.add_or_replace(std::move(s));
+    if (s.name.empty()) section.placed = doc.text_styles.add_allow_duplicate(std::move(s));
+    else section.placed = doc.text_styles.add_or_replace(std::move(s));
     return finish_record(section, doc, handle);
 }
 

@@ -24,8 +24,6 @@ void raise_above(std::uint64_t& m, Handle h) noexcept {
     if (h.value >= m) m = saturating_add(h.value, 1);
 }
 
-bool is_block_frame(const EntityType& e) noexcept { return e.tag() == 18 || e.tag() == 19; }
-
 template <typename F>
 void for_each_name_table(const CadDocument& doc, F&& f) {
     f(doc.layers);
@@ -53,7 +51,7 @@ bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
 Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions) {
     std::uint64_t m = doc.next_handle;
     for (const SharedEntity& e : doc.entities) {
-        if (is_block_frame(*e)) continue;
+        if (is_block_marker(*e)) continue;
         raise_above(m, e->handle());
         if (attribute_definitions && e->get_if<AttributeDefinition>()) attribute_definitions->insert(e->handle());
         // Stored sub-record handles are written too, so the seed must lie

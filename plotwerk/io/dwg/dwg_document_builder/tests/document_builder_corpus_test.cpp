@@ -13,9 +13,12 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -87,6 +90,33 @@ bool same_entity(const EntityType& a, const EntityType& b) {
     return x == y;
 }
 
+// What a block header record of the file says of its block's order: its
+// own list of the block's entities (R2004 on), or the chain of next-entity
+// links from its first entity to its last (R13 to R2000).
+std::vector<Handle> file_order(const DwgObjectReader& reader, Handle block) {
+    const auto offset = reader.offset_of(block);
+    if (!offset) return {};
+    auto record = reader.read_record_at(*offset);
+    if (!record || record->type_code != type_code::kBlockHeader) return {};
+    (void)read_common_non_entity_data(reader, record->reader, type_code::kBlockHeader);
+    const auto header = object_reader::tables::read_record<object_reader::tables::BlockHeaderData>(
+        record->reader, reader.dwg_version());
+    if (reader.dwg_version() >= DwgVersion::AC18) return header.owned_entities;
+    std::vector<Handle> chain;
+    HandleSet seen;
+    for (std::optional<Handle> h = header.first_entity; h && !h->is_null() && header.last_entity;) {
+        const auto at = reader.offset_of(*h);
+        if (!seen.insert(*h).second || !at) break;
+        auto entity = reader.read_record_at(*at);
+        if (!entity || !type_code::is_entity_code(static_cast<std::int16_t>(entity->type_code))) break;
+        const EntityCommonData common = read_common_entity_data(reader, entity->reader, entity->type_code);
+        chain.push_back(*h);
+        if (*h == *header.last_entity) break;
+        h = common.next_entity.value_or(Handle(h->value + 1));
+    }
+    return chain;
+}
+
 TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
     auto file = corpus_test::corpus_file(GetParam());
     if (!file) GTEST_SKIP() << "corpus not present";
@@ -140,19 +170,22 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
         const Handle owner = e->common().owner_handle;
         const bool exists = records.contains(owner) || doc.entity_index.contains(owner) || doc.objects.contains(owner);
         EXPECT_TRUE(exists) << e->entity_type() << " " << e->handle().to_string() << " owner " << owner.to_string();
-        if (records.contains(owner) && !e->get_if<Block>() && !e->get_if<BlockEnd>()) owned[owner].push_back(e->handle());
+        if (records.contains(owner) && !is_block_marker(*e)) owned[owner].push_back(e->handle());
     }
     const bool chained = doc.version <= DxfVersion::AC1015;
+    CadDocument header_only;
+    auto opened = testing::open_dwg_file(file, header_only);
+    ASSERT_TRUE(opened) << opened.error().to_string();
     for (const BlockRecord& b : doc.block_records) {
         const std::vector<Handle>& mine = owned[b.handle];
+        const std::vector<Handle> in_file = file_order(opened->reader, b.handle);
         if (!chained) {
             // R2004 on: the order of the block record's own list, then any
             // entities it does not name in the entity-list order.
             HandleSet members(mine.begin(), mine.end()), placed;
             std::vector<Handle> expected;
-            if (auto it = doc.block_owned_handles.find(b.handle); it != doc.block_owned_handles.end())
-                for (const Handle h : it->second)
-                    if (members.contains(h) && placed.insert(h).second) expected.push_back(h);
+            for (const Handle h : in_file)
+                if (members.contains(h) && placed.insert(h).second) expected.push_back(h);
             for (const Handle h : mine)
                 if (placed.insert(h).second) expected.push_back(h);
             EXPECT_EQ(b.entity_handles, expected) << b.name;
@@ -164,10 +197,8 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
         std::sort(sorted_list.begin(), sorted_list.end());
         std::sort(sorted_mine.begin(), sorted_mine.end());
         EXPECT_EQ(sorted_list, sorted_mine) << b.name;
-        auto chain = doc.block_entity_order.find(b.handle);
-        ASSERT_NE(chain, doc.block_entity_order.end()) << b.name;
-        ASSERT_LE(chain->second.size(), b.entity_handles.size()) << b.name;
-        EXPECT_TRUE(std::equal(chain->second.begin(), chain->second.end(), b.entity_handles.begin())) << b.name;
+        ASSERT_LE(in_file.size(), b.entity_handles.size()) << b.name;
+        EXPECT_TRUE(std::equal(in_file.begin(), in_file.end(), b.entity_handles.begin())) << b.name;
     }
 
     // A second build gives the same document.

@@ -61,8 +61,9 @@ TEST(DwgBuilderPasses, BlockNamesAreRepaired) {
     s.object(49, cut, block_header("*U7", 0x98, 0x99, {}, 0, true));
     Built b = build(s);
 
-    EXPECT_EQ(names_of(b.doc.block_records), (std::vector<std::string>{"*Model_Space0", "*Paper_Space", "Door", "*T12",
-                                                                       "*T1", "*D3", "*MODEL_SPACE", "*U7"}));
+    // In the block control's order.
+    EXPECT_EQ(names_of(b.doc.block_records), (std::vector<std::string>{"*Model_Space0", "*Paper_Space", "Door", "*D3",
+                                                                       "*T12", "*T1", "*MODEL_SPACE", "*U7"}));
     EXPECT_FALSE(b.doc.block_records.get("Door")->anonymous);
     EXPECT_TRUE(b.doc.block_records.get("*U7")->anonymous);
     EXPECT_EQ(b.doc.header.model_space_block_record, Handle(0x34));
@@ -199,8 +200,6 @@ TEST(DwgBuilderPasses, R2000ChainsOrderTheBlocks) {
     s.entity(19, a, line_body(1));
     Built b = build(s);
     EXPECT_EQ(b.doc.block_records.get("*Model_Space")->entity_handles,
-              (std::vector<Handle>{Handle(0xA2), Handle(0xA0), Handle(0xA1)}));
-    EXPECT_EQ(b.doc.block_entity_order.at(Handle(0x1F)),
               (std::vector<Handle>{Handle(0xA2), Handle(0xA0), Handle(0xA1)}));
 }
 

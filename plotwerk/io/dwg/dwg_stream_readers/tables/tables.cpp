@@ -99,11 +99,17 @@ LinetypeData read_linetype(DwgMergedReader& r, DwgVersion dwg) {
     return d;
 }
 
-BlockControlData read_block_control(DwgMergedReader& r) {
-    BlockControlData d;
+TableControlData read_table_control(DwgMergedReader& r) {
+    TableControlData d;
     const std::int64_t n = r.read_count();
     d.count = static_cast<std::int32_t>(n);
     for (std::int64_t i = 0; i < n; ++i) d.entries.push_back(read_h(r));
+    return d;
+}
+
+BlockControlData read_block_control(DwgMergedReader& r) {
+    BlockControlData d;
+    static_cast<TableControlData&>(d) = read_table_control(r);
     d.model_space = read_h(r);
     d.paper_space = read_h(r);
     return d;

@@ -79,9 +79,14 @@ struct LinetypeData {
     friend bool operator==(const LinetypeData&, const LinetypeData&) = default;
 };
 
-struct BlockControlData {
+// A table control object: the records of its table, in the table's order.
+struct TableControlData {
     std::vector<Handle> entries;
     std::int32_t count = 0;
+};
+
+// The block control lists the space blocks apart from the others.
+struct BlockControlData : TableControlData {
     Handle model_space, paper_space;
 };
 
@@ -228,9 +233,11 @@ D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf = DxfVersion::U
 
 // The records whose layout differs from that: LTYPE decodes its dash texts
 // from the strings area, APPID keeps its flags packed, the control objects
-// hold handle lists and VX records no flags.
+// hold handle lists (what follows the list of the LTYPE and DIMSTYLE
+// controls is not read) and VX records no flags.
 LinetypeData read_linetype(DwgMergedReader& r, DwgVersion dwg);
 AppIdData read_appid(DwgMergedReader& r, DwgVersion dwg);
+TableControlData read_table_control(DwgMergedReader& r);
 BlockControlData read_block_control(DwgMergedReader& r);
 VxControlData read_vx_control(DwgMergedReader& r);
 VxTableRecordData read_vx_table_record(DwgMergedReader& r);

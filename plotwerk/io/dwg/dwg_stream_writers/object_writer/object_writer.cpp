@@ -30,8 +30,6 @@ constexpr std::size_t kRecordRoom = 128;
 // The model-space size from which its extents are found on a helper thread.
 constexpr std::size_t kExtentsOnHelper = 16384;
 
-bool is_block_delimiter(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
-
 void raise_to(std::uint64_t& next, Handle h) {
     if (h.value != 0 && h.value != std::numeric_limits<std::uint64_t>::max()) next = std::max(next, h.value + 1);
 }
@@ -39,16 +37,6 @@ void raise_to(std::uint64_t& next, Handle h) {
 template <typename T>
 void raise_over_table(std::uint64_t& next, const Table<T>& table) {
     for (const T& r : table) raise_to(next, r.handle);
-}
-
-Handle find_paper_space_block(const CadDocument& doc) {
-    const Handle wanted = doc.header.paper_space_block_record;
-    for (const BlockRecord& b : doc.block_records)
-        if (b.handle == wanted && !wanted.is_null() && b.is_paper_space()) return b.handle;
-    if (const BlockRecord* b = doc.block_records.get("*Paper_Space")) return b->handle;
-    for (const BlockRecord& b : doc.block_records)
-        if (b.is_paper_space()) return b.handle;
-    return Handle{};
 }
 
 // Owner -> its extension dictionary: a dictionary owned by anything but
@@ -127,7 +115,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
             for (const SharedEntity& e : entities) {
                 if (e->get_if<Insert>()) found.inserts.push_back(e.get());
                 if (e->get_if<Light>()) found.lights = true;
-                if (!is_block_delimiter(*e)) {
+                if (!is_block_marker(*e)) {
                     raise_to(found.next, e->handle());
                     raise_to(found.next, Handle(largest_owned_handle(*e)));
                 }
@@ -171,7 +159,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     }
     w.next_handle = next;
 
-    w.paper_space_block = find_paper_space_block(doc);
+    w.paper_space_block = find_paper_space_block(doc.block_records, doc.header.paper_space_block_record);
     // Room for the section at about kRecordRoom bytes a record, so that a
     // large section does not move while it grows, which holds it twice for
     // a moment; room not written to costs no memory.
@@ -411,6 +399,14 @@ double extent_max(double a, double b) {
 }
 
 }  // namespace
+
+Handle find_paper_space_block(const Table<BlockRecord>& blocks, Handle wanted) {
+    if (const BlockRecord* b = blocks.with_handle(wanted); b && b->is_paper_space()) return wanted;
+    if (const BlockRecord* b = blocks.get("*Paper_Space")) return b->handle;
+    for (const BlockRecord& b : blocks)
+        if (b.is_paper_space()) return b.handle;
+    return Handle{};
+}
 
 void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& e) {
     const BoundingBox3D b = e.bounding_box();

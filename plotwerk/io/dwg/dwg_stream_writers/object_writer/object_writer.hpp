@@ -384,6 +384,11 @@ private:
 // The upper-cased key under which the tables hold the model-space record.
 inline constexpr std::string_view kModelSpaceName = "*Model_Space";
 
+// The active paper space: `wanted` while it names a paper-space block
+// record, else the record "*Paper_Space", else the first paper space of the
+// table, else none.
+Handle find_paper_space_block(const Table<BlockRecord>& blocks, Handle wanted);
+
 // Grows the model-space extents by an entity's box (a NaN loses).
 void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& entity);
 // Whether header extents are finite, below 1e20 and ordered; the header

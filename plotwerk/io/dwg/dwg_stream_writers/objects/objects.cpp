@@ -294,11 +294,7 @@ void DwgObjectWriter::write_layout(const Layout& l) {
     // The model layout's last active viewport is the active viewport
     // configuration, a table record.
     const Handle active = l.last_active_viewport;
-    const auto names_configuration = [&] {
-        return std::any_of(document->vports.begin(), document->vports.end(),
-                           [&](const VPort& v) { return v.handle == active; });
-    };
-    if (is_writable_object(active) || (!active.is_null() && names_configuration())) d.last_active_viewport = active;
+    if (is_writable_object(active) || document->vports.with_handle(active)) d.last_active_viewport = active;
     d.base_ucs = l.base_ucs_handle, d.named_ucs = l.named_ucs_handle;
     object_walk::Writing io{merged, version, dxf_version};
     object_walk::layout_fields(io, d);

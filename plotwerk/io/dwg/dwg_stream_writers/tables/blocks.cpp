@@ -38,8 +38,7 @@ std::string DwgObjectWriter::dwg_block_name(const BlockRecord& b) const {
     if (b.is_paper_space()) {
         if (b.handle == paper_space_block) return "*Paper_Space";
         if (support::text::equals_ignore_ascii_case(b.name, "*Paper_Space"))
-            for (const BlockRecord& other : document->block_records)
-                if (other.handle == paper_space_block && !paper_space_block.is_null()) return other.name;
+            if (const BlockRecord* active = document->block_records.with_handle(paper_space_block)) return active->name;
     }
     return anonymous_name(b, b.name);
 }
