@@ -50,7 +50,7 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
             failed = std::move(fresh.error());
             return;
         }
-        doc.notifications.notify(kNotificationInfo, sub_record_in_use_note(entity, h, *fresh));
+        doc.notifications.notify_new_handle(sub_record_in_use_note(entity, h, *fresh));
         h = *fresh;
         seen.insert(h);
     });
@@ -65,8 +65,6 @@ constexpr std::string_view kInUse = " already in use; renumbered to ";
 std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh) {
     return fmt::format("{} handle {:X}{}{:X}", what, old.value, kInUse, fresh.value);
 }
-
-bool is_handle_in_use_note(std::string_view message) { return message.find(kInUse) != std::string_view::npos; }
 
 std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh) {
     const char* kind = owner.get_if<Insert>()       ? "Insert"
@@ -167,7 +165,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     if (!h.is_null() && entity_index.contains(h) && !is_block_marker(entity)) {
         auto fresh = allocate_handle();
         if (!fresh) return std::unexpected(fresh.error());
-        notifications.notify(kNotificationInfo, handle_in_use_note("Entity", h, *fresh));
+        notifications.notify_new_handle(handle_in_use_note("Entity", h, *fresh));
         entity.set_handle(*fresh);
         return *fresh;
     }

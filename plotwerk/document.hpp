@@ -77,14 +77,12 @@ private:
 // The note of a record that takes a new handle because another record holds
 // its own: "{what} handle {old} already in use; renumbered to {fresh}", the
 // handles in upper-case hexadecimal ("Entity handle 2A already in use;
-// renumbered to 3F").
+// renumbered to 3F"). Told with NotificationCollection::notify_new_handle.
 std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh);
 // The note of a record written with an entity (an attribute, a vertex, a
 // SEQEND) that takes a new handle: "Insert 210: record handle 211 already in
 // use; renumbered to 215" ("3D polyline", "Polyface mesh").
 std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh);
-// Whether a notification is one of the two above.
-bool is_handle_in_use_note(std::string_view message);
 
 class CadDocument {
 public:

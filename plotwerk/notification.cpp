@@ -19,17 +19,17 @@ std::string truncate_message(std::string message) {
     return message;
 }
 
-void NotificationCollection::notify(std::uint8_t kind, std::string message) {
+void NotificationCollection::notify(std::uint8_t kind, std::string message, NoteSubject subject) {
     if (items_.size() >= kMaxNotifications) {
         dropped_ = saturating_add(dropped_, 1);
         if (kind == kNotificationError) dropped_errors_ = saturating_add(dropped_errors_, 1);
         return;
     }
-    items_.push_back({truncate_message(std::move(message)), kind});
+    items_.push_back({truncate_message(std::move(message)), kind, subject});
 }
 
 void NotificationCollection::extend(NotificationCollection&& other) {
-    for (auto& n : other.items_) notify(n.kind, std::move(n.message));
+    for (auto& n : other.items_) notify(n.kind, std::move(n.message), n.subject);
     dropped_ = saturating_add(dropped_, other.dropped_);
     dropped_errors_ = saturating_add(dropped_errors_, other.dropped_errors_);
     other.items_.clear();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plotwerk {
@@ -16,9 +17,15 @@ inline constexpr std::uint8_t kNotificationUnsupported = 0;
 inline constexpr std::uint8_t kNotificationInfo = 2;
 inline constexpr std::uint8_t kNotificationError = 3;
 
+// What a note tells of, for a caller that passes some notes on: a record
+// put under a new handle because another record holds its own is the one a
+// user is told of; the others are the reader's bookkeeping.
+enum class NoteSubject : std::uint8_t { reading, new_handle };
+
 struct Notification {
     std::string message;
     std::uint8_t kind = 0;
+    NoteSubject subject = NoteSubject::reading;
     friend bool operator==(const Notification&, const Notification&) = default;
 };
 
@@ -27,7 +34,9 @@ public:
     static constexpr std::size_t kMaxNotifications = 1000;
     static constexpr std::size_t kMaxMessageChars = 2000;
 
-    void notify(std::uint8_t kind, std::string message);
+    void notify(std::uint8_t kind, std::string message, NoteSubject subject = NoteSubject::reading);
+    // An information note of a record put under a new handle.
+    void notify_new_handle(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::new_handle); }
     // Takes every notification of other through notify, then adds its two
     // dropped counters (saturating).
     void extend(NotificationCollection&& other);

@@ -88,7 +88,7 @@ std::string about_input(const fs::path& input, const std::string& message) {
 // a new handle (`only_new_handles`), the others being its own bookkeeping.
 void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles) {
     for (const plotwerk::Notification& n : notes.notifications()) {
-        if (only_new_handles && !plotwerk::is_handle_in_use_note(n.message)) continue;
+        if (only_new_handles && n.subject != plotwerk::NoteSubject::new_handle) continue;
         const std::string line = n.message + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

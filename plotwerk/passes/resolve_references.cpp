@@ -110,7 +110,7 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
         const Handle old_handle = e.handle();
         if (!records.contains(old_handle) || is_block_marker(e)) continue;
         const Handle h = counter_allocation(doc);
-        doc.notifications.notify(kNotificationInfo, handle_in_use_note("Entity", old_handle, h));
+        doc.notifications.notify_new_handle(handle_in_use_note("Entity", old_handle, h));
         moved.insert_or_assign(old_handle, h);
         SharedEntity& slot = doc.entities[i];
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
@@ -188,7 +188,7 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
         for_each_sub_record_handle(entity, [&](Handle& h) {
             if (any && repeated(h)) {
                 const Handle fresh = counter_allocation(doc);
-                doc.notifications.notify(kNotificationInfo, sub_record_in_use_note(entity, h, fresh));
+                doc.notifications.notify_new_handle(sub_record_in_use_note(entity, h, fresh));
                 h = fresh;
             }
             if (sharing && !h.is_null()) seen.insert(h);

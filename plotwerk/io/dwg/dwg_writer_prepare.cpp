@@ -559,8 +559,8 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
             return false;
         }
         const std::string note = note_of(h, *fresh);
-        if (notes) notes->notify(kNotificationInfo, note);
-        doc.notifications.notify(kNotificationInfo, note);
+        if (notes) notes->notify_new_handle(note);
+        doc.notifications.notify_new_handle(note);
         h = *fresh;
         return true;
     };

@@ -238,7 +238,7 @@ DxfResult<void> ObjectFiler::finish() {
         auto fresh = doc_.allocate_handle();
         if (!fresh) return std::unexpected(std::move(fresh.error()));
         if (const Handle read = object.handle(); !read.is_null())
-            doc_.notifications.notify(kNotificationInfo, handle_in_use_note("Object", read, *fresh));
+            doc_.notifications.notify_new_handle(handle_in_use_note("Object", read, *fresh));
         place(*fresh, std::move(object), type_name);
     }
     waiting_.clear();
