@@ -223,7 +223,6 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     doc.entities.reserve(reserve);
     doc.entity_index.reserve(reserve);
 
-    const DefaultEntrySnapshot defaults = DefaultEntrySnapshot::take(doc);
     ReadState st;
     stream.keep_bad_values(failsafe_);
     // A problem that ends the loop in failsafe mode.
@@ -311,7 +310,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     doc.synchronize_handle_allocator();
-    rehandle_colliding_default_entries(doc, defaults);
+    passes::make_way_for_the_file(doc);
     // Only a drawing whose handles ran out fails here; a failsafe read
     // keeps such entities on the layers it has.
     if (auto layers = add_undeclared_layers(doc); !layers && !failsafe_) return std::unexpected(std::move(layers.error()));
