@@ -50,10 +50,11 @@ bool names_an_object(const CadDocument& d, Handle h, std::string_view kind) {
     return o && o->dxf_name() == kind;
 }
 
-// The handles a new drawing gives its own records, held by records of the
-// file: a table control (B: the viewport entity header table's), a table
-// record (20: the active viewport's), an object (21: the group
-// dictionary's, in a file without objects; C: the root dictionary's).
+// The handles a new drawing gives its own records, held by the file's block
+// begins and ends, a line, a table control and an xrecord: a table
+// control's (B: the viewport entity header table's), a table record's (20:
+// the active viewport's), an object's (21: the group dictionary's, in a
+// file without objects; C: the root dictionary's).
 TEST(FileHandles, TheFileKeepsTheHandlesOfANewDrawingsRecordsThroughDwg) {
     struct Case {
         const char* name;
@@ -82,6 +83,12 @@ TEST(FileHandles, TheFileKeepsTheHandlesOfANewDrawingsRecordsThroughDwg) {
              return group && *group != Handle(0x21) && *group == d.header.acad_group_dictionary &&
                     names_an_object(d, *group, "DICTIONARY");
          }},
+        {"layer table 20",
+         section("TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "20"}, {70, "1"}, {0, "LAYER"}, {5, "50"},
+                                {2, "0"}, {70, "0"}, {62, "7"}, {6, "Continuous"}, {0, "ENDTAB"}})) +
+             model_space("200", "201"),
+         [](const CadDocument& d) { return d.layers.handle(); }, Handle(0x20),
+         [](const CadDocument& d) { return d.header.layers_control == Handle(0x20); }},
         {"line 21", model_space("200", "201", "21"),
          [](const CadDocument& d) { return d.get_entity(Handle(0x21)) ? Handle(0x21) : Handle{}; }, Handle(0x21),
          nullptr},
