@@ -18,8 +18,8 @@ constexpr const char* kHandleExhausted = "handle space exhausted";
 std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
 
 // The records an entity is written with besides its own (an insert's
-// attributes and SEQEND, a 3D polyline's vertices, a polyface mesh's
-// vertices, faces and SEQEND) keep the handles they were read with. They
+// attributes and SEQEND, a 3D polyline's vertices and SEQEND, a polyface
+// mesh's vertices, faces and SEQEND) keep the handles they were read with. They
 // raise the allocator, so that no record read later without a handle takes
 // one of theirs. One that an entity already holds, that is the entity's own
 // or that comes twice in the entity would name two records in the written

@@ -34,7 +34,7 @@ using EntityVariant = std::variant<Point,                     // 0
                                    Box<Ellipse>,              // 4
                                    Polyline,                  // 5
                                    Polyline2D,                // 6
-                                   Polyline3D,                // 7
+                                   Box<Polyline3D>,           // 7
                                    LwPolyline,                // 8
                                    Box<Text>,                 // 9
                                    Box<MText>,                // 10

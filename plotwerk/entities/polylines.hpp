@@ -82,6 +82,8 @@ struct Polyline3D {
     Polyline3DFlags flags{};
     std::uint8_t smooth_surface_type = 0;
     double extra1 = 0, extra2 = 0, extra3 = 0;
+    // The handle of the closing SEQEND record as read; none gets a new one.
+    std::optional<Handle> seqend_handle;
     static Polyline3D make() { return {}; }
     static Polyline3D from_points(std::vector<Vector3> points);
     friend bool operator==(const Polyline3D&, const Polyline3D&) = default;

@@ -1,10 +1,10 @@
 #pragma once
 // The handles of the records an entity is written with besides its own:
-// an insert's attributes and its SEQEND, a 3D polyline's vertices, a
-// polyface mesh's vertices, faces and SEQEND. The model keeps these as read
-// (the others, such as a polygon mesh's vertices or a 3D polyline's SEQEND,
-// take new ones when written), so every count of the handles in use must
-// take them in.
+// an insert's attributes and its SEQEND, a 3D polyline's vertices and
+// SEQEND, a polyface mesh's vertices, faces and SEQEND. The model keeps
+// these as read (the others, such as a polygon mesh's vertices or a 2D
+// polyline's SEQEND, take new ones when written), so every count of the
+// handles in use must take them in.
 
 #include <type_traits>
 
@@ -33,6 +33,7 @@ void for_each_sub_record_handle(E& e, F&& f) {
         if (i->seqend_handle) f(*i->seqend_handle);
     } else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) {
         for (auto& v : p->vertices) f(v.handle);
+        if (p->seqend_handle) f(*p->seqend_handle);
     } else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) {
         for (auto& v : m->vertices) f(v.common.handle);
         for (auto& face : m->faces) f(face.common.handle);
@@ -41,11 +42,11 @@ void for_each_sub_record_handle(E& e, F&& f) {
 }
 
 // Whether the entity is written with a SEQEND whose handle the model does
-// not keep (it takes a new one then): a 3D polyline's always, an insert's
-// with attributes or a polyface mesh's when none was read.
+// not keep (it takes a new one then): an insert's with attributes, a 3D
+// polyline's or a polyface mesh's when none was read.
 inline bool writes_seqend_without_kept_handle(const EntityType& e) {
     if (const Insert* i = e.get_if<Insert>()) return !i->attributes.empty() && !i->seqend_handle;
-    if (e.get_if<Polyline3D>()) return true;
+    if (const Polyline3D* p = e.get_if<Polyline3D>()) return !p->seqend_handle;
     if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) return !m->seqend_handle;
     return false;
 }

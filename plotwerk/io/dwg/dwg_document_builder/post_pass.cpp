@@ -131,9 +131,10 @@ void run_post_pass(BuildState& s) {
         }
         order_owned_records(list, owned_list(s.pending.owned_vertices, h), s.next_entity, pending_vertex_handle);
         attach_vertices(entity, std::move(list));
-        if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>())
-            if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end())
-                mesh->seqend_handle = seqend->second;
+        if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end()) {
+            if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = seqend->second;
+            if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = seqend->second;
+        }
         s.handled = saturating_add(s.handled, 1);
         if (s.visitor) {
             if (auto kept = (*s.visitor)(doc, std::move(entity))) (void)doc.add_loaded_entity(std::move(*kept));

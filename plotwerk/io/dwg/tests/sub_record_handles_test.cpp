@@ -1,6 +1,6 @@
 // The handles of the records an entity is written with besides its own (a
-// 3D polyline's vertices, an insert's attributes and SEQEND), as a DXF file
-// without a handle seed gives them: they are in use from the moment the
+// 3D polyline's vertices and SEQEND, an insert's attributes and SEQEND), as
+// a DXF file without a handle seed gives them: they are in use from the moment the
 // entity is read, so nothing the reader makes or gives a handle to
 // afterwards (lines without handles, default line types, layers for
 // undeclared names, block records, objects) takes one, and one that an
@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
@@ -46,11 +49,14 @@ std::string objects() {
                                    {1, "kept"}, {0, "XRECORD"}, {330, "C"}, {100, "AcDbXrecord"}, {1, "loose"}}));
 }
 
-std::string polyline_3d() {
-    return dxf({{0, "POLYLINE"}, {5, "210"}, {8, "PIPES"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"},
-                {0, "VERTEX"}, {5, "211"}, {8, "RUN-A"}, {10, "1"}, {20, "2"}, {30, "3"}, {70, "32"},
-                {0, "VERTEX"}, {5, "212"}, {8, "RUN-B"}, {10, "4"}, {20, "5"}, {30, "6"}, {70, "32"},
-                {0, "SEQEND"}, {8, "PIPES"}});
+// Its SEQEND has the handle given, or none.
+std::string polyline_3d(std::string_view seqend = {}) {
+    std::string out = dxf({{0, "POLYLINE"}, {5, "210"}, {8, "PIPES"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
+                           {70, "8"}, {0, "VERTEX"}, {5, "211"}, {8, "RUN-A"}, {10, "1"}, {20, "2"}, {30, "3"},
+                           {70, "32"}, {0, "VERTEX"}, {5, "212"}, {8, "RUN-B"}, {10, "4"}, {20, "5"}, {30, "6"},
+                           {70, "32"}, {0, "SEQEND"}});
+    if (!seqend.empty()) out += dxf({{5, seqend}});
+    return out + dxf({{8, "PIPES"}});
 }
 
 std::string attribute(std::string_view handle, std::string_view tag, std::string_view value) {
@@ -297,6 +303,103 @@ TEST(SubRecordHandles, OneThatAnotherRecordHoldsGetsANewHandleWithANotification)
         const CadDocument dwg = testing::via_dwg(read);
         EXPECT_EQ(sub_records(dwg), records);
         EXPECT_EQ(sub_records(testing::via_dxf(read)), records);
+    }
+}
+
+// The handle of the first 3D polyline's SEQEND; none when it keeps none.
+std::optional<Handle> polyline_seqend(const CadDocument& doc) {
+    for (const SharedEntity& e : doc.entities)
+        if (const Polyline3D* p = e->get_if<Polyline3D>()) return p->seqend_handle;
+    return std::nullopt;
+}
+
+// Each SEQEND of the drawing's DXF file as "<handle> of <owner>".
+std::vector<std::string> written_seqends(const CadDocument& doc) {
+    const auto text = io::dxf::writer::DxfWriter{doc}.write_to_vec();
+    EXPECT_TRUE(text) << text.error().to_string();
+    if (!text) return {};
+    const auto pairs = io::dxf::writer::testing::read_pairs(*text);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i] != io::dxf::writer::testing::Pair{0, "SEQEND"}) continue;
+        std::string handle, owner;
+        for (std::size_t k = i + 1; k < pairs.size() && pairs[k].first != 0; ++k) {
+            if (pairs[k].first == 5) handle = pairs[k].second;
+            if (pairs[k].first == 330) owner = pairs[k].second;
+        }
+        out.push_back(handle + " of " + owner);
+    }
+    return out;
+}
+
+std::vector<std::string> new_handle_notes(const CadDocument& doc) {
+    std::vector<std::string> out;
+    for (const Notification& n : doc.notifications.notifications())
+        if (n.subject == NoteSubject::new_handle) out.push_back(n.message);
+    return out;
+}
+
+// A 3D polyline's SEQEND keeps the file's handle through DWG and back, in
+// model space and in a block. One the file gives no handle takes one when
+// first written and keeps that from then on.
+TEST(SubRecordHandles, AThreeDPolylineSeqendKeepsItsHandleThroughDwg) {
+    const std::string with_handle = polyline_3d("213");
+    auto in_block = [](const std::string& records) {
+        return section("BLOCKS", dxf({{0, "BLOCK"}, {5, "300"}, {8, "0"}, {2, "HOLDER"}, {70, "0"}, {10, "0"},
+                                      {20, "0"}, {30, "0"}, {3, "HOLDER"}}) +
+                                     records + dxf({{0, "ENDBLK"}, {5, "301"}, {8, "0"}}));
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<Handle> seqend;  // as read from the DXF file
+    } cases[] = {
+        {"in model space", section("ENTITIES", with_handle), Handle(0x213)},
+        {"in a block", in_block(with_handle), Handle(0x213)},
+        {"without a handle, in model space", section("ENTITIES", polyline_3d()), std::nullopt},
+        {"without a handle, in a block", in_block(polyline_3d()), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1032}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << dxf_version_name(v));
+            CadDocument read = testing::read_dxf_text(kHeader + c.text + kEof);
+            EXPECT_EQ(polyline_seqend(read), c.seqend);
+            EXPECT_EQ(new_handle_notes(read), std::vector<std::string>{});
+            read.version = v;
+            const CadDocument dwg = testing::via_dwg(read);
+            const std::optional<Handle> kept = polyline_seqend(dwg);
+            ASSERT_TRUE(kept);
+            EXPECT_FALSE(kept->is_null());
+            if (c.seqend) {
+                EXPECT_EQ(*kept, *c.seqend);
+            }
+            EXPECT_EQ(new_handle_notes(dwg), std::vector<std::string>{});
+            const CadDocument back = testing::via_dxf(dwg);
+            EXPECT_EQ(polyline_seqend(back), kept);
+            EXPECT_EQ(written_seqends(back), std::vector<std::string>{fmt::format("{:X} of 210", kept->value)});
+            EXPECT_EQ(polyline_seqend(testing::via_dwg(back)), kept);
+            expect_each_handle_written_once(dwg);
+        }
+    }
+}
+
+// A SEQEND whose handle a line holds: the line keeps it, the SEQEND takes
+// a new one, and that is said.
+TEST(SubRecordHandles, AThreeDPolylineSeqendThatALineHoldsIsRenumberedAndSaid) {
+    const std::string polyline = polyline_3d("220");
+    for (const bool line_first : {true, false}) {
+        SCOPED_TRACE(line_first ? "line first" : "line after");
+        const std::string held = line(1, "220");
+        const CadDocument read =
+            testing::read_dxf_text(kHeader + section("ENTITIES", line_first ? held + polyline : polyline + held) + kEof);
+        const std::optional<Handle> fresh = polyline_seqend(read);
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(*fresh, Handle(0x220));
+        EXPECT_EQ(new_handle_notes(read), std::vector<std::string>{handle_in_use_note("3D polyline 210: record",
+                                                                                    Handle(0x220), *fresh)});
+        ASSERT_NE(read.get_entity(Handle(0x220)), nullptr);
+        EXPECT_NE(read.get_entity(Handle(0x220))->get_if<Line>(), nullptr);
+        EXPECT_EQ(polyline_seqend(testing::via_dwg(read)), fresh);
     }
 }
 

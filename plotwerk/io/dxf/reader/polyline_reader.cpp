@@ -201,6 +201,7 @@ struct PolylineBuilder {
             p.elevation = elevation;
             p.normal = n;
             p.vertices = std::move(vertices_3d);
+            p.seqend_handle = seqend_handle;
             return p;
         }
         Polyline2D p;

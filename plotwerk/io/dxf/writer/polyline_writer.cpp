@@ -197,7 +197,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags));
         }
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
     case entity_tag<LwPolyline>(): {
         const LwPolyline& p = *entity.get_if<LwPolyline>();

@@ -564,7 +564,12 @@ TEST(PolylineRoundTrip, WriterToReader) {
                 // The reader settles the space of every entity from its owner.
                 EXPECT_EQ(got.common().paper_space, std::optional<std::uint8_t>(2));
                 got.common_mut().paper_space = expected.common().paper_space;
-                // A polyface mesh reads back the handles its records were written with.
+                // A polyface mesh or a 3D polyline reads back the handles its
+                // records were written with.
+                if (Polyline3D* p = got.get_if_mut<Polyline3D>()) {
+                    EXPECT_TRUE(p->seqend_handle);
+                    p->seqend_handle = expected.get_if<Polyline3D>()->seqend_handle;
+                }
                 if (PolyfaceMesh* m = got.get_if_mut<PolyfaceMesh>()) {
                     const PolyfaceMesh& made = *expected.get_if<PolyfaceMesh>();
                     EXPECT_TRUE(m->seqend_handle);

@@ -71,9 +71,10 @@ void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, H
 DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
                                   const std::vector<Handle>& owned, Handle seqend,
                                   const std::function<void(std::size_t)>& write_record);
+// A null seqend takes the next free handle, as a vertex's does.
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
                                       std::uint8_t curve_flags, std::uint8_t flags,
-                                      const std::vector<OwnedVertex>& vertices);
+                                      const std::vector<OwnedVertex>& vertices, Handle seqend);
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& polyline);
 // The body after the common data; raw_points writes every vertex as two
 // raw doubles (else all but the first relative to the one before).

@@ -118,11 +118,11 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
 
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
                                       std::uint8_t curve_flags, std::uint8_t flags,
-                                      const std::vector<OwnedVertex>& vertices) {
+                                      const std::vector<OwnedVertex>& vertices, Handle stored_seqend) {
     std::vector<Handle> owned;
     owned.reserve(vertices.size());
     for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w.next_handle));
-    const Handle seqend(w.next_handle++);
+    const Handle seqend = own_or_next(stored_seqend, w.next_handle);
 
     w.write_common_entity_data(tc::kPolyline3d, common);
     walked(w, ent::Polyline3dData{curve_flags, flags, owned_count(owned)});
@@ -141,16 +141,17 @@ DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
     for (const Vertex3DPolyline& v : p.vertices)
         vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags), v.layer});
     const std::uint8_t curve = p.smooth_surface_type == 5 ? 1 : p.smooth_surface_type == 6 ? 2 : 0;
-    return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices);
+    return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices,
+                                 p.seqend_handle.value_or(Handle{}));
 }
 
 DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
     // Written as a 3D polyline that keeps only the closed bit; every
-    // vertex takes a new handle.
+    // vertex and the SEQEND take new handles.
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
     for (const PolylineVertex& v : p.vertices) vertices.push_back({Handle{}, v.location, 32, p.common.layer});
-    return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices);
+    return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices, Handle{});
 }
 
 DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
