@@ -67,6 +67,13 @@ std::optional<Handle> record_named(const CadDocument& doc, const HeaderVariables
     return h;
 }
 
+void name_initial_records(CadDocument& doc) {
+    for (const CurrentRecord& r : rows::kTable)
+        if (const std::optional<Handle> h =
+                record_named(doc, doc.header, r.kind, r.naming == Naming::Fixed ? r.fixed : r.initial))
+            doc.header.*r.handle = *h;
+}
+
 void follow(HeaderVariables& header, RecordKind kind, Handle from, Handle to) {
     for (const CurrentRecord& r : rows::kTable)
         if (r.follows && r.kind == kind && header.*r.handle == from) header.*r.handle = to;

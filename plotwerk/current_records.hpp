@@ -60,8 +60,8 @@ struct CurrentRecord {
     std::string_view fixed{};                       // Fixed
     Handle HeaderVariables::* handle = nullptr;
     Unset unset = Unset::Kept;
-    // The name of the record a new drawing names (in
-    // CadDocument::initialize_defaults); empty for none.
+    // The name of the record a new drawing names (name_initial_records puts
+    // it in the slot); empty for none.
     std::string_view initial{};
     Missing missing = Missing::Kept;
     // Reading: a dangling handle takes the current dimension style's own
@@ -201,6 +201,11 @@ std::optional<Handle> record_named(const CadDocument& doc, const HeaderVariables
 // multiline style goes by its entry in the styles' dictionary, whose case
 // its own name need not keep ("Standard" for "STANDARD").
 std::optional<std::string> name_of(const CadDocument& doc, const HeaderVariables& header, RecordKind kind, Handle h);
+
+// Names in the header's slots the records a new drawing starts with: each
+// standard record by its own name, each current record by its `initial`.
+// A slot whose record the drawing does not hold keeps its handle.
+void name_initial_records(CadDocument& doc);
 
 // A record of the kind moved from one handle to another: the header's
 // slots that follow it go along.

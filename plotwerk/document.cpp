@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
@@ -317,7 +318,6 @@ void set_control_handles(CadDocument& doc) {
 // `allocate`; gives the handle of the Standard text style.
 template <typename Allocate>
 Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
-    HeaderVariables& h = doc.header;
     auto& layers = doc.layers;
     auto& line_types = doc.line_types;
     auto& text_styles = doc.text_styles;
@@ -330,7 +330,6 @@ Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
 
     Layer layer0 = Layer::make("0");
     layer0.handle = allocate();
-    h.current_layer_handle = layer0.handle;
     add(layers, std::move(layer0));
 
     LineType continuous = LineType::make("Continuous", "Solid line");
@@ -339,13 +338,6 @@ Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
     bylayer.handle = allocate();
     LineType byblock = LineType::make("ByBlock");
     byblock.handle = allocate();
-    h.continuous_line_type = continuous.handle;
-    h.bylayer_line_type = bylayer.handle;
-    h.current_line_type_handle = bylayer.handle;
-    h.byblock_line_type = byblock.handle;
-    h.dim_line_type_handle = byblock.handle;
-    h.dim_ext_line1_type_handle = byblock.handle;
-    h.dim_ext_line2_type_handle = byblock.handle;
     add(line_types, std::move(continuous));
     add(line_types, std::move(bylayer));
     add(line_types, std::move(byblock));
@@ -353,8 +345,6 @@ Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
     TextStyle standard = TextStyle::make("Standard");
     standard.handle = allocate();
     standard.font_file = "txt";
-    h.current_text_style_handle = standard.handle;
-    h.dim_text_style_handle = standard.handle;
     const Handle text_style_handle = standard.handle;
     add(text_styles, std::move(standard));
 
@@ -369,14 +359,11 @@ Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
     };
     BlockRecord model = block_record("*Model_Space");
     BlockRecord paper = block_record("*Paper_Space");
-    h.model_space_block_record = model.handle;
-    h.paper_space_block_record = paper.handle;
     add(block_records, std::move(model));
     add(block_records, std::move(paper));
 
     DimStyle dim = DimStyle::make("Standard");
     dim.handle = allocate();
-    h.current_dim_style_handle = dim.handle;
     add(dim_styles, std::move(dim));
 
     for (const char* app : {"ACAD", "AcadAnnotative", "AcCmTransparency", "AcAecLayerStandard"}) {
@@ -395,7 +382,6 @@ Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
 // multiline, multileader and table styles; `y` is the first of the sixteen
 // handles they take.
 void add_named_dictionaries(CadDocument& doc, std::uint64_t y, Handle text_style_handle) {
-    const HeaderVariables& h = doc.header;
     auto& objects = doc.objects;
     auto Y = [y](std::uint64_t k) { return Handle(y + k); };
     const Handle root_handle(12);
@@ -427,7 +413,7 @@ void add_named_dictionaries(CadDocument& doc, std::uint64_t y, Handle text_style
     mleader.handle = Y(11);
     mleader.owner_handle = Y(8);
     mleader.name = "Standard";
-    mleader.text_style_handle = h.current_text_style_handle;
+    mleader.text_style_handle = text_style_handle;
     objects.insert_or_assign(Y(11), std::move(mleader));
 
     Dictionary tablestyles = dictionary(9);
@@ -443,7 +429,10 @@ void add_named_dictionaries(CadDocument& doc, std::uint64_t y, Handle text_style
 // The model and paper layouts, the remaining named dictionaries and the
 // plot style dictionary with its Normal entry.
 void add_layouts_and_plot_styles(CadDocument& doc, std::uint64_t y) {
-    const HeaderVariables& h = doc.header;
+    auto block_record = [&](std::string_view name) {
+        const BlockRecord* b = doc.block_records.get(name);
+        return b ? b->handle : Handle{};
+    };
     auto& objects = doc.objects;
     auto Y = [y](std::uint64_t k) { return Handle(y + k); };
     const Handle root_handle(12);
@@ -455,14 +444,14 @@ void add_layouts_and_plot_styles(CadDocument& doc, std::uint64_t y) {
     Layout model_layout = Layout::make("Model");
     model_layout.handle = Y(13);
     model_layout.owner_handle = Y(2);
-    model_layout.block_record_handle = h.model_space_block_record;
+    model_layout.block_record_handle = block_record("*Model_Space");
     model_layout.layout_flags = 1;
     model_layout.tab_order = 0;
     objects.insert_or_assign(Y(13), std::move(model_layout));
     Layout paper_layout = Layout::make("Layout1");
     paper_layout.handle = Y(14);
     paper_layout.owner_handle = Y(2);
-    paper_layout.block_record_handle = h.paper_space_block_record;
+    paper_layout.block_record_handle = block_record("*Paper_Space");
     paper_layout.layout_flags = 0;
     paper_layout.tab_order = 1;
     objects.insert_or_assign(Y(14), std::move(paper_layout));
@@ -512,12 +501,12 @@ void CadDocument::initialize_defaults() {
     h.acad_material_dictionary = Y(5);
     h.acad_color_dictionary = Y(6);
     h.acad_visualstyle_dictionary = Y(7);
-    h.current_mline_style_handle = Y(10);
     if (BlockRecord* b = block_records.get_mut("*MODEL_SPACE")) b->layout_handle = Y(13);
     if (BlockRecord* b = block_records.get_mut("*PAPER_SPACE")) b->layout_handle = Y(14);
     add_named_dictionaries(*this, y, text_style_handle);
     add_layouts_and_plot_styles(*this, y);
     add_first_classes(*this);
+    current_records::name_initial_records(*this);
 }
 
 }  // namespace plotwerk

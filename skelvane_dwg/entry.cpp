@@ -83,17 +83,6 @@ std::string about_input(const fs::path& input, const std::string& message) {
     return fmt::format("{}: {}", input.string(), message);
 }
 
-// Notes a line each on standard error: all the DWG writer's (each a record
-// written under a new handle), of the reader's only those of records given
-// a new handle (`only_new_handles`), the others being its own bookkeeping.
-void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles) {
-    for (const plotwerk::Notification& n : notes.notifications()) {
-        if (only_new_handles && n.subject != plotwerk::NoteSubject::new_handle) continue;
-        const std::string line = n.message + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-    }
-}
-
 // The exchange JSON through the drawing builder into DXF or DWG. Model
 // space's records are converted as they are read and made again as they are
 // written, and the DXF goes straight to the partial file rather than through
@@ -220,6 +209,14 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
     if (ext == "dwg") return OutputFormat::Dwg;
     if (ext == "dxf") return OutputFormat::Dxf;
     return fail();
+}
+
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles) {
+    for (const plotwerk::Notification& n : notes.notifications()) {
+        if (only_new_handles && n.subject != plotwerk::NoteSubject::new_handle) continue;
+        const std::string line = n.message + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
 }
 
 std::string_view release(std::string_view v) {

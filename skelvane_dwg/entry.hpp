@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "plotwerk/error.hpp"
+#include "plotwerk/notification.hpp"
 
 namespace skelvane_dwg {
 
@@ -38,5 +39,11 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
 
 // The release label of a version text ("AC1015" gives "2000").
 std::string_view release(std::string_view version_text);
+
+// Notes a line each on standard error: all of them (the DWG writer's are
+// each a record written under a new handle), or of a reader's only those
+// of records given a new handle (`only_new_handles`), the others being its
+// own bookkeeping.
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles);
 
 }  // namespace skelvane_dwg

@@ -195,6 +195,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         *damage += '\n';
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
+    print_notes(doc->notifications, true);
     std::fwrite(left_out.data(), 1, left_out.size(), stderr);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};

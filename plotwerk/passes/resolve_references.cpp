@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
@@ -49,6 +51,132 @@ void put_acad_first(CadDocument& doc) {
     for (std::size_t i = 0; i < doc.app_ids.size(); ++i)
         if (i != acad_pos) rebuilt.add_allow_duplicate(doc.app_ids.at(i));
     doc.app_ids = std::move(rebuilt);
+}
+
+// Calls f(table, header slot) for the ten tables with the header's slot
+// of their control, in the order the controls are repaired.
+template <typename F>
+void for_each_control(CadDocument& doc, F&& f) {
+    HeaderVariables& hv = doc.header;
+    f(doc.vports, hv.vports_control);
+    f(doc.line_types, hv.line_types_control);
+    f(doc.layers, hv.layers_control);
+    f(doc.text_styles, hv.text_styles_control);
+    f(doc.views, hv.views_control);
+    f(doc.ucss, hv.ucss_control);
+    f(doc.app_ids, hv.app_ids_control);
+    f(doc.dim_styles, hv.dim_styles_control);
+    f(doc.block_records, hv.block_records_control);
+    f(doc.vx_table, hv.vx_table_control);
+}
+
+// A record a new drawing starts with: where it stands and the handle it is
+// given there.
+struct DefaultRecord {
+    enum class Place : std::uint8_t { Control, Record, BlockBegin, BlockEnd, Object };
+    Place place;
+    std::size_t table = 0;  // Control, Record: in the order of for_each_table
+    std::string name;       // Record, BlockBegin, BlockEnd: the record's; Object: its kind
+    Handle handle;
+};
+using Place = DefaultRecord::Place;
+
+// The records of a new drawing, taken once from one.
+const std::vector<DefaultRecord>& new_drawing_records() {
+    static const std::vector<DefaultRecord> records = [] {
+        const CadDocument fresh;
+        std::vector<DefaultRecord> out;
+        std::size_t i = 0;
+        for_each_table(fresh, [&](const auto& table) {
+            out.push_back({Place::Control, i, {}, table.handle()});
+            for (const auto& r : table) out.push_back({Place::Record, i, r.name, r.handle});
+            ++i;
+        });
+        for (const BlockRecord& b : fresh.block_records) {
+            out.push_back({Place::BlockBegin, 0, b.name, b.block_entity_handle});
+            out.push_back({Place::BlockEnd, 0, b.name, b.block_end_handle});
+        }
+        for (const auto& [key, object] : fresh.objects)
+            out.push_back({Place::Object, 0, std::string(object.dxf_name()), key});
+        std::erase_if(out, [](const DefaultRecord& d) { return d.handle.is_null(); });
+        return out;
+    }();
+    return records;
+}
+
+// The kind of the header's slots that name records of a table.
+template <typename R>
+constexpr std::optional<RecordKind> record_kind() {
+    if constexpr (std::is_same_v<R, Layer>) return RecordKind::Layer;
+    else if constexpr (std::is_same_v<R, LineType>) return RecordKind::LineType;
+    else if constexpr (std::is_same_v<R, TextStyle>) return RecordKind::TextStyle;
+    else if constexpr (std::is_same_v<R, DimStyle>) return RecordKind::DimStyle;
+    else if constexpr (std::is_same_v<R, Ucs>) return RecordKind::Ucs;
+    else if constexpr (std::is_same_v<R, BlockRecord>) return RecordKind::BlockRecord;
+    else return std::nullopt;
+}
+
+// Calls f with the table at a position of for_each_table.
+template <typename F>
+void with_table_at(CadDocument& doc, std::size_t at, F&& f) {
+    std::size_t i = 0;
+    for_each_table(doc, [&](auto& table) {
+        if (i++ == at) f(table);
+    });
+}
+
+// Whether the drawing still holds the default where a new drawing put it,
+// under the handle it gave it: the file replaced it with none of its own.
+// (A record the file gives in the same place under the same handle is told
+// apart from it by nothing, and makes way as the default would.)
+bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers) {
+    bool found = false;
+    switch (d.place) {
+    case Place::Control:
+        with_table_at(doc, d.table, [&](auto& table) { found = table.handle() == d.handle; });
+        return found;
+    case Place::Record:
+        with_table_at(doc, d.table, [&](auto& table) {
+            const auto* r = table.get(d.name);
+            found = r && r->handle == d.handle;
+        });
+        return found;
+    case Place::BlockBegin:
+    case Place::BlockEnd: {
+        // A begin or end the file read as an entity is the file's.
+        const BlockRecord* b = doc.block_records.get(d.name);
+        return b && !markers.contains(d.handle) &&
+               (d.place == Place::BlockBegin ? b->block_entity_handle : b->block_end_handle) == d.handle;
+    }
+    case Place::Object: {
+        const ObjectType* o = doc.objects.find(d.handle);
+        return o && o->dxf_name() == d.name;
+    }
+    }
+    return false;
+}
+
+// Re-keys renumbered objects in one rebuild of the map (one erase per
+// object would shift the map's order once per renumbered object): the
+// others keep their order, the renumbered ones follow in list order, as if
+// each had been taken out and inserted again.
+void rekey_objects(CadDocument& doc, const RenumberList& renumbered) {
+    if (renumbered.empty()) return;
+    HandleHashMap<std::size_t> slot;
+    slot.reserve(renumbered.size());
+    for (std::size_t i = 0; i < renumbered.size(); ++i) slot.emplace(renumbered[i].first, i);
+    std::vector<std::optional<ObjectType>> moved(renumbered.size());
+    OrderedHandleMap<ObjectType> rebuilt;
+    for (auto& [key, object] : doc.objects) {
+        if (auto it = slot.find(key); it != slot.end()) moved[it->second] = std::move(object);
+        else rebuilt.insert_or_assign(key, std::move(object));
+    }
+    for (std::size_t i = 0; i < renumbered.size(); ++i) {
+        if (!moved[i]) continue;
+        moved[i]->set_handle(renumbered[i].second);
+        rebuilt.insert_or_assign(renumbered[i].second, std::move(*moved[i]));
+    }
+    doc.objects = std::move(rebuilt);
 }
 
 struct BlockFix {
@@ -238,6 +366,91 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
 
 }  // namespace
 
+void make_way_for_the_file(CadDocument& doc) {
+    HandleSet markers;
+    for (const SharedEntity& e : doc.entities)
+        if (is_block_marker(*e)) markers.insert(e->handle());
+    std::vector<const DefaultRecord*> standing;
+    for (const DefaultRecord& d : new_drawing_records())
+        if (stands(doc, d, markers)) standing.push_back(&d);
+    if (standing.empty()) return;
+    // Only the defaults' handles are counted (a drawing has millions of
+    // entities and a few defaults); a default counts itself once.
+    HandleHashMap<std::uint32_t> uses;
+    for (const DefaultRecord* d : standing) uses.emplace(d->handle, 0);
+    auto use = [&uses](Handle h) {
+        if (auto it = uses.find(h); it != uses.end()) ++it->second;
+    };
+    for_each_table(std::as_const(doc), [&](const auto& table) {
+        use(table.handle());
+        for (const auto& r : table) use(r.handle);
+    });
+    for (const BlockRecord& b : doc.block_records) {
+        use(b.block_entity_handle);
+        use(b.block_end_handle);
+    }
+    for (const SharedEntity& e : doc.entities) {
+        if (!is_block_marker(*e)) use(e->handle());
+        for_each_sub_record_handle(std::as_const(*e), use);
+    }
+    for (const auto& [key, object] : doc.objects) use(key);
+
+    // A counter allocation: a default the file's format does not carry (the
+    // viewport entity header table of an AC1015 file) makes way again at
+    // every read, and must not raise the seed each time.
+    RenumberList objects;
+    for (const DefaultRecord* d : standing) {
+        if (uses[d->handle] < 2) continue;
+        const Handle fresh = counter_allocation(doc);
+        switch (d->place) {
+        case Place::Control: {
+            with_table_at(doc, d->table, [&](auto& table) { table.set_handle(fresh); });
+            for_each_control(doc, [&](auto& table, Handle& slot) {
+                if (table.handle() == fresh) slot = fresh;
+            });
+            break;
+        }
+        case Place::Record:
+            // The header's slots of its kind follow it.
+            with_table_at(doc, d->table, [&](auto& table) {
+                table.get_mut(d->name)->handle = fresh;
+                using R = std::remove_cvref_t<decltype(*table.begin())>;
+                if (const std::optional<RecordKind> kind = record_kind<R>())
+                    current_records::follow(doc.header, *kind, d->handle, fresh);
+            });
+            break;
+        case Place::BlockBegin: doc.block_records.get_mut(d->name)->block_entity_handle = fresh; break;
+        case Place::BlockEnd: doc.block_records.get_mut(d->name)->block_end_handle = fresh; break;
+        case Place::Object:
+            objects.emplace_back(d->handle, fresh);
+            break;
+        }
+    }
+    rekey_objects(doc, objects);
+    HandleHashMap<Handle> object_map;
+    for (const auto& [old_handle, new_handle] : objects) object_map.emplace(old_handle, new_handle);
+    if (object_map.empty()) return;
+    // What names a default object follows it: the header's object slots
+    // and the other defaults. The file's records name the file's.
+    auto rule = [&](Handle& h, RefTarget t) {
+        if (may_name_object(t)) remap_handle(object_map, h);
+    };
+    visit_header_handles(doc, [&](Handle& h, RefTarget t) {
+        if (t == RefTarget::Object) rule(h, t);
+    });
+    for (const DefaultRecord* d : standing) {
+        if (d->place == Place::Object) {
+            const Handle key = object_map.contains(d->handle) ? object_map.at(d->handle) : d->handle;
+            if (ObjectType* o = doc.objects.find_mut(key)) visit_object_handles(*o, rule);
+        } else if (d->place == Place::Record) {
+            with_table_at(doc, d->table, [&](auto& table) {
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(table)>, Table<BlockRecord>>)
+                    if (BlockRecord* b = table.get_mut(d->name)) remap_handle(object_map, b->layout_handle);
+            });
+        }
+    }
+}
+
 RenumberList repair_handles(CadDocument& doc) {
     doc.synchronize_handle_allocator();
     // Records without a handle, table by table, each its own.
@@ -257,20 +470,10 @@ RenumberList repair_handles(CadDocument& doc) {
         if (object.handle().is_null()) object.set_handle(key);
     put_acad_first(doc);
 
-    // Table controls that collide get a new handle, in the header too.
-    HeaderVariables& hv = doc.header;
-    auto controls = [&](auto&& f) {
-        f(doc.vports, hv.vports_control);
-        f(doc.line_types, hv.line_types_control);
-        f(doc.layers, hv.layers_control);
-        f(doc.text_styles, hv.text_styles_control);
-        f(doc.views, hv.views_control);
-        f(doc.ucss, hv.ucss_control);
-        f(doc.app_ids, hv.app_ids_control);
-        f(doc.dim_styles, hv.dim_styles_control);
-        f(doc.block_records, hv.block_records_control);
-        f(doc.vx_table, hv.vx_table_control);
-    };
+    // Every record that takes a new handle from here on is the file's own
+    // (the new drawing's made way before), and is said. Table controls that
+    // collide get a new handle, in the header too.
+    auto controls = [&](auto&& f) { for_each_control(doc, f); };
 
     HandleSet records_and_entities;
     auto add_records = [&](const auto& table) {
@@ -318,6 +521,7 @@ RenumberList repair_handles(CadDocument& doc) {
         const Handle old_handle = table.handle();
         if (old_handle.is_null() || !known.contains(old_handle)) return;
         Handle h = counter_allocation(doc);
+        doc.notifications.notify_new_handle(handle_in_use_note("Table control", old_handle, h));
         table.set_handle(h);
         header_var = h;
         // The control's extension dictionary, reactors and extended data
@@ -341,6 +545,10 @@ RenumberList repair_handles(CadDocument& doc) {
             Handle& h = begin ? b.block_entity_handle : b.block_end_handle;
             if (h.is_null() || known.contains(h)) {
                 Handle fresh = counter_allocation(doc);
+                // A block the file gave no handle is not moved, only named.
+                if (!h.is_null() && fresh != h)
+                    doc.notifications.notify_new_handle(
+                        handle_in_use_note(begin ? "Block begin" : "Block end", h, fresh));
                 if (fresh != h) fixes.push_back({h, fresh, b.handle, begin});
                 h = fresh;
             }
@@ -356,27 +564,11 @@ RenumberList repair_handles(CadDocument& doc) {
     std::sort(keys.begin(), keys.end());
     RenumberList renumbered;
     for (Handle key : keys)
-        if (records_and_entities.contains(key)) renumbered.emplace_back(key, counter_allocation(doc));
-    // Re-keyed in one rebuild of the map (one erase per object would shift
-    // the map's order once per renumbered object): the others keep their
-    // order, the renumbered ones follow in ascending old handle, as if each
-    // had been taken out and inserted again.
-    if (renumbered.empty()) return renumbered;
-    HandleHashMap<std::size_t> slot;
-    slot.reserve(renumbered.size());
-    for (std::size_t i = 0; i < renumbered.size(); ++i) slot.emplace(renumbered[i].first, i);
-    std::vector<std::optional<ObjectType>> moved(renumbered.size());
-    OrderedHandleMap<ObjectType> rebuilt;
-    for (auto& [key, object] : doc.objects) {
-        if (auto it = slot.find(key); it != slot.end()) moved[it->second] = std::move(object);
-        else rebuilt.insert_or_assign(key, std::move(object));
-    }
-    for (std::size_t i = 0; i < renumbered.size(); ++i) {
-        if (!moved[i]) continue;
-        moved[i]->set_handle(renumbered[i].second);
-        rebuilt.insert_or_assign(renumbered[i].second, std::move(*moved[i]));
-    }
-    doc.objects = std::move(rebuilt);
+        if (records_and_entities.contains(key)) {
+            renumbered.emplace_back(key, counter_allocation(doc));
+            doc.notifications.notify_new_handle(handle_in_use_note("Object", key, renumbered.back().second));
+        }
+    rekey_objects(doc, renumbered);
     return renumbered;
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 // Reference resolution after reading: the one pass that makes the handles
-// of a drawing filled from a file usable. It gives missing handles,
-// renumbers objects (and table controls, block begin and end handles)
-// that collide with records or entities and entities that collide with
-// table records, rewrites every reference to a renumbered object, settles
-// entity ownership and space, fills raster image paths from their
-// definitions and raises the handle seed. It cannot fail; of its repairs
-// only a renumbered entity is noted (in the drawing's notifications).
+// of a drawing filled from a file usable. A file is read into a new
+// drawing, whose own records that the file did not replace make way for
+// the file's first (make_way_for_the_file): one whose handle a record of
+// the file holds takes a fresh handle, silently, as it is not the file's.
+// Then the pass gives missing handles, renumbers the file's records that
+// collide (objects, table controls and block begin and end handles that
+// meet records or entities, entities and the records written with them
+// that meet table records), rewrites every reference to a renumbered object,
+// settles entity ownership and space, fills raster image paths from their
+// definitions and raises the handle seed. It cannot fail; each record of
+// the file it puts under a new handle is one new-handle note in the
+// drawing's notifications ("Object handle 2A already in use; renumbered to
+// 3F", "Table control ...", "Block begin ...", "Block end ...", "Entity
+// ...").
 
 #include <cstdint>
 #include <utility>
@@ -28,8 +35,17 @@ inline void remap_handle(const HandleHashMap<Handle>& map, Handle& h) {
     if (auto it = map.find(h); it != map.end()) h = it->second;
 }
 
-// The handle repairs; returns the objects renumbered because their keys
-// equalled a table record or entity handle.
+// Run by a reader that filled a new drawing from a file, before the pass:
+// the records of the new drawing (table controls, table records, block
+// begin and end handles, objects) that still stand where it put them,
+// under the handles it gave them, and whose handles a record of the file
+// holds take fresh handles; the header and the other such records follow
+// them. The file's records keep theirs. A record the file gives in the
+// same place under the same handle is taken for the new drawing's.
+void make_way_for_the_file(CadDocument& doc);
+// The handle repairs; every record they put under a new handle is noted.
+// Returns the objects renumbered because their keys equalled a table
+// record or entity handle.
 RenumberList repair_handles(CadDocument& doc);
 // Rewrites every reference that may name an object through the map and
 // moves the side-table entries of renumbered objects to their new keys.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/read_outcome.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk {
 namespace {
@@ -97,6 +99,27 @@ TEST(NewDocument, TablesAndHandles) {
     EXPECT_EQ(vp.lens_length, 50);
     EXPECT_EQ(vp.circle_zoom_percent, 100);
     EXPECT_EQ(vp.ucs_x_axis, (Vector3{1, 0, 0}));
+}
+
+// Every header slot of a record that a new drawing names (a standard
+// record, or a current record's initial one) names the record of that name
+// when the drawing holds one; only the current material has none.
+TEST(NewDocument, HeaderNamesTheInitialRecordOfEachCurrentRecord) {
+    const CadDocument doc;
+    std::vector<std::string_view> without;
+    for (const CurrentRecord& r : current_records::all()) {
+        const std::string_view name = r.naming == Naming::Fixed ? r.fixed : r.initial;
+        if (name.empty()) continue;
+        SCOPED_TRACE(r.variable);
+        const Handle slot = doc.header.*r.handle;
+        const std::optional<std::string> named = current_records::name_of(doc, doc.header, r.kind, slot);
+        if (!named) {
+            without.push_back(r.variable);
+            continue;
+        }
+        EXPECT_EQ(support::text::to_ascii_lower(*named), support::text::to_ascii_lower(name));
+    }
+    EXPECT_EQ(without, std::vector<std::string_view>{"$CMATERIAL"});
 }
 
 TEST(NewDocument, ObjectsInOrder) {

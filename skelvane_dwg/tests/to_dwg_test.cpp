@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -96,6 +97,45 @@ TEST(ToDwg, SaysWhichRecordItWritesUnderANewHandle) {
     EXPECT_EQ(attributes, (std::map<std::string, std::string>{{"FIRST", "211"}, {"SECOND", fresh}}));
 }
 
+// A model space block whose begin or end holds a handle of a new drawing's
+// own records (the viewport entity header table's B, the active
+// viewport's 20, the group dictionary's 21) keeps it, and nothing is said;
+// one that holds the line's handle is the file's own collision: it moves,
+// and one line says so.
+TEST(ToDwg, KeepsTheFilesBlockHandlesAndSaysTheOneItMoves) {
+    struct Case {
+        const char* name;
+        std::string_view begin, end;
+        std::string err;  // up to the new handle
+    };
+    const Case cases[] = {
+        {"end-b", "200", "B", ""},
+        {"begin-20", "20", "201", ""},
+        {"end-21", "200", "21", ""},
+        {"end-2a", "200", "2A", "Block end handle 2A already in use; renumbered to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string blocks = fmt::format(
+            "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\n{}\n8\n0\n2\n*Model_Space\n70\n0\n10\n0\n20\n0\n30\n0\n"
+            "3\n*Model_Space\n0\nENDBLK\n5\n{}\n8\n0\n0\nENDSEC\n",
+            c.begin, c.end);
+        const ToDwgRun run = to_dwg_with(std::string("block-") + c.name, "", blocks);
+        ASSERT_TRUE(run.result) << run.result.error();
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.err.empty() ? 0 : 1) << run.err;
+        if (!c.err.empty()) continue;
+        auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(run.dwg, {});
+        ASSERT_TRUE(reader);
+        auto written = std::move(*reader).read();
+        ASSERT_TRUE(written) << written.error().to_string();
+        const plotwerk::BlockRecord* model = written->block_records.get("*Model_Space");
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(fmt::format("{:X}", model->block_entity_handle.value), c.begin);
+        EXPECT_EQ(fmt::format("{:X}", model->block_end_handle.value), c.end);
+    }
+}
+
 // A text style that the file gives a line type's handle takes a new one as
 // the DXF file is read: one line on standard error names it.
 TEST(ToDwg, SaysWhichTableRecordTakesANewHandle) {
@@ -107,10 +147,8 @@ TEST(ToDwg, SaysWhichTableRecordTakesANewHandle) {
     const ToDwgRun run = to_dwg_with("shared-table-record", "", tables);
     ASSERT_TRUE(run.result) << run.result.error();
     const std::string note = "Table record handle 140 already in use; renumbered to ";
-    const std::size_t at = run.err.find(note);
-    ASSERT_NE(at, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("already in use", at + note.size()), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.rfind("already in use", at), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(0, note.size()), note);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 // An entity of a kind no reader knows has, read from DXF, no DWG record to

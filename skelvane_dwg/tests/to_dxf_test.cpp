@@ -296,9 +296,12 @@ void expect_recovered_or_refused(const std::filesystem::path& input, const std::
         return;
     }
     EXPECT_TRUE(said.starts_with(input.string() + " is damaged: ")) << said;
-    const std::string blocks = said.substr(said.find('\n') + 1);
-    EXPECT_TRUE(blocks.empty() || (blocks.starts_with("left out ") && blocks.ends_with(" not in the file\n") &&
-                                   blocks.find('\n') == blocks.size() - 1))
+    // After the damage, the records the read put under a new handle, one
+    // line each, then the entities of blocks the damage took.
+    std::string_view rest = std::string_view(said).substr(said.find('\n') + 1);
+    while (rest.find(" already in use; renumbered to ") < rest.find('\n')) rest.remove_prefix(rest.find('\n') + 1);
+    EXPECT_TRUE(rest.empty() || (rest.starts_with("left out ") && rest.ends_with(" not in the file\n") &&
+                                 rest.find('\n') == rest.size() - 1))
         << said;
     EXPECT_NE(printed.find("\nrecovered "), std::string::npos) << printed;
 }

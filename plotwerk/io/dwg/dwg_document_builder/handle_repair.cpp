@@ -152,24 +152,27 @@ void repair_handles_and_root_dictionary(BuildState& s) {
         for (const auto& r : table) used.insert(r.handle);
     });
 
-    // 3. Every block record's begin and end entity handles of its own.
+    // 3. Every block record's begin and end entity handles of its own. One
+    // that another record holds moves, and is said; one the file left out
+    // is only given.
     std::uint64_t c = hv.handle_seed.value <= 1 ? 1 : hv.handle_seed.value;
     bool exhausted = false;
-    auto own_handle = [&](Handle& h) {
+    auto own_handle = [&](Handle& h, std::string_view what) {
         if (!h.is_null() && used.insert(h).second) return;
         while (used.contains(Handle(c)) && c != UINT64_MAX) ++c;
         if (used.contains(Handle(c))) {
             exhausted = true;  // no free handle is left; the shared one stays
             return;
         }
+        if (!h.is_null()) s.notifications.notify_new_handle(handle_in_use_note(what, h, Handle(c)));
         h = Handle(c);
         used.insert(h);
         c = plus_one(c);
     };
     for (BlockRecord& b : doc.block_records) {
         if (exhausted) break;
-        own_handle(b.block_entity_handle);
-        own_handle(b.block_end_handle);
+        own_handle(b.block_entity_handle, "Block begin");
+        own_handle(b.block_end_handle, "Block end");
     }
     hv.handle_seed = Handle(std::max(hv.handle_seed.value, c));
 

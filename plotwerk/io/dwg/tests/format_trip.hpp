@@ -24,6 +24,16 @@ inline std::string dxf(std::initializer_list<std::pair<int, std::string_view>> p
     return out;
 }
 
+// The header of an AC1032 DXF file, and its end.
+inline const std::string kHeader =
+    dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"}});
+inline const std::string kEof = dxf({{0, "EOF"}});
+
+// A section of the name holding the body's pairs.
+inline std::string section(std::string_view name, const std::string& body) {
+    return dxf({{0, "SECTION"}, {2, name}}) + body + dxf({{0, "ENDSEC"}});
+}
+
 inline CadDocument read_dxf_text(std::string_view text) {
     std::vector<std::byte> bytes(text.size());
     std::memcpy(bytes.data(), text.data(), text.size());

@@ -23,14 +23,9 @@ namespace plotwerk::io::dwg {
 namespace {
 
 using testing::dxf;
-
-const std::string kHeader =
-    dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"}});
-const std::string kEof = dxf({{0, "EOF"}});
-
-std::string section(std::string_view name, const std::string& body) {
-    return dxf({{0, "SECTION"}, {2, name}}) + body + dxf({{0, "ENDSEC"}});
-}
+using testing::kEof;
+using testing::kHeader;
+using testing::section;
 
 // A layer table whose handles are those a new drawing gives its default
 // entries, which then take new ones.

@@ -225,7 +225,6 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     // Records without a handle take theirs once the whole file is read.
     doc.handle_less_entities.emplace();
 
-    const DefaultEntrySnapshot defaults = DefaultEntrySnapshot::take(doc);
     ReadState st;
     stream.keep_bad_values(failsafe_);
     // A problem that ends the loop in failsafe mode.
@@ -313,7 +312,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     doc.synchronize_handle_allocator();
-    rehandle_colliding_default_entries(doc, defaults);
+    passes::make_way_for_the_file(doc);
     // Only a drawing whose handles ran out fails here; a failsafe read
     // keeps such entities on the layers it has.
     if (auto layers = add_undeclared_layers(doc); !layers && !failsafe_) return std::unexpected(std::move(layers.error()));

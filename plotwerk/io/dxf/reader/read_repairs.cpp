@@ -5,50 +5,13 @@
 
 #include <absl/container/flat_hash_set.h>
 
-#include "plotwerk/current_records.hpp"
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
-#include "plotwerk/entities/sub_record_handles.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
 namespace {
-
-// Calls f(key, table) for the ten tables in the order of the repairs.
-template <typename Doc, typename F>
-void for_each_keyed_table(Doc& doc, F&& f) {
-    f("layers", doc.layers);
-    f("line_types", doc.line_types);
-    f("text_styles", doc.text_styles);
-    f("dim_styles", doc.dim_styles);
-    f("app_ids", doc.app_ids);
-    f("views", doc.views);
-    f("vports", doc.vports);
-    f("ucss", doc.ucss);
-    f("vx_table", doc.vx_table);
-    f("block_records", doc.block_records);
-}
-
-// The kind of the records of a keyed table the header names.
-std::optional<RecordKind> kind_of(std::string_view table) {
-    constexpr std::pair<std::string_view, RecordKind> kKinds[] = {
-        {"layers", RecordKind::Layer},       {"line_types", RecordKind::LineType}, {"text_styles", RecordKind::TextStyle},
-        {"dim_styles", RecordKind::DimStyle}, {"ucss", RecordKind::Ucs},          {"block_records", RecordKind::BlockRecord},
-    };
-    for (const auto& [key, kind] : kKinds)
-        if (key == table) return kind;
-    return std::nullopt;
-}
-
-// The references that follow a record of a table to its fresh handle: the
-// header's slots of its kind, and the dimension styles' text styles.
-void update_header(CadDocument& doc, std::string_view table, Handle from, Handle to) {
-    if (const std::optional<RecordKind> kind = kind_of(table)) current_records::follow(doc.header, *kind, from, to);
-    if (table == "text_styles")
-        for (DimStyle& d : doc.dim_styles)
-            if (d.dimtxsty_handle == from) d.dimtxsty_handle = to;
-}
 
 // The number after "*Paper_Space" (digits, one leading "+"), 0 for the bare
 // name; nothing when the name is not of that form.
@@ -71,65 +34,6 @@ std::optional<std::pair<bool, std::uint64_t>> paper_space_suffix(std::string_vie
 }
 
 }  // namespace
-
-DefaultEntrySnapshot DefaultEntrySnapshot::take(const CadDocument& doc) {
-    DefaultEntrySnapshot s;
-    for_each_keyed_table(doc, [&](std::string_view key, const auto& table) {
-        for (const auto& r : table)
-            if (!r.handle.is_null()) s.entries.push_back({key, r.name, r.handle});
-    });
-    return s;
-}
-
-void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnapshot& snapshot) {
-    if (snapshot.entries.empty()) return;
-    // Only the default entries' handles can collide, so only they are
-    // counted (a drawing has millions of entities and a few defaults).
-    HandleHashMap<std::uint32_t> uses;
-    for (const auto& e : snapshot.entries) uses.emplace(e.handle, 0);
-    auto use = [&uses](Handle h) {
-        if (auto it = uses.find(h); it != uses.end()) ++it->second;
-    };
-    for_each_keyed_table(doc, [&](std::string_view, const auto& table) {
-        for (const auto& r : table) use(r.handle);
-    });
-    for (const BlockRecord& b : doc.block_records) {
-        use(b.block_entity_handle);
-        use(b.block_end_handle);
-    }
-    for (const SharedEntity& e : doc.entities) {
-        if (!is_block_marker(*e)) use(e->handle());
-        for_each_sub_record_handle(*e, use);
-    }
-    for (const auto& [key, obj] : doc.objects) use(obj.handle());
-
-    struct Collision {
-        std::string name;
-        std::string_view table;
-        Handle old;
-    };
-    std::vector<Collision> collisions;
-    for_each_keyed_table(doc, [&](std::string_view key, const auto& table) {
-        for (const auto& r : table) {
-            if (r.handle.is_null()) continue;
-            const bool from_snapshot = std::any_of(snapshot.entries.begin(), snapshot.entries.end(), [&](const auto& e) {
-                return e.table == key && e.name == r.name && e.handle == r.handle;
-            });
-            if (!from_snapshot) continue;
-            if (auto it = uses.find(r.handle); it != uses.end() && it->second > 1)
-                collisions.push_back({r.name, key, r.handle});
-        }
-    });
-    for (const Collision& c : collisions) {
-        auto fresh = doc.allocate_handle();
-        if (!fresh) return;
-        for_each_keyed_table(doc, [&](std::string_view key, auto& table) {
-            if (key != c.table) return;
-            if (auto* r = table.get_mut(c.name)) r->handle = *fresh;
-        });
-        update_header(doc, c.table, c.old, *fresh);
-    }
-}
 
 void repoint_dangling_text_styles(CadDocument& doc) {
     HandleSet styles;

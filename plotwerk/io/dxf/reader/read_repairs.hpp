@@ -1,6 +1,5 @@
 #pragma once
-// Repairs that the DXF reader runs after its section loop: default entries
-// whose handle the file uses for something else, dangling text-style
+// Repairs that the DXF reader runs after its section loop: dangling text-style
 // handles of dimension and multileader styles, layouts whose block record
 // or owner is missing, layers that entities name and the table lacks, and the view
 // settings of R12 viewports.
@@ -13,21 +12,6 @@
 
 namespace plotwerk::io::dxf::reader {
 
-// The handles of a new document's table entries, taken before reading.
-struct DefaultEntrySnapshot {
-    struct Entry {
-        std::string_view table;  // "layers", "line_types", ...
-        std::string name;        // as stored
-        Handle handle{};
-    };
-    std::vector<Entry> entries;
-
-    static DefaultEntrySnapshot take(const CadDocument& doc);
-};
-
-// Default entries that the file did not replace and whose handle it uses
-// elsewhere get fresh handles (and the header handles follow them).
-void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnapshot& snapshot);
 // Dimension and multileader styles whose text style is missing point to the
 // text style of their own name.
 void repoint_dangling_text_styles(CadDocument& doc);

@@ -247,6 +247,12 @@ TEST(DwgBuilderPasses, HandlesAndRootDictionaryAreRepaired) {
     EXPECT_EQ(b.doc.block_records.get("*Model_Space")->block_entity_handle, Handle(0x30));
     EXPECT_NE(paper->block_entity_handle, Handle(0x30));
     EXPECT_GE(paper->block_entity_handle.value, 0x1F1u);
+    // The move is said, once, as a record given a new handle.
+    std::vector<std::string> moved;
+    for (const Notification& n : b.outcome.notifications.notifications())
+        if (n.subject == NoteSubject::new_handle) moved.push_back(n.message);
+    EXPECT_THAT(moved, ElementsAre(fmt::format("Block begin handle 30 already in use; renumbered to {:X}",
+                                               paper->block_entity_handle.value)));
 }
 
 TEST(DwgBuilderPasses, AllOnesHandlesSaturate) {
