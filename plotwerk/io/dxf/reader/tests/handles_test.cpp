@@ -1,7 +1,8 @@
 // The handles of a DXF read: every record of the drawing (table, table
 // record, block, entity, object) ends with a handle of its own. A record
-// without one gets a free handle; a record that brings a handle another
-// holds gets a new one with a notification; none is dropped.
+// without one gets a handle above every handle of the file once it is
+// read; a record that brings a handle another holds gets a new one with a
+// notification; none is dropped.
 
 #include <gtest/gtest.h>
 
