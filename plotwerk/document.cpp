@@ -19,17 +19,15 @@ std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : 
 
 // The records an entity is written with besides its own (an insert's
 // attributes and SEQEND, a 3D polyline's vertices and SEQEND, a polyface
-// mesh's vertices, faces and SEQEND) keep the handles they were read with. They
-// raise the allocator, so that no record read later without a handle takes
-// one of theirs. One that an entity already holds, that is the entity's own
-// or that comes twice in the entity would name two records in the written
-// file: it gets a handle of its own, as an entity's handle in use does.
+// mesh's vertices, faces and SEQEND) keep the handles they were read with.
+// They raise the allocator, so that no handle given later takes one of
+// theirs. While a file is read, whether one is in use elsewhere is told once
+// the whole drawing is read (the reference resolution); an entity added
+// otherwise is checked against what the drawing holds as it is added.
 DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
     const Handle own = entity.handle();
     // Mostly the handles ascend and name nothing yet: they are only
-    // claimed, with no set of them made. Otherwise they are claimed too
-    // before any takes a new one, so that none is given a handle that a
-    // later one of them holds.
+    // claimed, with no set of them made.
     std::uint64_t last = 0, largest = 0;
     bool ascending = true;
     for_each_sub_record_handle(std::as_const(entity), [&](Handle h) {
@@ -39,24 +37,13 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
         if (h.value <= last || h == own || doc.entity_index.contains(h)) ascending = false;
         else last = h.value;
     });
+    // Claimed before any takes a new one, so that none is given a handle
+    // that a later one of them holds.
     doc.claim_handle(Handle(largest));
-    if (ascending) return {};
-    HandleSet seen{own};
-    std::optional<DxfError> failed;
-    for_each_sub_record_handle(entity, [&](Handle& h) {
-        if (failed || h.is_null()) return;
-        if (!doc.entity_index.contains(h) && seen.insert(h).second) return;
-        auto fresh = doc.allocate_handle();
-        if (!fresh) {
-            failed = std::move(fresh.error());
-            return;
-        }
-        doc.notifications.notify_new_handle(sub_record_in_use_note(entity, h, *fresh));
-        h = *fresh;
-        seen.insert(h);
-    });
-    if (failed) return std::unexpected(std::move(*failed));
-    return {};
+    if (ascending || doc.handle_less_entities) return {};
+    return renumber_sub_records_in_use(
+        doc, entity, [&](Handle h) { return h == own || doc.entity_index.contains(h); },
+        [&] { return doc.allocate_handle(); });
 }
 
 constexpr std::string_view kInUse = " already in use; renumbered to ";
@@ -65,6 +52,38 @@ constexpr std::string_view kInUse = " already in use; renumbered to ";
 
 std::string handle_in_use_note(std::string_view what, Handle old, Handle fresh) {
     return fmt::format("{} handle {:X}{}{:X}", what, old.value, kInUse, fresh.value);
+}
+
+bool has_sub_records_in_use(const EntityType& entity, const std::function<bool(Handle)>& in_use) {
+    HandleSet mine;
+    bool any = false;
+    for_each_sub_record_handle(entity, [&](Handle h) {
+        if (any || h.is_null()) return;
+        any = in_use(h) || !mine.insert(h).second;
+    });
+    return any;
+}
+
+DxfResult<void> renumber_sub_records_in_use(CadDocument& doc, EntityType& entity,
+                                            const std::function<bool(Handle)>& in_use,
+                                            const std::function<DxfResult<Handle>()>& fresh) {
+    HandleSet mine;
+    std::optional<DxfError> failed;
+    for_each_sub_record_handle(entity, [&](Handle& h) {
+        if (failed || h.is_null()) return;
+        if (in_use(h) || mine.contains(h)) {
+            auto given = fresh();
+            if (!given) {
+                failed = std::move(given.error());
+                return;
+            }
+            doc.notifications.notify_new_handle(sub_record_in_use_note(entity, h, *given));
+            h = *given;
+        }
+        mine.insert(h);
+    });
+    if (failed) return std::unexpected(std::move(*failed));
+    return {};
 }
 
 std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh) {
@@ -88,12 +107,13 @@ DxfResult<Handle> CadDocument::allocate_handle() { return allocate_handles(1); }
 
 DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count) {
     std::uint64_t h = std::max({next_handle, header.handle_seed.value, std::uint64_t{1}});
+    if (count != 0 && h > UINT64_MAX - count) h = std::max(next_handle, std::uint64_t{1});
     if (count == 0 || h > UINT64_MAX - count) {
         notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleExhausted));
         return std::unexpected(DxfError::custom(kHandleExhausted));
     }
     next_handle = h + count;
-    header.handle_seed = Handle(h + count);
+    header.handle_seed = Handle(std::max(header.handle_seed.value, h + count));
     return Handle(h);
 }
 
@@ -130,6 +150,25 @@ void CadDocument::synchronize_handle_allocator() {
     }
     next_handle = next;
     if (next > header.handle_seed.value) header.handle_seed = Handle(next);
+}
+
+namespace {
+
+template <typename Map>
+void move_entry(Map& map, Handle from, Handle to) {
+    auto node = map.extract(from);
+    if (node.empty()) return;
+    map.insert_or_assign(to, std::move(node.mapped()));
+}
+
+}  // namespace
+
+void CadDocument::refile_under_handle(Handle from, Handle to) {
+    if (from == to) return;
+    move_entry(object_xdata, from, to);
+    move_entry(object_raw_xdata, from, to);
+    move_entry(extension_dictionaries, from, to);
+    move_entry(object_reactors, from, to);
 }
 
 bool CadDocument::has_null_table_entries() const {
@@ -174,6 +213,10 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
         claim_handle(h);
         return h;
     }
+    if (handle_less_entities) {
+        handle_less_entities->push_back({entities.size(), {}, HandleLessEntity::kUnlisted});
+        return h;
+    }
     auto allocated = allocate_handle();
     if (!allocated) return std::unexpected(allocated.error());
     entity.set_handle(*allocated);
@@ -196,19 +239,26 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
     record_entity_before(*this, h, nullptr);
     const bool listed = !(is_block_marker(entity) || entity.get_if<AttributeEntity>());
     if (listed) {
-        if (BlockRecord* owner = block_records.with_handle(common.owner_handle)) {
+        BlockRecord* owner = block_records.with_handle(common.owner_handle);
+        if (!owner && (owner = block_records.get_mut("*Model_Space")) != nullptr) common.owner_handle = owner->handle;
+        if (owner) {
             owner->entity_handles.push_back(h);
-        } else if (BlockRecord* model = block_records.get_mut("*Model_Space")) {
-            model->entity_handles.push_back(h);
-            common.owner_handle = model->handle;
+            if (h.is_null()) list_handle_less_entity(owner->name, owner->entity_handles.size() - 1);
         }
     }
     append_entity(std::move(entity));
     return h;
 }
 
+void CadDocument::list_handle_less_entity(std::string_view block_record, std::size_t slot) {
+    if (!handle_less_entities || handle_less_entities->empty()) return;
+    HandleLessEntity& last = handle_less_entities->back();
+    last.block_record = std::string(block_record);
+    last.slot = slot;
+}
+
 void CadDocument::append_entity(EntityType entity) {
-    entity_index[entity.handle()] = entities.size();
+    if (!entity.handle().is_null()) entity_index[entity.handle()] = entities.size();
     entities.push_back(std::make_shared<EntityType>(std::move(entity)));
 }
 

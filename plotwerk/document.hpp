@@ -5,6 +5,7 @@
 // read back. New handles come from seeded allocation.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -164,11 +165,31 @@ public:
     std::uint8_t flag_byte = 2;
     std::optional<std::string> source_path;  // the file the drawing was read from
     DocumentSerial serial;
+    // An entity a reader placed without a handle: where it stands in
+    // `entities` and, when a block record lists it, the record's name and
+    // its slot in that record's list (kBlockBegin: the record's block
+    // begin).
+    struct HandleLessEntity {
+        static constexpr std::size_t kUnlisted = SIZE_MAX;
+        static constexpr std::size_t kBlockBegin = SIZE_MAX - 1;
+        std::size_t position = 0;
+        std::string block_record;
+        std::size_t slot = kUnlisted;
+    };
+    // Set while a file is read: entities read without a handle are placed
+    // with none and wait here, in the order placed, for the handles the
+    // reference resolution gives once the whole file is read (above every
+    // handle the file holds, so that none takes one a record read after it
+    // brings). Unset, an entity without a handle gets one as it is placed.
+    std::optional<std::vector<HandleLessEntity>> handle_less_entities;
 
     // ---- handles ----
     // Seeded allocation: h = max(next handle, $HANDSEED); both become h + 1.
-    // When every handle is used up the allocator refuses with an error
-    // instead of wrapping to the null handle.
+    // A seed that leaves no room above it (a file may state any seed, its
+    // own handles far below) is passed over: h is the next handle and the
+    // seed, still above every handle given, stays. When every handle is
+    // used up the allocator refuses with an error instead of wrapping to
+    // the null handle.
     DxfResult<Handle> allocate_handle();
     // Seeded allocation of count consecutive handles; the first is returned.
     DxfResult<Handle> allocate_handles(std::uint64_t count);
@@ -178,6 +199,10 @@ public:
     // Raises the allocator above every handle in use (tables, records,
     // block-record entity lists, entities, objects); never lowers it.
     void synchronize_handle_allocator();
+    // Moves what is filed under a handle for a table control, table record
+    // or object (its extended data, extension dictionary and reactors) to
+    // the handle it was renumbered to; an entry under `to` is replaced.
+    void refile_under_handle(Handle from, Handle to);
     bool has_null_table_entries() const;
     // Gives every table record with the null handle its own new handle.
     void assign_table_entry_handles();
@@ -189,7 +214,12 @@ public:
     DxfResult<Handle> add_entity(EntityType entity);
     // Adds an entity as read: handle kept or allocated, renumbered with a notification when in use
     // (not a block begin or end); no owner rules, block record list or recording; raw record kept.
+    // While handle_less_entities is set, an entity without a handle keeps
+    // none and the null handle is returned.
     DxfResult<Handle> add_loaded_entity(EntityType entity);
+    // Where the entity placed last without a handle is listed (see
+    // HandleLessEntity).
+    void list_handle_less_entity(std::string_view block_record, std::size_t slot);
     // Adds an entity to the block record of the named layout (exact name).
     // A viewport is also listed in the layout.
     DxfResult<Handle> add_entity_to_layout(EntityType entity, std::string_view layout_name);
@@ -275,5 +305,18 @@ private:
     void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();
 };
+
+// The one rule for the handles of the records an entity is written with
+// besides its own (sub_record_handles.hpp): a record whose handle is in
+// use elsewhere, as in_use tells, or that an earlier record of the same
+// entity holds, takes a new handle from fresh, with a notification. What
+// in_use reaches is the caller's: what a drawing built in memory holds
+// when the entity is added to it, the whole drawing once a file is read.
+// The first tells whether any record would take a new handle; the second
+// gives them theirs (an error of fresh ends it and is returned).
+bool has_sub_records_in_use(const EntityType& entity, const std::function<bool(Handle)>& in_use);
+DxfResult<void> renumber_sub_records_in_use(CadDocument& doc, EntityType& entity,
+                                            const std::function<bool(Handle)>& in_use,
+                                            const std::function<DxfResult<Handle>()>& fresh);
 
 }  // namespace plotwerk

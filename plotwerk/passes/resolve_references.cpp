@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -26,12 +27,10 @@ Handle counter_allocation(CadDocument& doc) {
     return h;
 }
 
+// The document's allocation; once every handle is used up, the last one.
 Handle seeded_allocation(CadDocument& doc) {
-    std::uint64_t h = std::max({doc.next_handle, doc.header.handle_seed.value, std::uint64_t{1}});
-    std::uint64_t next = h == UINT64_MAX ? h : h + 1;
-    doc.next_handle = next;
-    doc.header.handle_seed = Handle(next);
-    return Handle(h);
+    auto h = doc.allocate_handle();
+    return h ? *h : Handle(UINT64_MAX);
 }
 
 bool is_acad(std::string_view name) {
@@ -257,14 +256,56 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
         }
 }
 
+// Records read without a handle take theirs now that the whole file is
+// read, in the order they were read and above every handle the file holds,
+// so that none takes a handle that a record read after it brings. An
+// entity's handle comes before those of its own records (an insert's
+// attributes and SEQEND, a polyline's vertices); the block record that
+// lists the entity, or whose begin it is, names it by the handle too.
+void give_handle_less_records_their_handles(CadDocument& doc) {
+    std::vector<CadDocument::HandleLessEntity> waiting;
+    if (doc.handle_less_entities) waiting = std::move(*doc.handle_less_entities);
+    doc.handle_less_entities.reset();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+        while (next < waiting.size() && waiting[next].position < i) ++next;
+        const CadDocument::HandleLessEntity* own =
+            next < waiting.size() && waiting[next].position == i && doc.entities[i]->handle().is_null() ? &waiting[next]
+                                                                                                          : nullptr;
+        bool records = false;
+        for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) { records = records || h.is_null(); });
+        if (!own && !records) continue;
+        SharedEntity& slot = doc.entities[i];
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        EntityType& entity = *slot;
+        if (own) {
+            const Handle h = seeded_allocation(doc);
+            renumber_entity(entity, h);
+            doc.entity_index[h] = i;
+            if (BlockRecord* record = doc.block_records.get_mut(own->block_record)) {
+                Handle* listed = own->slot == CadDocument::HandleLessEntity::kBlockBegin ? &record->block_entity_handle
+                                 : own->slot < record->entity_handles.size() ? &record->entity_handles[own->slot]
+                                                                             : nullptr;
+                if (listed && listed->is_null()) *listed = h;
+            }
+        }
+        for_each_sub_record_handle(entity, [&](Handle& h) {
+            if (h.is_null()) h = seeded_allocation(doc);
+        });
+    }
+}
+
 // A record an entity is written with whose handle is in use elsewhere takes
-// a new one, with a notification: one that an entity holds (the file gave
-// both the same, the entity after the record; the entity keeps its handle),
-// one that a table record holds, or one that a record of an earlier entity
-// holds (the first keeps it, as between entities). The handles of one
-// entity's records mostly lie in a span of their own; only entities whose
-// spans overlap are looked at handle by handle, so a drawing of many
-// inserts or polylines builds no set of all their records.
+// a new one, with a notification: one that an entity holds (its own
+// entity or another, read before or after it; the entity keeps its
+// handle), one that a table record holds, or one that an
+// earlier record of the same or an earlier entity holds (the first keeps
+// it, as between entities). This is the one place the rule is kept: the
+// records only raise the allocator as they are read. The handles of one
+// entity's records mostly ascend and lie in a span of their own; only
+// entities whose handles do not ascend or whose spans overlap are looked
+// at handle by handle, so a drawing of many inserts or polylines builds no
+// set of all their records.
 void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records) {
     auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
     struct Span {
@@ -276,11 +317,13 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         Span span{UINT64_MAX, 0, i};
         bool taken = false;
+        std::uint64_t last = 0;
         for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) {
             if (h.is_null()) return;
             span.low = std::min(span.low, h.value);
             span.high = std::max(span.high, h.value);
-            taken = taken || held(h);
+            taken = taken || held(h) || h.value <= last;
+            last = h.value;
         });
         if (span.low > span.high) continue;
         spans.push_back(span);
@@ -307,20 +350,17 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
     HandleSet seen;
     for (const std::size_t i : looked_at) {
         const bool sharing = i < shares.size() && shares[i];
-        auto repeated = [&](Handle h) { return !h.is_null() && (held(h) || (sharing && seen.contains(h))); };
-        bool any = false;
-        for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) { any = any || repeated(h); });
+        const std::function<bool(Handle)> in_use = [&](Handle h) { return held(h) || (sharing && seen.contains(h)); };
         SharedEntity& slot = doc.entities[i];
-        if (any && slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
-        EntityType& entity = *slot;
-        for_each_sub_record_handle(entity, [&](Handle& h) {
-            if (any && repeated(h)) {
-                const Handle fresh = counter_allocation(doc);
-                doc.notifications.notify_new_handle(sub_record_in_use_note(entity, h, fresh));
-                h = fresh;
-            }
-            if (sharing && !h.is_null()) seen.insert(h);
-        });
+        if (has_sub_records_in_use(*slot, in_use)) {
+            if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+            (void)renumber_sub_records_in_use(doc, *slot, in_use,
+                                              [&]() -> DxfResult<Handle> { return counter_allocation(doc); });
+        }
+        if (sharing)
+            for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) {
+                if (!h.is_null()) seen.insert(h);
+            });
     }
 }
 
@@ -418,6 +458,7 @@ RenumberList repair_handles(CadDocument& doc) {
         for (auto& r : table)
             if (r.handle.is_null()) r.handle = seeded_allocation(doc);
     });
+    give_handle_less_records_their_handles(doc);
     // No object under the null key; no object without its own handle.
     if (doc.objects.contains(Handle{})) {
         Handle h = seeded_allocation(doc);

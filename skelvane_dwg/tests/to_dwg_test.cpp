@@ -136,6 +136,21 @@ TEST(ToDwg, KeepsTheFilesBlockHandlesAndSaysTheOneItMoves) {
     }
 }
 
+// A text style that the file gives a line type's handle takes a new one as
+// the DXF file is read: one line on standard error names it.
+TEST(ToDwg, SaysWhichTableRecordTakesANewHandle) {
+    const std::string tables =
+        "0\nSECTION\n2\nTABLES\n"
+        "0\nTABLE\n2\nLTYPE\n5\n5\n0\nLTYPE\n5\n140\n2\nDASHED\n70\n0\n3\n\n72\n65\n73\n0\n40\n0\n0\nENDTAB\n"
+        "0\nTABLE\n2\nSTYLE\n5\n3\n0\nSTYLE\n5\n140\n2\nNOTES\n70\n0\n40\n0\n41\n1\n3\ntxt\n0\nENDTAB\n"
+        "0\nENDSEC\n";
+    const ToDwgRun run = to_dwg_with("shared-table-record", "", tables);
+    ASSERT_TRUE(run.result) << run.result.error();
+    const std::string note = "Table record handle 140 already in use; renumbered to ";
+    EXPECT_EQ(run.err.substr(0, note.size()), note);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 // An entity of a kind no reader knows has, read from DXF, no DWG record to
 // copy: the write is refused and no file is made.
 TEST(ToDwg, RefusesCustomEntitiesWithoutTheirRecord) {

@@ -464,14 +464,16 @@ namespace {
 
 // The handles that keep what they name whatever else holds them: the
 // tables' own and the block records' with their begin and end entities
-// (entities name their block records as owners).
+// (entities name their block records as owners). f also learns whether
+// the drawing files data under the handle for its holder (a table's or a
+// block record's, not a block's begin or end).
 template <typename F>
 void for_each_fixed_handle(const CadDocument& doc, F&& f) {
-    for_each_table(doc, [&](const auto& table) { f(table.handle()); });
+    for_each_table(doc, [&](const auto& table) { f(table.handle(), true); });
     for (const BlockRecord& b : doc.block_records) {
-        f(b.handle);
-        f(b.block_entity_handle);
-        f(b.block_end_handle);
+        f(b.handle, true);
+        f(b.block_entity_handle, false);
+        f(b.block_end_handle, false);
     }
 }
 
@@ -494,7 +496,7 @@ HandleSet repeated_handles(const CadDocument& doc) {
     auto meet = [&](Handle h) {
         if (!h.is_null() && !seen.insert(h)) repeated.insert(h);
     };
-    for_each_fixed_handle(doc, [&](Handle h) { (void)seen.insert(h); });
+    for_each_fixed_handle(doc, [&](Handle h, bool) { (void)seen.insert(h); });
     for_each_table_record(doc, [&](const auto& r) { meet(r.handle); });
     // Each entity is a trip to memory: a large drawing's are gathered in
     // parts on helper threads, then met in the list's order.
@@ -568,10 +570,27 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
     auto note_for = [](std::string_view what) {
         return [what](Handle old, Handle fresh) { return handle_in_use_note(what, old, fresh); };
     };
+    // The repeated handles that a table control, block record, table record
+    // or object keeps: what the drawing files under such a handle (extended
+    // data, extension dictionary, reactors) is that keeper's. A record or
+    // object that gives up a handle an entity or block marker keeps takes
+    // what is filed under it along.
+    HandleSet filing_keepers;
+    auto keeps_filing = [&](Handle h) {
+        if (!keeps(h)) return false;
+        if (repeated.contains(h)) filing_keepers.insert(h);
+        return true;
+    };
+    auto renumber_filing = [&](Handle& h, std::string_view what) {
+        const Handle old = h;
+        if (!renumber(h, note_for(what))) return false;
+        if (!filing_keepers.contains(old)) doc.refile_under_handle(old, h);
+        return true;
+    };
 
-    for_each_fixed_handle(doc, [&](Handle h) { (void)keeps(h); });
+    for_each_fixed_handle(doc, [&](Handle h, bool files) { (void)(files ? keeps_filing(h) : keeps(h)); });
     for_each_table_record(doc, [&](auto& r) {
-        if (!keeps(r.handle)) renumber(r.handle, note_for("Table record"));
+        if (!keeps_filing(r.handle)) renumber_filing(r.handle, "Table record");
     });
     std::vector<SharedEntity>& entities = doc.entities_mut_keep_raw();
     for (std::size_t i = 0; i < entities.size() && !failed; ++i) {
@@ -608,11 +627,11 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
     }
     std::vector<Handle> moved;
     for (const auto& [key, object] : doc.objects)
-        if (!keeps(key)) moved.push_back(key);
+        if (!keeps_filing(key)) moved.push_back(key);
     for (const Handle key : moved) {
         if (failed) break;
         Handle h = key;
-        if (!renumber(h, note_for("Object"))) break;
+        if (!renumber_filing(h, "Object")) break;
         ObjectType object = std::move(*doc.objects.erase(key));
         object.set_handle(h);
         doc.objects.insert_or_assign(h, std::move(object));

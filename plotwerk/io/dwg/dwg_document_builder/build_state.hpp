@@ -146,6 +146,9 @@ inline Handle pending_vertex_handle(const PendingVertex& v) {
     return std::visit([](const auto& x) { return x.handle; }, v);
 }
 
+// The records that join their owners once every record is read: the
+// vertices, faces and SEQENDs of polylines and meshes, and the attribute
+// handles an insert lists.
 struct PendingPolylines {
     std::vector<std::pair<Handle, EntityType>> polylines;
     HandleHashMap<std::vector<PendingVertex>> vertices;  // owner -> vertices in record order

@@ -56,8 +56,9 @@ void keep_common_data(CadDocument& doc, Handle own, const NonEntityCommonData& c
 // The record as read, for writing it back unchanged.
 StoredRawRecord stored_raw_record(const DwgMergedReader& r, std::uint16_t type, DxfVersion version);
 
-// The vertex handles a polyline record lists: the count clamped to 0 to
-// 16777216, read from the handle stream.
+// The handles of the records an owner lists, a polyline's vertices or an
+// insert's attributes: the count clamped to 0 to 16777216, read from the
+// handle stream.
 std::vector<Handle> read_owned_vertex_handles(DwgMergedReader& r, std::int32_t count);
 
 // The model values of decoded curve bodies, with default common data.

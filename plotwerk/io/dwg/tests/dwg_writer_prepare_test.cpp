@@ -502,6 +502,84 @@ TEST(DwgWriterRepeatedHandles, EveryRecordIsWrittenTheLaterUnderANewHandle) {
     EXPECT_TRUE(notes.empty());
 }
 
+// A record or object written under a new handle takes along what the
+// drawing files under the old one when that is its own: an object's when
+// the handle's keeper is an entity (whose data is in the entity); not a
+// text style's when the keeper is a layer (the data is the layer's).
+TEST(DwgWriterRepeatedHandles, WhatIsFiledUnderAHandleStaysWithItsOwnRecord) {
+    auto filed = [](const CadDocument& doc, Handle h) -> std::string {
+        auto it = doc.object_xdata.find(h);
+        const ExtendedDataRecord* r = it == doc.object_xdata.end() ? nullptr : it->second.get_record("OWNED");
+        if (!r) return "";
+        for (const XDataValue& v : r->values)
+            if (v.kind() == XDataValue::Kind::String) return std::string(*v.as_text());
+        return "";
+    };
+    struct Case {
+        const char* name;
+        // Makes the drawing with the data filed under the shared handle;
+        // gives the handle.
+        std::function<Handle(CadDocument&)> make;
+        // The handle the owner of the data has in the drawing read back.
+        std::function<Handle(const CadDocument&)> owner;
+    };
+    const Case cases[] = {
+        {"a line and an object",
+         [](CadDocument& doc) {
+             const Handle h = doc.add_entity(Line::between({0, 0, 0}, {1, 0, 0})).value();
+             DictionaryVariable v = DictionaryVariable::make("MARK", "the object");
+             v.handle = h;
+             v.owner_handle = doc.header.named_objects_dictionary;
+             doc.objects.insert_or_assign(h, ObjectType(std::move(v)));
+             return h;
+         },
+         [](const CadDocument& doc) {
+             for (const auto& [key, o] : doc.objects)
+                 if (const DictionaryVariable* v = o.get_if<DictionaryVariable>(); v && v->value == "the object")
+                     return key;
+             return Handle{};
+         }},
+        {"a layer and a text style",
+         [](CadDocument& doc) {
+             const Handle h = doc.allocate_handle().value();
+             Layer walls = Layer::make("WALLS");
+             walls.handle = h;
+             EXPECT_TRUE(doc.layers.add(std::move(walls)));
+             TextStyle notes = TextStyle::make("NOTES");
+             notes.handle = h;
+             EXPECT_TRUE(doc.text_styles.add(std::move(notes)));
+             return h;
+         },
+         [](const CadDocument& doc) {
+             const Layer* walls = doc.layers.get("WALLS");
+             return walls ? walls->handle : Handle{};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CadDocument doc;
+        AppId owned = AppId::make("OWNED");
+        owned.handle = doc.allocate_handle().value();
+        ASSERT_TRUE(doc.app_ids.add(std::move(owned)));
+        const Handle held = c.make(doc);
+        ExtendedDataRecord record("OWNED");
+        record.values.push_back(XDataValue::string("its own"));
+        ExtendedData data;
+        data.add_record(std::move(record));
+        doc.object_xdata.insert_or_assign(held, std::move(data));
+        const auto bytes = write_to_vec(doc);
+        ASSERT_TRUE(bytes) << bytes.error().to_string();
+        const CadDocument back = testing::read_drawing(*bytes);
+        const Handle owner = c.owner(back);
+        ASSERT_FALSE(owner.is_null());
+        std::vector<std::string> everywhere;
+        for (const auto& [h, x] : back.object_xdata)
+            if (!filed(back, h).empty()) everywhere.push_back(fmt::format("{:X}", h.value));
+        EXPECT_EQ(everywhere, std::vector<std::string>{fmt::format("{:X}", owner.value)});
+        EXPECT_EQ(filed(back, owner), "its own");
+    }
+}
+
 TEST(DwgWriterPerf, TimingLines) {
     const testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1021);
     ::setenv("PERF", "", 1);

@@ -18,15 +18,6 @@ struct BlockHeader {
     std::int16_t flags = 0;
 };
 
-// A handle brought by the file raises both counters past it, so that a
-// handle given later never repeats it.
-void raise_counters(CadDocument& doc, Handle h) {
-    if (h.is_null()) return;
-    const std::uint64_t next = h.value == UINT64_MAX ? h.value : h.value + 1;
-    doc.next_handle = std::max(doc.next_handle, next);
-    doc.header.handle_seed = Handle(std::max(doc.header.handle_seed.value, next));
-}
-
 // The name a block is filed under: "$MODEL_SPACE" and "$PAPER_SPACE" of old
 // files go to the document's model- and paper-space records.
 std::string block_name(const BlockHeader& h, const CadDocument& doc) {
@@ -118,13 +109,14 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
 
     // The block's begin and end hold their handles before its entities and
     // its record are given any.
-    raise_counters(doc, header->block.common.handle);
-    raise_counters(doc, end->common.handle);
+    doc.claim_handle(header->block.common.handle);
+    doc.claim_handle(end->common.handle);
     std::vector<Handle> handles;
     handles.reserve(entities.size());
     for (auto& e : entities) {
         auto h = doc.add_loaded_entity(std::move(e));
         if (!h) return std::unexpected(std::move(h.error()));
+        if (h->is_null()) doc.list_handle_less_entity(name, handles.size());
         handles.push_back(*h);
     }
     if (!doc.block_records.get(name)) {
@@ -136,11 +128,6 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
     }
     Block& block = header->block;
     block.name = name;
-    if (block.common.handle.is_null()) {
-        auto h = doc.allocate_handle();
-        if (!h) return std::unexpected(std::move(h.error()));
-        block.common.handle = *h;
-    }
     BlockRecord* record = doc.block_records.get_mut(name);
     record->entity_handles = std::move(handles);
     record->xref_path = block.xref_path;
@@ -153,7 +140,9 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
     record->block_entity_handle = block.common.handle;
     record->block_end_handle = end->common.handle;
     block.common.owner_handle = record->handle;
-    if (auto h = doc.add_loaded_entity(std::move(block)); !h) return std::unexpected(std::move(h.error()));
+    auto begin = doc.add_loaded_entity(std::move(block));
+    if (!begin) return std::unexpected(std::move(begin.error()));
+    if (begin->is_null()) doc.list_handle_less_entity(name, CadDocument::HandleLessEntity::kBlockBegin);
     return true;
 }
 

@@ -222,6 +222,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint_, 1u << 24));
     doc.entities.reserve(reserve);
     doc.entity_index.reserve(reserve);
+    // Records without a handle take theirs once the whole file is read.
+    doc.handle_less_entities.emplace();
 
     ReadState st;
     stream.keep_bad_values(failsafe_);

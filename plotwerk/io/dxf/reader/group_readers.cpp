@@ -155,6 +155,20 @@ DxfResult<void> read_to_group_end(DxfStreamReader& stream, F&& f) {
     }
 }
 
+// Keeps a record's extended data under its handle, unless the object of
+// that handle holds its extended data itself.
+DxfResult<void> file_recorded_xdata(DxfStreamReader& stream, CadDocument& doc, std::vector<DxfCodePair> pairs,
+                                    Handle handle) {
+    if (pairs.empty()) return {};
+    if (const ObjectType* object = doc.get_object(handle); object && keeps_own_xdata(*object)) return {};
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) stream.push_back(std::move(*it));
+    auto run = read_extended_data(stream);
+    if (!run) return std::unexpected(std::move(run.error()));
+    if (run->pending) stream.push_back(std::move(*run->pending));
+    if (!run->data.empty()) doc.object_xdata.insert_or_assign(handle, std::move(run->data));
+    return {};
+}
+
 }  // namespace
 
 DxfResult<ExtendedDataRun> read_extended_data(DxfStreamReader& stream) {
@@ -196,17 +210,18 @@ DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc) {
     return store_recorded_xdata(stream, doc, std::move(recorded));
 }
 
+DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc, Handle owner) {
+    RecordedXData recorded = stream.take_recorded_xdata();
+    stream.record_xdata(false);
+    if (owner.is_null()) return {};
+    return file_recorded_xdata(stream, doc, std::move(recorded.pairs), owner);
+}
+
 DxfResult<void> store_recorded_xdata(DxfStreamReader& stream, CadDocument& doc, RecordedXData recorded) {
-    if (!recorded.handle_text || recorded.pairs.empty()) return {};
+    if (!recorded.handle_text) return {};
     const auto handle = parse_handle_text(*recorded.handle_text);
     if (!handle) return {};
-    if (const ObjectType* object = doc.get_object(*handle); object && keeps_own_xdata(*object)) return {};
-    for (auto it = recorded.pairs.rbegin(); it != recorded.pairs.rend(); ++it) stream.push_back(std::move(*it));
-    auto run = read_extended_data(stream);
-    if (!run) return std::unexpected(std::move(run.error()));
-    if (run->pending) stream.push_back(std::move(*run->pending));
-    if (!run->data.empty()) doc.object_xdata.insert_or_assign(*handle, std::move(run->data));
-    return {};
+    return file_recorded_xdata(stream, doc, std::move(recorded.pairs), *handle);
 }
 
 DxfResult<bool> read_annotative_xdata(DxfStreamReader& stream, DxfCodePair first) {

@@ -51,6 +51,9 @@ public:
     // Where in its table the table record read last went: the table loop
     // puts the records in the file's order by it.
     std::optional<std::size_t> placed;
+    // The handles of the table records read so far, with the table (by
+    // address) and the key of the record that holds each.
+    HandleHashMap<std::pair<const void*, std::string>> record_handles;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };

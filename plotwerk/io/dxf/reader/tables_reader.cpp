@@ -105,6 +105,7 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    if (auto own = take_own_handle(section, doc, doc.layers, layer); !own) return own;
     const Handle handle = layer.handle;
     section.placed = doc.layers.add_or_replace(std::move(layer));
     if (dictionary) doc.extension_dictionaries.insert_or_assign(handle, *dictionary);
@@ -177,6 +178,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     if (scaling) record.scale_uniformly = *scaling;
+    if (auto own = take_own_handle(section, doc, doc.block_records, record); !own) return own;
     if (!reactors.empty() && !record.handle.is_null()) doc.object_reactors.insert_or_assign(record.handle, std::move(reactors));
     BlockRecord* existing = doc.block_records.get_mut(record.name);
     const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;

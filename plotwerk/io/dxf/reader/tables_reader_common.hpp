@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/table_key.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
@@ -121,11 +124,32 @@ DxfResult<void> read_record_pairs(DxfStreamReader& stream, Apply&& apply) {
 
 // Counts the record just stored, raises the allocator past its handle (a
 // record read later without one must not get it) and keeps its extended
-// data.
+// data under that handle.
 inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, Handle handle) {
     add_saturating(section.records_read, 1);
     doc.claim_handle(handle);
-    return read_object_xdata(section.stream, doc);
+    return read_object_xdata(section.stream, doc, handle);
+}
+
+// A record that brings the handle of another record read before it (of
+// another table or name) takes a new handle at once, with a notification,
+// before anything is filed under its handle: its extended data, extension
+// dictionary and reactors stay its own. A record of the same table and
+// name replaces the one before it and keeps the handle. Block records are
+// never renumbered here (blocks and entities name them by their handles);
+// a record that brings a block record's handle takes a new one.
+template <typename Record>
+DxfResult<void> take_own_handle(SectionReader& section, CadDocument& doc, const Table<Record>& table, Record& record) {
+    if (record.handle.is_null()) return {};
+    const std::pair<const void*, std::string> self{&table, table_key(record.name)};
+    auto [it, first] = section.record_handles.try_emplace(record.handle, self);
+    if (first || it->second == self || std::is_same_v<Record, BlockRecord>) return {};
+    auto fresh = doc.allocate_handle();
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    doc.notifications.notify_new_handle(handle_in_use_note("Table record", record.handle, *fresh));
+    record.handle = *fresh;
+    section.record_handles.try_emplace(*fresh, self);
+    return {};
 }
 
 // Starts recording, reads one record with read (which also stores it) and

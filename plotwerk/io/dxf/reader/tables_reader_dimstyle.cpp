@@ -83,9 +83,7 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
     bool flags_read = false;
     // Code 5 names an arrow block here; only 105 gives the record's handle,
     // so the extended data is kept under that one.
-    std::optional<std::string> handle_text;
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
-        if (p.code == 105 && !handle_text) handle_text = std::string(trim_white_space(p.value));
         if (p.code >= 2 && p.code <= 372) {
             apply_dimstyle(d, p, flags_read);
         } else if (p.code == 1001 && p.value == "AcadAnnotative") {
@@ -98,13 +96,10 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
     if (!read) return read;
     if (d.dimtxsty_handle)
         if (const TextStyle* s = doc.text_styles.with_handle(*d.dimtxsty_handle)) d.text_style_name = s->name;
-    doc.claim_handle(d.handle);
+    if (auto own = take_own_handle(section, doc, doc.dim_styles, d); !own) return own;
+    const Handle handle = d.handle;
     section.placed = doc.dim_styles.add_or_replace(std::move(d));
-    add_saturating(section.records_read, 1);
-    RecordedXData recorded = stream.take_recorded_xdata();
-    stream.record_xdata(false);
-    recorded.handle_text = std::move(handle_text);
-    return store_recorded_xdata(stream, doc, std::move(recorded));
+    return finish_record(section, doc, handle);
 }
 
 // ---- UCS and VIEW ----
@@ -147,6 +142,7 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     axes.points[0].apply(u.origin);
     axes.points[1].apply(u.x_axis);
     axes.points[2].apply(u.y_axis);
+    if (auto own = take_own_handle(section, doc, doc.ucss, u); !own) return own;
     const Handle handle = u.handle;
     section.placed = doc.ucss.add_or_replace(std::move(u));
     return finish_record(section, doc, handle);
@@ -211,6 +207,7 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
     ucs.points[0].apply(v.ucs_origin);
     ucs.points[1].apply(v.ucs_x_axis);
     ucs.points[2].apply(v.ucs_y_axis);
+    if (auto own = take_own_handle(section, doc, doc.views, v); !own) return own;
     const Handle handle = v.handle;
     section.placed = doc.views.add_or_replace(std::move(v));
     return finish_record(section, doc, handle);

@@ -29,6 +29,7 @@ DxfResult<void> read_appid(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    if (auto own = take_own_handle(section, doc, doc.app_ids, app); !own) return own;
     const Handle handle = app.handle;
     section.placed = doc.app_ids.add_or_replace(std::move(app));
     return finish_record(section, doc, handle);
@@ -121,6 +122,7 @@ DxfResult<void> read_vport(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    if (auto own = take_own_handle(section, doc, doc.vports, v); !own) return own;
     const Handle handle = v.handle;
     section.placed = doc.vports.add_allow_duplicate(std::move(v));
     return finish_record(section, doc, handle);
@@ -218,6 +220,7 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    if (auto own = take_own_handle(section, doc, doc.line_types, t); !own) return own;
     const Handle handle = t.handle;
     section.placed = doc.line_types.add_or_replace(std::move(t));
     return finish_record(section, doc, handle);
@@ -277,6 +280,7 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    if (auto own = take_own_handle(section, doc, doc.text_styles, s); !own) return own;
     const Handle handle = s.handle;
     if (s.name.empty()) section.placed = doc.text_styles.add_allow_duplicate(std::move(s));
     else section.placed = doc.text_styles.add_or_replace(std::move(s));

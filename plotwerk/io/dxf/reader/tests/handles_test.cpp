@@ -1,17 +1,20 @@
 // The handles of a DXF read: every record of the drawing (table, table
 // record, block, entity, object) ends with a handle of its own. A record
-// without one gets a free handle; a record that brings a handle another
-// holds gets a new one with a notification; none is dropped.
+// without one gets a handle above every handle of the file once it is
+// read; a record that brings a handle another holds gets a new one with a
+// notification; none is dropped.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -134,6 +137,113 @@ TEST(DxfHandles, ARecordThatBringsAHandleInUseGetsANewOne) {
         EXPECT_EQ(kept, c.objects) << c.what;
         EXPECT_EQ(shared(record_handles(doc)), std::vector<std::uint64_t>{}) << c.what;
         if (!c.note.empty()) EXPECT_TRUE(notified(doc, c.note)) << c.what;
+    }
+}
+
+// What holds a handle after the read: "object", "control", "begin",
+// "end", "entity", "record" (table record) or "sub-record", one word each.
+std::vector<std::string> holders(const CadDocument& doc, Handle h) {
+    std::vector<std::string> out;
+    if (doc.objects.contains(h)) out.push_back("object");
+    for_each_table(doc, [&](const auto& table) {
+        if (table.handle() == h) out.push_back("control");
+        for (const auto& r : table)
+            if (r.handle == h) out.push_back("record");
+    });
+    for (const BlockRecord& b : doc.block_records) {
+        if (b.block_entity_handle == h) out.push_back("begin");
+        if (b.block_end_handle == h) out.push_back("end");
+    }
+    for (const SharedEntity& e : doc.entities) {
+        if (e->handle() == h && !is_block_marker(*e)) out.push_back("entity");
+        for_each_sub_record_handle(*e, [&](Handle s) {
+            if (s == h) out.push_back("sub-record");
+        });
+    }
+    return out;
+}
+
+Pairs insert_with_attribute(std::string handle, std::string attribute, std::string seqend) {
+    auto with = [](Pairs p, const std::string& h) {
+        if (!h.empty()) p.insert(p.begin() + 1, {5, h});
+        return p;
+    };
+    return concat({with({{0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "TAG"}, {10, "0"}, {20, "0"}, {30, "0"}}, handle),
+                   with({{0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "V"}, {2, "T"},
+                         {70, "0"}},
+                        attribute),
+                   with({{0, "SEQEND"}, {8, "0"}}, seqend)});
+}
+
+Pairs block(std::string name, std::string begin, std::string end, Pairs body) {
+    return concat({Pairs{{0, "BLOCK"}, {5, begin}, {8, "0"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                         {3, name}},
+                   body, Pairs{{0, "ENDBLK"}, {5, end}, {8, "0"}}});
+}
+
+TEST(DxfHandles, RecordsWithoutHandlesTakeThemAboveEveryHandleOfTheFile) {
+    // No handle seed: a record read without a handle used to take the next
+    // handle as it was read, the one that a record read later brings.
+    const std::uint64_t next = CadDocument{}.next_handle;
+    auto hex = [&](std::uint64_t offset) { return fmt::format("{:X}", next + offset); };
+    const Pairs plain_linetype = {{0, "TABLE"}, {2, "LTYPE"}, {5, "5"}, {0, "LTYPE"}, {2, "PLAIN"}, {70, "0"},
+                                  {3, ""}, {72, "65"}, {73, "0"}, {40, "0"}, {0, "ENDTAB"}};
+    const Pairs layer_table = {{0, "TABLE"}, {2, "LAYER"}, {5, hex(0)}, {0, "ENDTAB"}};
+    struct Case {
+        const char* name;
+        Pairs file;
+        std::map<std::uint64_t, std::vector<std::string>> held;  // offset from next -> holders
+    };
+    const Case cases[] = {
+        {"lines before the objects",
+         concat({section("ENTITIES", concat({line(), line()})), section("OBJECTS", concat({xrecord(hex(0)), xrecord(hex(1))}))}),
+         {{0, {"object"}}, {1, {"object"}}}},
+        {"a line in a block before the objects",
+         concat({section("BLOCKS", block("PARTS", hex(2), hex(3), line())), section("OBJECTS", xrecord(hex(0)))}),
+         {{0, {"object"}}, {2, {"begin"}}, {3, {"end"}}}},
+        {"a line after an insert's records",
+         concat({section("ENTITIES", concat({insert_with_attribute(hex(0), hex(1), hex(2)), line()})),
+                 section("OBJECTS", xrecord(hex(3)))}),
+         {{0, {"entity"}}, {1, {"sub-record"}}, {2, {"sub-record"}}, {3, {"object"}}}},
+        {"an insert and its records without handles",
+         concat({section("ENTITIES", insert_with_attribute("", "", "")),
+                 section("OBJECTS", concat({xrecord(hex(0)), xrecord(hex(1)), xrecord(hex(2))}))}),
+         {{0, {"object"}}, {1, {"object"}}, {2, {"object"}}}},
+        {"a line before a table",
+         concat({section("ENTITIES", line()), section("TABLES", layer_table)}), {{0, {"control"}}}},
+        {"a line before a block",
+         concat({section("ENTITIES", line()), section("BLOCKS", block("PARTS", hex(0), hex(1), {}))}),
+         {{0, {"begin"}}, {1, {"end"}}}},
+        {"a line type before a table",
+         section("TABLES", concat({plain_linetype, layer_table})), {{0, {"control"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = read_pairs(c.file);
+        ASSERT_TRUE(read) << read.error().to_string();
+        const CadDocument& doc = read->document;
+        for (const auto& [offset, what] : c.held) EXPECT_EQ(holders(doc, Handle(next + offset)), what) << offset;
+        EXPECT_EQ(shared(record_handles(doc)), std::vector<std::uint64_t>{});
+        EXPECT_FALSE(notified(doc, "already in use"));
+        // The records read without a handle lie above the file's, and a
+        // line is listed by its block record under its handle.
+        const std::uint64_t largest = next + c.held.rbegin()->first;
+        std::vector<Handle> given;
+        for (const Line* l : testing::entities_of<Line>(doc)) {
+            given.push_back(l->common.handle);
+            const BlockRecord* owner = doc.block_records.with_handle(l->common.owner_handle);
+            ASSERT_NE(owner, nullptr);
+            EXPECT_NE(std::ranges::find(owner->entity_handles, l->common.handle), owner->entity_handles.end());
+        }
+        for (const Insert* i : testing::entities_of<Insert>(doc)) {
+            given.push_back(i->common.handle);
+            for (const AttributeEntity& a : i->attributes) given.push_back(a.common.handle);
+            if (i->seqend_handle) given.push_back(*i->seqend_handle);
+        }
+        if (const LineType* plain = doc.line_types.get("PLAIN")) given.push_back(plain->handle);
+        std::erase_if(given, [&](Handle h) { return h.value >= next && c.held.contains(h.value - next); });
+        EXPECT_FALSE(given.empty());
+        for (const Handle h : given) EXPECT_GT(h.value, largest) << fmt::format("{:X}", h.value);
     }
 }
 
