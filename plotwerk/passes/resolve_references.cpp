@@ -527,12 +527,7 @@ RenumberList repair_handles(CadDocument& doc) {
         // The control's extension dictionary, reactors and extended data
         // move with it, unless an object keeps the old handle: the
         // objects are read after the tables, so the entries are its own.
-        if (doc.objects.contains(old_handle)) return;
-        auto keep = [](auto&) {};
-        move_key(doc.extension_dictionaries, old_handle, h, keep);
-        move_key(doc.object_reactors, old_handle, h, keep);
-        move_key(doc.object_xdata, old_handle, h, keep);
-        move_key(doc.object_raw_xdata, old_handle, h, keep);
+        if (!doc.objects.contains(old_handle)) doc.refile_under_handle(old_handle, h);
     });
     controls([&](auto& table, Handle&) {
         if (!table.handle().is_null()) known.insert(table.handle());
