@@ -241,13 +241,18 @@ TEST(InsertReader, WhatFollowsWithoutAttributes) {
     EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
     EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
     EXPECT_NE(doc.entities[1]->get_if<Line>(), nullptr);
-    // 66 = 2 does not take the attributes; they and the SEQEND reach the
-    // dispatch.
-    doc = entity_drawing({{0, "INSERT"}, {66, "2"}, {0, "ATTRIB"}, {2, "T"}, {0, "SEQEND"}, {0, "POINT"}});
-    ASSERT_EQ(doc.entities.size(), 3u);
-    EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
-    EXPECT_EQ(doc.entities[1]->get_if<AttributeEntity>()->tag, "T");
-    EXPECT_NE(doc.entities[2]->get_if<Point>(), nullptr);
+    // Attributes that follow belong to the insert whatever its 66 says (2
+    // here), with the SEQEND after them.
+    doc = entity_drawing({{0, "INSERT"}, {66, "2"}, {0, "ATTRIB"}, {2, "T"}, {0, "SEQEND"}, {5, "1F"}, {0, "POINT"}});
+    ASSERT_EQ(doc.entities.size(), 2u);
+    ASSERT_EQ(doc.entities[0]->get_if<Insert>()->attributes.size(), 1u);
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->attributes[0].tag, "T");
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, Handle(0x1F));
+    EXPECT_NE(doc.entities[1]->get_if<Point>(), nullptr);
+    // Without 66 and without attributes a SEQEND is not the insert's.
+    doc = entity_drawing({{0, "INSERT"}, {0, "SEQEND"}, {5, "1F"}, {0, "POINT"}});
+    ASSERT_EQ(doc.entities.size(), 2u);
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
     // Attributes up to the end of the input.
     doc = entity_drawing({{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}, {2, "T"}});
     ASSERT_EQ(doc.entities.size(), 1u);
