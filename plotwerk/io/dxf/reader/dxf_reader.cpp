@@ -81,6 +81,7 @@ struct ReadState {
     bool any_section_read = false;
     bool known_section_seen = false;  // any section of a known name, HEADER and CLASSES included
     BlocksRead blocks;
+    std::uint64_t stray_attributes = 0;  // ATTRIB records of ENTITIES that follow no insert
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -90,14 +91,26 @@ bool ended_after_a_section(const DxfStreamReader& stream) {
     return stream.diagnostic_context().record_type == std::optional<std::string>("ENDSEC");
 }
 
-// The ENTITIES section: each code-0 record goes to the entity dispatch.
-DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) {
+// The ENTITIES section: each code-0 record goes to the entity dispatch. An
+// ATTRIB that reaches it follows no insert (an insert takes those after
+// it), belongs to nothing and is left out, counted.
+DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, std::uint64_t& stray_attributes) {
     return read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
+        if (pair.value == "ATTRIB") {
+            add_saturating(stray_attributes, 1);
+            return skip_record(section.stream);
+        }
         const std::size_t before = doc.entities.size();
         if (auto done = read_entity(pair.value, section, doc); !done) return done;
         add_saturating(section.records_read, doc.entities.size() > before ? doc.entities.size() - before : 0);
         return {};
     });
+}
+
+void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
+    if (n == 0) return;
+    doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
+                                           : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
 // The values that showed damage, each an error
@@ -300,7 +313,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             result = read_classes(stream, doc);
         } else if (name == "TABLES" || name == "ENTITIES") {
             SectionReader section(stream, failsafe_);
-            result = name == "ENTITIES" ? read_entities_section(section, doc) : read_tables(section, doc);
+            result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
+                                        : read_tables(section, doc);
             add_saturating(st.records_read, section.records_read);
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
         } else if (name == "BLOCKS") {
@@ -352,6 +366,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     if (auto types = add_undeclared_line_types(doc); !types && !failsafe_) return std::unexpected(std::move(types.error()));
     if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe_) return std::unexpected(std::move(blocks.error()));
     say_blocks_left_out(st.blocks, doc);
+    say_stray_attributes_left_out(st.stray_attributes, doc);
     passes::resolve_references(doc);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 #include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
@@ -16,12 +17,20 @@ constexpr double kTwoPi = 6.283185307179586;
 
 CadDocument entity_drawing(const Pairs& body) { return read_entities(body).document; }
 
-// One entity of kind R read from the pairs after its code-0 pair.
+// One entity of kind R read from the pairs after its code-0 pair; an
+// attribute after the insert it belongs to.
 template <typename R>
 R read_one(const std::string& name, Pairs pairs) {
     pairs.insert(pairs.begin(), {0, name});
+    if constexpr (std::is_same_v<R, AttributeEntity>) pairs.insert(pairs.begin(), {{0, "INSERT"}, {2, "B"}});
     const CadDocument doc = entity_drawing(pairs);
-    auto all = entities_of<R>(doc);
+    std::vector<const R*> all;
+    if constexpr (std::is_same_v<R, AttributeEntity>) {
+        for (const Insert* i : entities_of<Insert>(doc))
+            for (const AttributeEntity& a : i->attributes) all.push_back(&a);
+    } else {
+        all = entities_of<R>(doc);
+    }
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? R{} : *all.front();
 }

@@ -341,7 +341,8 @@ TEST(WriterHabits, InsertOfAMissingBlockKeepsItsName) {
 }
 
 // Attributes that follow an insert belong to it, also without the 66 that
-// announces them; a SEQEND after them ends them.
+// announces them; a SEQEND after them ends them. One that follows no insert
+// is left out and said.
 TEST(WriterHabits, AttributesWithoutTheirFlag) {
     const Pairs attrib{{0, "ATTRIB"}, {5, "2B"}, {8, "0"},   {10, "0"}, {20, "0"},
                        {40, "1"},     {1, "V"},  {2, "TAG"}, {70, "0"}};
@@ -364,7 +365,14 @@ TEST(WriterHabits, AttributesWithoutTheirFlag) {
         EXPECT_EQ(inserts[0]->seqend_handle, std::optional<Handle>(Handle(0x2C)));
         EXPECT_TRUE(entities_of<AttributeEntity>(o->document).empty());
         EXPECT_EQ(kinds_in(o->document, "*Model_Space"), (std::vector<std::string>{"INSERT", "LINE"}));
+        EXPECT_TRUE(mended(o->document).empty());
     }
+    // One after another entity belongs to nothing: it is left out, said.
+    auto stray = read_pairs(section("ENTITIES", concat({line("2D"), attrib, line("2E"), attrib})));
+    ASSERT_TRUE(stray.has_value()) << stray.error().to_string();
+    EXPECT_EQ(kinds_in(stray->document, "*Model_Space"), (std::vector<std::string>{"LINE", "LINE"}));
+    EXPECT_TRUE(entities_of<AttributeEntity>(stray->document).empty());
+    EXPECT_EQ(mended(stray->document), std::vector<std::string>{"Left out 2 attributes that follow no insert"});
 }
 
 }  // namespace
