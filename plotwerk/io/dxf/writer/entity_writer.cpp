@@ -66,10 +66,13 @@ DxfResult<void> SectionWriter::write_blocks() {
         } else {
             common.handle = b.block_entity_handle;
         }
+        // The block begin's own layer is the one its common data writes, with
+        // a paper-space record's 67 before it.
         w.write_string(0, "BLOCK");
+        const bool outside = paper_space_;
+        paper_space_ = paper;
         write_common_entity_data(common, b.handle);
-        if (paper) w.write_i16(67, 1);
-        w.write_string(8, "0");
+        paper_space_ = outside;
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
         const bool xref = b.is_xref || (block && !block->xref_path.empty());
@@ -77,8 +80,9 @@ DxfResult<void> SectionWriter::write_blocks() {
             b, [&](std::size_t i) {
                 return !attribute_definitions_.empty() && attribute_definitions_.contains(b.entity_handles[i]);
             });
-        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) |
-                                                  (xref ? 4 : 0) | (b.is_overlay ? 8 : 0)));
+        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) | (xref ? 4 : 0) |
+                                                  (b.is_overlay ? 8 : 0) | (b.xref_dependent ? 16 : 0) |
+                                                  (b.xref_resolved ? 32 : 0)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);
         w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view());
