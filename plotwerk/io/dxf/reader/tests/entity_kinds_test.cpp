@@ -437,7 +437,8 @@ TEST(EntityDispatch, CommonPartGraphicsOfEveryKind) {
         {"IMAGE", {{100, "AcDbRasterImage"}, {10, "1"}, {20, "2"}}, [](const EntityType& e) {
              EXPECT_EQ(e.get_if<RasterImage>()->insertion_point, (Vector3{1, 2, 0}));
          }},
-        {"WIPEOUT", {{100, "AcDbWipeout"}, {10, "1"}, {20, "2"}}, [](const EntityType& e) { EXPECT_TRUE(e.get_if<Wipeout>()); }},
+        {"WIPEOUT", {{100, "AcDbWipeout"}, {10, "1"}, {20, "2"}},
+         [](const EntityType& e) { EXPECT_TRUE(e.get_if<Wipeout>()); }},
         {"PDFUNDERLAY", {{100, "AcDbUnderlayReference"}, {10, "1"}, {20, "2"}},
          [](const EntityType& e) { EXPECT_TRUE(e.get_if<Underlay>()); }},
         // The mesh's own 92 counts its vertices.
@@ -449,7 +450,8 @@ TEST(EntityDispatch, CommonPartGraphicsOfEveryKind) {
          [](const EntityType& e) { EXPECT_EQ(e.get_if<Hatch>()->boundary_paths.size(), 1u); }},
         {"POLYLINE", {{100, "AcDb2dPolyline"}, {70, "0"}, {0, "SEQEND"}},
          [](const EntityType& e) { EXPECT_TRUE(e.get_if<Polyline2D>()); }},
-        {"RTEXT", {{100, "RText"}, {10, "1"}, {20, "2"}}, [](const EntityType& e) { EXPECT_TRUE(e.get_if<ExtendedEntity>()); }},
+        {"RTEXT", {{100, "RText"}, {10, "1"}, {20, "2"}},
+         [](const EntityType& e) { EXPECT_TRUE(e.get_if<ExtendedEntity>()); }},
         // A kind without a reader keeps the groups after its marker, its own
         // 310 among them.
         {"CUSTOMTHING", {{100, "AcDbCustomThing"}, {310, "FF"}}, [](const EntityType& e) {
