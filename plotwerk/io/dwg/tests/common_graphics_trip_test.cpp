@@ -2,6 +2,8 @@
 // AC1024, with the 310 chunks) go both roads, DXF -> DWG -> DXF and
 // DWG -> DXF -> DWG, in text and in binary DXF, byte for byte; a kind whose
 // own groups use 92 (a hatch's boundary paths, a mesh's counts) keeps them.
+// (A kind the library has no reader for goes to DWG only with the record it
+// was read with, so it takes the DXF road alone, in the reader's tests.)
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,14 @@ Drawing drawing(DxfVersion v) {
     path.edges.emplace_back(PolylineEdge{{{0, 0, 0}, {5, 0, 0}, {5, 5, 0}}, true});
     hatch.boundary_paths.push_back(path);
     add("HATCH", hatch);
+    // A kind that only its own application draws: other programs show its
+    // graphics.
+    doc.classes.add_or_update(testing::entity_class("RTEXT", "AcDbRText"));
+    ExtendedEntity text;
+    text.data.variant = ExtendedEntityData::Variant::RemoteText;
+    text.data.pairs = {{100, "RText"}, {10, "1"}, {20, "2"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"},
+                       {50, "0"}, {40, "2.5"}, {7, "Standard"}, {70, "0"}, {1, "$(getvar,dwgname)"}};
+    add("RTEXT", text);
     if (v >= DxfVersion::AC1024) {
         Mesh mesh = Mesh::make();
         mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
