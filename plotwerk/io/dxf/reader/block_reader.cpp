@@ -157,6 +157,8 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     record->has_attribute_definitions = header->flags & 2;
     record->is_xref = header->flags & 4;
     record->is_overlay = header->flags & 8;
+    record->xref_dependent = header->flags & 16;
+    record->xref_resolved = header->flags & 32;
     record->block_entity_handle = block.common.handle;
     record->block_end_handle = end->common.handle;
     block.common.owner_handle = record->handle;
