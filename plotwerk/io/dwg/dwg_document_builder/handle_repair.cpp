@@ -94,10 +94,9 @@ void recover_root_dictionary(BuildState& s) {
         if (counts[h] > most) most = counts[h], lost = h;
     if (lost.is_null()) lost = hv.named_objects_dictionary;
 
-    const std::uint64_t n = std::max(hv.handle_seed.value, doc.next_handle);
-    const Handle root(n);
-    hv.handle_seed = Handle(plus_one(n));
-    doc.next_handle = plus_one(n);
+    // The greater of the seed and the allocator, both then one above it.
+    const Handle root = doc.allocate_handle().value_or(Handle{});
+    if (root.is_null()) return;
 
     Dictionary dict = Dictionary::make(root, Handle{});
     dict.cloning_flag = 1;
