@@ -150,7 +150,7 @@ void CadDocument::synchronize_handle_allocator() {
     for_each_held_handle([&next](Handle h) { next = std::max(next, one_more(h.value)); });
     next_handle = next;
     if (next > header.handle_seed.value) header.handle_seed = Handle(next);
-    handle_allocator_.forget_gaps();
+    handle_allocator_.synchronized();
 }
 
 namespace {

@@ -18,16 +18,22 @@ HandleAllocator::HandleAllocator(std::uint64_t bottom, std::uint64_t top) noexce
 DxfResult<Handle> HandleAllocator::take(std::uint64_t& next, std::uint64_t& seed, std::uint64_t count,
                                         HeldHandles held, From from) {
     if (count == 0) return std::unexpected(DxfError::custom(kHandleSpaceExhausted));
-    // Above the counter everything is free: from the seed when it leaves
-    // room, else from the counter itself.
-    for (const std::uint64_t first : {from == From::Seed ? std::max({next, seed, bottom_}) : std::uint64_t{0},
-                                      std::max(next, bottom_)}) {
-        if (first == 0 || !fits(first, count, top_)) continue;
+    const auto give = [&](std::uint64_t first) {
         given(first, count);
         next = first + count;
         seed = std::max(seed, next);
         return Handle(first);
+    };
+    // From the seed when it leaves room: it lies above what the drawing
+    // holds. Else from the counter, once it is known to lie above every
+    // handle held.
+    if (const std::uint64_t first = std::max({next, seed, bottom_}); from == From::Seed && fits(first, count, top_))
+        return give(first);
+    if (!counter_above_held_) {
+        held([&](Handle h) { next = std::max(next, h.value == UINT64_MAX ? h.value : h.value + 1); });
+        counter_above_held_ = true;
     }
+    if (const std::uint64_t first = std::max(next, bottom_); fits(first, count, top_)) return give(first);
     auto taken = take_from_gaps(count, held);
     if (!taken) return taken;
     // A gap may reach above the counter (the counter was never raised
@@ -53,9 +59,10 @@ void HandleAllocator::hold(Handle h) {
     if (gaps_ && h.value < top_) carve(h.value, h.value + 1);
 }
 
-void HandleAllocator::forget_gaps() noexcept {
+void HandleAllocator::synchronized() noexcept {
     gaps_.reset();
     given_.clear();
+    counter_above_held_ = true;
 }
 
 void HandleAllocator::carve(std::uint64_t first, std::uint64_t end) {

@@ -49,19 +49,21 @@ public:
     // list starts it above them.
     explicit HandleAllocator(std::uint64_t bottom = 1, std::uint64_t top = kTop) noexcept;
 
-    // `count` consecutive free handles; the first of them. `next` lies
-    // above every handle held and rises past the handles given above it;
-    // `seed` rises with it, so that it stays above every handle given.
+    // `count` consecutive free handles; the first of them. `next` rises
+    // past the handles given above it (and, once the seed leaves no room,
+    // above every handle held); `seed` rises with it, so that it stays
+    // above every handle given.
     DxfResult<Handle> take(std::uint64_t& next, std::uint64_t& seed, std::uint64_t count, HeldHandles held,
                            From from = From::Seed);
 
     // A handle a record brought of its own: while the gaps are in use it
     // is not given.
     void hold(Handle h);
-    // The drawing was filled in ways not told (a reader or a pass set
-    // handles, and holds every handle given so far): what it holds is
-    // looked at again when the gaps are next needed.
-    void forget_gaps() noexcept;
+    // The counter was raised above every handle held (the drawing was
+    // filled in ways not told, a reader or a pass set handles, and holds
+    // every handle given so far): what it holds is looked at again when
+    // the gaps are next needed.
+    void synchronized() noexcept;
 
 private:
     using Range = std::pair<std::uint64_t, std::uint64_t>;  // [first, end)
@@ -80,6 +82,9 @@ private:
     std::vector<Range> given_;
     // Once looked for: the free runs between the handles held, ascending.
     std::optional<std::vector<Range>> gaps_;
+    // Whether the counter is known to lie above every handle held; until
+    // then it is raised so the first time the seed leaves no room.
+    bool counter_above_held_ = false;
 };
 
 }  // namespace plotwerk

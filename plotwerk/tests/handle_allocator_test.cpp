@@ -60,6 +60,8 @@ TEST(HandleAllocator, TakesFromTheSeedThenAboveTheHandlesHeldThenFromTheHighestG
         {"a seed at the top", run(1, 5), 6, kTop, 1, From::Seed, 6, 7, kTop},
         {"a seed with room for fewer than asked", run(1, 5), 6, kTop - 2, 3, From::Seed, 6, 9, kTop - 2},
         {"the last handle below the top", run(1, 5), kTop - 1, kTop - 1, 1, From::Seed, kTop - 1, kTop, kTop},
+        {"a counter behind a handle held, the seed at the top", run(1, 5) + run(0x10, 0x10), 6, kTop, 1, From::Seed,
+         0x11, 0x12, kTop},
         {"nothing free above: the highest gap from its bottom", run(1, 5) + run(0x30, 0x3F), kTop, kTop, 1,
          From::Seed, 6, kTop, kTop},
         {"a run skips a gap too small for it", run(1, 5) + run(0x30, 0x35) + run(0x38, 0x3F), kTop, kTop, 3,
