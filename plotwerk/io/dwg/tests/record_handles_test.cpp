@@ -110,6 +110,7 @@ TEST(RecordHandles, EveryRecordIsWrittenOnceAtTheTopOfTheHandleSpace) {
     };
     const std::vector<Case> cases = {
         {"a seed of all 64 bits and a polygon mesh", "FFFFFFFFFFFFFFFF", polygon_mesh("40") + line_record("41"), 4},
+        {"a seed of all 64 bits and 20 lines without handles", "FFFFFFFFFFFFFFFF", lines, 0},
         {"a seed 16 below the top and 20 lines without handles", "FFFFFFFFFFFFFFF0", lines, 0},
         {"a line one below the top and a polygon mesh", "", polygon_mesh("40") + line_record("FFFFFFFFFFFFFFFE"), 4},
     };
