@@ -13,8 +13,6 @@ namespace plotwerk {
 
 namespace {
 
-constexpr const char* kHandleExhausted = "handle space exhausted";
-
 std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
 
 // The records an entity is written with besides its own (an insert's
@@ -105,20 +103,19 @@ CadDocument::~CadDocument() = default;
 
 DxfResult<Handle> CadDocument::allocate_handle() { return allocate_handles(1); }
 
-DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count) {
-    std::uint64_t h = std::max({next_handle, header.handle_seed.value, std::uint64_t{1}});
-    if (count != 0 && h > UINT64_MAX - count) h = std::max(next_handle, std::uint64_t{1});
-    if (count == 0 || h > UINT64_MAX - count) {
-        notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleExhausted));
-        return std::unexpected(DxfError::custom(kHandleExhausted));
-    }
-    next_handle = h + count;
-    header.handle_seed = Handle(std::max(header.handle_seed.value, h + count));
-    return Handle(h);
+DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count, HandleAllocator::From from) {
+    auto h = handle_allocator_.take(
+        next_handle, header.handle_seed.value, count,
+        [this](absl::FunctionRef<void(Handle)> visit) { for_each_held_handle(visit); }, from);
+    if (!h)
+        notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleSpaceExhausted));
+    return h;
 }
 
-void CadDocument::claim_handle(Handle h) noexcept {
-    if (h.is_null() || h.value < next_handle) return;
+void CadDocument::claim_handle(Handle h) {
+    if (h.is_null()) return;
+    handle_allocator_.hold(h);
+    if (h.value < next_handle) return;
     next_handle = one_more(h.value);
     header.handle_seed = Handle(std::max(header.handle_seed.value, next_handle));
 }
@@ -128,28 +125,32 @@ Handle CadDocument::allocate_or_exhausted() {
     return h ? *h : Handle{};
 }
 
-void CadDocument::synchronize_handle_allocator() {
-    std::uint64_t next = next_handle;
-    auto raise = [&next](Handle h) { next = std::max(next, one_more(h.value)); };
+void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const {
     for_each_table(*this, [&](const auto& table) {
-        raise(table.handle());
-        for (const auto& r : table) raise(r.handle);
+        f(table.handle());
+        for (const auto& r : table) f(r.handle);
     });
     for (const auto& b : block_records) {
-        raise(b.block_entity_handle);
-        raise(b.block_end_handle);
-        for (Handle h : b.entity_handles) raise(h);
+        f(b.block_entity_handle);
+        f(b.block_end_handle);
+        for (Handle h : b.entity_handles) f(h);
     }
     for (const auto& e : entities) {
-        raise(e->handle());
-        for_each_sub_record_handle(*e, raise);
+        f(e->handle());
+        for_each_sub_record_handle(*e, [&](Handle h) { f(h); });
     }
     for (const auto& [key, obj] : objects) {
-        raise(key);
-        raise(obj.handle());
+        f(key);
+        f(obj.handle());
     }
+}
+
+void CadDocument::synchronize_handle_allocator() {
+    std::uint64_t next = next_handle;
+    for_each_held_handle([&next](Handle h) { next = std::max(next, one_more(h.value)); });
     next_handle = next;
     if (next > header.handle_seed.value) header.handle_seed = Handle(next);
+    handle_allocator_.synchronized();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "plotwerk/classes.hpp"
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/handle_allocator.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/header.hpp"
 #include "plotwerk/notification.hpp"
@@ -184,21 +185,31 @@ public:
     std::optional<std::vector<HandleLessEntity>> handle_less_entities;
 
     // ---- handles ----
-    // Seeded allocation: h = max(next handle, $HANDSEED); both become h + 1.
-    // A seed that leaves no room above it (a file may state any seed, its
-    // own handles far below) is passed over: h is the next handle and the
-    // seed, still above every handle given, stays. When every handle is
-    // used up the allocator refuses with an error instead of wrapping to
-    // the null handle.
+    // Every new handle of the drawing comes from its one allocator
+    // (handle_allocator.hpp). Seeded allocation: h = max(next handle,
+    // $HANDSEED); both become h + 1. A seed that leaves no room above it (a
+    // file may state any seed, its own handles far below) is passed over:
+    // h is the next handle and the seed, still above every handle given,
+    // stays. Once the space above the drawing's handles is used up, handles
+    // come from the free gaps between them. A handle is never given twice
+    // and never wraps; the allocator refuses, with an error and one
+    // notification, only when no handle is free.
     DxfResult<Handle> allocate_handle();
-    // Seeded allocation of count consecutive handles; the first is returned.
-    DxfResult<Handle> allocate_handles(std::uint64_t count);
+    // Seeded allocation of count consecutive handles; the first is
+    // returned. Counter allocation takes the next handle with the seed
+    // passed over.
+    DxfResult<Handle> allocate_handles(std::uint64_t count,
+                                       HandleAllocator::From from = HandleAllocator::From::Seed);
     // Raises the allocator (next handle and $HANDSEED) past a handle that a
     // record brought, so that no handle given later repeats it.
-    void claim_handle(Handle h) noexcept;
+    void claim_handle(Handle h);
     // Raises the allocator above every handle in use (tables, records,
     // block-record entity lists, entities, objects); never lowers it.
     void synchronize_handle_allocator();
+    // Calls f with every handle a record of the drawing holds (the tables
+    // and their records, block begins and ends and the block records'
+    // entity lists, entities with their sub-records, objects).
+    void for_each_held_handle(absl::FunctionRef<void(Handle)> f) const;
     // Moves what is filed under a handle for a table control, table record
     // or object (its extended data, extension dictionary and reactors) to
     // the handle it was renumbered to; an entry under `to` is replaced.
@@ -304,6 +315,8 @@ private:
     void append_entity(EntityType entity);
     void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();
+
+    HandleAllocator handle_allocator_;
 };
 
 // The one rule for the handles of the records an entity is written with

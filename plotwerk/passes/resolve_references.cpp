@@ -21,17 +21,15 @@ namespace plotwerk::passes {
 
 namespace {
 
+// The next handle, the seed passed over. A drawing holds far fewer records
+// than there are handles, so a free one is always found; were none left,
+// the null handle (the record keeps what it had).
 Handle counter_allocation(CadDocument& doc) {
-    Handle h(doc.next_handle);
-    if (doc.next_handle != UINT64_MAX) ++doc.next_handle;
-    return h;
+    return doc.allocate_handles(1, HandleAllocator::From::Counter).value_or(Handle{});
 }
 
-// The document's allocation; once every handle is used up, the last one.
-Handle seeded_allocation(CadDocument& doc) {
-    auto h = doc.allocate_handle();
-    return h ? *h : Handle(UINT64_MAX);
-}
+// The document's allocation, from the seed up.
+Handle seeded_allocation(CadDocument& doc) { return doc.allocate_handle().value_or(Handle{}); }
 
 bool is_acad(std::string_view name) {
     return name.size() == 4 && support::text::equals_ignore_ascii_case(name, "acad");

@@ -240,19 +240,23 @@ TEST(HandleAllocator, SeededAllocationAndSync) {
     }
 }
 
-TEST(HandleAllocator, SaturatesAndRefusesInsteadOfWrapping) {
+TEST(HandleAllocator, AtTheTopGivesFreeHandlesInsteadOfWrapping) {
     CadDocument doc;
     doc.objects.insert_or_assign(Handle(UINT64_MAX), PlaceHolder{Handle(UINT64_MAX), Handle(12)});
     doc.synchronize_handle_allocator();
     EXPECT_EQ(doc.next_handle, UINT64_MAX);
+    // Nothing is free above the drawing's handles: the handles come from
+    // the gap just above the new drawing's own (30 is its largest), and
+    // the counter stays.
     auto h = doc.allocate_handle();
-    ASSERT_FALSE(h.has_value());
-    EXPECT_EQ(h.error().to_string(), "handle space exhausted");
-    EXPECT_EQ(doc.notifications.error_count(), 1u);
+    ASSERT_TRUE(h.has_value()) << h.error().to_string();
+    EXPECT_EQ(h->value, 0x31u);
+    EXPECT_EQ(doc.notifications.error_count(), 0u);
     EXPECT_EQ(doc.next_handle, UINT64_MAX);
-    // An entity without a handle is refused, not given a used one.
-    EXPECT_FALSE(doc.add_entity(Line::make()).has_value());
-    EXPECT_EQ(doc.entity_count(), 0u);
+    // An entity without a handle takes the next free one, not a used one.
+    auto line = doc.add_entity(Line::make());
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->value, 0x32u);
 
     CadDocument zero;
     zero.next_handle = 0;

@@ -127,7 +127,9 @@ std::uint64_t keep_written_only(HeaderVariables& h, const ObjectsSectionOutput& 
 // The seed above every written handle; the extents the objects section
 // computed where the header's are not valid.
 void seed_and_extents(HeaderVariables& h, const ObjectsSectionOutput& objects, std::uint64_t largest) {
-    if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest + 1);
+    // A record the file gave the largest handle leaves the seed there: a
+    // seed of 0 would name no handle at all.
+    if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest).next_saturating();
     if (!extents_valid(h.extmin, h.extmax) && objects.model_space_extents) {
         h.extmin = objects.model_space_extents->min;
         h.extmax = objects.model_space_extents->max;

@@ -94,10 +94,9 @@ void recover_root_dictionary(BuildState& s) {
         if (counts[h] > most) most = counts[h], lost = h;
     if (lost.is_null()) lost = hv.named_objects_dictionary;
 
-    const std::uint64_t n = std::max(hv.handle_seed.value, doc.next_handle);
-    const Handle root(n);
-    hv.handle_seed = Handle(plus_one(n));
-    doc.next_handle = plus_one(n);
+    // The greater of the seed and the allocator, both then one above it.
+    const Handle root = doc.allocate_handle().value_or(Handle{});
+    if (root.is_null()) return;
 
     Dictionary dict = Dictionary::make(root, Handle{});
     dict.cloning_flag = 1;
@@ -154,27 +153,22 @@ void repair_handles_and_root_dictionary(BuildState& s) {
 
     // 3. Every block record's begin and end entity handles of its own. One
     // that another record holds moves, and is said; one the file left out
-    // is only given.
-    std::uint64_t c = hv.handle_seed.value <= 1 ? 1 : hv.handle_seed.value;
-    bool exhausted = false;
+    // is only given. The new handle is the document's next one (from the
+    // seed up), passing over those in use.
     auto own_handle = [&](Handle& h, std::string_view what) {
         if (!h.is_null() && used.insert(h).second) return;
-        while (used.contains(Handle(c)) && c != UINT64_MAX) ++c;
-        if (used.contains(Handle(c))) {
-            exhausted = true;  // no free handle is left; the shared one stays
-            return;
-        }
-        if (!h.is_null()) s.notifications.notify_new_handle(handle_in_use_note(what, h, Handle(c)));
-        h = Handle(c);
+        Handle fresh;
+        do fresh = doc.allocate_handle().value_or(Handle{});
+        while (!fresh.is_null() && used.contains(fresh));
+        if (fresh.is_null()) return;  // no free handle is left; the shared one stays
+        if (!h.is_null()) s.notifications.notify_new_handle(handle_in_use_note(what, h, fresh));
+        h = fresh;
         used.insert(h);
-        c = plus_one(c);
     };
     for (BlockRecord& b : doc.block_records) {
-        if (exhausted) break;
         own_handle(b.block_entity_handle, "Block begin");
         own_handle(b.block_end_handle, "Block end");
     }
-    hv.handle_seed = Handle(std::max(hv.handle_seed.value, c));
 
     // 4. The named-object dictionary.
     recover_root_dictionary(s);

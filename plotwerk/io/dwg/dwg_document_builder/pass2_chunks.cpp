@@ -212,15 +212,19 @@ void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
             if (auto kept = (*s.visitor)(doc, std::move(e))) (void)doc.add_loaded_entity(std::move(*kept));
         }
     } else if (!c.out.entities.empty()) {
-        std::uint64_t seed = std::max(doc.next_handle, doc.header.handle_seed.value);
+        // An entity read without a handle takes the document's next one,
+        // above the handles of those placed before it. The counter stands
+        // at the seed from here on (the DXF writer counts its new handles
+        // from it), unless the seed leaves no room above it.
+        if (doc.header.handle_seed.value < HandleAllocator::kTop)
+            doc.next_handle = std::max(doc.next_handle, doc.header.handle_seed.value);
         for (SharedEntity& e : c.out.entities) {
             const Handle h = e->handle();
             if (!h.is_null()) {
-                seed = std::max(seed, plus_one(h.value));
-            } else {
+                doc.claim_handle(h);
+            } else if (const Handle given = doc.allocate_handle().value_or(Handle{}); !given.is_null()) {
                 if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
-                e->set_handle(Handle(seed));
-                seed = plus_one(seed);
+                e->set_handle(given);
             }
         }
         doc.entities.reserve(doc.entities.size() + c.out.entities.size());
@@ -228,8 +232,6 @@ void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
             doc.entity_index[e->handle()] = doc.entities.size();
             doc.entities.push_back(std::move(e));
         }
-        doc.next_handle = seed;
-        doc.header.handle_seed = Handle(std::max(doc.header.handle_seed.value, seed));
     }
 
     for (auto& [owner, list] : c.pending.vertices) {

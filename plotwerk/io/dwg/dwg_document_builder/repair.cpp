@@ -21,13 +21,10 @@ namespace {
 
 using support::text::equals_ignore_ascii_case;
 
-// h = the greater of the header seed and the allocator; both become h + 1.
-Handle fresh_handle(CadDocument& doc) {
-    const std::uint64_t h = std::max(doc.header.handle_seed.value, doc.next_handle);
-    doc.header.handle_seed = Handle(plus_one(h));
-    doc.next_handle = plus_one(h);
-    return Handle(h);
-}
+// The document's seeded allocation: the greater of the header seed and the
+// allocator, both then one above it (a free handle is always found in a
+// drawing; were none left, the null handle).
+Handle fresh_handle(CadDocument& doc) { return doc.allocate_handle().value_or(Handle{}); }
 
 // Every entry of the table whose handle is catalogued but was read for
 // another record gets a fresh handle, and the header's slots of its kind

@@ -3,6 +3,7 @@
 // order its control lists them, and the block headers' owned-object lists
 // become the owner links of the ownership pass.
 
+#include <algorithm>
 #include <cstring>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
@@ -66,9 +67,10 @@ void replace_record(Table<T>& table, T record) {
 
 // The records a table's control lists take the places such records hold,
 // in the control's order (the file reads them in handle order). The others
-// keep their places: those the new drawing made, the space blocks and the
-// ByBlock and ByLayer line types (which the control names apart) and any
-// record the control does not list.
+// keep their places: those the new drawing made, the ByBlock and ByLayer
+// line types (which the control names apart) and any record the control
+// does not list. The space blocks, which the block control names apart
+// too, then go first (spaces_first).
 template <typename T>
 void order_as_listed(Table<T>& table, const std::vector<Handle>& listed) {
     if (listed.empty() || table.size() < 2) return;
@@ -86,6 +88,28 @@ void order_as_listed(Table<T>& table, const std::vector<Handle>& listed) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     for (std::size_t k = 0; k < places.size(); ++k) order[places[k]] = moved[k];
     table.reorder(order);
+}
+
+// A DWG holds no place for the two space records (the block control names
+// them apart from its list): *Model_Space and then the active *Paper_Space
+// come first, as the authoring application lists them in the DXF of every
+// drawing; the other records keep their order. A space the control does
+// list keeps the place it gives.
+void spaces_first(Table<BlockRecord>& blocks, const std::vector<Handle>& listed, Handle model, Handle paper) {
+    std::vector<std::size_t> order;
+    std::vector<bool> placed(blocks.size(), false);
+    for (const Handle space : {model, paper}) {
+        if (space.is_null() || std::find(listed.begin(), listed.end(), space) != listed.end()) continue;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (blocks.at(i).handle == space) {
+                if (!placed[i]) order.push_back(i);
+                placed[i] = true;
+                break;
+            }
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (!placed[i]) order.push_back(i);
+    blocks.reorder(order);
 }
 
 // A table filled record by record has grown by doubling, up to half of it
@@ -354,6 +378,8 @@ void commit_table_records(BuildState& s) {
     namespace tc = type_code;
     order_as_listed(doc.layers, s.listed_by(tc::kLayerControl));
     order_as_listed(doc.block_records, s.listed_by(tc::kBlockControl));
+    spaces_first(doc.block_records, s.listed_by(tc::kBlockControl), doc.header.model_space_block_record,
+                 doc.header.paper_space_block_record);
     order_as_listed(doc.text_styles, s.listed_by(tc::kStyleControl));
     order_as_listed(doc.line_types, s.listed_by(tc::kLTypeControl));
     order_as_listed(doc.dim_styles, s.listed_by(tc::kDimStyleControl));

@@ -1,15 +1,19 @@
 // Through a DWG file every table keeps the order its records were read in,
 // which need not be the order of their handles: a DWG file reads its
 // records in handle order, and its table controls list them in the table's.
+// The two space block records, which a DWG holds no place for, come first.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -84,6 +88,56 @@ TEST(TableOrder, CorpusDrawingKeepsItsApplicationOrder) {
     CadDocument converted = first;
     converted.version = DxfVersion::AC1032;
     EXPECT_EQ(names(testing::via_dxf(testing::via_dwg(converted)).app_ids), apps);
+}
+
+// The names of the blocks in the BLOCKS section of the drawing's DXF.
+std::vector<std::string> blocks_section_names(const CadDocument& doc) {
+    const auto text = dxf::writer::DxfWriter{doc}.write_to_vec();
+    EXPECT_TRUE(text);
+    if (!text) return {};
+    namespace checker = dxf::writer::testing;
+    const std::vector<checker::Pair> pairs = checker::read_pairs(*text);
+    std::vector<std::string> out;
+    bool in_blocks = false, in_block = false;
+    for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+        const auto& [code, value] = pairs[i];
+        if (code == 0) in_block = value == "BLOCK";
+        if (code == 0 && value == "SECTION") in_blocks = pairs[i + 1] == checker::Pair{2, "BLOCKS"};
+        if (in_blocks && in_block && code == 2) {
+            out.push_back(value);
+            in_block = false;
+        }
+    }
+    return out;
+}
+
+// *Model_Space and then *Paper_Space come first in the block table and in
+// BLOCKS, as the authoring application's DXF lists them, whatever their
+// handles: a file whose paper space has the lower handle (fireplace, 1B and
+// 1F) through DXF, DWG and DXF, and a DWG read (desk, 71 and 75).
+TEST(TableOrder, TheSpaceBlocksComeFirstThroughDwg) {
+    const auto corpus = std::filesystem::path(SKELVANE_CORPUS_DIR);
+    const auto fireplace = corpus / "dxf" / "fireplace-ac1015.dxf";
+    const auto desk = corpus / "dwg" / "desk-ac1021.dwg";
+    if (!std::filesystem::exists(fireplace) || !std::filesystem::exists(desk)) GTEST_SKIP() << "corpus not present";
+    std::ifstream in(fireplace, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto reader = dwg_reader::DwgReader::from_file_with_options(desk, {});
+    ASSERT_TRUE(reader);
+    auto desk_read = std::move(*reader).read();
+    ASSERT_TRUE(desk_read) << desk_read.error().to_string();
+    const CadDocument fireplace_read = testing::read_dxf_text(text);
+    for (const auto& [what, doc] : {std::pair{"fireplace-ac1015.dxf through DWG", testing::via_dwg(fireplace_read)},
+                                    std::pair{"desk-ac1021.dwg", *desk_read}}) {
+        SCOPED_TRACE(what);
+        ASSERT_GE(doc.block_records.size(), 2u);
+        EXPECT_TRUE(doc.block_records.at(0).is_model_space()) << doc.block_records.at(0).name;
+        EXPECT_TRUE(doc.block_records.at(1).is_paper_space()) << doc.block_records.at(1).name;
+        const std::vector<std::string> blocks = blocks_section_names(doc);
+        ASSERT_GE(blocks.size(), 2u);
+        EXPECT_EQ(blocks[0], doc.block_records.at(0).name);
+        EXPECT_EQ(blocks[1], doc.block_records.at(1).name);
+    }
 }
 
 }  // namespace

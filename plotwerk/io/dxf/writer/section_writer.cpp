@@ -151,11 +151,29 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file
       viewport_numbers_(file.viewport_numbers_), viewport_order_(file.viewport_order_), written_(file.written_),
       text_style_names_(file.text_style_names_),
       block_names_(file.block_names_), advanced_materials_(file.advanced_materials_), handle_counter_(counter),
-      handle_seed_(file.handle_seed_),
+      gap_handles_(file.gap_handles_), handle_seed_(file.handle_seed_),
       by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),
       model_space_(file.model_space_), fallback_root_(file.fallback_root_),
       default_plot_style_(file.default_plot_style_), source_version_(file.source_version_),
       maintenance_release_(file.maintenance_release_), paper_space_(file.paper_space_) {}
+
+// The space above the drawing's handles is too small for the handles the
+// file needs: they are taken from the drawing's allocator, which finds them
+// in the gaps (each once), and the counter counts through them.
+void SectionWriter::find_gap_handles(std::uint64_t needed) {
+    std::uint64_t next = handle_counter_.value, seed = 0;
+    HandleAllocator allocator(model_space_source_ ? model_space_source_.next_handle : 1);
+    auto list = std::make_shared<std::vector<Handle>>();
+    for (std::uint64_t k = 0; k < needed; ++k) {
+        auto h = allocator.take(next, seed, 1,
+                                [&](absl::FunctionRef<void(Handle)> visit) { doc_.for_each_held_handle(visit); },
+                                HandleAllocator::From::Counter);
+        if (!h) break;
+        list->push_back(*h);
+    }
+    gap_handles_ = std::move(list);
+    handle_counter_ = Handle{};
+}
 
 void SectionWriter::build_context() {
     const CadDocument& doc = doc_;
@@ -163,8 +181,11 @@ void SectionWriter::build_context() {
     written_.reserve(doc.entity_index.size() + doc.objects.size() + 64);
     Handle max = compute_max_handle(doc, &attribute_definitions_);
     handle_counter_ = max;
-    handle_seed_ = Handle(saturating_add(
-        saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), model_space_source_.extra_handles), 1));
+    const std::uint64_t extra = saturating_add(count_extra_handles(doc, version_), model_space_source_.extra_handles);
+    handle_seed_ = Handle(saturating_add(saturating_add(max.value, extra), 1));
+    // With the loft reference application the writer may reserve.
+    const std::uint64_t needed = saturating_add(extra, 1);
+    if (needed > HandleAllocator::kTop - std::min(max.value, HandleAllocator::kTop)) find_gap_handles(needed);
 
     for (const auto& [h, obj] : doc.objects) {
         if (!is_skipped_object(obj)) written_.insert(obj.handle());

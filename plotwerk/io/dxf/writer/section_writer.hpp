@@ -288,10 +288,15 @@ public:
     bool at_least(DxfVersion v) const noexcept { return version_ >= v; }
     // Whether the file will hold the handle (an empty set holds every one).
     bool is_written(Handle h) const { return written_.empty() || written_.contains(h); }
+    // The next handle for a sub-record the drawing keeps none for. The
+    // counter runs above every handle the drawing holds; when the space
+    // there is too small for what the file needs, it counts through the
+    // handles the drawing's allocator found in the gaps instead.
     Handle take_handle() noexcept {
-        Handle h = handle_counter_;
+        const Handle at = handle_counter_;
         handle_counter_ = handle_counter_.next_saturating();
-        return h;
+        if (!gap_handles_) return at;
+        return at.value < gap_handles_->size() ? (*gap_handles_)[at.value] : Handle{};
     }
     Handle handle_counter() const noexcept { return handle_counter_; }
     Handle handle_seed() const noexcept { return handle_seed_; }
@@ -348,6 +353,7 @@ private:
     DxfResult<OpaqueProxy> opaque_proxy_data(const UnknownEntity& entity) const;
 
     void build_context();
+    void find_gap_handles(std::uint64_t needed);
     // The material whose advanced values the xrecord carries: one with
     // advanced values whose extension dictionary lists the xrecord as
     // "ADVMATERIAL"; none for any other xrecord.
@@ -374,6 +380,7 @@ private:
     HandleHashMap<std::string>& block_names_;
     HandleHashMap<const Material*>& advanced_materials_;
     Handle handle_counter_{};
+    std::shared_ptr<const std::vector<Handle>> gap_handles_;
     Handle handle_seed_{};
     Handle by_layer_line_type_{};
     Handle by_block_line_type_{};

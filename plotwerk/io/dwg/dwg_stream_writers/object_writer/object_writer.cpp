@@ -121,7 +121,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
                 }
             }
         });
-    std::uint64_t next = doc.header.handle_seed.value;
+    std::uint64_t next = 1;
     std::vector<const EntityType*> inserts;
     for (const Scanned& part : parts) {
         w.photometric_lights = w.photometric_lights || part.lights;
@@ -156,8 +156,12 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     if (lent && *lent) {
         w.lent = lent;
         next = std::max(next, lent->next_handle);
+        // The gaps lie above the lent records, whose sub-records the
+        // writer cannot list.
+        w.handles = HandleAllocator(lent->next_handle);
     }
     w.next_handle = next;
+    w.handle_seed = doc.header.handle_seed.value;
 
     w.paper_space_block = find_paper_space_block(doc.block_records, doc.header.paper_space_block_record);
     // Room for the section at about kRecordRoom bytes a record, so that a
@@ -167,7 +171,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     for (const BlockRecord& b : doc.block_records) records += 3 + b.entity_handles.size();
     w.section_room = std::max(kSectionRoom, records * kRecordRoom);
     reserve_in_large_pages(w.handle_offsets, std::max(kPairRoom, records));
-    w.written_handles.reserve_below(next, records);
+    w.written_handles.reserve_below(std::max(next, w.handle_seed), records);
     w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
     w.insert_references =
         std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc, w.lent, inserts));
@@ -214,6 +218,20 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
     append_framed_record(objects_data, bytes, version >= DwgVersion::AC24, handle_stream_bits);
     if (page_pool) page_pool->take_pages(objects_data);
     if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
+}
+
+void DwgObjectWriter::for_each_section_handle(absl::FunctionRef<void(Handle)> f) const {
+    document->for_each_held_handle(f);
+    for (const auto& [h, raw] : document->raw_records) f(Handle(h));
+    for (const auto& [h, owner] : document->raw_sub_entity_owners) f(h);
+}
+
+Handle DwgObjectWriter::take_handle() {
+    auto h = handles.take(next_handle, handle_seed, 1,
+                          [this](absl::FunctionRef<void(Handle)> visit) { for_each_section_handle(visit); });
+    if (h) return *h;
+    if (!error_) error_ = std::move(h.error());
+    return Handle{};
 }
 
 // ---- runs of entities encoded apart ----
@@ -266,6 +284,7 @@ std::unique_ptr<DwgObjectWriter> DwgObjectWriter::chunk_writer() const {
     w->block_space_kinds = block_space_kinds;
     w->paper_space_block = paper_space_block;
     w->next_handle = next_handle;
+    w->handle_seed = handle_seed;
     w->handles_entered_ = true;
     w->objects_data.reserve(encode_chunk * kRecordRoom / 2);
     w->handle_offsets.reserve(encode_chunk);

@@ -74,6 +74,10 @@ public:
     DxfResult<void> register_object(Handle handle);
     // Appends a record copied as read (its bytes between size and CRC).
     void register_raw_object(Handle handle, std::span<const std::byte> bytes, std::uint64_t handle_stream_bits);
+    // A handle no record of the section holds, for a record the writer
+    // makes. When none is free the writing fails (the null handle is
+    // returned meanwhile).
+    Handle take_handle();
 
     // Writes the whole section and consumes the writer.
     static DxfResult<ObjectsSectionOutput> write_with_class_metadata(DwgObjectWriter writer);
@@ -238,7 +242,14 @@ public:
     std::shared_ptr<const HandleHashMap<std::vector<Handle>>> insert_references;
     std::shared_ptr<const HandleHashMap<std::uint8_t>> block_space_kinds;
     Handle paper_space_block{};
+    // Handles for the records the writer makes and for sub-records the
+    // drawing keeps none for (vertices and SEQENDs of 2D polylines and
+    // meshes, attributes of inserts): from the seed up, else above every
+    // handle the section holds (next_handle), else from the gaps between
+    // them, never one twice (see take_handle).
     std::uint64_t next_handle = 0;
+    std::uint64_t handle_seed = 0;
+    HandleAllocator handles;
     std::optional<std::int16_t> pending_type_code;
     std::uint8_t pending_data_store_flag = 0;
     bool all_records_native = true;
@@ -368,6 +379,9 @@ private:
     // A writer of the same drawing and target for one encoding thread: it
     // shares what the records are looked up in and starts an empty section.
     std::unique_ptr<DwgObjectWriter> chunk_writer() const;
+    // Calls f with every handle the section holds: the drawing's and its
+    // stored raw records'.
+    void for_each_section_handle(absl::FunctionRef<void(Handle)> f) const;
     struct EncodedChunk;
     void encode_chunk_into(std::span<const Handle> entities, std::span<const EntityType* const> held,
                            std::span<const std::uint32_t> picked, EncodedChunk& out);

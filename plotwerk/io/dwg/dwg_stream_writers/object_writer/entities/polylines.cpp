@@ -14,9 +14,7 @@ namespace ent = object_reader::entities;
 
 namespace {
 
-Handle own_or_next(Handle stored, std::uint64_t& next_handle) {
-    return stored.is_null() ? Handle(next_handle++) : stored;
-}
+Handle own_or_next(Handle stored, DwgObjectWriter& w) { return stored.is_null() ? w.take_handle() : stored; }
 
 std::int32_t owned_count(const std::vector<Handle>& owned) { return static_cast<std::int32_t>(owned.size()); }
 
@@ -96,8 +94,8 @@ DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
 DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     std::vector<Handle> owned;
     owned.reserve(p.vertices.size());
-    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.emplace_back(w.next_handle++);
-    const Handle seqend(w.next_handle++);
+    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.push_back(w.take_handle());
+    const Handle seqend = w.take_handle();
 
     w.write_common_entity_data(tc::kPolyline2d, p.common);
     ent::Polyline2dData head;
@@ -121,8 +119,8 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
                                       const std::vector<OwnedVertex>& vertices, Handle stored_seqend) {
     std::vector<Handle> owned;
     owned.reserve(vertices.size());
-    for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w.next_handle));
-    const Handle seqend = own_or_next(stored_seqend, w.next_handle);
+    for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w));
+    const Handle seqend = own_or_next(stored_seqend, w);
 
     w.write_common_entity_data(tc::kPolyline3d, common);
     walked(w, ent::Polyline3dData{curve_flags, flags, owned_count(owned)});
@@ -157,8 +155,8 @@ DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
 DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     std::vector<Handle> owned;
     owned.reserve(p.vertices.size());
-    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.emplace_back(w.next_handle++);
-    const Handle seqend(w.next_handle++);
+    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.push_back(w.take_handle());
+    const Handle seqend = w.take_handle();
 
     w.write_common_entity_data(tc::kPolylineMesh, p.common);
     walked(w, ent::PolygonMeshData{static_cast<std::int16_t>(p.flags), static_cast<std::int16_t>(p.smooth_surface_type),
@@ -177,9 +175,9 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
 DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
     std::vector<Handle> owned;
     owned.reserve(p.vertices.size() + p.faces.size());
-    for (const PolyfaceVertex& v : p.vertices) owned.push_back(own_or_next(v.common.handle, w.next_handle));
-    for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w.next_handle));
-    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w.next_handle);
+    for (const PolyfaceVertex& v : p.vertices) owned.push_back(own_or_next(v.common.handle, w));
+    for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w));
+    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w);
 
     w.write_common_entity_data(tc::kPolylinePface, p.common);
     walked(w, ent::PolyfaceMeshData{static_cast<std::int16_t>(bs_list_size(p.vertices.size())),

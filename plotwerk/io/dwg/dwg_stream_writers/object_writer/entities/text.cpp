@@ -224,9 +224,9 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
     if (has_attributes) {
         owned.reserve(insert.attributes.size());
         for (const AttributeEntity& a : insert.attributes)
-            owned.push_back(a.common.handle.is_null() ? Handle(w.next_handle++) : a.common.handle);
+            owned.push_back(a.common.handle.is_null() ? w.take_handle() : a.common.handle);
         seqend = insert.seqend_handle && !insert.seqend_handle->is_null() ? *insert.seqend_handle
-                                                                          : Handle(w.next_handle++);
+                                                                          : w.take_handle();
     }
 
     w.write_common_entity_data(type, insert.common);

@@ -1,0 +1,90 @@
+#pragma once
+// HandleAllocator: where every new handle of a drawing comes from, for the
+// readers' repairs, the DWG builder and the writers alike. A handle is
+// given once, and never past the top of the 64-bit space (no wrap to the
+// null handle, no repeat of the largest value):
+// 1. from the seed ($HANDSEED) up, while the seed leaves room;
+// 2. else above the largest handle held (a file may state any seed, its
+//    own handles far below);
+// 3. else from the free gaps between the handles held, the highest gap
+//    first and each from its bottom up.
+// It refuses only when no handle is free. A drawing holds far fewer
+// records than 64 bits can number, so in practice a free handle is always
+// found: the gaps are looked for only once the space above is used up,
+// with one sorted list of the handles held (time and memory bounded by the
+// drawing's own size), and are walked, never searched handle by handle.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <absl/functional/function_ref.h>
+
+#include "plotwerk/error.hpp"
+#include "plotwerk/handle_map.hpp"
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk {
+
+// The message of a refused allocation.
+inline constexpr const char* kHandleSpaceExhausted = "handle space exhausted";
+
+class HandleAllocator {
+public:
+    // Calls its argument with every handle in use (any order, repeats
+    // allowed). Asked only when the gaps are looked for.
+    using HeldHandles = absl::FunctionRef<void(absl::FunctionRef<void(Handle)>)>;
+
+    // The largest 64-bit value is never given: no seed could then lie
+    // above every handle.
+    static constexpr std::uint64_t kTop = UINT64_MAX;
+
+    // Where the first look goes: from the seed up (seeded allocation), or
+    // from the counter up with the seed passed over (counter allocation).
+    enum class From : std::uint8_t { Seed, Counter };
+
+    // The space is the handles from `bottom` to below `top`: the whole of
+    // it for a drawing; a writer whose lent records carry handles it cannot
+    // list starts it above them.
+    explicit HandleAllocator(std::uint64_t bottom = 1, std::uint64_t top = kTop) noexcept;
+
+    // `count` consecutive free handles; the first of them. `next` rises
+    // past the handles given above it (and, once the seed leaves no room,
+    // above every handle held); `seed` rises with it, so that it stays
+    // above every handle given.
+    DxfResult<Handle> take(std::uint64_t& next, std::uint64_t& seed, std::uint64_t count, HeldHandles held,
+                           From from = From::Seed);
+
+    // A handle a record brought of its own: while the gaps are in use it
+    // is not given.
+    void hold(Handle h);
+    // The counter was raised above every handle held (the drawing was
+    // filled in ways not told, a reader or a pass set handles, and holds
+    // every handle given so far): what it holds is looked at again when
+    // the gaps are next needed.
+    void synchronized() noexcept;
+
+private:
+    using Range = std::pair<std::uint64_t, std::uint64_t>;  // [first, end)
+
+    DxfResult<Handle> take_from_gaps(std::uint64_t count, HeldHandles held);
+    void find_gaps(HeldHandles held);
+    void given(std::uint64_t first, std::uint64_t count);
+    // Takes a run of handles out of the gaps.
+    void carve(std::uint64_t first, std::uint64_t end);
+
+    std::uint64_t bottom_;
+    std::uint64_t top_;
+    // Before the gaps are looked for: the handles given since the drawing
+    // was last looked at, as runs (a caller may take several before it
+    // stores them).
+    std::vector<Range> given_;
+    // Once looked for: the free runs between the handles held, ascending.
+    std::optional<std::vector<Range>> gaps_;
+    // Whether the counter is known to lie above every handle held; until
+    // then it is raised so the first time the seed leaves no room.
+    bool counter_above_held_ = false;
+};
+
+}  // namespace plotwerk
