@@ -18,9 +18,10 @@ inline constexpr std::uint8_t kNotificationInfo = 2;
 inline constexpr std::uint8_t kNotificationError = 3;
 
 // What a note tells of, for a caller that passes some notes on: a record
-// put under a new handle because another record holds its own is the one a
-// user is told of; the others are the reader's bookkeeping.
-enum class NoteSubject : std::uint8_t { reading, new_handle };
+// put under a new handle because another record holds its own, and a
+// reference of the file that the read mended, are what a user is told of;
+// the others are the reader's bookkeeping.
+enum class NoteSubject : std::uint8_t { reading, new_handle, mended };
 
 struct Notification {
     std::string message;

@@ -213,7 +213,7 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
 
 void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles) {
     for (const plotwerk::Notification& n : notes.notifications()) {
-        if (only_new_handles && n.subject != plotwerk::NoteSubject::new_handle) continue;
+        if (only_new_handles && n.subject == plotwerk::NoteSubject::reading) continue;
         const std::string line = n.message + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

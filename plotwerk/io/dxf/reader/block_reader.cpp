@@ -113,7 +113,13 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
     doc.claim_handle(end->common.handle);
     std::vector<Handle> handles;
     handles.reserve(entities.size());
+    // The block owns its entities, whatever owner they name: each is given
+    // its block once the whole file is read.
+    const BlockRecord* enclosing = doc.block_records.get(name);
     for (auto& e : entities) {
+        Handle& owner = e.common_mut().owner_handle;
+        section.mended_owners.count(owner, enclosing ? enclosing->handle : Handle{}, name);
+        owner = Handle{};
         auto h = doc.add_loaded_entity(std::move(e));
         if (!h) return std::unexpected(std::move(h.error()));
         if (h->is_null()) doc.list_handle_less_entity(name, handles.size());
@@ -157,6 +163,7 @@ DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadD
         if (*stored) add_saturating(section.records_read, 1);
         return {};
     });
+    section.mended_owners.notify(doc.notifications, "BLOCKS");
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "BLOCKS", records_skipped, diagnostics);
     return result;

@@ -147,11 +147,38 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     }
 }
 
+void MendedOwners::count(Handle named, Handle placed, std::string_view record) {
+    if (named.is_null() || named == placed) return;
+    for (Mend& m : mends_)
+        if (m.named == named && m.record == record) {
+            add_saturating(m.count, 1);
+            return;
+        }
+    mends_.push_back({named, std::string(record), 1});
+}
+
+void MendedOwners::notify(NotificationCollection& notes, std::string_view where) {
+    for (const Mend& m : mends_)
+        notes.notify(kNotificationInfo,
+                     fmt::format("Owner {:X} of {} {} in {} mended to {}", m.named.value, m.count,
+                                 m.count == 1 ? "entity" : "entities", where, m.record),
+                     NoteSubject::mended);
+    mends_.clear();
+}
+
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc) {
     auto entity = read_entity_record(type_name, section, doc, EntityPlace::Entities);
     if (!entity) return std::unexpected(std::move(entity.error()));
-    if (*entity)
-        if (auto added = doc.add_entity(std::move(**entity)); !added) return std::unexpected(std::move(added.error()));
+    if (!*entity) return {};
+    // Model space, or paper space for 67 1, whatever owner the entity names;
+    // add_entity lists it in the record its owner names.
+    EntityCommon& common = (*entity)->common_mut();
+    const char* space = common.paper_space == std::optional<std::uint8_t>(1) ? "*Paper_Space" : "*Model_Space";
+    if (const BlockRecord* record = doc.block_records.get(space)) {
+        section.mended_owners.count(common.owner_handle, record->handle, record->name);
+        common.owner_handle = record->handle;
+    }
+    if (auto added = doc.add_entity(std::move(**entity)); !added) return std::unexpected(std::move(added.error()));
     return {};
 }
 

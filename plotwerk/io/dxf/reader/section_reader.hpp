@@ -33,6 +33,27 @@ struct SectionRecoveryError {
     std::string message;        // the record's error, as display text
 };
 
+// Where a section puts an entity decides its owner: ENTITIES holds model
+// space (paper space for 67 1), a BLOCK its own block. An owner read that
+// names another record is mended; the mends are told once per owner named
+// and record placed in, by count.
+class MendedOwners {
+public:
+    // Counts the entity's owner as read when it is not the record placed in
+    // (placed: the record's handle, null when it has none yet).
+    void count(Handle named, Handle placed, std::string_view record);
+    // One note for each owner named, then forgets them.
+    void notify(NotificationCollection& notes, std::string_view where);
+
+private:
+    struct Mend {
+        Handle named;
+        std::string record;
+        std::uint64_t count = 0;
+    };
+    std::vector<Mend> mends_;
+};
+
 class SectionReader {
 public:
     // A skip reads at most this many pairs looking for the next record.
@@ -54,6 +75,11 @@ public:
     // The handles of the table records read so far, with the table (by
     // address) and the key of the record that holds each.
     HandleHashMap<std::pair<const void*, std::string>> record_handles;
+    // The tables whose control handle the file gave (table by address).
+    std::vector<std::pair<const void*, Handle>> controls;
+    // The owners that the entities read named against the space the
+    // section puts them in.
+    MendedOwners mended_owners;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };
