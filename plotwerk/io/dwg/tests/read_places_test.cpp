@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/io/dwg/r12_reader.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 
 namespace plotwerk::io::dwg {
@@ -98,7 +99,11 @@ TEST(ReadPlaces, AnR12DrawingWithHandlesFromOneKeepsEveryEntity) {
     ASSERT_EQ(numbered, 164u);
     const CadDocument read = testing::read_dxf_text(text);
     EXPECT_EQ(new_handle_notes(read), std::vector<std::string>{});
-    const CadDocument back = testing::via_dwg(read);
+    const auto bytes = dwg_writer::write_to_vec(read);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto dwg = r12::read_document(*bytes);
+    ASSERT_TRUE(dwg) << dwg.error().to_string();
+    const CadDocument& back = *dwg;
     EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
     ASSERT_EQ(model_space_size(back), 164u);
     const Handle model = back.block_records.get("*Model_Space")->handle;
