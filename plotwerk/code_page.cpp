@@ -300,6 +300,12 @@ std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
     return LegacyEncoding::windows_1252();
 }
 
+std::string decode_without_code_page(std::string_view bytes) {
+    if (support::text::is_valid_utf8(bytes)) return std::string(bytes);
+    static const LegacyEncoding unnamed = *encoding_from_code_page("");
+    return unnamed.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
+}
+
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number) {
     // Found once for each number, as readers ask for every text they
     // decode; slot 0 serves every number outside the table.

@@ -100,6 +100,10 @@ std::optional<LegacyEncoding> try_encoding_from_code_page(std::string_view name)
 std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name);
 // The encoding of a DWG code-page number (never nothing).
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number);
+// Bytes of a drawing that names no code page: UTF-8 when they are, else
+// windows-1252, the encoding of a code-page name not known (the bytes 0x80
+// to 0x9F are then the euro sign, dashes and quotes its texts hold).
+std::string decode_without_code_page(std::string_view bytes);
 // The name of a DWG code-page number; "ANSI_1252" outside 1 to 44.
 std::string_view dwg_code_page_name(std::uint16_t number) noexcept;
 // The DWG number of a code-page name; 30 for names not known.

@@ -18,9 +18,9 @@ inline constexpr std::uint8_t kNotificationInfo = 2;
 inline constexpr std::uint8_t kNotificationError = 3;
 
 // What a note tells of, for a caller that passes some notes on: a record
-// put under a new handle because another record holds its own, and a
-// reference of the file that the read mended, are what a user is told of;
-// the others are the reader's bookkeeping.
+// put under a new handle because another record holds its own, and a part
+// of the file that the read mended or left out, are what a user is told
+// of; the others are the reader's bookkeeping.
 enum class NoteSubject : std::uint8_t { reading, new_handle, mended };
 
 struct Notification {
@@ -38,6 +38,8 @@ public:
     void notify(std::uint8_t kind, std::string message, NoteSubject subject = NoteSubject::reading);
     // An information note of a record put under a new handle.
     void notify_new_handle(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::new_handle); }
+    // An information note of what the read mended or left out.
+    void notify_mended(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::mended); }
     // Takes every notification of other through notify, then adds its two
     // dropped counters (saturating).
     void extend(NotificationCollection&& other);

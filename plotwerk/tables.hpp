@@ -124,6 +124,8 @@ struct BlockRecord {
     bool has_attribute_definitions = false;  // flag 2
     bool is_xref = false;                    // flag 4
     bool is_overlay = false;                 // flag 8
+    bool xref_dependent = false;             // flag 16
+    bool xref_resolved = false;              // flag 32
 
     static BlockRecord make(std::string name) {
         BlockRecord b;

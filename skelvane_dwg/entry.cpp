@@ -152,7 +152,8 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
     // A record the read gave a new handle (another held its own) is
-    // written under it, as one the writer renumbers.
+    // written under it, as one the writer renumbers; what the read mended or
+    // left out is said with it.
     print_notes(document->notifications, true);
     print_notes(written, false);
     // Say what the file could not carry rather than drop it silently.
@@ -211,9 +212,9 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
     return fail();
 }
 
-void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles) {
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) {
     for (const plotwerk::Notification& n : notes.notifications()) {
-        if (only_new_handles && n.subject == plotwerk::NoteSubject::reading) continue;
+        if (only_told && n.subject == plotwerk::NoteSubject::reading) continue;
         const std::string line = n.message + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

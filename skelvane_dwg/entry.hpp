@@ -41,9 +41,9 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
 std::string_view release(std::string_view version_text);
 
 // Notes a line each on standard error: all of them (the DWG writer's are
-// each a record written under a new handle), or of a reader's only those
-// of records given a new handle (`only_new_handles`), the others being its
-// own bookkeeping.
-void print_notes(const plotwerk::NotificationCollection& notes, bool only_new_handles);
+// each a record written under a new handle), or of a reader's only those a
+// user is told of (`only_told`: records given a new handle, and what the
+// read mended or left out), the others being its own bookkeeping.
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_told);
 
 }  // namespace skelvane_dwg

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -166,6 +167,13 @@ std::string layout_line(const fs::path& input, const rvt::ifc::ExportDiagnostics
     return {};
 }
 
+std::string family_line(const fs::path& input, std::span<const rvt::ifc::ExportNote> notes) {
+    for (const auto& note : notes)
+        if (const auto* failed = std::get_if<rvt::ifc::ExportNote::FamilyRevolutionsFailed>(&note.value))
+            return fmt::format("{} exports none of its family forms: {}", name(input), failed->error);
+    return {};
+}
+
 namespace {
 
 Outcome convert(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
@@ -205,6 +213,7 @@ Outcome convert(const fs::path& input, const fs::path& output, const ExportFn& e
     Outcome out;
     out.damage_line = damage_line(input, run->unread_streams);
     out.layout_line = layout_line(input, run->diagnostics);
+    out.family_line = family_line(input, run->notes);
     if (run->diagnostics.release_year) out.out_lines.push_back(fmt::format("format Revit {}", *run->diagnostics.release_year));
     out.out_lines.push_back(fmt::format("elements {}", run->diagnostics.exported.placed_elements));
     out.out_lines.push_back(fmt::format("boxes {}", boxes));

@@ -47,6 +47,7 @@ struct Outcome {
     std::string error_line;              // printed on standard error on failure
     std::string damage_line;             // printed on standard error on success, when not empty
     std::string layout_line;             // likewise
+    std::string family_line;             // likewise
 };
 
 // The line that says the input was damaged, for a run that kept what it
@@ -60,6 +61,11 @@ std::string damage_line(const std::filesystem::path& input, std::span<const rvt:
 // records in a layout this reader does not know (record marker {})"; empty
 // when the layout is known.
 std::string layout_line(const std::filesystem::path& input, const rvt::ifc::ExportDiagnostics& diagnostics);
+
+// The line that says why a family file's own forms gave no product, for a
+// run whose family revolution pass refused or failed: "{} exports none of
+// its family forms: {why}"; empty when the pass did not refuse.
+std::string family_line(const std::filesystem::path& input, std::span<const rvt::ifc::ExportNote> notes);
 
 // The command after the argument check, with the export step as a seam. An
 // allocation failure ends it with "cannot convert {}: not enough memory".

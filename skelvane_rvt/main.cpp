@@ -6,6 +6,7 @@
 // wrong arguments.
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ int main(int argc, char** argv) {
         print_line(stderr, outcome.error_line);
         return outcome.status;
     }
-    if (!outcome.damage_line.empty()) print_line(stderr, outcome.damage_line);
-    if (!outcome.layout_line.empty()) print_line(stderr, outcome.layout_line);
+    for (const std::string* note : {&outcome.damage_line, &outcome.layout_line, &outcome.family_line})
+        if (!note->empty()) print_line(stderr, *note);
     for (const auto& line : outcome.out_lines) print_line(stdout, line);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

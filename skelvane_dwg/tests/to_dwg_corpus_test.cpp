@@ -3,7 +3,8 @@
 // reads back with the entity counts by kind of the drawing, none of its
 // entities left out; at to-dwg's own version and, through the writer, at
 // AC1021, AC1018 and AC1015. A DXF cut short gives one error
-// line and no output file.
+// line and no output file; one rewritten as other programs write it comes
+// through whole.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,112 @@ TEST(ToDwgCorpusDamaged, DamagedDxfFilesGiveOneLineAndNoFile) {
         EXPECT_FALSE(fs::exists(out));
         fs::remove(damaged);
     }
+}
+
+// The pairs of a text DXF (code line, value line), as they stand.
+using Lines = std::vector<std::pair<std::string, std::string>>;
+Lines pairs_of(const std::string& text) {
+    Lines out;
+    std::size_t at = 0;
+    auto line = [&] {
+        const std::size_t end = text.find('\n', at);
+        std::string l = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        return l;
+    };
+    while (at < text.size()) {
+        std::string code = line();
+        out.emplace_back(std::move(code), line());
+    }
+    return out;
+}
+std::string text_of(const Lines& lines) {
+    std::string out;
+    for (const auto& [code, value] : lines) out += code + "\n" + value + "\n";
+    return out;
+}
+bool is_code0(const std::pair<std::string, std::string>& p) {
+    const std::size_t digit = p.first.find_first_not_of(' ');
+    return digit != std::string::npos && p.first.substr(digit) == "0";
+}
+bool is_code0(const std::pair<std::string, std::string>& p, std::string_view word) {
+    return is_code0(p) && p.second == word;
+}
+
+// The file with its sections in the order given, by name.
+std::string reordered(const std::string& text, const std::vector<std::string>& order) {
+    const Lines lines = pairs_of(text);
+    std::map<std::string, Lines> sections;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!is_code0(lines[i], "SECTION")) continue;
+        std::size_t end = i;
+        while (!is_code0(lines[end], "ENDSEC")) ++end;
+        sections[lines[i + 1].second] = Lines(lines.begin() + i, lines.begin() + end + 1);
+        i = end;
+    }
+    Lines out;
+    for (const std::string& name : order) out.insert(out.end(), sections[name].begin(), sections[name].end());
+    out.push_back(lines.back());
+    return text_of(out);
+}
+
+// A corpus DXF as other programs write it: its sections in another order,
+// blanks around every structural word, a byte-order mark, no EOF marker.
+// Each comes through to-dwg with every entity of the file in its space or
+// block, as the file itself does.
+TEST(ToDwgCorpusRewritten, EveryEntityComesBack) {
+    const fs::path source = fs::path(SKELVANE_CORPUS_DIR) / "dxf" / "northstar-ac1015.dxf";
+    auto bytes = support::file::read_file(source, 1u << 30);
+    if (!bytes) GTEST_SKIP() << "corpus not present";
+    const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto blanks = [&] {
+        Lines lines = pairs_of(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool section_name = i > 0 && is_code0(lines[i - 1], "SECTION");
+            if (is_code0(lines[i]) || section_name) lines[i].second = " " + lines[i].second + " ";
+        }
+        return text_of(lines);
+    };
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"blocks after entities",
+         reordered(text, {"HEADER", "CLASSES", "TABLES", "ENTITIES", "BLOCKS", "OBJECTS"})},
+        {"tables after blocks",
+         reordered(text, {"HEADER", "CLASSES", "BLOCKS", "TABLES", "ENTITIES", "OBJECTS"})},
+        {"blanks around structural words", blanks()},
+        {"byte-order mark", "\xEF\xBB\xBF" + text},
+        {"no EOF marker", text.substr(0, text.rfind("  0\nEOF"))},
+    };
+    const fs::path original = scratch("northstar.dwg");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(skelvane_dwg::run(std::vector<std::string>{"to-dwg", source.string(), original.string()}));
+    ::testing::internal::GetCapturedStderr();
+    const CadDocument expected = read_dwg(original);
+    const plotwerk::BlockRecord* model = expected.block_records.get("*Model_Space");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->entity_handles.size(), 1653u);
+    for (const auto& [name, variant] : variants) {
+        SCOPED_TRACE(name);
+        const fs::path dxf = scratch("variant.dxf"), dwg = scratch("variant.dwg");
+        ASSERT_TRUE(support::file::write_file_safely(dxf, std::as_bytes(std::span(variant)), nullptr));
+        fs::remove(dwg);
+        ::testing::internal::CaptureStderr();
+        auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf.string(), dwg.string()});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(err, name == "no EOF marker"
+                           ? "The drawing has no EOF marker; it was read to the end of its last section\n"
+                           : "");
+        const CadDocument back = read_dwg(dwg);
+        EXPECT_EQ(kinds_of(back), kinds_of(expected));
+        for (const plotwerk::BlockRecord& b : expected.block_records) {
+            const plotwerk::BlockRecord* got = back.block_records.get(b.name);
+            ASSERT_NE(got, nullptr) << b.name;
+            EXPECT_EQ(got->entity_handles.size(), b.entity_handles.size()) << b.name;
+        }
+        fs::remove(dxf);
+        fs::remove(dwg);
+    }
+    fs::remove(original);
 }
 
 // A corpus DXF cut off in the middle of its entities: one error line, no

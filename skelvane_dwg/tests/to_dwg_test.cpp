@@ -1,6 +1,7 @@
 // to-dwg names on standard error the kinds of entity and object that the
-// DWG file leaves out, one line per kind, and still writes the file, and
-// each record it writes under a new handle, one line each; it
+// DWG file leaves out, one line per kind, and still writes the file, each
+// record it writes under a new handle, one line each, and what the read of
+// the DXF mended or left out, one line each; it
 // refuses a drawing with records it cannot carry at all; the solids of a
 // DXF file reach the DWG file with their modeler data.
 
@@ -38,16 +39,16 @@ struct ToDwgRun {
 };
 
 // to-dwg over a DXF of a line at 2A and the entity at 2B given, with the
-// sections given before and after them.
+// sections given before and after them, and the EOF marker unless asked.
 ToDwgRun to_dwg_with(const std::string& name, std::string_view entity, std::string_view before = {},
-                     std::string_view after = {}) {
+                     std::string_view after = {}, bool eof = true) {
     const std::string dir = ::testing::TempDir();
     const std::string dxf = dir + name + ".dxf", dwg = dir + name + ".dwg";
     {
         std::ofstream out(dxf, std::ios::binary);
         out << before << "0\nSECTION\n2\nENTITIES\n"
             << "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n" << entity
-            << "0\nENDSEC\n" << after << "0\nEOF\n";
+            << "0\nENDSEC\n" << after << (eof ? "0\nEOF\n" : "");
     }
     std::filesystem::remove(dwg);
     ::testing::internal::CaptureStderr();
@@ -162,6 +163,35 @@ TEST(ToDwg, SaysTheOwnersItMends) {
                                      tables);
     ASSERT_TRUE(run.result) << run.result.error();
     EXPECT_EQ(run.err, "Owner 50 of 2 entities in ENTITIES mended to *Model_Space\n");
+}
+
+// What the read mends or leaves out of a file as other programs write it
+// is one line each on standard error, and the file is written.
+TEST(ToDwg, SaysWhatTheReadMends) {
+    const std::string block = "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n0\nENDBLK\n8\n0\n";
+    const std::string twice = "0\nSECTION\n2\nBLOCKS\n" + block + block + "0\nENDSEC\n";
+    const std::string dashed_insert = "0\nINSERT\n5\n2B\n8\n0\n6\nDASHED\n2\nGONE\n10\n0\n20\n0\n30\n0\n";
+    struct Case {
+        const char* name;
+        std::string entity, before;
+        bool eof;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"names", dashed_insert, "", true,
+         "Made a line type that the file uses but does not define, without a pattern: \"DASHED\"\n"
+         "Made an empty block for inserts of blocks that the file does not define: \"GONE\"\n"},
+        {"twice", "", twice, true, "Left out a second definition of a block; the first is kept: \"B\"\n"},
+        {"no-eof", "", "", false,
+         "The drawing has no EOF marker; it was read to the end of its last section\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToDwgRun run = to_dwg_with(std::string("mended-") + c.name, c.entity, c.before, {}, c.eof);
+        ASSERT_TRUE(run.result) << run.result.error();
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(std::filesystem::exists(run.dwg));
+    }
 }
 
 // An entity of a kind no reader knows has, read from DXF, no DWG record to

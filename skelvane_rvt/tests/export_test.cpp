@@ -17,6 +17,7 @@
 #include <new>
 #include <sstream>
 
+#include "rvt/ifc/tests/family_file_fixture.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
 #include "skelvane_rvt/export.hpp"
 #include "support/compound_file.hpp"
@@ -134,6 +135,30 @@ TEST_F(ToIfc, WritesTheModelAndPrintsTheSummary) {
     EXPECT_NE(ifc.find(",'Harbour House','Revit 2019 export',"), std::string::npos);
     EXPECT_NE(ifc.find("=IFCSITE("), std::string::npos);
     EXPECT_NE(ifc.find("=IFCBUILDING("), std::string::npos);
+}
+
+// A 2020 family file whose own forms the revolution pass refuses still
+// converts, and standard error says why none of them became a product.
+TEST_F(ToIfc, SaysWhyAFamilyRevolutionGaveNoProduct) {
+    struct Case {
+        std::vector<std::uint16_t> classes;  // 16 a revolution, 17 an extrusion, 18 another record
+        std::string err;
+    };
+    const Case cases[] = {
+        {{16, 16}, "family.rfa exports none of its family forms: requires one standalone revolution\n"},
+        {{16, 17}, "family.rfa exports none of its family forms: family contains other model forms or nested instances\n"},
+        {{16, 18}, "family.rfa exports none of its family forms: revolution visibility is not explicitly on\n"},
+        {{18}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = family_file_fixture::family_file_bytes(c.classes);
+        put(dir_ / "family.rfa", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const auto r = run({"to-ifc", "family.rfa", "family.ifc"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "format Revit 2020\nelements 0\nboxes 0\nstand-ins 0\n");
+        EXPECT_TRUE(fs::exists(dir_ / "family.ifc"));
+    }
 }
 
 TEST_F(ToIfc, OutputThatCannotBeWrittenLeavesNoPartialFile) {

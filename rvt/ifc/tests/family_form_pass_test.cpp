@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "rvt/ifc/family_form_pass.hpp"
+#include "rvt/ifc/tests/family_file_fixture.hpp"
 #include "rvt/research/tests/family_form_fixtures.hpp"
 #include "rvt/research/tests/native_fixtures.hpp"
 #include "rvt/tests/gzip_fixture.hpp"
@@ -338,79 +339,9 @@ TEST(FamilyRevolutionPass, VisibilityEntriesAndProjects) {
     EXPECT_EQ(*added, 0u);
 }
 
-// A Revit 2020 family file whose plain group holds records of fieldless
-// classes: RevolutionElem(16), ExtrusionElem(17), Other(18); a keyed group
-// holds one more revolution, which the walk passes over. A last plain group
-// may hold bytes that do not split into records. A visible revolution points
-// to its integer parameters, which set the visibility to 1.
-struct FamilyFile {
-    bool unsplit_group = false;
-    bool visible_revolution = false;
-};
-rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool project = false, FamilyFile extra = {}) {
-    using namespace native_fixtures;
-    SchemaWriter w;
-    for (const char* name : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback", "RevolutionElem",
-                             "ExtrusionElem", "Other"}) {
-        w.begin_class(name, 0);
-        if (extra.visible_revolution && std::string_view(name) == "RevolutionElem") w.field("m_pParamValueSetInt", 14, 1);
-        w.end_class();
-    }
-    // Id(19), ElementId(20), the parameter entry (21) and ParamValueSetInt(22).
-    w.begin_class("Id", 0);
-    w.field("m_id64", 11);
-    w.end_class();
-    w.begin_class("ElementId", 0);
-    w.field("m_id", 14);
-    w.ref(19);
-    w.end_class();
-    w.begin_class("ParamEntryInt", 0);
-    w.field("m_paramId", 14);
-    w.ref(20);
-    w.field("m_value", 4);
-    w.end_class();
-    w.begin_class("ParamValueSetInt", 0);
-    w.field("m_paramSet", 14, 80);
-    w.ref(21);
-    w.end_class();
-    const auto body = [&](std::uint16_t tag) {
-        ByteWriter b;
-        b.raw16(tag);
-        if (tag == 16 && extra.visible_revolution) {
-            b.raw32(2);   // pointer token
-            b.raw16(22);  // to ParamValueSetInt
-            b.raw32(1);   // one entry: visibility, 1
-            b.raw64(static_cast<std::uint64_t>(std::int64_t{-1006205}));
-            b.raw32(1);
-        }
-        return b.bytes();
-    };
-    PartitionWriter p;
-    p.plain();
-    Bytes group;
-    std::uint32_t id = 1;
-    std::size_t body_bytes = 0;
-    for (const auto tag : classes) {
-        const auto b = body(tag);
-        body_bytes += b.size();
-        append_record(group, id++, 4, 8, b);
-    }
-    p.segment(4, static_cast<std::uint32_t>(classes.size()), static_cast<std::uint32_t>(body_bytes), 102,
-              rvt_test::gzip_member(group));
-    p.keyed(1, 0xAA);
-    Bytes keyed;
-    append_record(keyed, 99, 4, 8, {std::byte{16}, std::byte{0}});
-    p.segment(4, 1, 2, 102, rvt_test::gzip_member(keyed));
-    if (extra.unsplit_group) {
-        p.plain();
-        p.segment(4, 1, 2, 102, rvt_test::gzip_member(Bytes(3, std::byte{0x7F})));
-    }
-    std::vector<cfb_test::StreamSpec> streams{{"BasicFileInfo", partition_fixture::basic_file_info(2020)},
-                                              {"Formats/Latest", rvt_test::gzip_member(w.finish())},
-                                              {"PartAtom", Bytes(4, std::byte{0x20})},
-                                              {"Partitions/0", p.terminal()}};
-    if (project) streams.push_back({"ProjectInformation", Bytes(4, std::byte{0})});
-    return std::move(*rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build(streams), {}));
+rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool project = false,
+                           family_file_fixture::FamilyFile extra = {}) {
+    return std::move(*rvt::RevitFile::open_bytes_with_limits(family_file_fixture::family_file_bytes(classes, project, extra), {}));
 }
 
 TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
@@ -418,7 +349,7 @@ TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
         std::vector<std::uint16_t> classes;
         bool project;
         const char* result;  // "0": nothing added
-        FamilyFile extra = {};
+        family_file_fixture::FamilyFile extra = {};
     };
     const std::vector<Case> cases{
         {{18}, false, "0"},
@@ -449,8 +380,8 @@ TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
     const auto read = rvt::ifc::family_revolutions::attach(visible, empty, {});
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().text(), "missing boolean m_cutting");
-    // The walk hands over the plain group's records with their classes and
-    // passes over the keyed group.
+    // The walk hands over the plain block's records with their classes and
+    // passes over the keyed block; each block has its three channel groups.
     auto file = family_file({16, 18, 17});
     auto envelope = rvt::research::native_document::read_single_envelope(file, "Formats/Latest");
     ASSERT_TRUE(envelope);
@@ -463,8 +394,8 @@ TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
     });
     ASSERT_TRUE(summary) << summary.error().text();
     EXPECT_EQ(seen, (std::vector<std::string>{"1:RevolutionElem", "2:Other", "3:ExtrusionElem"}));
-    EXPECT_EQ(summary->plain_groups, 1u);
-    EXPECT_EQ(summary->keyed_groups, 1u);
+    EXPECT_EQ(summary->plain_groups, 3u);
+    EXPECT_EQ(summary->keyed_groups, 3u);
     EXPECT_EQ(summary->records, 3u);
 }
 

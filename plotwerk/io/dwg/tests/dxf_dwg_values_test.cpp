@@ -59,7 +59,25 @@ struct Made {
     testing::WriterFixture f;
     Handle material, layer_material, image, table_style, leader_style, sun, viewport, leader, insert, definition;
     Handle active, model_layout, plot_style;
+    // The block begins of a resolved block of an external reference, of
+    // an external reference, and of a block on a layer of its own.
+    Handle dependent_block, xref_block, framed_block;
 };
+
+// A block record with its block begin on the layer.
+Handle add_block(CadDocument& doc, BlockRecord b, std::string_view layer) {
+    b.handle = doc.allocate_handle().value();
+    b.block_entity_handle = doc.allocate_handle().value();
+    b.block_end_handle = doc.allocate_handle().value();
+    Block begin = Block::make(b.name);
+    begin.common.handle = b.block_entity_handle;
+    begin.common.owner_handle = b.handle;
+    begin.common.layer = InternedName(layer);
+    begin.xref_path = b.xref_path;
+    doc.block_records.add(b).value();
+    (void)doc.add_loaded_entity(begin).value();
+    return b.block_entity_handle;
+}
 
 Made drawing(DxfVersion v) {
     Made m{testing::writer_fixture(v)};
@@ -138,6 +156,18 @@ Made drawing(DxfVersion v) {
             l->last_active_viewport = m.active;
             m.model_layout = h;
         }
+
+    BlockRecord dependent = BlockRecord::make("XR|B1");
+    dependent.xref_dependent = dependent.xref_resolved = true;
+    m.dependent_block = add_block(doc, dependent, "0");
+    BlockRecord xref = BlockRecord::make("XR");
+    xref.is_xref = true;
+    xref.xref_path = "xr.dwg";
+    m.xref_block = add_block(doc, xref, "0");
+    Layer frame = Layer::make("Frame");
+    frame.handle = doc.allocate_handle().value();
+    doc.layers.add(frame).value();
+    m.framed_block = add_block(doc, BlockRecord::make("Framed"), "Frame");
 
     Viewport viewport = Viewport::make();
     viewport.common.owner_handle = doc.header.paper_space_block_record;
@@ -376,6 +406,18 @@ TEST_P(DxfDwgValues, BlockWithAttributeDefinitionsKeepsItsFlag) {
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         EXPECT_EQ(values(record(road.pairs, "BLOCK", begin), 70), std::vector<std::string>{"2"});
+    }
+}
+
+// A block's external-reference flags (16 dependent, 32 resolved, 4 an
+// external reference) and the one layer of its block begin.
+TEST_P(DxfDwgValues, BlockBeginKeepsItsFlagsAndItsOneLayer) {
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(values(record(road.pairs, "BLOCK", made.dependent_block), 70), std::vector<std::string>{"48"});
+        EXPECT_EQ(values(record(road.pairs, "BLOCK", made.xref_block), 70), std::vector<std::string>{"4"});
+        EXPECT_EQ(values(record(road.pairs, "BLOCK", made.framed_block), 8), std::vector<std::string>{"Frame"});
+        EXPECT_EQ(values(record(road.pairs, "BLOCK", made.dependent_block), 8), std::vector<std::string>{"0"});
     }
 }
 

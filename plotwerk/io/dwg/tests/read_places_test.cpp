@@ -420,10 +420,13 @@ TEST(ReadPlaces, AnOwnerThatDisagreesWithTheSectionIsMended) {
         std::string in_block;   // in block B1
         std::vector<std::string> said;
         std::size_t model, paper, b1;
+        bool tables_last = false;  // TABLES after BLOCKS and ENTITIES
     };
     const Case cases[] = {
         {"owners name nothing", line("100") + line("101", {}, "1"), line("102"), {}, 1, 1, 1},
         {"owners agree", line("100", "1F") + line("101", "1B", "1"), line("102", "50"), {}, 1, 1, 1},
+        {"owners agree, tables last", line("100", "1F") + line("101", "1B", "1"), line("102", "50"), {}, 1, 1, 1,
+         true},
         {"another block in ENTITIES", line("100", "50") + line("101", "50"), {},
          {"Owner 50 of 2 entities in ENTITIES mended to *Model_Space"}, 2, 0, 0},
         {"paper space without 67", line("100", "1B"), {}, {"Owner 1B of 1 entity in ENTITIES mended to *Model_Space"}, 1,
@@ -437,8 +440,9 @@ TEST(ReadPlaces, AnOwnerThatDisagreesWithTheSectionIsMended) {
         const std::string blocks = section(
             "BLOCKS", block("20", "*Model_Space", "21", "1F") + block("22", "*Paper_Space", "23", "1B") +
                           block("24", "B1", "25", "50").insert(block("24", "B1", "25", "50").find("0\nENDBLK"), c.in_block));
-        const CadDocument read =
-            testing::read_dxf_text(file(tables + blocks + section("ENTITIES", c.entities), "AC1015"));
+        const std::string entities = section("ENTITIES", c.entities);
+        const CadDocument read = testing::read_dxf_text(
+            file(c.tables_last ? blocks + entities + tables : tables + blocks + entities, "AC1015"));
         EXPECT_EQ(notes(read, NoteSubject::mended), c.said);
         for (const CadDocument* d : {&read}) {
             for (const auto& [name, count] : {std::pair{"*Model_Space", c.model}, std::pair{"*Paper_Space", c.paper},

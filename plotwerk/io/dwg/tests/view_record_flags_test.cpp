@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,18 +226,37 @@ FileRecords file_records(const std::shared_ptr<const std::vector<std::byte>>& fi
     return out;
 }
 
+// The moulding drawing's DWG, the drawing read from it, and the authoring
+// application's DXF of it.
+struct Moulding {
+    std::shared_ptr<const std::vector<std::byte>> dwg;
+    std::optional<CadDocument> doc;
+    std::vector<std::byte> reference;
+};
+
+std::optional<Moulding> moulding() {
+    Moulding m{corpus_test::corpus_file("moulding-package-ac1015.dwg")};
+    auto reference = support::file::read_file(
+        std::filesystem::path(SKELVANE_CORPUS_DIR) / "dxf" / "moulding-package-ac1015.dxf", 64u << 20);
+    if (!m.dwg || !reference) return std::nullopt;
+    m.reference = std::move(*reference);
+    auto doc = dwg_reader::DwgReader::from_bytes(*m.dwg, dwg_reader::DwgReadOptions{}).read();
+    EXPECT_TRUE(doc) << doc.error().to_string();
+    if (doc) m.doc = std::move(*doc);
+    return m;
+}
+
 // The moulding drawing: our DXF holds the viewport and dimension style
 // flags of the authoring application's DXF of it, and the DWG written from
 // our DXF holds the records' flags of the drawing's own DWG.
 TEST(ViewRecordFlags, CorpusDrawingAsTheAuthoringApplicationWritesIt) {
-    const auto dwg = corpus_test::corpus_file("moulding-package-ac1015.dwg");
-    const auto reference = support::file::read_file(
-        std::filesystem::path(SKELVANE_CORPUS_DIR) / "dxf" / "moulding-package-ac1015.dxf", 64u << 20);
-    if (!dwg || !reference) GTEST_SKIP() << "corpus not present";
-    auto doc = dwg_reader::DwgReader::from_bytes(*dwg, dwg_reader::DwgReadOptions{}).read();
-    ASSERT_TRUE(doc) << doc.error().to_string();
+    const auto m = moulding();
+    if (!m) GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(m->doc);
+    const auto& dwg = m->dwg;
+    const auto& doc = m->doc;
     const auto ours = dxf_pairs(*doc, DxfVersion::AC1015);
-    const auto theirs = dxf::writer::testing::read_other_writers_pairs(*reference);
+    const auto theirs = dxf::writer::testing::read_other_writers_pairs(m->reference);
     EXPECT_EQ(flags_of(ours, "VPORT"), flags_of(theirs, "VPORT"));
     EXPECT_EQ(flags_of(theirs, "VPORT").at("*Active"), (Flags{"0", "0"}));
     EXPECT_EQ(flags_of(ours, "DIMSTYLE").at("Standard").f70, flags_of(theirs, "DIMSTYLE").at("Standard").f70);
@@ -257,6 +277,38 @@ TEST(ViewRecordFlags, CorpusDrawingAsTheAuthoringApplicationWritesIt) {
     EXPECT_EQ(testing::decode_records(written.objects_data, written.handle_offsets, back.version, standard, style)
                   .referenced,
               testing::decode_records(source.data, source.offsets, source.version, standard, style).referenced);
+}
+
+// The status (68) of every VIEWPORT, by handle.
+std::map<std::string, std::string> viewport_statuses(const std::vector<Pair>& pairs) {
+    std::map<std::string, std::string> out;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i] != Pair{0, "VIEWPORT"}) continue;
+        std::string handle, status;
+        for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j) {
+            const std::string v(support::text::trim(pairs[j].second));
+            if (pairs[j].first == 5) handle = v;
+            if (pairs[j].first == 68) status = v;
+        }
+        out[handle] = status;
+    }
+    return out;
+}
+
+// The moulding drawing's layout names its second viewport as the last
+// active one: the authoring application stacks it first (68 1) and the
+// sheet's own viewport after it. Our DXF of the DWG says the same, and so
+// does our DXF of a DWG written from the authoring application's DXF.
+TEST(ViewRecordFlags, CorpusViewportsStackedAsTheAuthoringApplicationStacksThem) {
+    const auto m = moulding();
+    if (!m) GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(m->doc);
+    const auto theirs = viewport_statuses(dxf::writer::testing::read_other_writers_pairs(m->reference));
+    EXPECT_EQ(theirs, (std::map<std::string, std::string>{{"BA", "2"}, {"C4", "1"}}));
+    EXPECT_EQ(viewport_statuses(dxf_pairs(*m->doc, DxfVersion::AC1015)), theirs);
+    const CadDocument read = testing::read_dxf_text(
+        std::string_view(reinterpret_cast<const char*>(m->reference.data()), m->reference.size()));
+    EXPECT_EQ(viewport_statuses(dxf_pairs(testing::via_dwg(read), DxfVersion::AC1015)), theirs);
 }
 
 }  // namespace

@@ -56,18 +56,4 @@ DxfResult<void> read_annotation_group(DxfStreamReader& stream, const DxfCodePair
     }
 }
 
-void ProxyGraphicsCollector::declare(const DxfCodePair& p) noexcept {
-    declared = 0;
-    if (const auto i = p.as_i64(); i && *i > 0)
-        declared = static_cast<std::uint64_t>(*i);
-}
-
-void ProxyGraphicsCollector::append(const DxfCodePair& p) { append_hex_bytes(bytes, p.value); }
-
-void ProxyGraphicsCollector::finish(EntityCommon& common) {
-    if (declared == 0 && bytes.empty()) return;
-    if (bytes.size() > declared) bytes.resize(static_cast<std::size_t>(declared));
-    common.rare_fields_mut().proxy_graphics = std::move(bytes);
-}
-
 }  // namespace plotwerk::io::dxf::reader

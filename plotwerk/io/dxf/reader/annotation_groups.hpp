@@ -1,12 +1,10 @@
 #pragma once
 // Groups that the multileader and table readers read alike: their packed
-// 32-bit colours, their own form of the 102 application groups, and the
-// proxy graphics they gather under the "AcDbEntity" marker.
+// 32-bit colours and their own form of the 102 application groups.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
@@ -28,19 +26,5 @@ std::optional<std::uint16_t> attachment_of(const DxfCodePair& pair) noexcept;
 // handle sets the extension dictionary; every other pair (0 groups too) is
 // dropped. Any other 102 text reads nothing.
 DxfResult<void> read_annotation_group(DxfStreamReader& stream, const DxfCodePair& opener, EntityCommon& common);
-
-// The proxy graphics of one entity: the size a 92 or 160 group declares and
-// the bytes of its 310 groups.
-struct ProxyGraphicsCollector {
-    std::uint64_t declared = 0;
-    std::vector<std::uint8_t> bytes;
-
-    // The integer value, a negative one as 0; any other value gives 0.
-    void declare(const DxfCodePair& pair) noexcept;
-    void append(const DxfCodePair& pair);
-    // Stores the bytes, cut to the declared size, when a size above 0 was
-    // declared or a byte came; else the proxy graphics stay as they are.
-    void finish(EntityCommon& common);
-};
 
 }  // namespace plotwerk::io::dxf::reader

@@ -59,7 +59,7 @@ std::string DxfBinaryReader::decode_string(std::string_view bytes) const {
         text =
             encoding_->decode(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size())).text;
     } else {
-        text = support::text::utf8_lossy(bytes);
+        text = decode_without_code_page(bytes);
     }
     if (has_legacy_escape(text)) text = decode_cif_escapes(decode_mif_escapes(text));
     return text;
@@ -131,6 +131,7 @@ DxfResult<std::optional<DxfCodePair>> DxfBinaryReader::read_pair_internal() {
     // other than its group's type.
     if (!value_reads_whole(value_shape(*shapes_, **code), *text)) [[unlikely]]
         note_mistyped(**code, *text, std::nullopt, offset);
+    if (**code == 0) trim_structural_word(*text);
     DxfCodePair pair(**code, std::move(*text));
     context_.byte_offset = offset;
     context_.line.reset();

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "plotwerk/io/dxf/reader/undeclared_names.hpp"
+#include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -84,7 +88,7 @@ DxfResult<BlockEnd> read_block_end(SectionReader& section) {
     }
 }
 
-DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
+DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks) {
     auto header = read_block_header(section);
     if (!header) return std::unexpected(std::move(header.error()));
     const std::string name = block_name(*header, doc);
@@ -107,35 +111,50 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
         if (*entity) entities.push_back(std::move(**entity));
     }
 
-    // The block's begin and end hold their handles before its entities and
-    // its record are given any.
-    doc.claim_handle(header->block.common.handle);
-    doc.claim_handle(end->common.handle);
+    // The two spaces gather their entities from every section and every
+    // definition, in file order: ENTITIES may come before BLOCKS. Another
+    // block keeps its first definition; a second one is left out whole.
+    const bool first = blocks.defined.insert(table_key(name)).second;
+    BlockRecord* existing = doc.block_records.get_mut(name);
+    const bool space = name.size() == 12 && (support::text::equals_ignore_ascii_case(name, "*Model_Space") ||
+                                             support::text::equals_ignore_ascii_case(name, "*Paper_Space"));
+    if (!first && !space) {
+        blocks.left_out.push_back(name);
+        return false;
+    }
+    if (first) {
+        // The block's begin and end hold their handles before its entities
+        // and its record are given any.
+        doc.claim_handle(header->block.common.handle);
+        doc.claim_handle(end->common.handle);
+    }
+    const std::size_t listed = existing ? existing->entity_handles.size() : 0;
     std::vector<Handle> handles;
     handles.reserve(entities.size());
     // The block owns its entities, whatever owner they name: each is given
     // its block once the whole file is read.
-    const BlockRecord* enclosing = doc.block_records.get(name);
     for (auto& e : entities) {
         Handle& owner = e.common_mut().owner_handle;
-        section.mended_owners.count(owner, enclosing ? enclosing->handle : Handle{}, name);
+        section.mended_owners.count(owner, name, "BLOCKS");
         owner = Handle{};
         auto h = doc.add_loaded_entity(std::move(e));
         if (!h) return std::unexpected(std::move(h.error()));
-        if (h->is_null()) doc.list_handle_less_entity(name, handles.size());
+        if (h->is_null()) doc.list_handle_less_entity(name, listed + handles.size());
         handles.push_back(*h);
     }
-    if (!doc.block_records.get(name)) {
+    if (!existing) {
         BlockRecord record = BlockRecord::make(name);
         auto h = doc.allocate_handle();
         if (!h) return std::unexpected(std::move(h.error()));
         record.handle = *h;
         doc.block_records.add_or_replace(std::move(record));
     }
+    BlockRecord* record = doc.block_records.get_mut(name);
+    record->entity_handles.insert(record->entity_handles.end(), handles.begin(), handles.end());
+    // A space's later definition brings only its entities.
+    if (!first) return true;
     Block& block = header->block;
     block.name = name;
-    BlockRecord* record = doc.block_records.get_mut(name);
-    record->entity_handles = std::move(handles);
     record->xref_path = block.xref_path;
     record->description = block.description;
     record->base_point = block.base_point;
@@ -143,6 +162,8 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
     record->has_attribute_definitions = header->flags & 2;
     record->is_xref = header->flags & 4;
     record->is_overlay = header->flags & 8;
+    record->xref_dependent = header->flags & 16;
+    record->xref_resolved = header->flags & 32;
     record->block_entity_handle = block.common.handle;
     record->block_end_handle = end->common.handle;
     block.common.owner_handle = record->handle;
@@ -152,21 +173,35 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
     return true;
 }
 
-DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
+DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
                                     std::vector<ReadDiagnostic>& diagnostics) {
     SectionReader section(stream, failsafe);
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         if (pair.value != "BLOCK") return {};
-        auto stored = read_block(section, doc);
+        auto stored = read_block(section, doc, blocks);
         if (!stored) return std::unexpected(std::move(stored.error()));
         if (*stored) add_saturating(section.records_read, 1);
         return {};
     });
-    section.mended_owners.notify(doc.notifications, "BLOCKS");
+    blocks.owners.absorb(std::move(section.mended_owners));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "BLOCKS", records_skipped, diagnostics);
     return result;
+}
+
+void say_blocks_left_out(const BlocksRead& blocks, CadDocument& doc) {
+    const std::size_t n = blocks.left_out.size();
+    if (n == 0) return;
+    // A block defined three times is named once.
+    std::vector<std::string> names;
+    absl::flat_hash_set<std::string_view> named;
+    for (const std::string& name : blocks.left_out)
+        if (named.insert(name).second) names.push_back(name);
+    const std::string listed = quoted_names(names);
+    doc.notifications.notify_mended(
+        n == 1 ? fmt::format("Left out a second definition of a block; the first is kept: {}", listed)
+               : fmt::format("Left out {} later definitions of blocks; the first of each is kept: {}", n, listed));
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -4,7 +4,10 @@
 // entity list.
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
@@ -12,16 +15,27 @@
 
 namespace plotwerk::io::dxf::reader {
 
+// What the BLOCKS sections of one read have defined.
+struct BlocksRead {
+    absl::flat_hash_set<std::string> defined;  // the table keys of the blocks defined so far
+    std::vector<std::string> left_out;         // the names of later definitions left out, in file order
+    MendedOwners owners;                       // the owners its entities named
+};
+
 // Reads the section after its name up to "ENDSEC" or the end of the stream;
 // in failsafe mode a bad block is skipped and reported when the section
 // ends.
-DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
+DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
                                     std::vector<ReadDiagnostic>& diagnostics);
 
 // Reads one block after its BLOCK pair. True when it was read up to its
-// ENDBLK and stored; false when the input ended first (nothing stored).
-DxfResult<bool> read_block(SectionReader& section, CadDocument& doc);
+// ENDBLK and stored; false when the input ended first, or when it defines
+// again a block other than the spaces (nothing stored; its name is added to
+// the left-out ones).
+DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks);
+// Says, once the file is read, which later definitions were left out.
+void say_blocks_left_out(const BlocksRead& blocks, CadDocument& doc);
 // The ENDBLK record: its handle and layer only.
 DxfResult<BlockEnd> read_block_end(SectionReader& section);
 

@@ -145,11 +145,13 @@ DxfResult<ExtendedEntity> read_registered_class_entity(SectionReader& section, s
     e.data.class_name = std::string(registered_class_cpp_name(type_name));
     std::string marker;
     LentPair lent(section.stream);
+    CommonGraphics graphics;
     for (;;) {
         auto more = next_record_pair(section.stream, lent.get());
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
         DxfCodePair& p = lent.get();
+        if (graphics.take(p)) continue;
         switch (p.code) {
             case 8: e.common.layer = InternedName(p.value); continue;
             case 100: marker = p.value; continue;
@@ -170,6 +172,7 @@ DxfResult<ExtendedEntity> read_registered_class_entity(SectionReader& section, s
         }
         e.data.properties.push_back(semantic_property_from_pair(marker, p));
     }
+    graphics.finish(e.common);
     return e;
 }
 

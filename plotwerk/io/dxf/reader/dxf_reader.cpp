@@ -16,6 +16,7 @@
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "plotwerk/io/dxf/reader/undeclared_names.hpp"
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
@@ -65,6 +66,10 @@ constexpr PairExpected kSectionNameExpected{"section-name-read-failed",
                                             "drawing stream ended before the section name",
                                             kDiagnosticSection};
 
+constexpr const char* kNoSection = "drawing stream holds no section to read";
+constexpr const char* kNoSectionNote = "Drawing stream holds no section to read";
+constexpr const char* kNoEofMarkerNote = "The drawing has no EOF marker; it was read to the end of its last section";
+
 // The state of one read, beside the document.
 struct ReadState {
     std::vector<ReadDiagnostic> diagnostics;
@@ -74,25 +79,55 @@ struct ReadState {
     std::uint64_t records_skipped = 0;
     bool eof_marker_seen = false;
     bool any_section_read = false;
+    bool known_section_seen = false;  // any section of a known name, HEADER and CLASSES included
+    BlocksRead blocks;
+    std::uint64_t stray_attributes = 0;  // ATTRIB records of ENTITIES that follow no insert
     passes::FileRecords file;
+    MendedOwners owners;  // the owners the entities of ENTITIES named
 };
 
-// The ENTITIES section: each code-0 record goes to the entity dispatch.
-DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) {
+// Whether the stream ended right after a section's end, where "EOF" would
+// stand: a file whose sections are all there but which lacks the marker,
+// unlike one cut inside a section.
+bool ended_after_a_section(const DxfStreamReader& stream) {
+    return stream.diagnostic_context().record_type == std::optional<std::string>("ENDSEC");
+}
+
+// The ENTITIES section: each code-0 record goes to the entity dispatch. An
+// ATTRIB that reaches it follows no insert (an insert takes those after
+// it), belongs to nothing and is left out, counted.
+DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, std::uint64_t& stray_attributes) {
     auto read = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
+        if (pair.value == "ATTRIB") {
+            add_saturating(stray_attributes, 1);
+            return skip_record(section.stream);
+        }
         const std::size_t before = doc.entities.size();
         if (auto done = read_entity(pair.value, section, doc); !done) return done;
         add_saturating(section.records_read, doc.entities.size() > before ? doc.entities.size() - before : 0);
         return {};
     });
-    section.mended_owners.notify(doc.notifications, "ENTITIES");
     return read;
+}
+
+// What the TABLES section took from the file in the places a new drawing
+// fills.
+void take_file_records(const SectionReader& section, passes::FileRecords& file) {
+    file.controls.insert(file.controls.end(), section.controls.begin(), section.controls.end());
+    for (const auto& [h, record] : section.record_handles) file.records.emplace_back(record.first, record.second, h);
+}
+
+void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
+    if (n == 0) return;
+    doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
+                                           : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
 // The steps of a read once every section is read, in order. Handles: the
 // allocator rises above every handle the file holds; the new drawing's own
-// records that the file did not give make way for the file's; layers that
-// entities name and no table declares are made; then reference resolution
+// records that the file did not give make way for the file's; layers,
+// line types and blocks that entities name and no table declares are
+// made, and what the sections left out is said; then reference resolution
 // (passes/resolve_references.hpp) gives the records read without a handle,
 // or with one another record holds, theirs (above every handle of the
 // file, each move said), renumbers what still collides, rewrites the
@@ -100,11 +135,17 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) 
 // sections put the entities. The repairs of what the file left dangling
 // and the round-trip data of other writers follow. Only a drawing whose
 // handles ran out fails (a failsafe read keeps such entities on the layers
-// it has).
-DxfResult<void> settle_read_drawing(CadDocument& doc, const passes::FileRecords& file, bool failsafe) {
+// it has). The owners the sections mended are said first.
+DxfResult<void> settle_read_drawing(CadDocument& doc, const ReadState& st, bool failsafe) {
+    st.owners.notify(doc);
+    st.blocks.owners.notify(doc);
     doc.synchronize_handle_allocator();
-    passes::make_way_for_the_file(doc, file);
+    passes::make_way_for_the_file(doc, st.file);
     if (auto layers = add_undeclared_layers(doc); !layers && !failsafe) return std::unexpected(std::move(layers.error()));
+    if (auto types = add_undeclared_line_types(doc); !types && !failsafe) return std::unexpected(std::move(types.error()));
+    if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
+    say_blocks_left_out(st.blocks, doc);
+    say_stray_attributes_left_out(st.stray_attributes, doc);
     passes::resolve_references(doc);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
@@ -123,13 +164,6 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, const passes::FileRecords&
     restore_r12_viewports(doc);
     passes::settle_dangling_references(doc);
     return {};
-}
-
-// What the TABLES section took from the file in the places a new drawing
-// fills.
-void take_file_records(const SectionReader& section, passes::FileRecords& file) {
-    file.controls.insert(file.controls.end(), section.controls.begin(), section.controls.end());
-    for (const auto& [h, record] : section.record_handles) file.records.emplace_back(record.first, record.second, h);
 }
 
 // The values that showed damage, each an error
@@ -211,7 +245,13 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
         reader->set_one_byte_codes(first == 0x00 && second >= 0x20 && second <= 0x7E);
         inner = std::move(reader);
     } else {
-        inner = std::make_unique<DxfTextReader>(std::move(source));
+        auto reader = std::make_unique<DxfTextReader>(std::move(source));
+        // A UTF-8 byte-order mark that some writers put before the first
+        // code is no part of it.
+        static constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+        if (*got >= sizeof kUtf8Mark && std::memcmp(head, kUtf8Mark, sizeof kUtf8Mark) == 0)
+            reader->start_at(sizeof kUtf8Mark);
+        inner = std::move(reader);
     }
     return DxfReader(std::make_unique<XDataRecorder>(std::move(inner)), hint);
 }
@@ -288,6 +328,10 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             return std::nullopt;
         }
         if (!*pair) {
+            if (&e == &kRecordExpected && st.known_section_seen && ended_after_a_section(stream)) {
+                doc.notifications.notify_mended(kNoEofMarkerNote);
+                return std::nullopt;
+            }
             if (!failsafe_) return std::unexpected(DxfError::parse(e.ended_error));
             fail_loop(e.ended_code, e.kind, e.ended_message);
         }
@@ -308,7 +352,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         if (!name_pair) return std::unexpected(std::move(name_pair.error()));
         if (!*name_pair) break;
         if ((*name_pair)->code != 2) continue;
-        const std::string name = std::move((*name_pair)->value);
+        std::string name = std::move((*name_pair)->value);
+        trim_structural_word(name);
 
         const std::uint64_t read_before = st.records_read;
         bool counted = true;
@@ -321,12 +366,15 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             result = read_classes(stream, doc);
         } else if (name == "TABLES" || name == "ENTITIES") {
             SectionReader section(stream, failsafe_);
-            result = name == "ENTITIES" ? read_entities_section(section, doc) : read_tables(section, doc);
+            result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
+                                        : read_tables(section, doc);
             if (name == "TABLES") take_file_records(section, st.file);
+            st.owners.absorb(std::move(section.mended_owners));
             add_saturating(st.records_read, section.records_read);
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
         } else if (name == "BLOCKS") {
-            result = read_blocks_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
+            result = read_blocks_section(stream, failsafe_, doc, st.blocks, st.records_read, st.records_skipped,
+                                         st.diagnostics);
         } else if (name == "OBJECTS") {
             st.file.objects = true;  // the section starts from no objects
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
@@ -340,6 +388,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             counted = false;
             result = skip_section(stream);
         }
+        st.known_section_seen = st.known_section_seen || counted || name == "HEADER" || name == "CLASSES";
         if (counted) {
             add_saturating(st.sections_read, 1);
             add_saturating(st.records_seen, st.records_read - read_before);
@@ -357,9 +406,15 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         }
     }
 
+    // Never an empty drawing for a file whose sections were all missed. A
+    // failsafe read that ended early has said why already.
+    if (!st.known_section_seen) {
+        if (!failsafe_) return std::unexpected(DxfError::parse(kNoSection));
+        if (st.eof_marker_seen) fail_loop("no-section-read", kDiagnosticSection, kNoSectionNote);
+    }
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
-    if (auto settled = settle_read_drawing(doc, st.file, failsafe_); !settled)
+    if (auto settled = settle_read_drawing(doc, st, failsafe_); !settled)
         return std::unexpected(std::move(settled.error()));
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,

@@ -92,8 +92,9 @@ To same_record(From&& from) {
     return to;
 }
 
-// The graphics bytes among an entity's kept pairs: the 310 chunks after its
-// first 92, cut to the count the 92 gives.
+// The graphics bytes among an entity's kept pairs, from a record without
+// the "AcDbEntity" marker that sets off the common part: the 310 chunks
+// after its first 92, cut to the count the 92 gives.
 std::optional<std::vector<std::uint8_t>> kept_graphics(const std::vector<CodeTextPair>& pairs) {
     const auto declared = std::ranges::find(pairs, 92, &CodeTextPair::code);
     if (declared == pairs.end()) return std::nullopt;
@@ -118,11 +119,12 @@ DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::stri
     e.data.variant = ExtendedEntityData::Variant::Named;
     e.data.class_name = std::string(name);
     if (kept->raw_pairs) e.data.pairs = std::move(*kept->raw_pairs);
-    // DXF holds no architectural record, only the entity's graphics (92
-    // with its byte count, then the 310 chunks, kept among the pairs so that
-    // they are written back as read): the outlines and preview come from
-    // those, so bounds and moves see them.
-    const std::optional<std::vector<std::uint8_t>> graphics = kept_graphics(e.data.pairs);
+    // DXF holds no architectural record, only the entity's graphics: the
+    // common data took them, or, in a record without subclass markers, they
+    // stay among the pairs to be written back as read. The outlines and
+    // preview come from those, so bounds and moves see them.
+    std::optional<std::vector<std::uint8_t>> graphics = e.common.rare_fields().proxy_graphics;
+    if (!graphics) graphics = kept_graphics(e.data.pairs);
     classes::arch::ArchEntityData& arch = e.data.arch.mut();
     arch = classes::arch::ArchEntityData::from_parts(
         std::string(name), std::string(),

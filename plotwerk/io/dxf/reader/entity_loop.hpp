@@ -80,17 +80,22 @@ struct HeldColor {
 };
 
 // Reads the entity's pairs up to the next code-0 pair (pushed back) or the
-// end of the input: own(entity, pair) first, then the common codes; a code
-// neither takes is dropped. own gives a bool, or a DxfResult<bool> when it
-// reads nested pairs itself.
+// end of the input: the graphics of its common part first, then
+// own(entity, pair), then the common codes; a code none takes is dropped.
+// own gives a bool, or a DxfResult<bool> when it reads nested pairs itself.
 template <typename Entity, typename Own>
 DxfResult<Entity> read_record(SectionReader& section, Entity entity, Own&& own) {
     LentPair lent(section.stream);
     DxfCodePair& pair = lent.get();
+    CommonGraphics graphics;
     for (;;) {
         auto more = next_record_pair(section.stream, pair);
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return entity;
+        if (!*more) {
+            graphics.finish(record_common(entity));
+            return entity;
+        }
+        if (graphics.take(pair)) continue;
         if constexpr (std::is_same_v<decltype(own(entity, pair)), bool>) {
             if (own(entity, pair)) continue;
         } else {

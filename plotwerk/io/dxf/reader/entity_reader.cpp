@@ -40,6 +40,30 @@ std::optional<Color> true_color_of(const DxfCodePair& p) noexcept {
                       static_cast<std::uint8_t>(bits));
 }
 
+bool CommonGraphics::take(const DxfCodePair& p) {
+    switch (p.code) {
+        case 100: in_common_part_ = p.value == "AcDbEntity"; return false;
+        case 92:
+        case 160:
+            if (!in_common_part_) return false;
+            // A negative or unreadable count declares nothing.
+            declared_ = 0;
+            if (const auto i = p.as_i64(); i && *i > 0) declared_ = static_cast<std::uint64_t>(*i);
+            return true;
+        case 310:
+            if (!in_common_part_) return false;
+            append_hex_bytes(bytes_, p.value);
+            return true;
+        default: return false;
+    }
+}
+
+void CommonGraphics::finish(EntityCommon& common) {
+    if (declared_ == 0 && bytes_.empty()) return;
+    if (bytes_.size() > declared_) bytes_.resize(static_cast<std::size_t>(declared_));
+    common.rare_fields_mut().proxy_graphics = std::move(bytes_);
+}
+
 DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCodePair& p, EntityCommon& c) {
     switch (p.code) {
         case 5:
@@ -109,6 +133,7 @@ DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_
     UnknownEntity entity = UnknownEntity::make(std::string(type_name));
     std::vector<CodeTextPair> kept;
     bool own_groups = false;
+    CommonGraphics graphics;
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -118,6 +143,7 @@ DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_
             section.stream.push_back(std::move(**pair));
             break;
         }
+        if (graphics.take(**pair)) continue;
         if (own_groups_after_marker && code == 100) own_groups = trim_white_space((*pair)->value) != "AcDbEntity";
         if (own_groups && code != 1001) {
             kept.push_back(CodeTextPair{code, std::move((*pair)->value)});
@@ -127,6 +153,7 @@ DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_
         if (!used) return std::unexpected(std::move(used.error()));
         if (!*used) kept.push_back(CodeTextPair{(*pair)->code, std::move((*pair)->value)});
     }
+    graphics.finish(entity.common);
     entity.raw_pairs = std::move(kept);
     return entity;
 }

@@ -14,6 +14,27 @@ namespace plotwerk::io::dxf::reader {
 DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCodePair& pair,
                                             EntityCommon& common);
 
+// The graphics in an entity's common part, after "100 AcDbEntity" and
+// before the kind's own subclass marker: 92 (160 from AC1024) declares the
+// byte count and 310 groups carry the bytes. After its marker a kind may use
+// the same codes for its own values (a hatch's boundary paths, a mesh's
+// counts), so every record loop offers each pair here before the kind's own
+// codes see it.
+class CommonGraphics {
+public:
+    // True when the pair was graphics and is used up. A 100 pair is only
+    // followed (the marker is compared exactly) and is left to the caller.
+    bool take(const DxfCodePair& pair);
+    // Stores the bytes, cut to the declared size, when a size above 0 was
+    // declared or a byte came; else the entity's graphics stay as they are.
+    void finish(EntityCommon& common);
+
+private:
+    bool in_common_part_ = false;
+    std::uint64_t declared_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
 // A true colour (420): an integer from -2^31 to 2^32-1 whose bits 16-23,
 // 8-15 and 0-7 are red, green and blue; a boolean is no colour.
 std::optional<Color> true_color_of(const DxfCodePair& pair) noexcept;

@@ -433,10 +433,12 @@ DxfResult<Hatch> read_hatch_kind(SectionReader& section, bool mpolygon) {
     s.hatch.is_mpolygon = mpolygon;
     s.mpolygon = mpolygon;
     LentPair lent(section.stream);
+    CommonGraphics graphics;
     for (;;) {
         auto more = next_record_pair(section.stream, lent.get());
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
+        if (graphics.take(lent.get())) continue;
         auto taken = take(section, s, lent.get());
         if (!taken) return std::unexpected(std::move(taken.error()));
         if (*taken) continue;
@@ -445,6 +447,7 @@ DxfResult<Hatch> read_hatch_kind(SectionReader& section, bool mpolygon) {
     }
     s.close_path();
     Hatch& h = s.hatch;
+    graphics.finish(h.common);
     h.common.layer = s.layer;
     h.common.line_weight = s.line_weight;
     if (h.common.color.kind() != Color::Kind::Rgb) h.common.color = s.color;

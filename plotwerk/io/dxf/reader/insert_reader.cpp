@@ -170,9 +170,9 @@ DxfResult<Insert> read_insert(SectionReader& section) {
     for (double* s : {&ins->x_scale, &ins->y_scale, &ins->z_scale})
         if (std::fabs(*s) < 1e-12) *s = 1e-12;
     color.apply(ins->common);
-    if (!attributes_follow) return ins;
     // Every ATTRIB that follows belongs to the insert, up to its SEQEND or
-    // the next other entity.
+    // the next other entity, also where a writer left out the 66 that
+    // announces them: an attribute stands nowhere else.
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -183,7 +183,7 @@ DxfResult<Insert> read_insert(SectionReader& section) {
             ins->attributes.push_back(std::move(*a));
             continue;
         }
-        if (is_code0_named(**pair, "SEQEND")) {
+        if ((attributes_follow || !ins->attributes.empty()) && is_code0_named(**pair, "SEQEND")) {
             auto seqend = read_seqend_handle(section.stream);
             if (!seqend) return std::unexpected(std::move(seqend.error()));
             ins->seqend_handle = *seqend;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "plotwerk/io/dxf/entity_groups.hpp"
-#include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/surface_readers.hpp"
 #include "support/saturating_cast.hpp"
@@ -106,8 +105,6 @@ bool take_light(Light& l, const DxfCodePair& p) {
 }  // namespace
 
 DxfResult<Light> read_light_entity(SectionReader& section) {
-    std::string marker;
-    ProxyGraphicsCollector graphics;
     PointBuilder position{10}, target{11};
     PhotometricVector vector;
     LightPhotometricData photometric;
@@ -115,7 +112,7 @@ DxfResult<Light> read_light_entity(SectionReader& section) {
     auto light = read_record(section, Light::make(), [&](Light& l, const DxfCodePair& p) {
         if (position.take(p) || target.take(p)) return true;
         switch (p.code) {
-            case 100: marker = p.value; return true;
+            case 100: return true;  // the light's markers carry nothing
             case 295:
                 photometric_section = true;
                 photometric_present = set_or_nonzero(p);
@@ -127,13 +124,6 @@ DxfResult<Light> read_light_entity(SectionReader& section) {
             case 292: l.use_attenuation_limits = set_or_nonzero(p); return true;
             case 293: l.cast_shadows = set_or_nonzero(p); return true;
             case 421: l.color = true_color_of(p).value_or(Color::rgb(0, 0, 0)); return true;
-            case 92:
-            case 160:
-            case 310:
-                if (marker != "AcDbEntity") break;
-                if (p.code == 310) graphics.append(p);
-                else graphics.declare(p);
-                return true;
             default: break;
         }
         return photometric_section ? take_photometric(photometric, vector, p) : take_light(l, p);
@@ -149,7 +139,6 @@ DxfResult<Light> read_light_entity(SectionReader& section) {
         photometric.point43 = vector.get();
         light->photometric_data = std::move(photometric);
     }
-    graphics.finish(light->common);
     return light;
 }
 
@@ -160,11 +149,16 @@ DxfResult<Entity> read_marked_record(SectionReader& section, Entity start, Own&&
     std::string marker;
     Entity e = std::move(start);
     LentPair lent(section.stream);
+    CommonGraphics graphics;
     for (;;) {
         auto more = next_record_pair(section.stream, lent.get());
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return e;
+        if (!*more) {
+            graphics.finish(e.common);
+            return e;
+        }
         const DxfCodePair& p = lent.get();
+        if (graphics.take(p)) continue;
         if (p.code == 100) {
             marker = p.value;
             continue;

@@ -15,7 +15,6 @@ struct MultiLeaderState {
     std::string marker;  // the last 100 group, as read
     std::optional<BlockAttribute> attribute;
     PointBuilder scale{10};
-    ProxyGraphicsCollector proxy;
 
     void close_attribute(MultiLeader& m) {
         if (attribute) m.block_attributes.push_back(std::move(*attribute));
@@ -41,7 +40,6 @@ bool set_color(const DxfCodePair& p, Color& field) {
 
 // The entity's own codes; false hands the pair to the common codes.
 DxfResult<bool> take(SectionReader& section, MultiLeaderState& s, MultiLeader& m, const DxfCodePair& p) {
-    const bool entity_marker = s.marker == "AcDbEntity";
     if (s.scale.take(p)) return true;
     switch (p.code) {
         case 8: m.common.layer = InternedName(p.value); return true;
@@ -55,10 +53,9 @@ DxfResult<bool> take(SectionReader& section, MultiLeaderState& s, MultiLeader& m
             if (auto v = p.as_i32()) m.property_override_flags = static_cast<std::uint32_t>(*v);
             return true;
         case 91: return set_color(p, m.leader_line_color);
-        case 92:
-            if (!entity_marker) return set_color(p, m.text_color);
-            s.proxy.declare(p);
-            return true;
+        // Under "AcDbEntity" 92 is the graphics' byte count, taken before
+        // the entity's own codes.
+        case 92: return set_color(p, m.text_color);
         case 93: return set_color(p, m.block_content_color);
         case 94:
             if (auto v = p.as_i32()) m.arrowhead_overrides.push_back({*v, std::nullopt});
@@ -73,10 +70,6 @@ DxfResult<bool> take(SectionReader& section, MultiLeaderState& s, MultiLeader& m
         case 102:
             if (auto r = read_annotation_group(section.stream, p, m.common); !r)
                 return std::unexpected(std::move(r.error()));
-            return true;
-        case 160:
-            if (!entity_marker) return false;
-            s.proxy.declare(p);
             return true;
         case 170: return set_enum(p, m.leader_line_type, [](std::int16_t v) { return v == 0 || v == 2 ? v : 1; });
         case 171:
@@ -123,10 +116,6 @@ DxfResult<bool> take(SectionReader& section, MultiLeaderState& s, MultiLeader& m
             s.attribute->text = p.value;
             s.close_attribute(m);
             return true;
-        case 310:
-            if (!entity_marker) return false;
-            s.proxy.append(p);
-            return true;
         case 330: {
             if (s.marker != "AcDbMLeader") return false;
             s.close_attribute(m);
@@ -163,7 +152,6 @@ DxfResult<MultiLeader> read_multileader(SectionReader& section) {
     if (!leader) return leader;
     if (state.scale.complete()) state.scale.apply(leader->block_content_scale);
     state.close_attribute(*leader);
-    state.proxy.finish(leader->common);
     return leader;
 }
 

@@ -222,6 +222,7 @@ struct PolylineBuilder {
 
 DxfResult<EntityType> read_polyline_entity(SectionReader& section) {
     PolylineBuilder b;
+    CommonGraphics graphics;
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -244,9 +245,10 @@ DxfResult<EntityType> read_polyline_entity(SectionReader& section) {
             section.stream.push_back(std::move(p));
             break;
         }
-        if (b.take(p)) continue;
+        if (graphics.take(p) || b.take(p)) continue;
         if (auto r = try_read_common_entity_code(section, p, b.common); !r) return std::unexpected(std::move(r.error()));
     }
+    graphics.finish(b.common);
     return std::move(b).build();
 }
 

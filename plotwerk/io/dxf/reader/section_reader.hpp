@@ -35,20 +35,25 @@ struct SectionRecoveryError {
 
 // Where a section puts an entity decides its owner: ENTITIES holds model
 // space (paper space for 67 1), a BLOCK its own block. An owner read that
-// names another record is mended; the mends are told once per owner named
-// and record placed in, by count.
+// names another record is mended; the mends are told once per owner named,
+// record placed in and section, by count. Whether an owner names the record
+// is told once the whole file is read: the tables may come after the
+// entities.
 class MendedOwners {
 public:
-    // Counts the entity's owner as read when it is not the record placed in
-    // (placed: the record's handle, null when it has none yet).
-    void count(Handle named, Handle placed, std::string_view record);
-    // One note for each owner named, then forgets them.
-    void notify(NotificationCollection& notes, std::string_view where);
+    // Counts an owner read (none: nothing to tell) of an entity that the
+    // section `where` placed in the record of that name.
+    void count(Handle named, std::string_view record, std::string_view where);
+    // Takes over the counts of other.
+    void absorb(MendedOwners&& other);
+    // One note for each owner counted that does not name its record.
+    void notify(CadDocument& doc) const;
 
 private:
     struct Mend {
         Handle named;
         std::string record;
+        std::string_view where;
         std::uint64_t count = 0;
     };
     std::vector<Mend> mends_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotwerk/code_page.hpp"
@@ -18,6 +19,18 @@ namespace plotwerk::io::dxf::reader {
 
 class DxfTextReader;
 class LentPair;
+
+// A structural word without the blanks that some writers put around it:
+// the text of a code-0 pair (a record type, the begin or end of a section,
+// the end of the file), and the name of a section or table. No such word
+// holds one, and the readers compare them exactly.
+inline void trim_structural_word(std::string& text) {
+    const std::string_view word = trim_white_space(text);
+    if (word.size() == text.size()) return;
+    const auto lead = static_cast<std::size_t>(word.data() - text.data());
+    text.resize(lead + word.size());
+    text.erase(0, lead);
+}
 
 // Where the stream is, for diagnostics.
 struct DiagnosticContext {

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "plotwerk/io/dxf/entity_groups.hpp"
-#include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/surface_readers.hpp"
 #include "plotwerk/entities/embedded_records.hpp"
@@ -470,7 +469,6 @@ struct GenericReader {
 template <typename Data, typename KindReader>
 DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindReader kind, DxfVersion version) {
     std::string marker;
-    ProxyGraphicsCollector graphics;
     std::string sat;
     std::int16_t modeler_format = 1;
     auto s = read_record(section, std::move(start), [&](Surface& e, const DxfCodePair& p) {
@@ -478,12 +476,7 @@ DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindRe
             marker = p.value;
             return true;
         }
-        if (marker == "AcDbEntity") {
-            if (p.code == 92 || p.code == 160) graphics.declare(p);
-            else if (p.code == 310) graphics.append(p);
-            else return false;
-            return true;
-        }
+        if (marker == "AcDbEntity") return false;
         if (marker == "AcDbSurface") {
             if (p.code != 71 && p.code != 72) return false;
             (p.code == 71 ? e.u_isolines : e.v_isolines) = static_cast<std::uint16_t>(short_or_zero(p));
@@ -504,7 +497,6 @@ DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindRe
     if constexpr (std::is_same_v<Data, LoftedSurfaceData>) kind.finish(d, s->common, version);
     else kind.finish(d, version);
     if constexpr (std::is_same_v<KindReader, PlaneReader>) s->plane_value = kind.value;
-    graphics.finish(s->common);
     return s;
 }
 

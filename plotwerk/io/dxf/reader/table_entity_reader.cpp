@@ -25,7 +25,6 @@ struct TableState {
     PointBuilder insertion{10}, direction{11}, normal{210};
     std::uint64_t declared_rows = 0, declared_columns = 0;
     std::vector<double> row_heights, column_widths;
-    ProxyGraphicsCollector proxy;
     TableCellReader cells;
 };
 
@@ -154,18 +153,9 @@ DxfResult<bool> take_header(SectionReader& section, TableState& s, TableEntity& 
 bool take_any_state(TableState& s, TableEntity& t, const DxfCodePair& p) {
     if (s.insertion.take(p) || s.normal.take(p)) return true;
     if (!s.cells.value_mode() && s.direction.take(p)) return true;
-    const bool entity_marker = s.marker == "AcDbEntity";
     switch (p.code) {
         case 8: t.common.layer = InternedName(p.value); return true;
         case 100: s.marker = p.value; return true;
-        case 92: case 160:
-            if (!entity_marker) return false;
-            s.proxy.declare(p);
-            return true;
-        case 310:
-            if (!entity_marker) return false;
-            s.proxy.append(p);
-            return true;
         case 141:
             if (auto v = p.as_double()) s.row_heights.push_back(*v);
             return true;
@@ -204,7 +194,6 @@ void assemble(TableState& s, TableEntity& t) {
     s.insertion.apply(t.insertion_point);
     s.direction.apply(t.direction);
     s.normal.apply(t.normal);
-    s.proxy.finish(t.common);
     t.merged_ranges = t.canonical_merged_ranges();
 }
 

@@ -267,6 +267,7 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
             continue;
         }
         if (!*name || (*name)->code != 2) continue;
+        trim_structural_word((*name)->value);
         if (auto read = read_table((*name)->value, section, doc); !read)
             if (auto r = table_error(std::move(read.error())); !r) return r;
     }

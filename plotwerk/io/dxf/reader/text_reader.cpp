@@ -214,14 +214,6 @@ std::int64_t parse_plain_code_other(std::string_view line) noexcept;
     return DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", code, code_line));
 }
 
-// A line whose bytes are not UTF-8 is taken byte for byte as ISO 8859-1.
-std::string latin1(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) support::text::append_utf8(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 // A value that is not plain ASCII, or is read through a legacy encoding:
 // decoded, its escapes resolved and its caret forms replaced.
 std::string decode_value(std::string_view value, Marks marks, const std::optional<LegacyEncoding>& encoding) {
@@ -229,10 +221,10 @@ std::string decode_value(std::string_view value, Marks marks, const std::optiona
     if (encoding) {
         text = encoding->decode(support::as_bytes(value)).text;
         marks = scan(text);
-    } else if (!marks.non_ascii || support::text::is_valid_utf8(value)) {
+    } else if (!marks.non_ascii) {
         text.assign(value);
     } else {
-        text = latin1(value);
+        text = decode_without_code_page(value);
     }
     if (marks.backslash && has_legacy_escape(text)) {
         text = decode_cif_escapes(decode_mif_escapes(text));
@@ -354,6 +346,14 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     } else if (!plain && !reads_whole()) [[unlikely]] {
         note_mistyped(code, value, code_line, offset);
     }
+    if (code == 0) {
+        if (value_decoded_) {
+            trim_structural_word(decoded_);
+            value = decoded_;
+        } else {
+            value = trim_white_space(value);
+        }
+    }
     note(context_, code, value);
     note_record_type(code, value);
     return DxfPairView{code, value};
@@ -411,7 +411,7 @@ DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out) { r
 DxfResult<bool> DxfTextReader::read_other_pair_into(DxfCodePair& out) { return read_into(out); }
 
 DxfResult<void> DxfTextReader::reset() {
-    source_.seek(0);
+    source_.seek(start_);
     lines_read_ = 0;
     slot_.reset();
     held_.reset();

@@ -15,9 +15,9 @@
 namespace plotwerk::io::dxf::reader {
 
 // A value line as the text pair reader gives it: decoded through the
-// encoding (else taken as UTF-8, or byte for byte as ISO 8859-1 when it is
-// not), its \M+ and \U+ escapes resolved and its caret forms (^J, ^M, ^I
-// and "^ ") turned back.
+// encoding (else taken as UTF-8, or as windows-1252 when it is not), its
+// \M+ and \U+ escapes resolved and its caret forms (^J, ^M, ^I and "^ ")
+// turned back.
 std::string decode_text_value(std::string_view value, const std::optional<LegacyEncoding>& encoding);
 
 class DxfTextReader final : public DxfFileReader {
@@ -34,9 +34,14 @@ public:
     // read buffer for a plain value, else into the reader's decoded text.
     // The counters and the context move as with read_pair.
     DxfResult<std::optional<DxfPairView>> read_view();
-    // Back to byte 0 with the counters, slot and context cleared; the
-    // encoding stays.
+    // Back to the first line with the counters, slot and context cleared;
+    // the encoding stays.
     DxfResult<void> reset() override;
+    // The first line begins at this byte (after a byte-order mark).
+    void start_at(std::uint64_t offset) noexcept {
+        start_ = offset;
+        source_.seek(offset);
+    }
     void keep_bad_values(bool on) override { keep_bad_values_ = on; }
     BadValues take_bad_values() override { return std::exchange(bad_values_, {}); }
 
@@ -83,6 +88,7 @@ private:
     bool value_decoded_ = false;       // the last view is of decoded_
     std::optional<DxfCodePair> held_;  // the slot's pair while read_view shows it
     std::uint64_t lines_read_ = 0;
+    std::uint64_t start_ = 0;  // the first line's first byte
     BadValues bad_values_;
     bool keep_bad_values_ = false;
 };

@@ -580,13 +580,14 @@ TEST(BinaryReader, ValueForms) {
     EXPECT_EQ((*p)->value, "NaN");
     EXPECT_TRUE(std::isnan(*(*p)->as_double()));
 
-    // Strings: invalid UTF-8 becomes U+FFFD, escapes are decoded, carets are not.
+    // Strings: what is not UTF-8 is read as windows-1252 (the drawing names
+    // no code page), escapes are decoded, carets are not.
     std::string strings = std::string(kBinarySentinel) +
                           "\x01\x00"
                           "caf\xE9\0"
                           "\x01\x00"
                           "\\U+0041^J\0"s;
-    EXPECT_EQ(read_binary(strings, false), (std::vector<Pair>{{1, "caf\uFFFD"}, {1, "A^J"}}));
+    EXPECT_EQ(read_binary(strings, false), (std::vector<Pair>{{1, "caf\u00E9"}, {1, "A^J"}}));
     DxfBinaryReader enc = binary_reader(strings, false);
     enc.set_encoding(LegacyEncoding::windows_1252());
     EXPECT_EQ((*enc.read_pair())->value, "caf\u00E9");

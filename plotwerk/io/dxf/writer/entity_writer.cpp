@@ -1,7 +1,10 @@
 // The BLOCKS and ENTITIES sections, the entity envelope, the common entity
 // groups, the dispatch on the entity kind and the bodies of the basic kinds.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -38,7 +41,7 @@ DxfResult<void> SectionWriter::write_entities() {
         if (auto r = write_model_space_entities(*model); !r) return r;
     paper_space_ = true;
     if (const BlockRecord* paper = doc_.block_records.get("*PAPER_SPACE")) {
-        number_paper_space_viewports(paper->entity_handles);
+        number_paper_space_viewports(*paper);
         for (Handle h : paper->entity_handles) {
             if (const EntityType* e = entity_at(h)) write_entity_with_owner(*e, paper->handle);
             if (w_.failed()) return w_.status();
@@ -55,7 +58,7 @@ DxfResult<void> SectionWriter::write_blocks() {
     for (const BlockRecord& b : doc_.block_records) {
         const bool paper = b.is_paper_space();
         const bool model = b.is_model_space();
-        if (paper) number_paper_space_viewports(b.entity_handles);
+        if (paper) number_paper_space_viewports(b);
         // A "*" name outside the layout blocks marks an anonymous block too.
         const bool anonymous = b.anonymous || (!b.name.empty() && b.name[0] == '*' && !model && !paper);
         EntityCommon common;
@@ -66,10 +69,13 @@ DxfResult<void> SectionWriter::write_blocks() {
         } else {
             common.handle = b.block_entity_handle;
         }
+        // The block begin's own layer is the one its common data writes, with
+        // a paper-space record's 67 before it.
         w.write_string(0, "BLOCK");
+        const bool outside = paper_space_;
+        paper_space_ = paper;
         write_common_entity_data(common, b.handle);
-        if (paper) w.write_i16(67, 1);
-        w.write_string(8, "0");
+        paper_space_ = outside;
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
         const bool xref = b.is_xref || (block && !block->xref_path.empty());
@@ -77,8 +83,9 @@ DxfResult<void> SectionWriter::write_blocks() {
             b, [&](std::size_t i) {
                 return !attribute_definitions_.empty() && attribute_definitions_.contains(b.entity_handles[i]);
             });
-        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) |
-                                                  (xref ? 4 : 0) | (b.is_overlay ? 8 : 0)));
+        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) | (xref ? 4 : 0) |
+                                                  (b.is_overlay ? 8 : 0) | (b.xref_dependent ? 16 : 0) |
+                                                  (b.xref_resolved ? 32 : 0)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);
         w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view());
@@ -121,7 +128,8 @@ DxfResult<const EntityType*> SectionWriter::listed_entity(Handle h, Handle owner
     return nullptr;
 }
 
-void SectionWriter::number_paper_space_viewports(std::span<const Handle> handles) {
+void SectionWriter::number_paper_space_viewports(const BlockRecord& record) {
+    const std::span<const Handle> handles = record.entity_handles;
     HandleSet used;
     for (Handle h : handles)
         if (const EntityType* e = entity_at(h))
@@ -136,6 +144,41 @@ void SectionWriter::number_paper_space_viewports(std::span<const Handle> handles
         if (next <= 32767) number = static_cast<std::int16_t>(next++);
         viewport_numbers_.insert_or_assign(h, number);
     }
+    order_paper_space_viewports(record);
+}
+
+void SectionWriter::order_paper_space_viewports(const BlockRecord& record) {
+    const ObjectType* object = doc_.get_object(record.layout_handle);
+    const Layout* layout = object ? object->get_if<Layout>() : nullptr;
+    if (!layout || layout->last_active_viewport.is_null()) return;
+    // The viewports whose status is their place in the stack: on, not off
+    // the sheet, and holding no status of their own.
+    struct Stacked {
+        Handle handle;
+        std::int32_t number;
+    };
+    std::vector<Stacked> stacked;
+    bool active_found = false;
+    for (Handle h : record.entity_handles) {
+        const EntityType* e = entity_at(h);
+        const Viewport* v = e ? e->get_if<Viewport>() : nullptr;
+        if (!v || v->has_stored_status || !v->status_flags.is_on || v->status_flags.is_off || v->is_off_screen)
+            continue;
+        std::int32_t number = v->viewport_id;
+        if (number == 0)
+            if (auto it = viewport_numbers_.find(h); it != viewport_numbers_.end()) number = it->second;
+        // A viewport without a number follows the numbered ones.
+        if (number <= 0) number = std::numeric_limits<std::int32_t>::max();
+        if (h == layout->last_active_viewport) {
+            active_found = true;
+            number = std::numeric_limits<std::int32_t>::min();
+        }
+        stacked.push_back({h, number});
+    }
+    if (!active_found) return;
+    std::ranges::stable_sort(stacked, {}, &Stacked::number);
+    for (std::size_t i = 0; i < stacked.size() && i < 32767; ++i)
+        viewport_order_.insert_or_assign(stacked[i].handle, static_cast<std::int16_t>(i + 1));
 }
 
 // ---- envelope and common groups ----

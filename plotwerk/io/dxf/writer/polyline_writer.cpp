@@ -278,6 +278,7 @@ DxfResult<void> SectionWriter::write_viewport_body(const Viewport& v, Handle own
     if (number == 0)
         if (auto it = viewport_numbers_.find(v.common.handle); it != viewport_numbers_.end()) number = it->second;
     std::int16_t status = number;
+    if (auto it = viewport_order_.find(v.common.handle); it != viewport_order_.end()) status = it->second;
     if (v.has_stored_status) status = v.stored_status;
     else if (!v.status_flags.is_on || v.status_flags.is_off) status = 0;
     else if (v.is_off_screen) status = -1;

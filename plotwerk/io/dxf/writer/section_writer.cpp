@@ -138,7 +138,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
                              ModelSpaceSource model_space_source, RecordParts parts)
     : w_(encoder), doc_(doc), version_(version == DxfVersion::AC1009 ? DxfVersion::AC1012 : version),
       own_tables_(std::make_unique<Tables>()), viewport_numbers_(own_tables_->viewport_numbers),
-      written_(own_tables_->written), text_style_names_(own_tables_->text_style_names),
+      viewport_order_(own_tables_->viewport_order), written_(own_tables_->written),
+      text_style_names_(own_tables_->text_style_names),
       block_names_(own_tables_->block_names), advanced_materials_(own_tables_->advanced_materials),
       model_space_source_(std::move(model_space_source)),
       parts_(std::move(parts)) {
@@ -147,7 +148,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
 
 SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file, Handle counter)
     : w_(encoder), doc_(file.doc_), version_(file.version_), loft_app_(file.loft_app_),
-      viewport_numbers_(file.viewport_numbers_), written_(file.written_), text_style_names_(file.text_style_names_),
+      viewport_numbers_(file.viewport_numbers_), viewport_order_(file.viewport_order_), written_(file.written_),
+      text_style_names_(file.text_style_names_),
       block_names_(file.block_names_), advanced_materials_(file.advanced_materials_), handle_counter_(counter),
       handle_seed_(file.handle_seed_),
       by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),

@@ -162,7 +162,11 @@ public:
     // opening of every entity body with a marker of its own.
     StickyWriter& write_entity_head(std::string_view name, const EntityCommon& common, Handle owner,
                                     std::string_view marker);
-    void number_paper_space_viewports(std::span<const Handle> handles);
+    // Numbers the viewports of a paper-space record that hold no number,
+    // and orders the record's viewports that are on as the authoring
+    // application stacks them (68): its layout's last active viewport
+    // first, then the others by number.
+    void number_paper_space_viewports(const BlockRecord& record);
     DxfResult<void> write_spline_body(const Spline& spline);
     DxfResult<void> write_mtext_value(std::string_view text);
     DxfResult<void> write_dimension_base(const DimensionBase& base, const Vector3& definition_point,
@@ -311,6 +315,7 @@ private:
     // file writer's.
     struct Tables {
         HandleHashMap<std::int16_t> viewport_numbers;
+        HandleHashMap<std::int16_t> viewport_order;
         HandleSet written;
         HandleHashMap<std::string> text_style_names;
         HandleHashMap<std::string> block_names;
@@ -353,6 +358,7 @@ private:
     DxfResult<const EntityType*> listed_entity(Handle h, Handle owner) const;
     void write_special_header_variable(const header_fields::Field& field);
     DxfResult<void> write_block_entities(const BlockRecord& record);
+    void order_paper_space_viewports(const BlockRecord& record);
     DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main);
 
     StickyWriter w_;
@@ -362,6 +368,7 @@ private:
     std::vector<std::pair<Handle, std::vector<std::uint8_t>>> data_store_;
     std::unique_ptr<Tables> own_tables_;  // none in a part writer
     HandleHashMap<std::int16_t>& viewport_numbers_;
+    HandleHashMap<std::int16_t>& viewport_order_;
     HandleSet& written_;
     HandleHashMap<std::string>& text_style_names_;
     HandleHashMap<std::string>& block_names_;

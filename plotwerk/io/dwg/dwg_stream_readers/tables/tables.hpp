@@ -191,6 +191,8 @@ struct BlockHeaderData {
     std::vector<Handle> inserts;
     std::optional<Handle> layout;
     bool anonymous = false, has_attributes = false, is_xref = false, is_xref_overlay = false;
+    // The packed xref flags of the record's head.
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const BlockHeaderData&, const BlockHeaderData&) = default;
 };
 

@@ -157,7 +157,10 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     write_common_non_entity_data(type_code::kBlockHeader, b.handle, doc.block_records.handle(), {},
                                  std::nullopt, options);
     merged.text_stream().write_variable_text(dwg_block_name(b));
-    write_xref_table_flags(false, false, false);
+    // The first flag bit as the authoring application sets it on every
+    // block record before AC1021; the record keeps a dependent block's
+    // external-reference state.
+    write_xref_table_flags(tables::kRecordFlagBit, b.xref_resolved, b.xref_dependent);
     const bool xref = b.is_xref || b.is_overlay;
     tables::BlockHeaderData d;
     d.has_attributes = marks_attribute_definitions(

@@ -163,12 +163,12 @@ TEST(DrawingFixtures, DamagedFiles) {
     cut_binary.resize(cut_binary.size() - 4);
     const std::string bad_sentinel = std::string("AutoCAD Binary DXF\r\n\x1B\0", 22) + "\0\0SECTION\0"s;
     const Case cases[] = {
-        {"no EOF", good, false, {"stream-ended-early"}},
+        {"no EOF, cut inside a section", good.substr(0, good.rfind("0\nENDSEC\n")), false, {"stream-ended-early"}},
         {"bad code line", dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}) + "x1\n8\n" +
                               dxf_text({{0, "CIRCLE"}, {0, "ENDSEC"}, {0, "EOF"}}),
          false, {"record-read-failed"}},
-        // A byte-order mark is no part of a code line.
-        {"byte-order mark", bom + dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}}),
+        // A byte-order mark is no part of a code line (but the first).
+        {"byte-order mark", dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"}}) + bom + "0\nEOF\n",
          false, {"stream-read-failed"}},
         {"binary ends inside a value", cut_binary, false, {"record-read-failed", "stream-ended-early"}},
         {"missing ENDTAB", dxf_text(concat({section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "A"}}),

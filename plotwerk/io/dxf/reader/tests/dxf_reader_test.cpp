@@ -48,7 +48,7 @@ TEST(DxfReaderLoop, StrictAndFailsafeEndings) {
          "Drawing stream ended before the EOF marker"},
         {dxf({{0, "SECTION"}}), "Parse error: drawing stream ended before the section name",
          {"section-name-missing"}, "Drawing stream ended before the section name"},
-        {dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}}),
+        {dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}}),
          "Parse error: drawing stream ended before the EOF marker", {"stream-ended-early"},
          "Drawing stream ended before the EOF marker"},
         {dxf({{999, "loose"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}}), "", {}, ""},

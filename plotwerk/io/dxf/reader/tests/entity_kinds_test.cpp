@@ -417,3 +417,61 @@ TEST(EntityDispatch, ArchitecturalEntitiesTakeOutlinesFromTheirGraphics) {
     EXPECT_EQ(door->data.arch.get().kind, classes::arch::ArchKind::Door);
     EXPECT_TRUE(door->data.arch.get().profiles.empty());
 }
+
+// The graphics in an entity's common part (after "100 AcDbEntity", before
+// the kind's marker) are common data for every kind, in text and binary
+// DXF; after the marker a kind's own 92 and 310 stay its own.
+TEST(EntityDispatch, CommonPartGraphicsOfEveryKind) {
+    // 92 declares 5 bytes; the chunks hold 6, the last one cut.
+    const Pairs head{{100, "AcDbEntity"}, {8, "0"}, {92, "5"}, {310, "0A0B0C"}, {310, "0D0E0F"}};
+    const std::vector<std::uint8_t> graphics{0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+    struct Case {
+        std::string kind;
+        Pairs own;
+        std::function<void(const EntityType&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"LINE", {{100, "AcDbLine"}, {10, "1"}, {20, "2"}}, [](const EntityType& e) {
+             EXPECT_EQ(e.get_if<Line>()->start, (Vector3{1, 2, 0}));
+         }},
+        {"IMAGE", {{100, "AcDbRasterImage"}, {10, "1"}, {20, "2"}}, [](const EntityType& e) {
+             EXPECT_EQ(e.get_if<RasterImage>()->insertion_point, (Vector3{1, 2, 0}));
+         }},
+        {"WIPEOUT", {{100, "AcDbWipeout"}, {10, "1"}, {20, "2"}},
+         [](const EntityType& e) { EXPECT_TRUE(e.get_if<Wipeout>()); }},
+        {"PDFUNDERLAY", {{100, "AcDbUnderlayReference"}, {10, "1"}, {20, "2"}},
+         [](const EntityType& e) { EXPECT_TRUE(e.get_if<Underlay>()); }},
+        // The mesh's own 92 counts its vertices.
+        {"MESH", {{100, "AcDbSubDMesh"}, {71, "2"}, {92, "1"}, {10, "1"}, {20, "2"}, {30, "3"}},
+         [](const EntityType& e) { EXPECT_EQ(e.get_if<Mesh>()->vertices, (std::vector<Vector3>{{1, 2, 3}})); }},
+        // The hatch's own 92 opens a boundary path.
+        {"HATCH", {{100, "AcDbHatch"}, {2, "SOLID"}, {70, "1"}, {91, "1"}, {92, "1"}, {93, "1"}, {72, "1"}, {10, "0"},
+                   {20, "0"}, {11, "1"}, {21, "0"}},
+         [](const EntityType& e) { EXPECT_EQ(e.get_if<Hatch>()->boundary_paths.size(), 1u); }},
+        {"POLYLINE", {{100, "AcDb2dPolyline"}, {70, "0"}, {0, "SEQEND"}},
+         [](const EntityType& e) { EXPECT_TRUE(e.get_if<Polyline2D>()); }},
+        {"RTEXT", {{100, "RText"}, {10, "1"}, {20, "2"}},
+         [](const EntityType& e) { EXPECT_TRUE(e.get_if<ExtendedEntity>()); }},
+        // A kind without a reader keeps the groups after its marker, its own
+        // 310 among them.
+        {"CUSTOMTHING", {{100, "AcDbCustomThing"}, {310, "FF"}}, [](const EntityType& e) {
+             const UnknownEntity* u = e.get_if<UnknownEntity>();
+             ASSERT_TRUE(u && u->raw_pairs);
+             EXPECT_EQ(*u->raw_pairs,
+                       (std::vector<CodeTextPair>{{100, "AcDbEntity"}, {100, "AcDbCustomThing"}, {310, "FF"}}));
+         }},
+    };
+    for (const bool binary : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind + (binary ? " binary" : " text"));
+            Pairs body = concat({Pairs{{0, c.kind}, {5, "2A"}}, head, c.own});
+            Pairs file = section("ENTITIES", body);
+            file.push_back({0, "EOF"});
+            auto o = read_dxf(binary ? fixtures::binary_dxf(file) : dxf_text(file));
+            ASSERT_TRUE(o) << o.error().to_string();
+            const EntityType& e = only(*o);
+            EXPECT_EQ(e.common().rare_fields().proxy_graphics, graphics);
+            c.check(e);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 #include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
@@ -16,12 +17,20 @@ constexpr double kTwoPi = 6.283185307179586;
 
 CadDocument entity_drawing(const Pairs& body) { return read_entities(body).document; }
 
-// One entity of kind R read from the pairs after its code-0 pair.
+// One entity of kind R read from the pairs after its code-0 pair; an
+// attribute after the insert it belongs to.
 template <typename R>
 R read_one(const std::string& name, Pairs pairs) {
     pairs.insert(pairs.begin(), {0, name});
+    if constexpr (std::is_same_v<R, AttributeEntity>) pairs.insert(pairs.begin(), {{0, "INSERT"}, {2, "B"}});
     const CadDocument doc = entity_drawing(pairs);
-    auto all = entities_of<R>(doc);
+    std::vector<const R*> all;
+    if constexpr (std::is_same_v<R, AttributeEntity>) {
+        for (const Insert* i : entities_of<Insert>(doc))
+            for (const AttributeEntity& a : i->attributes) all.push_back(&a);
+    } else {
+        all = entities_of<R>(doc);
+    }
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? R{} : *all.front();
 }
@@ -241,13 +250,18 @@ TEST(InsertReader, WhatFollowsWithoutAttributes) {
     EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
     EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
     EXPECT_NE(doc.entities[1]->get_if<Line>(), nullptr);
-    // 66 = 2 does not take the attributes; they and the SEQEND reach the
-    // dispatch.
-    doc = entity_drawing({{0, "INSERT"}, {66, "2"}, {0, "ATTRIB"}, {2, "T"}, {0, "SEQEND"}, {0, "POINT"}});
-    ASSERT_EQ(doc.entities.size(), 3u);
-    EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
-    EXPECT_EQ(doc.entities[1]->get_if<AttributeEntity>()->tag, "T");
-    EXPECT_NE(doc.entities[2]->get_if<Point>(), nullptr);
+    // Attributes that follow belong to the insert whatever its 66 says (2
+    // here), with the SEQEND after them.
+    doc = entity_drawing({{0, "INSERT"}, {66, "2"}, {0, "ATTRIB"}, {2, "T"}, {0, "SEQEND"}, {5, "1F"}, {0, "POINT"}});
+    ASSERT_EQ(doc.entities.size(), 2u);
+    ASSERT_EQ(doc.entities[0]->get_if<Insert>()->attributes.size(), 1u);
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->attributes[0].tag, "T");
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, Handle(0x1F));
+    EXPECT_NE(doc.entities[1]->get_if<Point>(), nullptr);
+    // Without 66 and without attributes a SEQEND is not the insert's.
+    doc = entity_drawing({{0, "INSERT"}, {0, "SEQEND"}, {5, "1F"}, {0, "POINT"}});
+    ASSERT_EQ(doc.entities.size(), 2u);
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
     // Attributes up to the end of the input.
     doc = entity_drawing({{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}, {2, "T"}});
     ASSERT_EQ(doc.entities.size(), 1u);

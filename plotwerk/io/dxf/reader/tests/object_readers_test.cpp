@@ -69,10 +69,11 @@ TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
         {"ACAD_PROXY_OBJECT", 34, false},
         {"acdb_fcfobjectcontextdata_class", 36, true},
         {"acad_proxy_object", 36, true},
-        // Case and spaces count in the first stage.
+        // Case counts in the first stage; blanks around a record type are
+        // no part of it.
         {"dictionary", 36, true},
-        {" DICTIONARY", 36, true},
-        {"DICTIONARY ", 36, true},
+        {" DICTIONARY", 0, false},
+        {"DICTIONARY ", 0, false},
         {"sun", 36, true},
         {"ABC", 36, true},
         {std::string(50, 'X'), 36, true},

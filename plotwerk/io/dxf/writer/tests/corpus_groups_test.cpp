@@ -312,8 +312,6 @@ const std::vector<Expected> kExpected = {
       {"TABLES VPORT 330: added"}}},
     {"the BLOCK and ENDBLK records of a paper-space block carry 67 1",
      {{"BLOCKS BLOCK 67: added"}, {"BLOCKS ENDBLK 67: added"}}},
-    {"the BLOCK record carries the layer of its entity and then layer \"0\" again",
-     {{"BLOCKS BLOCK 8: count"}}},
     {"the R12 writer writes BLOCK and ENDBLK records for the model and paper space blocks",
      {{"BLOCKS {}: record added", "BLOCK ENDBLK"}}},
     {"LWPOLYLINE writes its elevation and, for every vertex, start and end width and bulge",

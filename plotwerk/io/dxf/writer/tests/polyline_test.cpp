@@ -180,5 +180,25 @@ TEST(ViewportBody, NumbersAndStatus) {
     }
 }
 
+// With a last active viewport, the layout's viewports that are on are
+// stacked from it (68 1), the others following by number; the off and
+// off-screen ones keep 0 and -1.
+TEST(ViewportBody, StackedFromTheLayoutsLastActiveViewport) {
+    CadDocument doc;
+    std::vector<Handle> handles;
+    for (const auto& [on, off_screen] :
+         {std::pair{true, false}, {true, false}, {false, false}, {true, true}, {true, false}}) {
+        Viewport v;
+        v.status_flags.is_on = on;
+        v.is_off_screen = off_screen;
+        handles.push_back(add(doc, v, "*Paper_Space"));
+    }
+    Layout* layout = doc.get_object_mut(doc.block_records.get("*Paper_Space")->layout_handle)->get_if_mut<Layout>();
+    layout->last_active_viewport = handles[4];
+    std::vector<std::string> statuses;
+    for (const auto& [type, r] : entity_records(write(doc, DxfVersion::AC1015))) statuses.push_back(value(r, 68));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"     2", "     3", "     0", "    -1", "     1"}));
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer
