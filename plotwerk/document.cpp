@@ -64,7 +64,8 @@ bool has_sub_records_in_use(const EntityType& entity, const std::function<bool(H
 
 DxfResult<void> renumber_sub_records_in_use(CadDocument& doc, EntityType& entity,
                                             const std::function<bool(Handle)>& in_use,
-                                            const std::function<DxfResult<Handle>()>& fresh) {
+                                            const std::function<DxfResult<Handle>()>& fresh,
+                                            NotificationCollection* also) {
     HandleSet mine;
     std::optional<DxfError> failed;
     for_each_sub_record_handle(entity, [&](Handle& h) {
@@ -75,7 +76,9 @@ DxfResult<void> renumber_sub_records_in_use(CadDocument& doc, EntityType& entity
                 failed = std::move(given.error());
                 return;
             }
-            doc.notifications.notify_new_handle(sub_record_in_use_note(entity, h, *given));
+            const std::string note = sub_record_in_use_note(entity, h, *given);
+            if (also) also->notify_new_handle(note);
+            doc.notifications.notify_new_handle(note);
             h = *given;
         }
         mine.insert(h);
@@ -155,21 +158,41 @@ void CadDocument::synchronize_handle_allocator() {
 
 namespace {
 
-template <typename Map>
-void move_entry(Map& map, Handle from, Handle to) {
-    auto node = map.extract(from);
-    if (node.empty()) return;
-    map.insert_or_assign(to, std::move(node.mapped()));
+template <typename Map, typename V>
+void take_entry(Map& map, Handle h, std::optional<V>& into) {
+    auto node = map.extract(h);
+    if (!node.empty()) into = std::move(node.mapped());
+}
+
+template <typename Map, typename V>
+void put_entry(Map& map, Handle h, std::optional<V>& value) {
+    if (value) map.insert_or_assign(h, std::move(*value));
 }
 
 }  // namespace
 
+CadDocument::FiledData CadDocument::take_filed_under(Handle h) {
+    FiledData filed;
+    take_entry(object_xdata, h, filed.xdata);
+    take_entry(object_raw_xdata, h, filed.raw_xdata);
+    take_entry(extension_dictionaries, h, filed.extension_dictionary);
+    take_entry(object_reactors, h, filed.reactors);
+    return filed;
+}
+
+void CadDocument::file_under(Handle h, FiledData filed) {
+    put_entry(object_xdata, h, filed.xdata);
+    put_entry(object_raw_xdata, h, filed.raw_xdata);
+    put_entry(extension_dictionaries, h, filed.extension_dictionary);
+    put_entry(object_reactors, h, filed.reactors);
+}
+
 void CadDocument::refile_under_handle(Handle from, Handle to) {
     if (from == to) return;
-    move_entry(object_xdata, from, to);
-    move_entry(object_raw_xdata, from, to);
-    move_entry(extension_dictionaries, from, to);
-    move_entry(object_reactors, from, to);
+    file_under(to, take_filed_under(from));
+    // The extension dictionary is the record's: it names it as its owner.
+    if (auto it = extension_dictionaries.find(to); it != extension_dictionaries.end())
+        if (ObjectType* o = objects.find_mut(it->second); o && o->owner_handle() == from) o->set_owner_handle(to);
 }
 
 bool CadDocument::has_null_table_entries() const {
@@ -202,8 +225,15 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     // keep theirs; they are repaired with their block records. A table
     // record or an object that holds the handle is told apart after
     // reading, when the drawing is complete (a new drawing's own objects
-    // then give way to the file's entities).
+    // then give way to the file's entities). While a file is read, the
+    // new handle waits for the whole file, so that it is none that a
+    // record read later brings.
     if (!h.is_null() && entity_index.contains(h) && !is_block_marker(entity)) {
+        if (handle_less_entities) {
+            entity.common_mut().handle = Handle{};
+            handle_less_entities->push_back({entities.size(), {}, HandleLessEntity::kUnlisted, h});
+            return Handle{};
+        }
         auto fresh = allocate_handle();
         if (!fresh) return std::unexpected(fresh.error());
         notifications.notify_new_handle(handle_in_use_note("Entity", h, *fresh));

@@ -169,20 +169,44 @@ public:
     // An entity a reader placed without a handle: where it stands in
     // `entities` and, when a block record lists it, the record's name and
     // its slot in that record's list (kBlockBegin: the record's block
-    // begin).
+    // begin). `repeated` is the handle it was read with when a record read
+    // before it holds that handle (it moves, and is said, once the file is
+    // read); null when it came without one.
     struct HandleLessEntity {
         static constexpr std::size_t kUnlisted = SIZE_MAX;
         static constexpr std::size_t kBlockBegin = SIZE_MAX - 1;
         std::size_t position = 0;
         std::string block_record;
         std::size_t slot = kUnlisted;
+        Handle repeated;
     };
-    // Set while a file is read: entities read without a handle are placed
-    // with none and wait here, in the order placed, for the handles the
+    // Set while a file is read: entities read without a handle, or with one
+    // an entity read before holds, are placed with none and wait here, in the order placed, for the handles the
     // reference resolution gives once the whole file is read (above every
     // handle the file holds, so that none takes one a record read after it
     // brings). Unset, an entity without a handle gets one as it is placed.
     std::optional<std::vector<HandleLessEntity>> handle_less_entities;
+    // What a drawing files under a handle for a table control, table
+    // record or object: its extended data (as read from DXF and from DWG),
+    // extension dictionary and reactors.
+    struct FiledData {
+        std::optional<ExtendedData> xdata;
+        std::optional<std::vector<std::pair<Handle, std::vector<std::uint8_t>>>> raw_xdata;
+        std::optional<Handle> extension_dictionary;
+        std::optional<std::vector<Handle>> reactors;
+    };
+    // A table record read with a handle that a record of another table or
+    // name holds (a block record keeps it: blocks and entities name it): it
+    // waits in its table without a handle, and with what the file filed
+    // under it, for the handle the reference resolution gives once the whole
+    // file is read. The table by address, the record by its key.
+    struct WaitingTableRecord {
+        const void* table = nullptr;
+        std::string key;
+        Handle read;
+        FiledData filed;
+    };
+    std::vector<WaitingTableRecord> waiting_table_records;
 
     // ---- handles ----
     // Every new handle of the drawing comes from its one allocator
@@ -212,8 +236,13 @@ public:
     void for_each_held_handle(absl::FunctionRef<void(Handle)> f) const;
     // Moves what is filed under a handle for a table control, table record
     // or object (its extended data, extension dictionary and reactors) to
-    // the handle it was renumbered to; an entry under `to` is replaced.
+    // the handle it was renumbered to; an entry under `to` is replaced. The
+    // extension dictionary that named `from` as its owner names `to`.
     void refile_under_handle(Handle from, Handle to);
+    // Takes out what is filed under a handle; files it under one (each part
+    // given replaces the entry there).
+    FiledData take_filed_under(Handle h);
+    void file_under(Handle h, FiledData filed);
     bool has_null_table_entries() const;
     // Gives every table record with the null handle its own new handle.
     void assign_table_entry_handles();
@@ -326,10 +355,12 @@ private:
 // in_use reaches is the caller's: what a drawing built in memory holds
 // when the entity is added to it, the whole drawing once a file is read.
 // The first tells whether any record would take a new handle; the second
-// gives them theirs (an error of fresh ends it and is returned).
+// gives them theirs (an error of fresh ends it and is returned), each note
+// also to `also` when given.
 bool has_sub_records_in_use(const EntityType& entity, const std::function<bool(Handle)>& in_use);
 DxfResult<void> renumber_sub_records_in_use(CadDocument& doc, EntityType& entity,
                                             const std::function<bool(Handle)>& in_use,
-                                            const std::function<DxfResult<Handle>()>& fresh);
+                                            const std::function<DxfResult<Handle>()>& fresh,
+                                            NotificationCollection* also = nullptr);
 
 }  // namespace plotwerk

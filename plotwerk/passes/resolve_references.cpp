@@ -15,6 +15,7 @@
 #include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
+#include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::passes {
@@ -125,18 +126,27 @@ void with_table_at(CadDocument& doc, std::size_t at, F&& f) {
 
 // Whether the drawing still holds the default where a new drawing put it,
 // under the handle it gave it: the file replaced it with none of its own.
-// (A record the file gives in the same place under the same handle is told
-// apart from it by nothing, and makes way as the default would.)
-bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers) {
+// A record the file gave in the same place under the same handle is the
+// file's, never the default.
+bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers, const FileRecords& file) {
     bool found = false;
     switch (d.place) {
     case Place::Control:
-        with_table_at(doc, d.table, [&](auto& table) { found = table.handle() == d.handle; });
+        with_table_at(doc, d.table, [&](auto& table) {
+            found = table.handle() == d.handle &&
+                    std::ranges::find(file.controls, std::pair<const void*, Handle>{&table, d.handle}) ==
+                        file.controls.end();
+        });
         return found;
     case Place::Record:
         with_table_at(doc, d.table, [&](auto& table) {
             const auto* r = table.get(d.name);
-            found = r && r->handle == d.handle;
+            if (!r || r->handle != d.handle) return;
+            const std::string key = table_key(d.name);
+            found = std::ranges::none_of(file.records, [&](const auto& given) {
+                const auto& [t, name, h] = given;
+                return t == &table && h == d.handle && (!name || *name == key);
+            });
         });
         return found;
     case Place::BlockBegin:
@@ -147,11 +157,32 @@ bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers) 
                (d.place == Place::BlockBegin ? b->block_entity_handle : b->block_end_handle) == d.handle;
     }
     case Place::Object: {
+        if (file.objects) return false;
         const ObjectType* o = doc.objects.find(d.handle);
         return o && o->dxf_name() == d.name;
     }
     }
     return false;
+}
+
+// A block record of the new drawing that made way takes what names it
+// (moved: old handle to new): the header (followed by the caller), its
+// block begin and end, the entities it owns and the layouts of its space.
+// Where a record of the file holds the old handle too, a block record among
+// them, what names the handle is left to it.
+void follow_moved_block_records(CadDocument& doc, const HandleHashMap<Handle>& moved) {
+    if (moved.empty()) return;
+    HandleHashMap<Handle> map = moved;
+    for (const BlockRecord& b : doc.block_records) map.erase(b.handle);
+    if (map.empty()) return;
+    for (SharedEntity& slot : doc.entities) {
+        const Handle owner = slot->common().owner_handle;
+        if (!map.contains(owner)) continue;
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        remap_handle(map, slot->common_mut().owner_handle);
+    }
+    for (auto& [key, object] : doc.objects)
+        if (Layout* l = object.get_if_mut<Layout>()) remap_handle(map, l->block_record_handle);
 }
 
 // Re-keys renumbered objects in one rebuild of the map (one erase per
@@ -254,9 +285,10 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
         }
 }
 
-// Records read without a handle take theirs now that the whole file is
-// read, in the order they were read and above every handle the file holds,
-// so that none takes a handle that a record read after it brings. An
+// Records read without a handle, and entities read with one that an entity
+// read before holds, take theirs now that the whole file is read, in the
+// order they were read and above every handle the file holds, so that none
+// takes a handle that a record read after it brings. An
 // entity's handle comes before those of its own records (an insert's
 // attributes and SEQEND, a polyline's vertices); the block record that
 // lists the entity, or whose begin it is, names it by the handle too.
@@ -278,6 +310,11 @@ void give_handle_less_records_their_handles(CadDocument& doc) {
         EntityType& entity = *slot;
         if (own) {
             const Handle h = seeded_allocation(doc);
+            if (!own->repeated.is_null()) {
+                doc.notifications.notify_new_handle(handle_in_use_note("Entity", own->repeated, h));
+                // Its own records name it by the handle it was read with.
+                entity.common_mut().handle = own->repeated;
+            }
             renumber_entity(entity, h);
             doc.entity_index[h] = i;
             if (BlockRecord* record = doc.block_records.get_mut(own->block_record)) {
@@ -291,6 +328,39 @@ void give_handle_less_records_their_handles(CadDocument& doc) {
             if (h.is_null()) h = seeded_allocation(doc);
         });
     }
+}
+
+// The extension dictionary filed under a record renumbered from old names
+// the record as its owner again.
+void name_as_owner(CadDocument& doc, Handle record, Handle old) {
+    auto it = doc.extension_dictionaries.find(record);
+    if (it == doc.extension_dictionaries.end()) return;
+    if (ObjectType* o = doc.objects.find_mut(it->second); o && o->owner_handle() == old) o->set_owner_handle(record);
+}
+
+// Table records without a handle take theirs, table by table, each its
+// own. One that gave up, as it was read, a handle another record holds is
+// said, and takes with it what the file filed under that handle for it;
+// its extension dictionary names it as its owner again.
+void give_table_records_their_handles(CadDocument& doc) {
+    std::vector<CadDocument::WaitingTableRecord> waiting = std::move(doc.waiting_table_records);
+    doc.waiting_table_records.clear();
+    for_each_table(doc, [&](auto& table) {
+        for (auto& r : table) {
+            if (!r.handle.is_null()) continue;
+            r.handle = seeded_allocation(doc);
+            if (waiting.empty()) continue;
+            const std::string key = table_key(r.name);
+            auto w = std::ranges::find_if(waiting, [&](const CadDocument::WaitingTableRecord& w) {
+                return w.table == &table && !w.read.is_null() && w.key == key;
+            });
+            if (w == waiting.end()) continue;
+            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w->read, r.handle));
+            doc.file_under(r.handle, std::move(w->filed));
+            name_as_owner(doc, r.handle, w->read);
+            w->read = Handle{};
+        }
+    });
 }
 
 // A record an entity is written with whose handle is in use elsewhere takes
@@ -364,13 +434,13 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
 
 }  // namespace
 
-void make_way_for_the_file(CadDocument& doc) {
+void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     HandleSet markers;
     for (const SharedEntity& e : doc.entities)
         if (is_block_marker(*e)) markers.insert(e->handle());
     std::vector<const DefaultRecord*> standing;
     for (const DefaultRecord& d : new_drawing_records())
-        if (stands(doc, d, markers)) standing.push_back(&d);
+        if (stands(doc, d, markers, file)) standing.push_back(&d);
     if (standing.empty()) return;
     // Only the defaults' handles are counted (a drawing has millions of
     // entities and a few defaults); a default counts itself once.
@@ -397,6 +467,7 @@ void make_way_for_the_file(CadDocument& doc) {
     // viewport entity header table of an AC1015 file) makes way again at
     // every read, and must not raise the seed each time.
     RenumberList objects;
+    HandleHashMap<Handle> block_records;
     for (const DefaultRecord* d : standing) {
         if (uses[d->handle] < 2) continue;
         const Handle fresh = counter_allocation(doc);
@@ -415,6 +486,7 @@ void make_way_for_the_file(CadDocument& doc) {
                 using R = std::remove_cvref_t<decltype(*table.begin())>;
                 if (const std::optional<RecordKind> kind = record_kind<R>())
                     current_records::follow(doc.header, *kind, d->handle, fresh);
+                if constexpr (std::is_same_v<R, BlockRecord>) block_records.emplace(d->handle, fresh);
             });
             break;
         case Place::BlockBegin: doc.block_records.get_mut(d->name)->block_entity_handle = fresh; break;
@@ -424,6 +496,7 @@ void make_way_for_the_file(CadDocument& doc) {
             break;
         }
     }
+    follow_moved_block_records(doc, block_records);
     rekey_objects(doc, objects);
     HandleHashMap<Handle> object_map;
     for (const auto& [old_handle, new_handle] : objects) object_map.emplace(old_handle, new_handle);
@@ -451,11 +524,7 @@ void make_way_for_the_file(CadDocument& doc) {
 
 RenumberList repair_handles(CadDocument& doc) {
     doc.synchronize_handle_allocator();
-    // Records without a handle, table by table, each its own.
-    for_each_table(doc, [&](auto& table) {
-        for (auto& r : table)
-            if (r.handle.is_null()) r.handle = seeded_allocation(doc);
-    });
+    give_table_records_their_handles(doc);
     give_handle_less_records_their_handles(doc);
     // No object under the null key; no object without its own handle.
     if (doc.objects.contains(Handle{})) {
@@ -610,11 +679,14 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
         auto keep = [](auto&) {};
         move_key(doc.context_data_links, old_handle, new_handle, keep);
         move_key(doc.block_representation_links, old_handle, new_handle, keep);
-        move_key(doc.object_raw_xdata, old_handle, new_handle, keep);
-        move_key(doc.object_xdata, old_handle, new_handle, keep);
-        if (record_handles.contains(old_handle)) continue;
-        move_key(doc.extension_dictionaries, old_handle, new_handle, keep);
-        move_key(doc.object_reactors, old_handle, new_handle, keep);
+        CadDocument::FiledData filed = doc.take_filed_under(old_handle);
+        if (record_handles.contains(old_handle)) {
+            CadDocument::FiledData records;
+            records.extension_dictionary = std::exchange(filed.extension_dictionary, std::nullopt);
+            records.reactors = std::exchange(filed.reactors, std::nullopt);
+            doc.file_under(old_handle, std::move(records));
+        }
+        doc.file_under(new_handle, std::move(filed));
     }
     // Every field that may name an object, wherever it is.
     visit_document_handles(doc, [&](Handle& h, RefTarget t) {

@@ -4,10 +4,13 @@
 // drawing, whose own records that the file did not replace make way for
 // the file's first (make_way_for_the_file): one whose handle a record of
 // the file holds takes a fresh handle, silently, as it is not the file's.
-// Then the pass gives missing handles, renumbers the file's records that
-// collide (objects, table controls and block begin and end handles that
-// meet records or entities, entities and the records written with them
-// that meet table records), rewrites every reference to a renumbered object,
+// Then the pass gives missing handles (to records read without one, and to
+// the table records and entities that gave up, as they were read, a handle
+// a record read before them holds: above every handle the file holds, so
+// that none takes one a later record brings), renumbers the file's records
+// that collide (objects, table controls and block begin and end handles
+// that meet records or entities, entities and the records written with
+// them that meet table records), rewrites every reference to a renumbered object,
 // settles entity ownership and space, fills raster image paths from their
 // definitions and raises the handle seed. It cannot fail; each record of
 // the file it puts under a new handle is one new-handle note in the
@@ -16,6 +19,9 @@
 // ...").
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,14 +41,27 @@ inline void remap_handle(const HandleHashMap<Handle>& map, Handle& h) {
     if (auto it = map.find(h); it != map.end()) h = it->second;
 }
 
+// What a reader took from the file in the places a new drawing fills: the
+// tables whose control it read (with the handle read), the table records
+// it read (table, key of the name, handle; no key: any name), and whether
+// the file's objects replaced the new drawing's. Such a record is the
+// file's even where it has a default's place and handle. Tables are named
+// by their address in the drawing read.
+struct FileRecords {
+    std::vector<std::pair<const void*, Handle>> controls;
+    std::vector<std::tuple<const void*, std::optional<std::string>, Handle>> records;
+    bool objects = false;
+};
+
 // Run by a reader that filled a new drawing from a file, before the pass:
 // the records of the new drawing (table controls, table records, block
 // begin and end handles, objects) that still stand where it put them,
-// under the handles it gave them, and whose handles a record of the file
-// holds take fresh handles; the header and the other such records follow
-// them. The file's records keep theirs. A record the file gives in the
-// same place under the same handle is taken for the new drawing's.
-void make_way_for_the_file(CadDocument& doc);
+// under the handles it gave them, that the file did not give itself, and
+// whose handles a record of the file holds take fresh handles. What names
+// them follows: the header, the other such records, and a block record's
+// block begin and end, entities and layouts. The file's records keep
+// theirs.
+void make_way_for_the_file(CadDocument& doc, const FileRecords& file);
 // The handle repairs; every record they put under a new handle is noted.
 // Returns the objects renumbered because their keys equalled a table
 // record or entity handle.

@@ -152,6 +152,19 @@ TEST(ToDwg, SaysWhichTableRecordTakesANewHandle) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// Entities of ENTITIES whose owner names another block stay in model space,
+// and the mended owner is one line on standard error.
+TEST(ToDwg, SaysTheOwnersItMends) {
+    const std::string tables =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n"
+        "0\nBLOCK_RECORD\n5\n1F\n2\n*Model_Space\n0\nBLOCK_RECORD\n5\n50\n2\nB1\n0\nENDTAB\n0\nENDSEC\n";
+    const ToDwgRun run = to_dwg_with("mended-owner", "0\nLINE\n5\n2B\n330\n50\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+                                     "0\nLINE\n5\n2C\n330\n50\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n",
+                                     tables);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.err, "Owner 50 of 2 entities in ENTITIES mended to *Model_Space\n");
+}
+
 // What the read mends or leaves out of a file as other programs write it
 // is one line each on standard error, and the file is written.
 TEST(ToDwg, SaysWhatTheReadMends) {

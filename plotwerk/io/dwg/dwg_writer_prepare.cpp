@@ -615,9 +615,12 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
             relist(doc, owner, own, h, before + (first_here ? 1 : 0));
             ++before;
         }
-        for_each_sub_record_handle(entity, [&](Handle& h) {
-            if (!keeps(h)) renumber(h, [&](Handle old, Handle fresh) { return sub_record_in_use_note(entity, old, fresh); });
-        });
+        // The drawing's one rule for an entity's own records: here a record
+        // is in use when a record before it holds its handle.
+        if (auto r = renumber_sub_records_in_use(
+                doc, entity, [&](Handle h) { return !keeps(h); }, [&] { return doc.allocate_handle(); }, notes);
+            !r && !failed)
+            failed = std::move(r.error());
     }
     // The index follows the entities, as the drawing appends them (a handle
     // held by no entity now leaves it).

@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
+#include "plotwerk/passes/resolve_references.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -130,14 +131,46 @@ void recover_root_dictionary(BuildState& s) {
     hv.named_objects_dictionary = root;
 }
 
+// What the file gave in the places a new drawing fills: the controls and
+// table records it holds (a DWG gives each handle one record), and all the
+// objects (pass 1 starts the object map from none).
+passes::FileRecords file_records(const BuildState& s) {
+    passes::FileRecords file;
+    file.objects = true;
+    HandleSet table_handles;
+    for (const CatalogEntry& e : s.catalogue)
+        if (type_code::is_table_code(e.type)) table_handles.insert(e.handle);
+    CadDocument& doc = s.doc;
+    std::vector<const void*> tables;  // in the order of ParsedData's kinds
+    for (const void* t : {static_cast<const void*>(&doc.block_records), static_cast<const void*>(&doc.layers),
+                          static_cast<const void*>(&doc.text_styles), static_cast<const void*>(&doc.line_types),
+                          static_cast<const void*>(&doc.views), static_cast<const void*>(&doc.ucss),
+                          static_cast<const void*>(&doc.vports), static_cast<const void*>(&doc.app_ids),
+                          static_cast<const void*>(&doc.dim_styles), static_cast<const void*>(&doc.vx_table)})
+        tables.push_back(t);
+    for_each_table(doc, [&](auto& table) {
+        if (table_handles.contains(table.handle())) file.controls.emplace_back(&table, table.handle());
+    });
+    for (const CommittedTable& t : s.tables)
+        if (t.kind < tables.size()) file.records.emplace_back(tables[t.kind], std::nullopt, t.handle);
+    return file;
+}
+
 }  // namespace
 
 void repair_handles_and_root_dictionary(BuildState& s) {
     CadDocument& doc = s.doc;
     HeaderVariables& hv = doc.header;
 
-    // 1. The seed lies above every handle of the objects section.
-    const std::uint64_t floor = s.handles.empty() ? 1 : plus_one(s.handles.back().value);
+    // 0. The new drawing's own records that the file does not give make way
+    // for the file's, by the rule of a DXF read.
+    doc.synchronize_handle_allocator();
+    passes::make_way_for_the_file(doc, file_records(s));
+
+    // 1. The seed lies above every handle of the objects section, and of
+    // the records that made way.
+    const std::uint64_t floor =
+        std::max(s.handles.empty() ? 1 : plus_one(s.handles.back().value), doc.next_handle);
     if (hv.handle_seed.value < floor) hv.handle_seed = Handle(floor);
 
     // 2. Handles in use.

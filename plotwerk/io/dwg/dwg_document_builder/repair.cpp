@@ -201,9 +201,10 @@ void run_repair_pass(BuildState& s) {
         key.handle = h;
         return std::ranges::binary_search(s.catalogue, key, by_handle);
     };
-    HandleSet views, ucss, vports;
+    HandleSet views, ucss, vports, dim_styles;
     HandleHashMap<std::string> appids;
     for (const CommittedTable& e : s.tables) {
+        if (e.is<tables::DimStyleData>()) dim_styles.insert(e.handle);
         if (e.is<tables::ViewData>()) views.insert(e.handle);
         if (e.is<tables::UcsData>()) ucss.insert(e.handle);
         if (e.is<tables::VPortData>()) vports.insert(e.handle);
@@ -232,15 +233,19 @@ void run_repair_pass(BuildState& s) {
         if (AppId* a = doc.app_ids.get_mut(name)) a->handle = n;
     }
 
-    // 2. Dimension styles that share a block record's handle.
+    // 2. Dimension styles that share a block record's handle take a new one,
+    // said. What the file filed under the handle goes with the style when
+    // the file's record there is the style.
     std::vector<Handle> shared;
     for (const DimStyle& d : doc.dim_styles)
         if (doc.block_records.with_handle(d.handle)) shared.push_back(d.handle);
     for (const Handle h : shared) {
         const Handle n = fresh_handle(doc);
+        s.notifications.notify_new_handle(handle_in_use_note("Table record", h, n));
         for (DimStyle& d : doc.dim_styles)
             if (d.handle == h) d.handle = n;
         current_records::follow(hv, RecordKind::DimStyle, h, n);
+        if (dim_styles.contains(h)) doc.refile_under_handle(h, n);
     }
 
     // 3. The current layer's name (empty when no layer has its handle), and

@@ -131,7 +131,12 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     const std::size_t listed = existing ? existing->entity_handles.size() : 0;
     std::vector<Handle> handles;
     handles.reserve(entities.size());
+    // The block owns its entities, whatever owner they name: each is given
+    // its block once the whole file is read.
     for (auto& e : entities) {
+        Handle& owner = e.common_mut().owner_handle;
+        section.mended_owners.count(owner, name, "BLOCKS");
+        owner = Handle{};
         auto h = doc.add_loaded_entity(std::move(e));
         if (!h) return std::unexpected(std::move(h.error()));
         if (h->is_null()) doc.list_handle_less_entity(name, listed + handles.size());
@@ -179,6 +184,7 @@ DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadD
         if (*stored) add_saturating(section.records_read, 1);
         return {};
     });
+    blocks.owners.absorb(std::move(section.mended_owners));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "BLOCKS", records_skipped, diagnostics);
     return result;

@@ -19,6 +19,7 @@ namespace plotwerk::io::dxf::reader {
 struct BlocksRead {
     absl::flat_hash_set<std::string> defined;  // the table keys of the blocks defined so far
     std::vector<std::string> left_out;         // the names of later definitions left out, in file order
+    MendedOwners owners;                       // the owners its entities named
 };
 
 // Reads the section after its name up to "ENDSEC" or the end of the stream;

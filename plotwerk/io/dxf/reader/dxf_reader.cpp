@@ -82,6 +82,8 @@ struct ReadState {
     bool known_section_seen = false;  // any section of a known name, HEADER and CLASSES included
     BlocksRead blocks;
     std::uint64_t stray_attributes = 0;  // ATTRIB records of ENTITIES that follow no insert
+    passes::FileRecords file;
+    MendedOwners owners;  // the owners the entities of ENTITIES named
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -95,7 +97,7 @@ bool ended_after_a_section(const DxfStreamReader& stream) {
 // ATTRIB that reaches it follows no insert (an insert takes those after
 // it), belongs to nothing and is left out, counted.
 DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, std::uint64_t& stray_attributes) {
-    return read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
+    auto read = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         if (pair.value == "ATTRIB") {
             add_saturating(stray_attributes, 1);
             return skip_record(section.stream);
@@ -105,12 +107,63 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, 
         add_saturating(section.records_read, doc.entities.size() > before ? doc.entities.size() - before : 0);
         return {};
     });
+    return read;
+}
+
+// What the TABLES section took from the file in the places a new drawing
+// fills.
+void take_file_records(const SectionReader& section, passes::FileRecords& file) {
+    file.controls.insert(file.controls.end(), section.controls.begin(), section.controls.end());
+    for (const auto& [h, record] : section.record_handles) file.records.emplace_back(record.first, record.second, h);
 }
 
 void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
     if (n == 0) return;
     doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
                                            : fmt::format("Left out {} attributes that follow no insert", n));
+}
+
+// The steps of a read once every section is read, in order. Handles: the
+// allocator rises above every handle the file holds; the new drawing's own
+// records that the file did not give make way for the file's; layers,
+// line types and blocks that entities name and no table declares are
+// made, and what the sections left out is said; then reference resolution
+// (passes/resolve_references.hpp) gives the records read without a handle,
+// or with one another record holds, theirs (above every handle of the
+// file, each move said), renumbers what still collides, rewrites the
+// references to what moved and settles owners and spaces from where the
+// sections put the entities. The repairs of what the file left dangling
+// and the round-trip data of other writers follow. Only a drawing whose
+// handles ran out fails (a failsafe read keeps such entities on the layers
+// it has). The owners the sections mended are said first.
+DxfResult<void> settle_read_drawing(CadDocument& doc, const ReadState& st, bool failsafe) {
+    st.owners.notify(doc);
+    st.blocks.owners.notify(doc);
+    doc.synchronize_handle_allocator();
+    passes::make_way_for_the_file(doc, st.file);
+    if (auto layers = add_undeclared_layers(doc); !layers && !failsafe) return std::unexpected(std::move(layers.error()));
+    if (auto types = add_undeclared_line_types(doc); !types && !failsafe) return std::unexpected(std::move(types.error()));
+    if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
+    say_blocks_left_out(st.blocks, doc);
+    say_stray_attributes_left_out(st.stray_attributes, doc);
+    passes::resolve_references(doc);
+    repoint_dangling_text_styles(doc);
+    rewire_dangling_layout_block_records(doc);
+    take_layout_owners_from_reactors(doc);
+    doc.ensure_model_layout();
+    // Files up to AC1015 have no groups of their own for gradients and
+    // MTEXT backgrounds; other writers leave them as round-trip data.
+    if (doc.version <= DxfVersion::AC1015) {
+        passes::recover_roundtrip_gradients(doc);
+        passes::recover_mtext_bg_roundtrip(doc);
+    }
+    restore_constraint_vertex_ids(doc);
+    passes::sync_dimension_arrow_header(doc);
+    passes::restore_visual_style_roundtrip(doc);
+    restore_table_style_roundtrip(doc);
+    restore_r12_viewports(doc);
+    passes::settle_dangling_references(doc);
+    return {};
 }
 
 // The values that showed damage, each an error
@@ -315,12 +368,15 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             SectionReader section(stream, failsafe_);
             result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
                                         : read_tables(section, doc);
+            if (name == "TABLES") take_file_records(section, st.file);
+            st.owners.absorb(std::move(section.mended_owners));
             add_saturating(st.records_read, section.records_read);
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
         } else if (name == "BLOCKS") {
             result = read_blocks_section(stream, failsafe_, doc, st.blocks, st.records_read, st.records_skipped,
                                          st.diagnostics);
         } else if (name == "OBJECTS") {
+            st.file.objects = true;  // the section starts from no objects
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
@@ -358,32 +414,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     }
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
-    doc.synchronize_handle_allocator();
-    passes::make_way_for_the_file(doc);
-    // Only a drawing whose handles ran out fails here; a failsafe read
-    // keeps such entities on the layers it has.
-    if (auto layers = add_undeclared_layers(doc); !layers && !failsafe_) return std::unexpected(std::move(layers.error()));
-    if (auto types = add_undeclared_line_types(doc); !types && !failsafe_) return std::unexpected(std::move(types.error()));
-    if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe_) return std::unexpected(std::move(blocks.error()));
-    say_blocks_left_out(st.blocks, doc);
-    say_stray_attributes_left_out(st.stray_attributes, doc);
-    passes::resolve_references(doc);
-    repoint_dangling_text_styles(doc);
-    rewire_dangling_layout_block_records(doc);
-    take_layout_owners_from_reactors(doc);
-    doc.ensure_model_layout();
-    // Files up to AC1015 have no groups of their own for gradients and
-    // MTEXT backgrounds; other writers leave them as round-trip data.
-    if (doc.version <= DxfVersion::AC1015) {
-        passes::recover_roundtrip_gradients(doc);
-        passes::recover_mtext_bg_roundtrip(doc);
-    }
-    restore_constraint_vertex_ids(doc);
-    passes::sync_dimension_arrow_header(doc);
-    passes::restore_visual_style_roundtrip(doc);
-    restore_table_style_roundtrip(doc);
-    restore_r12_viewports(doc);
-    passes::settle_dangling_references(doc);
+    if (auto settled = settle_read_drawing(doc, st, failsafe_); !settled)
+        return std::unexpected(std::move(settled.error()));
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
                                               st.records_skipped};

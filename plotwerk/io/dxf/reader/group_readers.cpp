@@ -210,11 +210,15 @@ DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc) {
     return store_recorded_xdata(stream, doc, std::move(recorded));
 }
 
-DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc, Handle owner) {
+DxfResult<ExtendedData> read_recorded_xdata(DxfStreamReader& stream) {
     RecordedXData recorded = stream.take_recorded_xdata();
     stream.record_xdata(false);
-    if (owner.is_null()) return {};
-    return file_recorded_xdata(stream, doc, std::move(recorded.pairs), owner);
+    if (recorded.pairs.empty()) return ExtendedData{};
+    for (auto it = recorded.pairs.rbegin(); it != recorded.pairs.rend(); ++it) stream.push_back(std::move(*it));
+    auto run = read_extended_data(stream);
+    if (!run) return std::unexpected(std::move(run.error()));
+    if (run->pending) stream.push_back(std::move(*run->pending));
+    return std::move(run->data);
 }
 
 DxfResult<void> store_recorded_xdata(DxfStreamReader& stream, CadDocument& doc, RecordedXData recorded) {

@@ -34,10 +34,9 @@ DxfResult<ExtendedData> read_extended_data_from(DxfStreamReader& stream, DxfCode
 // Stops recording and keeps the recorded extended data of the record just
 // read in the document's object extended-data map under its handle.
 DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc);
-// The same under the handle given, the record's own (a record that took a
-// new handle as it was read keeps its data under that one); nothing is kept
-// under the null handle.
-DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc, Handle owner);
+// The extended data recorded while a record was read (recording stops);
+// empty when there was none.
+DxfResult<ExtendedData> read_recorded_xdata(DxfStreamReader& stream);
 // The same with a recording the caller has already taken (recording must
 // already be off).
 DxfResult<void> store_recorded_xdata(DxfStreamReader& stream, CadDocument& doc, RecordedXData recorded);

@@ -147,11 +147,57 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     }
 }
 
+void MendedOwners::count(Handle named, std::string_view record, std::string_view where) {
+    if (named.is_null()) return;
+    for (Mend& m : mends_)
+        if (m.named == named && m.record == record && m.where == where) {
+            add_saturating(m.count, 1);
+            return;
+        }
+    mends_.push_back({named, std::string(record), where, 1});
+}
+
+void MendedOwners::absorb(MendedOwners&& other) {
+    for (Mend& m : other.mends_) {
+        bool met = false;
+        for (Mend& mine : mends_)
+            if (mine.named == m.named && mine.record == m.record && mine.where == m.where) {
+                add_saturating(mine.count, m.count);
+                met = true;
+                break;
+            }
+        if (!met) mends_.push_back(std::move(m));
+    }
+    other.mends_.clear();
+}
+
+void MendedOwners::notify(CadDocument& doc) const {
+    for (const Mend& m : mends_) {
+        const BlockRecord* record = doc.block_records.get(m.record);
+        if (record && record->handle == m.named) continue;
+        doc.notifications.notify_mended(fmt::format("Owner {:X} of {} {} in {} mended to {}", m.named.value, m.count,
+                                                    m.count == 1 ? "entity" : "entities", m.where, m.record));
+    }
+}
+
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc) {
     auto entity = read_entity_record(type_name, section, doc, EntityPlace::Entities);
     if (!entity) return std::unexpected(std::move(entity.error()));
-    if (*entity)
-        if (auto added = doc.add_entity(std::move(**entity)); !added) return std::unexpected(std::move(added.error()));
+    if (!*entity) return {};
+    // Model space, or paper space for 67 1, whatever owner the entity names:
+    // add_entity lists it in the record its owner names, and the owner is
+    // given from that list once the whole file is read (the space's record
+    // may yet take another handle: tables after the entities, a new
+    // drawing's record making way).
+    EntityCommon& common = (*entity)->common_mut();
+    const char* space = common.paper_space == std::optional<std::uint8_t>(1) ? "*Paper_Space" : "*Model_Space";
+    const BlockRecord* record = doc.block_records.get(space);
+    if (record) {
+        section.mended_owners.count(common.owner_handle, space, "ENTITIES");
+        common.owner_handle = record->handle;
+    }
+    if (auto added = doc.add_entity(std::move(**entity)); !added) return std::unexpected(std::move(added.error()));
+    if (record) doc.entities.back()->common_mut().owner_handle = Handle{};
     return {};
 }
 

@@ -33,6 +33,32 @@ struct SectionRecoveryError {
     std::string message;        // the record's error, as display text
 };
 
+// Where a section puts an entity decides its owner: ENTITIES holds model
+// space (paper space for 67 1), a BLOCK its own block. An owner read that
+// names another record is mended; the mends are told once per owner named,
+// record placed in and section, by count. Whether an owner names the record
+// is told once the whole file is read: the tables may come after the
+// entities.
+class MendedOwners {
+public:
+    // Counts an owner read (none: nothing to tell) of an entity that the
+    // section `where` placed in the record of that name.
+    void count(Handle named, std::string_view record, std::string_view where);
+    // Takes over the counts of other.
+    void absorb(MendedOwners&& other);
+    // One note for each owner counted that does not name its record.
+    void notify(CadDocument& doc) const;
+
+private:
+    struct Mend {
+        Handle named;
+        std::string record;
+        std::string_view where;
+        std::uint64_t count = 0;
+    };
+    std::vector<Mend> mends_;
+};
+
 class SectionReader {
 public:
     // A skip reads at most this many pairs looking for the next record.
@@ -54,6 +80,11 @@ public:
     // The handles of the table records read so far, with the table (by
     // address) and the key of the record that holds each.
     HandleHashMap<std::pair<const void*, std::string>> record_handles;
+    // The tables whose control handle the file gave (table by address).
+    std::vector<std::pair<const void*, Handle>> controls;
+    // The owners that the entities read named against the space the
+    // section puts them in.
+    MendedOwners mended_owners;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };

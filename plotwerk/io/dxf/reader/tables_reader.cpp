@@ -56,8 +56,8 @@ void apply_layer_xdata(Layer& layer, const ExtendedData& data) {
 DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
     DxfStreamReader& stream = section.stream;
     Layer layer = Layer::make("0");
-    std::optional<Handle> dictionary;
-    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
         case 2: layer.name = std::move(p.value); break;
         case 5: set_if(layer.handle, record_handle(p)); break;
@@ -90,13 +90,6 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
             layer.color_name = std::move(name);
             break;
         }
-        case 102:
-            if (trim_white_space(p.value) == "{ACAD_XDICTIONARY") {
-                auto d = read_xdictionary_handle(stream);
-                if (!d) return std::unexpected(std::move(d.error()));
-                dictionary = *d;
-            }
-            break;
         case 1001:
             return read_extended_data_into(stream, std::move(p),
                                            [&](const ExtendedData& data) { apply_layer_xdata(layer, data); });
@@ -105,11 +98,7 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    if (auto own = take_own_handle(section, doc, doc.layers, layer); !own) return own;
-    const Handle handle = layer.handle;
-    section.placed = doc.layers.add_or_replace(std::move(layer));
-    if (dictionary) doc.extension_dictionaries.insert_or_assign(handle, *dictionary);
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.layers, std::move(layer), std::move(links), add_or_replace);
 }
 
 DxfResult<void> read_layer_table(SectionReader& section, CadDocument& doc) {
@@ -178,11 +167,11 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     if (scaling) record.scale_uniformly = *scaling;
-    if (auto own = take_own_handle(section, doc, doc.block_records, record); !own) return own;
-    if (!reactors.empty() && !record.handle.is_null()) doc.object_reactors.insert_or_assign(record.handle, std::move(reactors));
+    (void)waits_for_handle(section, doc, doc.block_records, record);
     BlockRecord* existing = doc.block_records.get_mut(record.name);
     const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;
-    if (dictionary && !kept.is_null()) doc.extension_dictionaries.insert_or_assign(kept, *dictionary);
+    RecordLinks links{std::move(reactors), dictionary};
+    if (record.handle.is_null()) links.reactors.clear();
     if (!existing) {
         if (doc.block_records.add(std::move(record))) section.placed = doc.block_records.size() - 1;
     } else {
@@ -196,7 +185,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
         // Model space scales uniformly or not as any block does.
         if (scaling) existing->scale_uniformly = *scaling;
     }
-    return finish_record(section, doc, kept);
+    return finish_record(section, doc, &doc.block_records, {}, kept, kept, std::move(links));
 }
 
 // The header's space handles follow the file's space records, and the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/document_table_order.hpp"
 #include "plotwerk/table_key.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
@@ -122,35 +123,105 @@ DxfResult<void> read_record_pairs(DxfStreamReader& stream, Apply&& apply) {
     }
 }
 
-// Counts the record just stored, raises the allocator past its handle (a
-// record read later without one must not get it) and keeps its extended
-// data under that handle.
-inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, Handle handle) {
-    add_saturating(section.records_read, 1);
-    doc.claim_handle(handle);
-    return read_object_xdata(section.stream, doc, handle);
+// The reactor and extension-dictionary groups of a table record.
+struct RecordLinks {
+    std::vector<Handle> reactors;
+    std::optional<Handle> xdictionary_handle;
+};
+
+// read_record_pairs that reads the record's reactor and extension-dictionary
+// groups into links; apply gets every other pair.
+template <typename Apply>
+DxfResult<void> read_record_pairs(DxfStreamReader& stream, RecordLinks& links, Apply&& apply) {
+    return read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (p.code == 102) {
+            auto group = read_owner_group(stream, p, links);
+            if (!group) return std::unexpected(std::move(group.error()));
+            if (*group) return {};
+        }
+        return apply(p);
+    });
 }
 
-// A record that brings the handle of another record read before it (of
-// another table or name) takes a new handle at once, with a notification,
-// before anything is filed under its handle: its extended data, extension
-// dictionary and reactors stay its own. A record of the same table and
-// name replaces the one before it and keeps the handle. Block records are
-// never renumbered here (blocks and entities name them by their handles);
-// a record that brings a block record's handle takes a new one.
+// The record of the table at that address and key that holds h gives it up:
+// it waits without a handle, with what it filed under h (see
+// waits_for_handle). Block records keep theirs.
+inline void give_up_handle(CadDocument& doc, const std::pair<const void*, std::string>& holder, Handle h) {
+    for_each_table(doc, [&](auto& table) {
+        using R = std::remove_cvref_t<decltype(*table.begin())>;
+        if constexpr (!std::is_same_v<R, BlockRecord>) {
+            if (&table != holder.first) return;
+            R* r = table.get_mut(holder.second);
+            if (!r || r->handle != h) return;
+            r->handle = Handle{};
+            doc.waiting_table_records.push_back({&table, holder.second, h, doc.take_filed_under(h)});
+        }
+    });
+}
+
+// Whether a record gives up the handle it brought: one that a record of
+// another table or name read before it holds does, and waits without a
+// handle for one given once the whole file is read (above every handle of
+// the file, so that it takes none a later record brings), when it is
+// said. A record of the same table and name replaces the one before it and
+// keeps the handle. A block record keeps it (blocks and entities name it):
+// the record read before gives it up instead.
 template <typename Record>
-DxfResult<void> take_own_handle(SectionReader& section, CadDocument& doc, const Table<Record>& table, Record& record) {
-    if (record.handle.is_null()) return {};
+bool waits_for_handle(SectionReader& section, CadDocument& doc, const Table<Record>& table, Record& record) {
+    if (record.handle.is_null()) return false;
     const std::pair<const void*, std::string> self{&table, table_key(record.name)};
     auto [it, first] = section.record_handles.try_emplace(record.handle, self);
-    if (first || it->second == self || std::is_same_v<Record, BlockRecord>) return {};
-    auto fresh = doc.allocate_handle();
-    if (!fresh) return std::unexpected(std::move(fresh.error()));
-    doc.notifications.notify_new_handle(handle_in_use_note("Table record", record.handle, *fresh));
-    record.handle = *fresh;
-    section.record_handles.try_emplace(*fresh, self);
+    if (first || it->second == self) return false;
+    if constexpr (std::is_same_v<Record, BlockRecord>) {
+        give_up_handle(doc, it->second, record.handle);
+        it->second = self;
+        return false;
+    } else {
+        record.handle = Handle{};
+        return true;
+    }
+}
+
+// Counts the record just stored under handle, raises the allocator past it
+// (a record read later without one must not get it) and files under it what
+// the file gave with it: its extension dictionary, reactors and the
+// extended data recorded while it was read. A record that waits for its
+// handle (read: the one it gave up) keeps that in the drawing's waiting
+// list.
+inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, const void* table,
+                                     std::string_view name, Handle handle, Handle read, RecordLinks&& links) {
+    add_saturating(section.records_read, 1);
+    auto xdata = read_recorded_xdata(section.stream);
+    if (!xdata) return std::unexpected(std::move(xdata.error()));
+    CadDocument::FiledData filed;
+    if (!xdata->empty()) filed.xdata = std::move(*xdata);
+    filed.extension_dictionary = links.xdictionary_handle;
+    if (!links.reactors.empty()) filed.reactors = std::move(links.reactors);
+    if (handle.is_null() && !read.is_null()) {
+        doc.waiting_table_records.push_back({table, table_key(name), read, std::move(filed)});
+        return {};
+    }
+    doc.claim_handle(handle);
+    if (!handle.is_null()) doc.file_under(handle, std::move(filed));
     return {};
 }
+
+// The tail that the table record readers share: the record gives up a
+// handle another record holds (waits_for_handle), goes into its table by
+// add (which gives its position), and what the file gave with it is filed
+// as its own.
+template <typename Record, typename Add>
+DxfResult<void> store_record(SectionReader& section, CadDocument& doc, Table<Record>& table, Record record,
+                             RecordLinks links, Add&& add) {
+    const Handle read = record.handle;
+    const bool waits = waits_for_handle(section, doc, table, record);
+    const std::string name = waits ? record.name : std::string();
+    section.placed = add(table, std::move(record));
+    return finish_record(section, doc, &table, name, waits ? Handle{} : read, read, std::move(links));
+}
+
+// The add of most tables: a record replaces the one of its name.
+inline constexpr auto add_or_replace = [](auto& table, auto record) { return table.add_or_replace(std::move(record)); };
 
 // Starts recording, reads one record with read (which also stores it) and
 // stops recording again when it fails.
@@ -214,6 +285,7 @@ DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Ha
             if (auto h = parse_handle_text(p.value)) {
                 table.set_handle(*h);
                 control = *h;
+                section.controls.emplace_back(&table, *h);
             }
             continue;
         }

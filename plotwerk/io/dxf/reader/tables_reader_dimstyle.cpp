@@ -83,7 +83,8 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
     bool flags_read = false;
     // Code 5 names an arrow block here; only 105 gives the record's handle,
     // so the extended data is kept under that one.
-    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         if (p.code >= 2 && p.code <= 372) {
             apply_dimstyle(d, p, flags_read);
         } else if (p.code == 1001 && p.value == "AcadAnnotative") {
@@ -96,10 +97,7 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
     if (!read) return read;
     if (d.dimtxsty_handle)
         if (const TextStyle* s = doc.text_styles.with_handle(*d.dimtxsty_handle)) d.text_style_name = s->name;
-    if (auto own = take_own_handle(section, doc, doc.dim_styles, d); !own) return own;
-    const Handle handle = d.handle;
-    section.placed = doc.dim_styles.add_or_replace(std::move(d));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.dim_styles, std::move(d), std::move(links), add_or_replace);
 }
 
 // ---- UCS and VIEW ----
@@ -121,7 +119,8 @@ struct ThreePoints {
 DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     Ucs u = Ucs::make("World");
     ThreePoints axes{10};
-    auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         if (axes.take(p)) return {};
         switch (p.code) {
         case 2: u.name = std::move(p.value); break;
@@ -142,10 +141,7 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     axes.points[0].apply(u.origin);
     axes.points[1].apply(u.x_axis);
     axes.points[2].apply(u.y_axis);
-    if (auto own = take_own_handle(section, doc, doc.ucss, u); !own) return own;
-    const Handle handle = u.handle;
-    section.placed = doc.ucss.add_or_replace(std::move(u));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.ucss, std::move(u), std::move(links), add_or_replace);
 }
 
 View view_defaults() {
@@ -194,7 +190,8 @@ void apply_view(View& v, DxfCodePair& p) {
 DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
     View v = view_defaults();
     ThreePoints placement{10}, ucs{110};
-    auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         if (!placement.take(p) && !ucs.take(p)) apply_view(v, p);
         return {};
     });
@@ -207,10 +204,7 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
     ucs.points[0].apply(v.ucs_origin);
     ucs.points[1].apply(v.ucs_x_axis);
     ucs.points[2].apply(v.ucs_y_axis);
-    if (auto own = take_own_handle(section, doc, doc.views, v); !own) return own;
-    const Handle handle = v.handle;
-    section.placed = doc.views.add_or_replace(std::move(v));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.views, std::move(v), std::move(links), add_or_replace);
 }
 
 }  // namespace

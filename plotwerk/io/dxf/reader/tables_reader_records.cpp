@@ -23,16 +23,14 @@ void set_bits(bool* fields, std::size_t count, std::uint8_t flags) {
 
 DxfResult<void> read_appid(SectionReader& section, CadDocument& doc) {
     AppId app = AppId::make("ACAD");
-    auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         if (p.code == 2) app.name = std::move(p.value);
         else if (p.code == 5) set_if(app.handle, record_handle(p));
         return {};
     });
     if (!read) return read;
-    if (auto own = take_own_handle(section, doc, doc.app_ids, app); !own) return own;
-    const Handle handle = app.handle;
-    section.placed = doc.app_ids.add_or_replace(std::move(app));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.app_ids, std::move(app), std::move(links), add_or_replace);
 }
 
 // ---- VPORT ----
@@ -117,15 +115,13 @@ void apply_vport(VPort& v, DxfCodePair& p) {
 
 DxfResult<void> read_vport(SectionReader& section, CadDocument& doc) {
     VPort v = vport_defaults();
-    auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         apply_vport(v, p);
         return {};
     });
     if (!read) return read;
-    if (auto own = take_own_handle(section, doc, doc.vports, v); !own) return own;
-    const Handle handle = v.handle;
-    section.placed = doc.vports.add_allow_duplicate(std::move(v));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.vports, std::move(v), std::move(links), [](auto& table, VPort record) { return table.add_allow_duplicate(std::move(record)); });
 }
 
 // ---- LTYPE ----
@@ -197,7 +193,8 @@ void apply_dash(std::vector<LineTypeElement>& elements, const DxfCodePair& p) {
 
 DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
     LineType t = LineType::make("Continuous");
-    auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
         case 2: t.name = std::move(p.value); break;
         case 3: t.description = std::move(p.value); break;
@@ -220,10 +217,7 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    if (auto own = take_own_handle(section, doc, doc.line_types, t); !own) return own;
-    const Handle handle = t.handle;
-    section.placed = doc.line_types.add_or_replace(std::move(t));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.line_types, std::move(t), std::move(links), add_or_replace);
 }
 
 // ---- STYLE ----
@@ -249,7 +243,8 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
     TextStyle s = TextStyle::make("Standard");
     s.font_file = "txt";
     s.font_flags = 34;
-    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+    RecordLinks links;
+    auto read = read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
         case 2: s.name = std::move(p.value); break;
         case 3: s.font_file = std::move(p.value); break;
@@ -280,11 +275,11 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    if (auto own = take_own_handle(section, doc, doc.text_styles, s); !own) return own;
-    const Handle handle = s.handle;
-    if (s.name.empty()) section.placed = doc.text_styles.add_allow_duplicate(std::move(s));
-    else section.placed = doc.text_styles.add_or_replace(std::move(s));
-    return finish_record(section, doc, handle);
+    return store_record(section, doc, doc.text_styles, std::move(s), std::move(links), [](auto& table, TextStyle record) {
+        // A style without a name (a shape file) is never replaced.
+        return record.name.empty() ? table.add_allow_duplicate(std::move(record))
+                                   : table.add_or_replace(std::move(record));
+    });
 }
 
 }  // namespace

@@ -1,0 +1,485 @@
+// Files as other programs write them: handles from 1 on, handles repeated,
+// owners missing or naming another record. Every record the file gives
+// comes back, each keeps its handle unless another record of the file holds
+// it, and each move is said once. A new drawing's own records make way for
+// the file's and take what names them along; the file's records are never
+// taken for them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "plotwerk/document_table_order.hpp"
+#include "plotwerk/io/dwg/r12_reader.hpp"
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using testing::dxf;
+using testing::section;
+
+std::vector<std::string> notes(const CadDocument& doc, NoteSubject subject) {
+    std::vector<std::string> out;
+    for (const Notification& n : doc.notifications.notifications())
+        if (n.subject == subject) out.push_back(n.message);
+    return out;
+}
+std::vector<std::string> new_handle_notes(const CadDocument& doc) { return notes(doc, NoteSubject::new_handle); }
+
+std::string line(std::string_view handle, std::string_view owner = {}, std::string_view space = {}) {
+    std::string out = dxf({{0, "LINE"}, {5, handle}});
+    if (!owner.empty()) out += dxf({{330, owner}});
+    out += dxf({{100, "AcDbEntity"}, {8, "0"}});
+    if (!space.empty()) out += dxf({{67, space}});
+    return out + dxf({{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}});
+}
+
+std::string file(const std::string& body, std::string_view version = "AC1032") {
+    return dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, version}, {0, "ENDSEC"}}) + body +
+           testing::kEof;
+}
+
+std::size_t model_space_size(const CadDocument& d) {
+    const BlockRecord* b = d.block_records.get("*Model_Space");
+    return b ? b->entity_handles.size() : 0;
+}
+
+bool names_an_object(const CadDocument& d, Handle h, std::string_view kind) {
+    const ObjectType* o = d.objects.find(h);
+    return o && o->dxf_name() == kind;
+}
+
+Handle owner_of(const CadDocument& d, Handle object) {
+    const ObjectType* o = d.objects.find(object);
+    return o ? o->owner_handle() : Handle{};
+}
+
+// The R12 keyboard case as a writer that numbers its entities from 1 writes
+// it: $HANDLING 1 and a handle for each entity of ENTITIES (not its vertices
+// and SEQENDs), with no block record table and no owners.
+std::string numbered_from_one(const std::string& text, std::size_t& numbered) {
+    std::istringstream in(text);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string code, value; std::getline(in, code) && std::getline(in, value);) {
+        while (!value.empty() && value.back() == '\r') value.pop_back();
+        const auto first = code.find_first_not_of(' ');
+        pairs.emplace_back(first == std::string::npos ? code : code.substr(first), value);
+    }
+    std::string out, in_section;
+    numbered = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [code, value] = pairs[i];
+        out += code + "\n" + value + "\n";
+        if (code == "2" && i > 0 && pairs[i - 1] == std::pair<std::string, std::string>{"0", "SECTION"}) {
+            in_section = value;
+            if (value == "HEADER") out += "9\n$HANDLING\n70\n1\n";
+        }
+        if (code == "0" && in_section == "ENTITIES" && value != "SECTION" && value != "ENDSEC" && value != "VERTEX" &&
+            value != "SEQEND" && value != "EOF")
+            out += fmt::format("5\n{:X}\n", ++numbered);
+    }
+    return out;
+}
+
+TEST(ReadPlaces, AnR12DrawingWithHandlesFromOneKeepsEveryEntity) {
+    const auto input = std::filesystem::path(SKELVANE_CORPUS_DIR) / "dxf" / "keyboard-case-ac1009.dxf";
+    if (!std::filesystem::exists(input)) GTEST_SKIP() << "corpus not present";
+    std::ifstream in(input, std::ios::binary);
+    std::size_t numbered = 0;
+    const std::string text = numbered_from_one(std::string(std::istreambuf_iterator<char>(in), {}), numbered);
+    ASSERT_EQ(numbered, 164u);
+    const CadDocument read = testing::read_dxf_text(text);
+    EXPECT_EQ(new_handle_notes(read), std::vector<std::string>{});
+    const auto bytes = dwg_writer::write_to_vec(read);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto dwg = r12::read_document(*bytes);
+    ASSERT_TRUE(dwg) << dwg.error().to_string();
+    const CadDocument& back = *dwg;
+    EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+    ASSERT_EQ(model_space_size(back), 164u);
+    const Handle model = back.block_records.get("*Model_Space")->handle;
+    for (std::uint64_t h = 1; h <= 164; ++h) {
+        const EntityType* e = back.get_entity(Handle(h));
+        ASSERT_NE(e, nullptr) << h;
+        EXPECT_EQ(e->common().owner_handle, model) << h;
+    }
+}
+
+// One record of the file at each handle a new drawing gives its own records
+// (controls 1 to B, the root dictionary C, the standard records and
+// dictionaries from 10): a line, an xrecord and a line type. The record
+// keeps the handle through DWG, nothing is said, and the file's root
+// dictionary names the xrecord.
+TEST(ReadPlaces, ARecordAtANewDrawingsHandleKeepsIt) {
+    std::vector<std::uint64_t> handles;
+    for (std::uint64_t h = 1; h <= 0x30; ++h)
+        if (h != 4 && (h <= 0xC || h >= 0x10)) handles.push_back(h);
+    enum class Kind { Line, XRecord, LineType };
+    for (const Kind kind : {Kind::Line, Kind::XRecord, Kind::LineType})
+        for (const std::uint64_t value : handles) {
+            const std::string h = fmt::format("{:X}", value);
+            SCOPED_TRACE(fmt::format("{} at {}", static_cast<int>(kind), h));
+            const std::string xrecord = kind == Kind::XRecord ? h : "401";
+            std::string tables = dxf({{0, "TABLE"}, {2, "LTYPE"}, {5, "500"}, {70, "1"}});
+            if (kind == Kind::LineType)
+                tables += dxf({{0, "LTYPE"}, {5, h}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                               {2, "DASHED"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "0"}, {40, "0"}});
+            tables += dxf({{0, "ENDTAB"}});
+            const std::string body =
+                section("TABLES", tables) + section("ENTITIES", line(kind == Kind::Line ? h : "300")) +
+                section("OBJECTS", dxf({{0, "DICTIONARY"}, {5, "400"}, {330, "0"}, {100, "AcDbDictionary"},
+                                        {3, "NOTE"}, {350, xrecord}, {0, "XRECORD"}, {5, xrecord}, {330, "400"},
+                                        {100, "AcDbXrecord"}, {1, "kept"}}));
+            const CadDocument read = testing::read_dxf_text(file(body));
+            EXPECT_EQ(new_handle_notes(read), std::vector<std::string>{});
+            const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+            EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+            EXPECT_EQ(model_space_size(back), 1u);
+            switch (kind) {
+            case Kind::Line: EXPECT_NE(back.get_entity(Handle(value)), nullptr); break;
+            case Kind::XRecord: EXPECT_TRUE(names_an_object(back, Handle(value), "XRECORD")); break;
+            case Kind::LineType: {
+                const LineType* t = back.line_types.get("DASHED");
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->handle, Handle(value));
+                break;
+            }
+            }
+            const ObjectType* root = back.objects.find(back.header.named_objects_dictionary);
+            ASSERT_NE(root, nullptr);
+            const std::optional<Handle> note = root->get_if<Dictionary>()->get("NOTE");
+            ASSERT_TRUE(note);
+            EXPECT_TRUE(names_an_object(back, *note, "XRECORD"));
+            EXPECT_EQ(owner_of(back, *note), back.header.named_objects_dictionary);
+        }
+}
+
+// A record of the file in a default's place under the default's handle is
+// the file's: when a line holds the handle too, one of the two moves, said
+// once, and what named the record names it still.
+TEST(ReadPlaces, AFilesRecordIsNeverTakenForADefault) {
+    const std::string layers =
+        dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {102, "{ACAD_XDICTIONARY"}, {360, "402"}, {102, "}"}, {70, "1"},
+             {0, "LAYER"}, {5, "10"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "0"},
+             {70, "0"}, {62, "7"}, {6, "Continuous"}, {0, "ENDTAB"}});
+    // The root C owns a group dictionary and the layer table's extension
+    // dictionary 402; a material 403 has the extension dictionary 26 (the
+    // material dictionary's handle in a new drawing), which holds 404.
+    const std::string objects = section(
+        "OBJECTS",
+        dxf({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_GROUP"}, {350, "405"},
+             {3, "ACAD_MATERIAL"}, {350, "406"}, {0, "DICTIONARY"}, {5, "405"}, {330, "C"}, {100, "AcDbDictionary"},
+             {0, "DICTIONARY"}, {5, "406"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "M"}, {350, "403"},
+             {0, "DICTIONARY"}, {5, "402"}, {330, "2"}, {100, "AcDbDictionary"}, {0, "MATERIAL"}, {5, "403"},
+             {102, "{ACAD_XDICTIONARY"}, {360, "26"}, {102, "}"}, {330, "406"}, {100, "AcDbMaterial"}, {1, "M"},
+             {0, "DICTIONARY"}, {5, "26"}, {330, "403"}, {100, "AcDbDictionary"}, {3, "X"}, {350, "404"},
+             {0, "XRECORD"}, {5, "404"}, {330, "26"}, {100, "AcDbXrecord"}, {1, "kept"}}));
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* what;
+        // The handle the moved record has after the read.
+        std::function<Handle(const CadDocument&)> moved;
+        std::function<void(const CadDocument&, Handle)> check;
+    };
+    const Case cases[] = {
+        {"root dictionary", "C", "Object",
+         [](const CadDocument& d) { return d.header.named_objects_dictionary; },
+         [](const CadDocument& d, Handle root) {
+             EXPECT_TRUE(names_an_object(d, root, "DICTIONARY"));
+             EXPECT_EQ(owner_of(d, Handle(0x405)), root);
+             EXPECT_EQ(owner_of(d, Handle(0x406)), root);
+         }},
+        {"material's extension dictionary", "26", "Object",
+         [](const CadDocument& d) { return d.extension_dictionary_handle(Handle(0x403)).value_or(Handle{}); },
+         [](const CadDocument& d, Handle x) {
+             EXPECT_TRUE(names_an_object(d, x, "DICTIONARY"));
+             EXPECT_EQ(owner_of(d, x), Handle(0x403));
+             EXPECT_EQ(owner_of(d, Handle(0x404)), x);
+         }},
+        {"layer 0", "10", "Entity",
+         [](const CadDocument& d) { return d.entities.empty() ? Handle{} : d.entities.back()->handle(); },
+         [](const CadDocument& d, Handle) { EXPECT_EQ(d.layers.get("0")->handle, Handle(0x10)); }},
+        {"layer table", "2", "Table control", [](const CadDocument& d) { return d.layers.handle(); },
+         [](const CadDocument& d, Handle control) {
+             EXPECT_EQ(d.header.layers_control, control);
+             EXPECT_EQ(d.extension_dictionary_handle(control), std::optional<Handle>(Handle(0x402)));
+             EXPECT_EQ(owner_of(d, Handle(0x402)), control);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CadDocument read =
+            testing::read_dxf_text(file(section("TABLES", layers) + section("ENTITIES", line(c.line)) + objects));
+        const Handle moved = c.moved(read);
+        const Handle old(std::stoull(c.line, nullptr, 16));
+        EXPECT_NE(moved, old);
+        EXPECT_EQ(new_handle_notes(read), std::vector<std::string>{handle_in_use_note(c.what, old, moved)});
+        c.check(read, moved);
+        EXPECT_EQ(model_space_size(read), 1u);
+        const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+        EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+        c.check(back, c.moved(back));
+    }
+}
+
+// Only the records that repeat a handle move, and above every handle of the
+// file: the unique ones read after them keep theirs.
+TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> said;
+        std::function<void(const CadDocument&)> check;
+    };
+    const std::string line_type = dxf({{0, "TABLE"}, {2, "LTYPE"}, {5, "5"}, {70, "1"}, {0, "LTYPE"}, {5, "60"},
+                                       {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                                       {2, "DASHED"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "0"}, {40, "0"},
+                                       {0, "ENDTAB"}});
+    const std::string layer = dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "60"},
+                                   {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "WALLS"},
+                                   {70, "0"}, {62, "1"}, {6, "DASHED"}, {0, "ENDTAB"}});
+    const Case cases[] = {
+        {"lines 70, 70, 71", section("ENTITIES", line("70") + line("70") + line("71")),
+         {handle_in_use_note("Entity", Handle(0x70), Handle(0x72))},
+         [](const CadDocument& d) {
+             EXPECT_NE(d.get_entity(Handle(0x70)), nullptr);
+             EXPECT_NE(d.get_entity(Handle(0x71)), nullptr);
+             EXPECT_NE(d.get_entity(Handle(0x72)), nullptr);
+         }},
+        {"layer at a line type's handle", section("TABLES", line_type + layer) + section("ENTITIES", line("61")),
+         {handle_in_use_note("Table record", Handle(0x60), Handle(0x62))},
+         [](const CadDocument& d) {
+             EXPECT_EQ(d.line_types.get("DASHED")->handle, Handle(0x60));
+             EXPECT_EQ(d.layers.get("WALLS")->handle, Handle(0x62));
+             EXPECT_NE(d.get_entity(Handle(0x61)), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CadDocument read = testing::read_dxf_text(file(c.body, "AC1015"));
+        EXPECT_EQ(new_handle_notes(read), c.said);
+        c.check(read);
+        const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+        EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+        c.check(back);
+    }
+}
+
+std::string block(std::string_view begin, std::string_view name, std::string_view end, std::string_view owner) {
+    return dxf({{0, "BLOCK"}, {5, begin}, {330, owner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"},
+                {2, name}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, name}, {1, ""}, {0, "ENDBLK"}, {5, end},
+                {330, owner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}});
+}
+
+std::string block_record(std::string_view handle, std::string_view name) {
+    return dxf({{0, "BLOCK_RECORD"}, {5, handle}, {330, "1"}, {100, "AcDbSymbolTableRecord"},
+                {100, "AcDbBlockTableRecord"}, {2, name}});
+}
+
+// An empty viewport table leaves a new drawing's active viewport at 20 in
+// the file read; a block begin or end of the file at 20 keeps it through
+// DWG, and nothing is said, as the DWG read makes way by the same rule.
+TEST(ReadPlaces, TheDwgReadMakesWayForTheFilesBlocks) {
+    struct Case {
+        const char* name;
+        std::string blocks;
+        const char* space;
+        bool begin;
+    };
+    const Case cases[] = {
+        {"model space begin", block("20", "*Model_Space", "1E", "1F") + block("1C", "*Paper_Space", "1D", "1B"),
+         "*Model_Space", true},
+        {"model space end", block("1E", "*Model_Space", "20", "1F") + block("1C", "*Paper_Space", "1D", "1B"),
+         "*Model_Space", false},
+        {"paper space begin", block("1E", "*Model_Space", "1D", "1F") + block("20", "*Paper_Space", "1C", "1B"),
+         "*Paper_Space", true},
+    };
+    const std::string tables =
+        section("TABLES", dxf({{0, "TABLE"}, {2, "VPORT"}, {5, "8"}, {70, "0"}, {0, "ENDTAB"}, {0, "TABLE"},
+                               {2, "BLOCK_RECORD"}, {5, "1"}, {70, "2"}}) +
+                              block_record("1F", "*Model_Space") + block_record("1B", "*Paper_Space") +
+                              dxf({{0, "ENDTAB"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CadDocument read = testing::read_dxf_text(
+            file(tables + section("BLOCKS", c.blocks) + section("ENTITIES", line("40", "1F")), "AC1015"));
+        const CadDocument dwg = testing::via_dwg(read);
+        EXPECT_EQ(new_handle_notes(dwg), std::vector<std::string>{});
+        const CadDocument back = testing::via_dxf(dwg);
+        EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+        for (const CadDocument* d : {&dwg, &back}) {
+            const BlockRecord* b = d->block_records.get(c.space);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(c.begin ? b->block_entity_handle : b->block_end_handle, Handle(0x20));
+            EXPECT_EQ(model_space_size(*d), 1u);
+        }
+    }
+}
+
+// One record of a table with the handle 84, its extended data "data of
+// NAME" and its extension dictionary.
+struct TableKind {
+    const char* table;
+    const char* record;
+    const char* subclass;
+    const char* name;
+    std::vector<std::pair<int, std::string_view>> fields;
+};
+
+const TableKind kKinds[] = {
+    {"LTYPE", "LTYPE", "AcDbLinetypeTableRecord", "DASHED", {{70, "0"}, {3, ""}, {72, "65"}, {73, "0"}, {40, "0"}}},
+    {"LAYER", "LAYER", "AcDbLayerTableRecord", "WALLS", {{70, "0"}, {62, "1"}, {6, "Continuous"}}},
+    {"STYLE", "STYLE", "AcDbTextStyleTableRecord", "ROMANS",
+     {{70, "0"}, {40, "0"}, {41, "1"}, {50, "0"}, {71, "0"}, {42, "2.5"}, {3, "romans.shx"}, {4, ""}}},
+    {"DIMSTYLE", "DIMSTYLE", "AcDbDimStyleTableRecord", "DIMS", {{70, "0"}}},
+    {"VIEW", "VIEW", "AcDbViewTableRecord", "FRONT", {{70, "0"}, {40, "10"}, {10, "0"}, {20, "0"}, {41, "10"}}},
+    {"UCS", "UCS", "AcDbUCSTableRecord", "TILTED", {{70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},
+                                                   {31, "0"}, {12, "0"}, {22, "1"}, {32, "0"}}},
+    {"APPID", "APPID", "AcDbRegAppTableRecord", "MYAPP", {{70, "0"}}},
+    {"BLOCK_RECORD", "BLOCK_RECORD", "AcDbBlockTableRecord", "B1", {}},
+};
+
+std::string table_with(const TableKind& k, std::string_view dictionary) {
+    std::string out = dxf({{0, "TABLE"}, {2, k.table}, {5, fmt::format("{:X}", 0x600 + (&k - kKinds))},
+                           {70, "1"}, {0, k.record}});
+    out += dxf({{std::string_view(k.record) == "DIMSTYLE" ? 105 : 5, "84"}, {102, "{ACAD_XDICTIONARY"},
+                {360, dictionary}, {102, "}"}, {100, "AcDbSymbolTableRecord"}, {100, k.subclass}, {2, k.name}});
+    for (const auto& [code, value] : k.fields) out += dxf({{code, value}});
+    const std::string data = fmt::format("data of {}", k.name);
+    out += dxf({{1001, "ACAD"}, {1000, data}});
+    return out + dxf({{0, "ENDTAB"}});
+}
+
+// The record of the kind in the drawing, with its handle.
+Handle handle_of(const CadDocument& d, const TableKind& k) {
+    Handle h;
+    for_each_table(d, [&](const auto& table) {
+        for (const auto& r : table)
+            if (r.name == k.name) h = r.handle;
+    });
+    return h;
+}
+
+// Two records of two tables with one handle, each with extended data and
+// an extension dictionary, the tables in either order: through DWG each
+// keeps its own.
+TEST(ReadPlaces, WhatIsFiledUnderAHandleFollowsItsRecordForEveryTable) {
+    for (const TableKind& first : kKinds)
+        for (const TableKind& second : kKinds) {
+            if (&first == &second) continue;
+            SCOPED_TRACE(fmt::format("{} then {}", first.table, second.table));
+            std::string blocks;
+            for (const TableKind* k : {&first, &second})
+                if (std::string_view(k->table) == "BLOCK_RECORD") blocks = section("BLOCKS", block("700", "B1", "701", "84"));
+            const std::string body =
+                section("TABLES", table_with(first, "90") + table_with(second, "92")) + blocks +
+                section("OBJECTS", dxf({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                        {0, "DICTIONARY"}, {5, "90"}, {330, "84"}, {100, "AcDbDictionary"},
+                                        {0, "DICTIONARY"}, {5, "92"}, {330, "84"}, {100, "AcDbDictionary"}}));
+            const CadDocument read = testing::read_dxf_text(file(body, "AC1015"));
+            EXPECT_EQ(new_handle_notes(read).size(), 1u);
+            const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+            for (const CadDocument* d : {&read, &back}) {
+                for (const auto& [k, dictionary] : {std::pair{&first, Handle(0x90)}, std::pair{&second, Handle(0x92)}}) {
+                    SCOPED_TRACE(k->name);
+                    const Handle h = handle_of(*d, *k);
+                    ASSERT_FALSE(h.is_null());
+                    EXPECT_EQ(d->extension_dictionary_handle(h), std::optional<Handle>(dictionary));
+                    EXPECT_EQ(owner_of(*d, dictionary), h);
+                    auto x = d->object_xdata.find(h);
+                    ASSERT_NE(x, d->object_xdata.end());
+                    const ExtendedDataRecord* acad = x->second.get_record("ACAD");
+                    ASSERT_NE(acad, nullptr);
+                    ASSERT_FALSE(acad->values.empty());
+                    EXPECT_EQ(acad->values[0].as_text(), std::optional<std::string_view>(fmt::format("data of {}", k->name)));
+                }
+            }
+        }
+}
+
+// The section decides where an entity goes: ENTITIES holds model space (or
+// paper space for 67 1), a block its own entities. An owner that names
+// another record is mended, and said once per owner named, by count.
+TEST(ReadPlaces, AnOwnerThatDisagreesWithTheSectionIsMended) {
+    const std::string tables = section(
+        "TABLES", dxf({{0, "TABLE"}, {2, "BLOCK_RECORD"}, {5, "1"}, {70, "3"}}) + block_record("1F", "*Model_Space") +
+                      block_record("1B", "*Paper_Space") + block_record("50", "B1") + dxf({{0, "ENDTAB"}}));
+    struct Case {
+        const char* name;
+        std::string entities;   // in ENTITIES
+        std::string in_block;   // in block B1
+        std::vector<std::string> said;
+        std::size_t model, paper, b1;
+        bool tables_last = false;  // TABLES after BLOCKS and ENTITIES
+    };
+    const Case cases[] = {
+        {"owners name nothing", line("100") + line("101", {}, "1"), line("102"), {}, 1, 1, 1},
+        {"owners agree", line("100", "1F") + line("101", "1B", "1"), line("102", "50"), {}, 1, 1, 1},
+        {"owners agree, tables last", line("100", "1F") + line("101", "1B", "1"), line("102", "50"), {}, 1, 1, 1,
+         true},
+        {"another block in ENTITIES", line("100", "50") + line("101", "50"), {},
+         {"Owner 50 of 2 entities in ENTITIES mended to *Model_Space"}, 2, 0, 0},
+        {"paper space without 67", line("100", "1B"), {}, {"Owner 1B of 1 entity in ENTITIES mended to *Model_Space"}, 1,
+         0, 0},
+        {"model space in a block", {}, line("102", "1F"), {"Owner 1F of 1 entity in BLOCKS mended to B1"}, 0, 0, 1},
+        {"a handle no record holds", line("100", "999"), {}, {"Owner 999 of 1 entity in ENTITIES mended to *Model_Space"},
+         1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string blocks = section(
+            "BLOCKS", block("20", "*Model_Space", "21", "1F") + block("22", "*Paper_Space", "23", "1B") +
+                          block("24", "B1", "25", "50").insert(block("24", "B1", "25", "50").find("0\nENDBLK"), c.in_block));
+        const std::string entities = section("ENTITIES", c.entities);
+        const CadDocument read = testing::read_dxf_text(
+            file(c.tables_last ? blocks + entities + tables : tables + blocks + entities, "AC1015"));
+        EXPECT_EQ(notes(read, NoteSubject::mended), c.said);
+        for (const CadDocument* d : {&read}) {
+            for (const auto& [name, count] : {std::pair{"*Model_Space", c.model}, std::pair{"*Paper_Space", c.paper},
+                                              std::pair{"B1", c.b1}}) {
+                const BlockRecord* b = d->block_records.get(name);
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->entity_handles.size(), count) << name;
+                for (Handle h : b->entity_handles) EXPECT_EQ(d->get_entity(h)->common().owner_handle, b->handle);
+            }
+        }
+    }
+}
+
+// northstar with 236 entities of ENTITIES naming the anonymous block *D1 as
+// their owner: all 1,653 stay in model space, and that is said once.
+TEST(ReadPlaces, CorpusEntitiesNamingABlockStayInModelSpace) {
+    const auto input = std::filesystem::path(SKELVANE_CORPUS_DIR) / "dxf" / "northstar-ac1015.dxf";
+    if (!std::filesystem::exists(input)) GTEST_SKIP() << "corpus not present";
+    std::ifstream in(input, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::size_t entities = text.find("ENTITIES");
+    ASSERT_NE(entities, std::string::npos);
+    std::size_t changed = 0;
+    const std::string_view model = "\n330\n1B\n";
+    for (std::size_t at = text.find(model, entities); at != std::string::npos && changed < 236;
+         at = text.find(model, at + 1)) {
+        text.replace(at, model.size(), "\n330\n225\n");
+        ++changed;
+    }
+    ASSERT_EQ(changed, 236u);
+    const CadDocument read = testing::read_dxf_text(text);
+    EXPECT_EQ(notes(read, NoteSubject::mended),
+              std::vector<std::string>{"Owner 225 of 236 entities in ENTITIES mended to *Model_Space"});
+    EXPECT_EQ(model_space_size(read), 1653u);
+    const CadDocument dwg = testing::via_dwg(read);
+    EXPECT_EQ(model_space_size(dwg), 1653u);
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
