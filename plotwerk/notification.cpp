@@ -23,6 +23,7 @@ void NotificationCollection::notify(std::uint8_t kind, std::string message, Note
     if (items_.size() >= kMaxNotifications) {
         dropped_ = saturating_add(dropped_, 1);
         if (kind == kNotificationError) dropped_errors_ = saturating_add(dropped_errors_, 1);
+        if (subject != NoteSubject::reading) dropped_told_ = saturating_add(dropped_told_, 1);
         return;
     }
     items_.push_back({truncate_message(std::move(message)), kind, subject});
@@ -32,8 +33,9 @@ void NotificationCollection::extend(NotificationCollection&& other) {
     for (auto& n : other.items_) notify(n.kind, std::move(n.message), n.subject);
     dropped_ = saturating_add(dropped_, other.dropped_);
     dropped_errors_ = saturating_add(dropped_errors_, other.dropped_errors_);
+    dropped_told_ = saturating_add(dropped_told_, other.dropped_told_);
     other.items_.clear();
-    other.dropped_ = other.dropped_errors_ = 0;
+    other.dropped_ = other.dropped_errors_ = other.dropped_told_ = 0;
 }
 
 std::uint64_t NotificationCollection::error_count() const noexcept {

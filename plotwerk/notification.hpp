@@ -40,13 +40,16 @@ public:
     void notify_new_handle(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::new_handle); }
     // An information note of what the read mended or left out.
     void notify_mended(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::mended); }
-    // Takes every notification of other through notify, then adds its two
+    // Takes every notification of other through notify, then adds its
     // dropped counters (saturating).
     void extend(NotificationCollection&& other);
 
     const std::vector<Notification>& notifications() const noexcept { return items_; }
     std::uint64_t dropped() const noexcept { return dropped_; }
     std::uint64_t dropped_errors() const noexcept { return dropped_errors_; }
+    // Of the dropped ones, those a user is told of (any subject but
+    // reading), so that a caller passing those on can count the rest.
+    std::uint64_t dropped_told() const noexcept { return dropped_told_; }
     std::size_t size() const noexcept { return items_.size(); }
     bool empty() const noexcept { return items_.empty(); }
     // Kept kind-3 notifications plus dropped ones, saturating.
@@ -62,6 +65,7 @@ private:
     std::vector<Notification> items_;
     std::uint64_t dropped_ = 0;
     std::uint64_t dropped_errors_ = 0;
+    std::uint64_t dropped_told_ = 0;
 };
 
 // A message cut to its first 2000 Unicode scalar values followed by

@@ -218,6 +218,12 @@ void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) 
         const std::string line = n.message + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
+    // Past the collection's bound the notes are only counted: say how many
+    // went unlisted rather than let the list end as if it were whole.
+    if (const std::uint64_t rest = only_told ? notes.dropped_told() : notes.dropped(); rest > 0) {
+        const std::string line = fmt::format("{} more notes like these are not listed\n", rest);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
 }
 
 std::string_view release(std::string_view v) {

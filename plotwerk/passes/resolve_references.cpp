@@ -733,6 +733,19 @@ void settle_ownership(CadDocument& doc) {
         w.paper_space = space;
     }
 
+    // An extension dictionary read without an owner (a file that writes no
+    // 330 at all) belongs to the record whose dictionary it is; a DWG has no
+    // place for a dictionary without one. Where two records name it, the
+    // first in handle order takes it.
+    std::vector<std::pair<Handle, Handle>> named;  // (record, dictionary)
+    for (const auto& [record, dictionary] : doc.extension_dictionaries) named.emplace_back(record, dictionary);
+    for (const SharedEntity& e : doc.entities)
+        if (const std::optional<Handle>& x = e->common().xdictionary_handle()) named.emplace_back(e->common().handle, *x);
+    std::ranges::sort(named);
+    for (const auto& [record, dictionary] : named)
+        if (ObjectType* o = record.is_null() ? nullptr : doc.objects.find_mut(dictionary))
+            if (Dictionary* d = o->get_if_mut<Dictionary>(); d && d->owner_handle.is_null()) d->owner_handle = record;
+
     HandleHashMap<std::string> paths;
     for (const auto& [key, object] : doc.objects)
         if (const ImageDefinition* d = object.get_if<ImageDefinition>(); d && !d->file_name.empty())

@@ -11,10 +11,16 @@ TEST(Notifications, LimitAndDroppedCounters) {
     for (int i = 0; i < 1000; ++i) c.notify(kNotificationInfo, "n");
     c.notify(kNotificationError, "lost error");
     c.notify(kNotificationInfo, "lost info");
+    c.notify_new_handle("lost move");
+    c.notify_mended("lost mend");
     EXPECT_EQ(c.size(), 1000u);
-    EXPECT_EQ(c.dropped(), 2u);
+    EXPECT_EQ(c.dropped(), 4u);
     EXPECT_EQ(c.dropped_errors(), 1u);
+    EXPECT_EQ(c.dropped_told(), 2u);
     EXPECT_EQ(c.error_count(), 1u);
+    NotificationCollection d;
+    d.extend(std::move(c));
+    EXPECT_EQ(d.dropped_told(), 2u);
 }
 
 TEST(Notifications, MessageCutCountsCharacters) {

@@ -152,6 +152,19 @@ TEST(ToDwg, SaysWhichTableRecordTakesANewHandle) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// More records moved than the notes can hold: the lines past the bound
+// are counted in one last line, so the list never ends as if it were whole.
+TEST(ToDwg, CountsTheMovesItCannotList) {
+    std::string lines;
+    for (int i = 0; i < 1100; ++i) lines += "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n";
+    const ToDwgRun run = to_dwg_with("many-moves", lines);
+    ASSERT_TRUE(run.result) << run.result.error();
+    const std::size_t listed = std::count(run.err.begin(), run.err.end(), '\n') - 1;
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(last, fmt::format("{} more notes like these are not listed\n", 1100 - listed));
+    EXPECT_GE(listed, 990u);
+}
+
 // Entities of ENTITIES whose owner names another block stay in model space,
 // and the mended owner is one line on standard error.
 TEST(ToDwg, SaysTheOwnersItMends) {

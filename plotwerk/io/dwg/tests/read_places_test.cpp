@@ -481,5 +481,24 @@ TEST(ReadPlaces, CorpusEntitiesNamingABlockStayInModelSpace) {
     EXPECT_EQ(model_space_size(dwg), 1653u);
 }
 
+// A file that writes no owners at all: an extension dictionary belongs to
+// the record that names it, in the read and through DWG.
+TEST(ReadPlaces, AnExtensionDictionaryWithoutAnOwnerBelongsToItsRecord) {
+    const std::string tables = section(
+        "TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {5, "20"}, {102, "{ACAD_XDICTIONARY"},
+                       {360, "30"}, {102, "}"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"},
+                       {2, "L"}, {70, "0"}, {62, "7"}, {6, "Continuous"}, {0, "ENDTAB"}}));
+    std::string entity = line("40");
+    entity.insert(entity.find("100\nAcDbEntity"), dxf({{102, "{ACAD_XDICTIONARY"}, {360, "41"}, {102, "}"}}));
+    const std::string objects =
+        section("OBJECTS", dxf({{0, "DICTIONARY"}, {5, "C"}, {100, "AcDbDictionary"}, {0, "DICTIONARY"}, {5, "30"},
+                                {100, "AcDbDictionary"}, {0, "DICTIONARY"}, {5, "41"}, {100, "AcDbDictionary"}}));
+    const CadDocument read = testing::read_dxf_text(file(tables + section("ENTITIES", entity) + objects));
+    for (const CadDocument& d : {read, testing::via_dwg(read)}) {
+        EXPECT_EQ(owner_of(d, Handle(0x30)), Handle(0x20));
+        EXPECT_EQ(owner_of(d, Handle(0x41)), Handle(0x40));
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg
