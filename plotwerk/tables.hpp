@@ -31,7 +31,7 @@ struct Layer {
     bool locked = false;                  // 70 bit 4
     bool frozen_in_new_viewports = false; // 70 bit 2
     bool off = false;                     // sign of 62
-    bool xref_dependent = false;          // 70 bit 16
+    bool xref_dependent = false, xref_resolved = false, referenced = false;  // 70 bits 16, 32, 64
     bool plotting = true;                 // 290
 
     static Layer make(std::string name) {
@@ -62,8 +62,7 @@ struct LineTypeElement {
 struct LineType {
     std::string name;
     Handle handle{};
-    bool xref_dependent = false;  // 70 bit 16
-    bool referenced = false;      // 70 bit 64
+    bool xref_dependent = false, xref_resolved = false, referenced = false;  // 70 bits 16, 32, 64
     std::string description;
     char alignment = 'A';  // 72 = 65
     double pattern_length = 0;
@@ -83,7 +82,7 @@ struct TextStyle {
     Handle handle{};
     bool is_shape_file = false;
     bool is_vertical = false;
-    bool xref_dependent = false;
+    bool xref_dependent = false, xref_resolved = false, referenced = false;  // 70 bits 16, 32, 64
     double fixed_height = 0;
     double width_factor = 1.0;
     double oblique_angle = 0;  // radians
@@ -126,6 +125,7 @@ struct BlockRecord {
     bool is_overlay = false;                 // flag 8
     bool xref_dependent = false;             // flag 16
     bool xref_resolved = false;              // flag 32
+    bool referenced = false;                 // flag 64, of an external reference
 
     static BlockRecord make(std::string name) {
         BlockRecord b;
@@ -245,7 +245,7 @@ struct DimStyle {
 struct AppId {
     std::string name;
     Handle handle{};
-    std::int16_t flags = 0;
+    bool xref_dependent = false, xref_resolved = false, referenced = false;  // 70 bits 16, 32, 64
     static AppId make(std::string name) {
         AppId a;
         a.name = std::move(name);

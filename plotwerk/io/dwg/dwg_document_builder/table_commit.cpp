@@ -127,13 +127,18 @@ T named_record(const ParsedEntry& e, const D& d) {
     return t;
 }
 
-// The same with the two external-reference flags, for the records that
-// keep them as fields of their own. The record's first flag bit is not the
-// DXF "referenced" bit and stays in the file.
+// The two external-reference flags a record's head holds. The record's
+// first flag bit is not the DXF "referenced" bit and stays in the file.
+template <typename T, typename D>
+void keep_xref_state(T& t, const D& d) {
+    t.xref_dependent = d.xref_dependent, t.xref_resolved = d.xref_resolved;
+}
+
+// A named record with its external-reference flags.
 template <typename T, typename D>
 T flagged_record(const ParsedEntry& e, const D& d) {
     T t = named_record<T>(e, d);
-    t.xref_dependent = d.xref_dependent, t.xref_resolved = d.xref_resolved;
+    keep_xref_state(t, d);
     return t;
 }
 
@@ -143,7 +148,7 @@ Color as_index_color(Color c) {
 
 Layer make_layer(BuildState& s, const ParsedEntry& e, const tables::LayerData& d, std::optional<Handle> transparency_app,
                  std::optional<Handle> standard_app) {
-    Layer l = named_record<Layer>(e, d);
+    Layer l = flagged_record<Layer>(e, d);
     const std::string* line_type = HandleMaps::find(s.names.line_types, d.line_type);
     l.line_type = line_type ? *line_type : "Continuous";
     l.color = d.color;
@@ -156,7 +161,6 @@ Layer make_layer(BuildState& s, const ParsedEntry& e, const tables::LayerData& d
     l.off = !d.on;
     l.frozen_in_new_viewports = d.frozen_in_new_viewports;
     l.locked = d.locked;
-    l.xref_dependent = d.xref_dependent;
     l.plotting = d.plot;
     l.transparency = layer_transparency(xdata_block(s.doc, e.handle, transparency_app));
     l.description = layer_description(xdata_block(s.doc, e.handle, standard_app), s.r2007_strings());
@@ -164,13 +168,11 @@ Layer make_layer(BuildState& s, const ParsedEntry& e, const tables::LayerData& d
 }
 
 BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables::BlockHeaderData& d) {
-    BlockRecord b = named_record<BlockRecord>(e, d);
+    BlockRecord b = flagged_record<BlockRecord>(e, d);
     b.anonymous = d.anonymous;
     b.has_attribute_definitions = d.has_attributes;
     b.is_xref = d.is_xref;
     b.is_overlay = d.is_xref_overlay;
-    b.xref_dependent = d.xref_dependent;
-    b.xref_resolved = d.xref_resolved;
     b.explodable = d.explodable.value_or(true);
     b.insertion_units = d.insert_units.value_or(0);
     b.scale_uniformly = d.block_scaling.value_or(0) != 0;
@@ -190,10 +192,9 @@ BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables:
 }
 
 TextStyle make_text_style(const ParsedEntry& e, const tables::TextStyleData& d) {
-    TextStyle t = named_record<TextStyle>(e, d);
+    TextStyle t = flagged_record<TextStyle>(e, d);
     t.is_shape_file = d.shape_file;
     t.is_vertical = d.vertical;
-    t.xref_dependent = d.xref_dependent;
     t.fixed_height = d.fixed_height;
     t.width_factor = d.width_factor;
     t.oblique_angle = d.oblique_angle;
@@ -210,7 +211,7 @@ TextStyle make_text_style(const ParsedEntry& e, const tables::TextStyleData& d) 
 LineType make_line_type(const ParsedEntry& e, const tables::LinetypeData& d) {
     LineType t = LineType::make(d.name, d.description);
     t.handle = e.handle;
-    t.xref_dependent = d.xref_dependent;
+    keep_xref_state(t, d);
     t.pattern_length = d.pattern_length;
     t.alignment = 'A';
     for (std::size_t i = 0; i < d.segments.size(); ++i) {
@@ -362,7 +363,7 @@ void commit_table_records(BuildState& s) {
                     }
                     doc.vports.add_allow_duplicate(make_vport(e, d));
                 } else if constexpr (std::is_same_v<T, AppIdData>) {
-                    replace_record(doc.app_ids, named_record<AppId>(e, d));
+                    replace_record(doc.app_ids, flagged_record<AppId>(e, d));
                 } else if constexpr (std::is_same_v<T, tables::VxTableRecordData>) {
                     auto v = named_record<VxTableRecord>(e, d);
                     v.on = d.on;

@@ -154,7 +154,7 @@ TEST(TableWalk, RecordBodiesReadBackAsWritten) {
         EXPECT_EQ(written_and_read(v, ucs(f)), ucs(f));
         for (bool xref : {false, true}) EXPECT_EQ(written_and_read(v, block(f, xref)), block(f, xref));
         EXPECT_EQ(written_and_read(v, dimstyle(f)), dimstyle(f));
-        const tables::AppIdData app{"", Handle(0x7), 0, 3};
+        const tables::AppIdData app{"", Handle(0x7), 3};
         EXPECT_EQ(written_and_read(v, app), app);
         if (f <= DwgVersion::AC15) {
             const tables::VxTableRecordData vx{"",   Handle{}, Handle(0x71), Handle(0x72),

@@ -164,6 +164,7 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     record->is_overlay = header->flags & 8;
     record->xref_dependent = header->flags & 16;
     record->xref_resolved = header->flags & 32;
+    record->referenced = header->flags & 64;
     record->block_entity_handle = block.common.handle;
     record->block_end_handle = end->common.handle;
     block.common.owner_handle = record->handle;

@@ -74,7 +74,7 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
                 layer.frozen = (*f & 1) != 0;
                 layer.frozen_in_new_viewports = (*f & 2) != 0;
                 layer.locked = (*f & 4) != 0;
-                layer.xref_dependent = (*f & 16) != 0;
+                set_xref_flags(layer, *f);
             }
             break;
         case 290: set_if(layer.plotting, p.as_bool()); break;

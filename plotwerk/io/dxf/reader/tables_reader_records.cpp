@@ -27,6 +27,8 @@ DxfResult<void> read_appid(SectionReader& section, CadDocument& doc) {
     auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
         if (p.code == 2) app.name = std::move(p.value);
         else if (p.code == 5) set_if(app.handle, record_handle(p));
+        else if (p.code == 70)
+            if (auto f = flag_byte(p)) set_xref_flags(app, *f);
         return {};
     });
     if (!read) return read;
@@ -201,10 +203,7 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
         case 5: set_if(t.handle, record_handle(p)); break;
         case 40: set_if(t.pattern_length, p.as_double()); break;
         case 70:
-            if (auto f = flag_byte(p)) {
-                t.xref_dependent = (*f & 16) != 0;
-                t.referenced = (*f & 64) != 0;
-            }
+            if (auto f = flag_byte(p)) set_xref_flags(t, *f);
             break;
         case 73:
             // The stated count only sizes the list ahead, and only a little.
@@ -258,7 +257,7 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
             if (auto f = flag_byte(p)) {
                 s.is_shape_file = (*f & 1) != 0;
                 s.is_vertical = (*f & 4) != 0;
-                s.xref_dependent = (*f & 16) != 0;
+                set_xref_flags(s, *f);
             }
             break;
         case 71:

@@ -84,8 +84,7 @@ DxfResult<void> SectionWriter::write_blocks() {
                 return !attribute_definitions_.empty() && attribute_definitions_.contains(b.entity_handles[i]);
             });
         w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) | (xref ? 4 : 0) |
-                                                  (b.is_overlay ? 8 : 0) | (b.xref_dependent ? 16 : 0) |
-                                                  (b.xref_resolved ? 32 : 0)));
+                                                  (b.is_overlay ? 8 : 0) | standard_flags(b)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);
         w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view());

@@ -22,6 +22,16 @@ namespace plotwerk::io::dxf::writer {
 // (up before down) that passes; the plain product when none does.
 double degrees(double radians) noexcept;
 
+// Bits 16, 32 and 64 of a symbol-table record's flags (70): dependent on an
+// external reference, that reference resolved, referenced.
+constexpr std::int16_t standard_flags(bool dependent, bool resolved, bool referenced) noexcept {
+    return static_cast<std::int16_t>((dependent ? 16 : 0) | (resolved ? 32 : 0) | (referenced ? 64 : 0));
+}
+template <typename R>
+constexpr std::int16_t standard_flags(const R& r) noexcept {
+    return standard_flags(r.xref_dependent, r.xref_resolved, r.referenced);
+}
+
 // 256 by layer, 257 the special kind, 0 by block, the index; a true colour
 // is written as 7.
 DxfResult<void> write_color_i16(DxfStreamWriter& w, std::int32_t code, const Color& color);

@@ -32,6 +32,15 @@ double positive_or(double v, double fallback) { return v > 0 ? v : fallback; }
 
 std::int16_t color16(const Color& c) { return static_cast<std::int16_t>(c.approximate_index()); }
 
+// Of a record's external-reference flags only 64 (referenced): the names
+// written here lose the "|" of a dependent record's name and the external
+// references are left out, so 16 and 32 would name a reference the file
+// does not hold.
+template <typename R>
+std::int16_t referenced_flag(const R& r) {
+    return r.referenced ? 64 : 0;
+}
+
 }  // namespace
 
 // ---- names ----
@@ -222,7 +231,7 @@ void R12Writer::write_ltype_table() {
         const std::string* name = linetypes.get(t->name);
         w.write_string(0, "LTYPE");
         w.write_string(2, name ? std::string_view(*name) : "CONTINUOUS");
-        w.write_i16(70, 0);
+        w.write_i16(70, referenced_flag(*t));
         w.write_string(3, t->description);
         w.write_i16(72, 65);
         const std::size_t k = std::min<std::size_t>(t->elements.size(), 12);
@@ -253,7 +262,7 @@ void R12Writer::write_layer_table() {
         const std::string* name = layers.get(l.name);
         w.write_string(0, "LAYER");
         w.write_string(2, name ? std::string_view(*name) : "0");
-        w.write_i16(70, static_cast<std::int16_t>((l.frozen ? 1 : 0) | (l.locked ? 4 : 0)));
+        w.write_i16(70, static_cast<std::int16_t>((l.frozen ? 1 : 0) | (l.locked ? 4 : 0) | referenced_flag(l)));
         std::int16_t color = 7;
         if (l.color.kind() == Color::Kind::Index) color = l.color.palette_index() == 0 ? 7 : l.color.palette_index();
         else if (l.color.kind() == Color::Kind::Rgb) color = color16(l.color);
@@ -289,7 +298,8 @@ void R12Writer::write_style_table() {
         const std::string* name = styles.get(s->name);
         w.write_string(0, "STYLE");
         w.write_string(2, name ? std::string_view(*name) : "STANDARD");
-        w.write_i16(70, static_cast<std::int16_t>((s->is_shape_file ? 1 : 0) | (s->is_vertical ? 4 : 0)));
+        w.write_i16(70, static_cast<std::int16_t>((s->is_shape_file ? 1 : 0) | (s->is_vertical ? 4 : 0) |
+                                                  referenced_flag(*s)));
         w.write_double(40, s->fixed_height);
         w.write_double(41, positive_or(s->width_factor, 1.0));
         w.write_double(50, degrees(s->oblique_angle));

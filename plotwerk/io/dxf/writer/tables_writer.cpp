@@ -15,10 +15,6 @@ namespace plotwerk::io::dxf::writer {
 
 namespace {
 
-std::int16_t standard_flags(bool dependent, bool resolved, bool referenced) {
-    return static_cast<std::int16_t>((dependent ? 16 : 0) | (resolved ? 32 : 0) | (referenced ? 64 : 0));
-}
-
 // One dimension variable of a DIMSTYLE record.
 void write_dimstyle_field(StickyWriter& w, const dimstyle_fields::Field& f, const DimStyle& d) {
     using K = dimstyle_fields::Kind;
@@ -174,7 +170,7 @@ DxfResult<void> SectionWriter::write_vport_table() {
     write_table_header("VPORT", doc.vports.size(), doc.vports.handle());
     for (const VPort& v : doc.vports) {
         write_record_head("VPORT", v.handle, doc.vports.handle(), "AcDbViewportTableRecord", v.name);
-        w.write_i16(70, standard_flags(v.xref_dependent, v.xref_resolved, v.referenced));
+        w.write_i16(70, standard_flags(v));
         w.write_point2d(10, v.lower_left.x, v.lower_left.y);
         w.write_point2d(11, v.upper_right.x, v.upper_right.y);
         write_view_points(w, v.view_center, v.snap_base_point, v.snap_spacing, v.grid_spacing, v.view_direction,
@@ -241,7 +237,7 @@ DxfResult<void> SectionWriter::write_linetype_table() {
     }
     for (const LineType& t : doc.line_types) {
         write_record_head("LTYPE", t.handle, doc.line_types.handle(), "AcDbLinetypeTableRecord", t.name);
-        w.write_i16(70, static_cast<std::int16_t>((t.xref_dependent ? 16 : 0) | (t.referenced ? 64 : 0)));
+        w.write_i16(70, standard_flags(t));
         w.write_string(3, t.description);
         w.write_i16(72, 65);
         w.write_i16(73, static_cast<std::int16_t>(std::min<std::size_t>(t.elements.size(), 32767)));
@@ -280,7 +276,7 @@ DxfResult<void> SectionWriter::write_layer_table() {
         Handle handle = l.handle.is_null() ? take_handle() : l.handle;
         write_record_head("LAYER", handle, doc.layers.handle(), "AcDbLayerTableRecord", l.name);
         w.write_i16(70, static_cast<std::int16_t>((l.frozen ? 1 : 0) | (l.frozen_in_new_viewports ? 2 : 0) |
-                                                      (l.locked ? 4 : 0) | (l.xref_dependent ? 16 : 0)));
+                                                      (l.locked ? 4 : 0) | standard_flags(l)));
         std::int16_t color = 7;
         switch (l.color.kind()) {
         case Color::Kind::ByLayer:
@@ -335,7 +331,7 @@ DxfResult<void> SectionWriter::write_style_table() {
         write_record_head("STYLE", s.handle, table.handle(), "AcDbTextStyleTableRecord",
                               s.is_shape_file ? std::string_view() : std::string_view(s.name));
         w.write_i16(70, static_cast<std::int16_t>((s.is_shape_file ? 1 : 0) | (s.is_vertical ? 4 : 0) |
-                                                      (s.xref_dependent ? 16 : 0)));
+                                                      standard_flags(s)));
         w.write_double(40, s.fixed_height);
         w.write_double(41, s.width_factor);
         w.write_double(50, degrees(s.oblique_angle));
@@ -362,7 +358,7 @@ DxfResult<void> SectionWriter::write_view_table() {
     for (const View& v : table) {
         write_record_head("VIEW", v.handle, table.handle(), "AcDbViewTableRecord", v.name);
         w.write_i16(70, static_cast<std::int16_t>((v.in_paper_space ? 1 : 0) |
-                                                      standard_flags(v.xref_dependent, v.xref_resolved, v.referenced)));
+                                                      standard_flags(v)));
         w.write_double(40, v.height);
         w.write_point2d(10, v.center.x, v.center.y);
         w.write_double(41, v.width);
@@ -407,7 +403,7 @@ DxfResult<void> SectionWriter::write_ucs_table() {
     write_table_header("UCS", table.size(), table.handle());
     for (const Ucs& u : table) {
         write_record_head("UCS", u.handle, table.handle(), "AcDbUCSTableRecord", u.name);
-        w.write_i16(70, standard_flags(u.xref_dependent, u.xref_resolved, u.referenced));
+        w.write_i16(70, standard_flags(u));
         w.write_point3d(10, u.origin);
         w.write_point3d(11, u.x_axis);
         w.write_point3d(12, u.y_axis);
@@ -427,7 +423,7 @@ DxfResult<void> SectionWriter::write_appid_entry(const AppId& app, Handle table_
     std::string name = sanitize_symbol_name(app.name);
     if (name.empty()) return w_.status();
     write_record_head("APPID", app.handle, table_handle, "AcDbRegAppTableRecord", name);
-    w_.write_i16(70, 0);
+    w_.write_i16(70, standard_flags(app));
     return write_table_xdata(app.handle, {});
 }
 

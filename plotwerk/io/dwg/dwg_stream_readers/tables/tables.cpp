@@ -10,17 +10,11 @@ namespace {
 
 Handle read_h(DwgMergedReader& r) { return Handle(r.read_handle()); }
 
-// A record's name and the flags of its packed xref flags it keeps.
+// A record's name and its packed xref flags.
 template <typename D>
 void read_head(table_walk::Reading& io, D& d) {
     io.t(d.name);
-    bool referenced = false, resolved = false, dependent = false;
-    if constexpr (requires { d.referenced; })
-        table_walk::xref_flags(io, d.referenced, d.xref_resolved, d.xref_dependent);
-    else if constexpr (requires { d.xref_dependent; })
-        table_walk::xref_flags(io, referenced, resolved, d.xref_dependent);
-    else
-        table_walk::xref_flags(io, referenced, resolved, dependent);
+    table_walk::xref_flags(io, d.referenced, d.xref_resolved, d.xref_dependent);
 }
 
 // The texts of the text dashes, from the strings area as read.
@@ -132,12 +126,7 @@ VxTableRecordData read_vx_table_record(DwgMergedReader& r) {
 }
 
 AppIdData read_appid(DwgMergedReader& r, DwgVersion dwg) {
-    AppIdData d;
-    table_walk::Reading io{r, dwg};
-    io.t(d.name);
-    d.xref_flags = read_xref_table_flags(r, dwg);
-    table_walk::walk(io, d);
-    return d;
+    return read_record<AppIdData>(r, dwg);
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::tables

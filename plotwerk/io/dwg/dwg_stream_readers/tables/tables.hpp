@@ -44,7 +44,7 @@ struct LayerData {
     Handle line_type;
     std::optional<Handle> extra;  // from AC1027
     std::int16_t line_weight = 0;
-    bool xref_dependent = false;
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
     bool frozen = false, on = true, frozen_in_new_viewports = false, locked = false;
     bool plot = true;
     friend bool operator==(const LayerData&, const LayerData&) = default;
@@ -55,7 +55,7 @@ struct TextStyleData {
     double fixed_height = 0, width_factor = 0, oblique_angle = 0, last_height = 0;
     Handle xref_block;
     std::uint8_t generation_flags = 0;
-    bool xref_dependent = false;
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
     bool vertical = false, shape_file = false;
     friend bool operator==(const TextStyleData&, const TextStyleData&) = default;
 };
@@ -75,7 +75,7 @@ struct LinetypeData {
     std::vector<Handle> shape_styles;  // one per dash
     Handle xref_block;
     std::uint8_t alignment = 0;
-    bool xref_dependent = false;
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const LinetypeData&, const LinetypeData&) = default;
 };
 
@@ -98,8 +98,8 @@ struct VxControlData {
 struct AppIdData {
     std::string name;
     Handle xref_block;
-    std::uint32_t xref_flags = 0;
     std::uint8_t raw_byte = 0;
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const AppIdData&, const AppIdData&) = default;
 };
 
@@ -234,7 +234,7 @@ template <typename D>
 D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf = DxfVersion::Unknown);
 
 // The records whose layout differs from that: LTYPE decodes its dash texts
-// from the strings area, APPID keeps its flags packed, the control objects
+// from the strings area, the control objects
 // hold handle lists (what follows the list of the LTYPE and DIMSTYLE
 // controls is not read) and VX records no flags.
 LinetypeData read_linetype(DwgMergedReader& r, DwgVersion dwg);

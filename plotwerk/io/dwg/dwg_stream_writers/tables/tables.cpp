@@ -101,8 +101,8 @@ void DwgObjectWriter::write_layer(const Layer& layer) {
             if (auto block = encode_xdata_record(r)) extra.push_back(std::move(*block));
         }
     }
-    write_table_record_start(tc::kLayer, layer.handle, doc.layers.handle(), layer.name, std::move(extra), false, false,
-                             layer.xref_dependent);
+    write_table_record_start(tc::kLayer, layer.handle, doc.layers.handle(), layer.name, std::move(extra),
+                             tables::kRecordFlagBit, layer.xref_resolved, layer.xref_dependent);
     tables::LayerData d;
     d.frozen = layer.frozen, d.on = !layer.off, d.frozen_in_new_viewports = layer.frozen_in_new_viewports;
     d.locked = layer.locked, d.plot = layer.plotting;
@@ -140,9 +140,8 @@ void DwgObjectWriter::write_text_style(const TextStyle& style) {
             put_le(bytes, style.font_flags);
             extra.emplace_back(acad->handle.value, std::move(bytes));
         }
-    write_table_record_start(tc::kStyle, style.handle, doc.text_styles.handle(), style.name,
-                             std::move(extra), false, false,
-                             style.xref_dependent);
+    write_table_record_start(tc::kStyle, style.handle, doc.text_styles.handle(), style.name, std::move(extra),
+                             tables::kRecordFlagBit, style.xref_resolved, style.xref_dependent);
     tables::TextStyleData d;
     d.vertical = style.is_vertical, d.shape_file = style.is_shape_file;
     d.fixed_height = style.fixed_height, d.width_factor = style.width_factor, d.oblique_angle = style.oblique_angle;
@@ -182,8 +181,8 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
         cursor += bytes.size() + terminator;
     }
 
-    write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, lt.referenced, false,
-                             lt.xref_dependent);
+    write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, lt.referenced,
+                             lt.xref_resolved, lt.xref_dependent);
     tables::LinetypeData d;
     d.description = lt.description;
     d.pattern_length = lt.pattern_length;
@@ -210,9 +209,8 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
 }
 
 void DwgObjectWriter::write_appid(const AppId& app) {
-    write_table_record_start(tc::kAppId, app.handle, document->app_ids.handle(),
-                             clean_application_name(app.name), {}, false,
-                             false, false);
+    write_table_record_start(tc::kAppId, app.handle, document->app_ids.handle(), clean_application_name(app.name),
+                             {}, tables::kRecordFlagBit, app.xref_resolved, app.xref_dependent);
     tables::AppIdData d;
     table_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(app.handle);
