@@ -221,7 +221,8 @@ void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) 
     // Past the collection's bound the notes are only counted: say how many
     // went unlisted rather than let the list end as if it were whole.
     if (const std::uint64_t rest = only_told ? notes.dropped_told() : notes.dropped(); rest > 0) {
-        const std::string line = fmt::format("{} more notes like these are not listed\n", rest);
+        const std::string line = rest == 1 ? std::string("1 more note like these is not listed\n")
+                                           : fmt::format("{} more notes like these are not listed\n", rest);
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
 }

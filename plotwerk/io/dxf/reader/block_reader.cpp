@@ -100,6 +100,15 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair) return false;  // no ENDBLK: the block is dropped
         if ((*pair)->code != 0) continue;
+        // A block whose ENDBLK is missing ends where its section does: its
+        // entities are kept, and the marker is handed back to the section.
+        if ((*pair)->value == "ENDSEC" || (*pair)->value == "EOF") {
+            section.stream.push_back(std::move(**pair));
+            doc.notifications.notify_mended(
+                fmt::format("Block {} has no ENDBLK; it was closed where its section ends", support::text::quoted(name)));
+            end.emplace();
+            break;
+        }
         if ((*pair)->value == "ENDBLK") {
             auto e = read_block_end(section);
             if (!e) return std::unexpected(std::move(e.error()));

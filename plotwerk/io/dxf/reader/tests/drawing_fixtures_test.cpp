@@ -174,9 +174,12 @@ TEST(DrawingFixtures, DamagedFiles) {
         {"missing ENDTAB", dxf_text(concat({section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "A"}}),
                                            {{0, "EOF"}}})),
          false, {"stream-ended-early"}},
-        // The block body runs to the end of the input: the block is dropped.
+        // The block body ends with its section: the block is kept, and said.
         {"missing ENDBLK", dxf_text(concat({section("BLOCKS", {{0, "BLOCK"}, {2, "Open"}, {0, "LINE"}}),
                                            {{0, "EOF"}}})),
+         true, {}},
+        // The block body runs to the end of the input: the block is dropped.
+        {"cut inside a block", dxf_text({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "Open"}, {0, "LINE"}}),
          false, {"stream-ended-early"}},
         {"two OBJECTS sections", dxf_text(concat({section("OBJECTS", {{0, "A"}, {5, "70"}}),
                                                  section("OBJECTS", {{0, "B"}, {5, "71"}}), {{0, "EOF"}}})),
@@ -192,6 +195,9 @@ TEST(DrawingFixtures, DamagedFiles) {
         for (const auto& d : safe->stats.diagnostics) codes.push_back(d.code);
         EXPECT_EQ(codes, c.failsafe_codes);
         if (c.name == "missing ENDBLK") {
+            ASSERT_NE(safe->document.block_records.get("Open"), nullptr);
+            EXPECT_EQ(safe->document.block_records.get("Open")->entity_handles.size(), 1u);
+        } else if (c.name == "cut inside a block") {
             EXPECT_EQ(safe->document.block_records.get("Open"), nullptr);
         } else if (c.name == "missing ENDTAB") {
             EXPECT_NE(safe->document.layers.get("A"), nullptr);

@@ -211,6 +211,30 @@ TEST(WriterHabits, NoEofMarker) {
     }
 }
 
+// A last block without its ENDBLK ends with its section: its entities are
+// kept and the missing marker is said, with or without the EOF marker.
+TEST(WriterHabits, BlockWithoutItsEndIsClosedByItsSection) {
+    const Drawing d;
+    Pairs blocks = d.blocks;
+    blocks.erase(blocks.end() - 4, blocks.end() - 1);  // B's ENDBLK, 5 and 8
+    ASSERT_EQ(blocks.back(), (std::pair<int, std::string>{0, "ENDSEC"}));
+    Pairs with_eof = d.in_order({&d.tables, &blocks, &d.entities});
+    Pairs last = d.in_order({&d.tables, &d.entities, &blocks});
+    last.pop_back();
+    for (const char* form : kForms) {
+        for (const Pairs* pairs : {&with_eof, &last}) {
+            SCOPED_TRACE(std::string(form) + (pairs == &last ? ", last, no EOF" : ", with EOF"));
+            auto o = read_dxf(file_of(*pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            expect_whole(o->document);
+            const auto notes = mended(o->document);
+            ASSERT_FALSE(notes.empty());
+            EXPECT_EQ(notes[0], "Block \"B\" has no ENDBLK; it was closed where its section ends");
+            EXPECT_EQ(notes.size(), pairs == &last ? 2u : 1u);
+        }
+    }
+}
+
 // A UTF-8 byte-order mark before the first code is skipped; lines are
 // counted as before.
 TEST(WriterHabits, ByteOrderMarkIsSkipped) {
