@@ -31,8 +31,8 @@ namespace c = objects::class_object;
 using Pair = dxf::writer::testing::Pair;
 using Pairs = std::vector<Pair>;
 
-std::vector<std::uint8_t> write_dxf(const CadDocument& doc, DxfVersion v) {
-    auto bytes = dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(v), false}.write_to_vec();
+std::vector<std::uint8_t> write_dxf(const CadDocument& doc, DxfVersion v, bool binary = false) {
+    auto bytes = dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(v), binary}.write_to_vec();
     EXPECT_TRUE(bytes) << bytes.error().to_string();
     return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
@@ -62,6 +62,13 @@ struct Made {
     // The block begins of a resolved block of an external reference, of
     // an external reference, and of a block on a layer of its own.
     Handle dependent_block, xref_block, framed_block;
+    // Records whose 70 holds the bits.
+    struct Flagged {
+        const char* type;
+        Handle handle;
+        int bits;
+    };
+    std::vector<Flagged> flagged;
 };
 
 // A block record with its block begin on the layer.
@@ -168,6 +175,29 @@ Made drawing(DxfVersion v) {
     frame.handle = doc.allocate_handle().value();
     doc.layers.add(frame).value();
     m.framed_block = add_block(doc, BlockRecord::make("Framed"), "Frame");
+
+    // Bits 16 (dependent), 32 (resolved) and 64 (referenced) of the records
+    // of the tables that keep them as three flags.
+    for (const int bits : {16, 32, 64, 112}) {
+        const std::string name = fmt::format("F{}", bits);
+        const auto flag = [&](auto record, const char* type) {
+            record.xref_dependent = bits & 16, record.xref_resolved = bits & 32, record.referenced = bits & 64;
+            record.handle = doc.allocate_handle().value();
+            m.flagged.push_back({type, record.handle, bits});
+            return record;
+        };
+        doc.layers.add(flag(Layer::make(name), "LAYER")).value();
+        doc.line_types.add(flag(LineType::make(name), "LTYPE")).value();
+        doc.text_styles.add(flag(TextStyle::make(name), "STYLE")).value();
+        doc.app_ids.add(flag(AppId::make(name), "APPID")).value();
+    }
+    BlockRecord alone = BlockRecord::make("XR|B2");
+    alone.xref_dependent = true;
+    m.flagged.push_back({"BLOCK", add_block(doc, alone, "0"), 16});
+    BlockRecord referenced = BlockRecord::make("XR2");
+    referenced.is_xref = referenced.referenced = true;
+    referenced.xref_path = "xr2.dwg";
+    m.flagged.push_back({"BLOCK", add_block(doc, referenced, "0"), 4 | 64});
 
     Viewport viewport = Viewport::make();
     viewport.common.owner_handle = doc.header.paper_space_block_record;
@@ -418,6 +448,26 @@ TEST_P(DxfDwgValues, BlockBeginKeepsItsFlagsAndItsOneLayer) {
         EXPECT_EQ(values(record(road.pairs, "BLOCK", made.xref_block), 70), std::vector<std::string>{"4"});
         EXPECT_EQ(values(record(road.pairs, "BLOCK", made.framed_block), 8), std::vector<std::string>{"Frame"});
         EXPECT_EQ(values(record(road.pairs, "BLOCK", made.dependent_block), 8), std::vector<std::string>{"0"});
+    }
+}
+
+// Bits 16, 32 and 64 of LAYER, LTYPE, STYLE, APPID and BLOCK through DXF,
+// text and binary. A DWG record holds 16 and 32, from AC1021 as one state
+// (either gives both), and not 64: its first flag bit is set on every
+// record and not read back.
+TEST_P(DxfDwgValues, TableRecordsKeepTheirFlagBits) {
+    const CadDocument binary = read_dxf(write_dxf(made.f.doc, GetParam(), true));
+    std::vector<Road> all = roads;
+    all.push_back({"binary DXF", dxf::writer::testing::read_pairs(write_dxf(binary, GetParam()))});
+    for (const Road& road : all) {
+        SCOPED_TRACE(road.name);
+        const bool dwg = std::string_view(road.name) == "DWG";
+        for (const Made::Flagged& r : made.flagged) {
+            SCOPED_TRACE(fmt::format("{} {}", r.type, r.bits));
+            int bits = r.bits;
+            if (dwg) bits = (bits & ~64) | (at_least(DxfVersion::AC1021) && (bits & 48) ? 48 : 0);
+            EXPECT_EQ(values(record(road.pairs, r.type, r.handle), 70), std::vector<std::string>{std::to_string(bits)});
+        }
     }
 }
 
