@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -277,6 +278,26 @@ TEST(ViewRecordFlags, CorpusDrawingAsTheAuthoringApplicationWritesIt) {
     EXPECT_EQ(testing::decode_records(written.objects_data, written.handle_offsets, back.version, standard, style)
                   .referenced,
               testing::decode_records(source.data, source.offsets, source.version, standard, style).referenced);
+
+    // The first flag bit of every layer, text style and application record
+    // of the drawing's own DWG is set, and so it is in ours.
+    const auto first_bits = [&](const auto& table, auto decode) {
+        for (const auto& r : table) {
+            SCOPED_TRACE(r.name);
+            if (std::none_of(source.offsets.begin(), source.offsets.end(),
+                             [&](const HandleOffsetPair& p) { return p.first == r.handle.value; }))
+                continue;  // made by the read
+            EXPECT_TRUE(testing::decode_records(source.data, source.offsets, source.version, r.handle, decode).referenced);
+            EXPECT_TRUE(testing::decode_records(written.objects_data, written.handle_offsets, back.version, r.handle,
+                                                decode)
+                            .referenced);
+        }
+    };
+    first_bits(doc->layers,
+               [](DwgMergedReader& r, DwgVersion f) { return tables::read_record<tables::LayerData>(r, f); });
+    first_bits(doc->text_styles,
+               [](DwgMergedReader& r, DwgVersion f) { return tables::read_record<tables::TextStyleData>(r, f); });
+    first_bits(doc->app_ids, [](DwgMergedReader& r, DwgVersion f) { return tables::read_appid(r, f); });
 }
 
 // The status (68) of every VIEWPORT, by handle.
