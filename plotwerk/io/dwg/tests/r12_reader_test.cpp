@@ -589,45 +589,59 @@ TEST(R12DwgWriter, CurrentTextStyleReadsBackByName) {
     EXPECT_EQ(d.header.current_text_style_handle, d.text_styles.get("NOTES")->handle);
 }
 
-// Of a LAYER's, LTYPE's or STYLE's bits 16, 32 and 64 an R12 file, DXF or
-// DWG, holds 64 (referenced): its names lose a dependent record's "|" and
+// Of a LAYER's, LTYPE's or STYLE's bits 16, 32 and 64 the R12 DXF text
+// holds 64 (referenced): its names lose a dependent record's "|" and
 // external references are left out, so the other two would name a
-// reference the file does not hold.
-TEST(R12DwgWriter, TableRecordsKeepOnlyTheirReferencedBit) {
-    CadDocument doc = r12_sample();
-    for (const int bits : {64, 112}) {
-        const std::string name = fmt::format("F{}", bits);
-        const auto flag = [&](auto record) {
-            record.xref_dependent = bits & 16, record.xref_resolved = bits & 32, record.referenced = bits & 64;
-            return record;
-        };
-        ASSERT_TRUE(doc.layers.add(flag(Layer::make(name))));
-        ASSERT_TRUE(doc.line_types.add(flag(LineType::make(name))));
-        ASSERT_TRUE(doc.text_styles.add(flag(TextStyle::make(name))));
-    }
-    auto text = dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1009), false}.write_to_vec();
-    ASSERT_TRUE(text) << text.error().to_string();
-    const auto pairs = dxf::writer::testing::read_pairs(*text);
-    std::vector<std::string> flags;  // type, name and 70 of each such record
-    for (std::size_t i = 0; i + 4 < pairs.size(); ++i)
-        if (pairs[i].first == 0 && pairs[i + 1].second.starts_with("F") && pairs[i + 2].first == 70)
-            flags.push_back(fmt::format("{} {} {}", pairs[i].second, pairs[i + 1].second,
-                                        std::stoi(pairs[i + 2].second)));
-    EXPECT_EQ(flags, (std::vector<std::string>{"LTYPE F64 64", "LTYPE F112 64", "LAYER F64 64", "LAYER F112 64",
-                                               "STYLE F64 64", "STYLE F112 64"}));
+// reference the file does not hold. An R12 DWG of a drawing of R12 kinds
+// only is made from the full text and holds all three.
+TEST(R12DwgWriter, TableRecordsKeepTheFlagBitsTheirTextHolds) {
+    CadDocument only_r12;
+    only_r12.version = DxfVersion::AC1009;
+    dxf::writer::testing::add(only_r12, Line::make());
+    struct Case {
+        const char* name;
+        CadDocument doc;
+        int kept;  // the bits of 112 the DWG keeps
+    };
+    Case cases[] = {{"a kind R12 lacks", r12_sample(), 64}, {"R12 kinds only", std::move(only_r12), 112}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int bits : {64, 112}) {
+            const std::string name = fmt::format("F{}", bits);
+            const auto flag = [&](auto record) {
+                record.xref_dependent = bits & 16, record.xref_resolved = bits & 32, record.referenced = bits & 64;
+                return record;
+            };
+            ASSERT_TRUE(c.doc.layers.add(flag(Layer::make(name))));
+            ASSERT_TRUE(c.doc.line_types.add(flag(LineType::make(name))));
+            ASSERT_TRUE(c.doc.text_styles.add(flag(TextStyle::make(name))));
+        }
+        auto text =
+            dxf::writer::DxfWriter{c.doc, static_cast<std::uint8_t>(DxfVersion::AC1009), false}.write_to_vec();
+        ASSERT_TRUE(text) << text.error().to_string();
+        const auto pairs = dxf::writer::testing::read_pairs(*text);
+        std::vector<std::string> flags;  // type, name and 70 of each such record
+        for (std::size_t i = 0; i + 4 < pairs.size(); ++i)
+            if (pairs[i].first == 0 && pairs[i + 1].second.starts_with("F") && pairs[i + 2].first == 70)
+                flags.push_back(fmt::format("{} {} {}", pairs[i].second, pairs[i + 1].second,
+                                            std::stoi(pairs[i + 2].second)));
+        EXPECT_EQ(flags, (std::vector<std::string>{"LTYPE F64 64", "LTYPE F112 64", "LAYER F64 64",
+                                                   "LAYER F112 64", "STYLE F64 64", "STYLE F112 64"}));
 
-    auto back = written_and_read(doc);
-    ASSERT_TRUE(back) << back.error().to_string();
-    for (const char* name : {"F64", "F112"}) {
-        SCOPED_TRACE(name);
-        const auto check = [](const auto* r) {
-            ASSERT_NE(r, nullptr);
-            EXPECT_TRUE(r->referenced);
-            EXPECT_FALSE(r->xref_dependent || r->xref_resolved);
-        };
-        check(back->layers.get(name));
-        check(back->line_types.get(name));
-        check(back->text_styles.get(name));
+        auto back = written_and_read(c.doc);
+        ASSERT_TRUE(back) << back.error().to_string();
+        for (const int bits : {64, 112}) {
+            const std::string name = fmt::format("F{}", bits);
+            SCOPED_TRACE(name);
+            const int want = bits & c.kept;
+            const auto check = [&](const auto* r) {
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ((r->xref_dependent ? 16 : 0) | (r->xref_resolved ? 32 : 0) | (r->referenced ? 64 : 0), want);
+            };
+            check(back->layers.get(name));
+            check(back->line_types.get(name));
+            check(back->text_styles.get(name));
+        }
     }
 }
 
