@@ -176,8 +176,8 @@ Made drawing(DxfVersion v) {
     doc.layers.add(frame).value();
     m.framed_block = add_block(doc, BlockRecord::make("Framed"), "Frame");
 
-    // Bits 16 (dependent), 32 (resolved) and 64 (referenced) of the records
-    // of the tables that keep them as three flags.
+    // Bits 16 (dependent), 32 (resolved) and 64 (referenced) of a record of
+    // each table.
     for (const int bits : {16, 32, 64, 112}) {
         const std::string name = fmt::format("F{}", bits);
         const auto flag = [&](auto record, const char* type) {
@@ -190,6 +190,9 @@ Made drawing(DxfVersion v) {
         doc.line_types.add(flag(LineType::make(name), "LTYPE")).value();
         doc.text_styles.add(flag(TextStyle::make(name), "STYLE")).value();
         doc.app_ids.add(flag(AppId::make(name), "APPID")).value();
+        doc.views.add(flag(View::make(name), "VIEW")).value();
+        doc.ucss.add(flag(Ucs::make(name), "UCS")).value();
+        doc.vports.add(flag(VPort::make(name), "VPORT")).value();
     }
     BlockRecord alone = BlockRecord::make("XR|B2");
     alone.xref_dependent = true;
@@ -451,8 +454,8 @@ TEST_P(DxfDwgValues, BlockBeginKeepsItsFlagsAndItsOneLayer) {
     }
 }
 
-// Bits 16, 32 and 64 of LAYER, LTYPE, STYLE, APPID and BLOCK through DXF,
-// text and binary. A DWG record holds 16 and 32, from AC1021 as one state
+// Bits 16, 32 and 64 of the records of every table through DXF, text and
+// binary. A DWG record holds 16 and 32, from AC1021 as one state
 // (either gives both), and not 64: its first flag bit is set on every
 // record and not read back.
 TEST_P(DxfDwgValues, TableRecordsKeepTheirFlagBits) {
