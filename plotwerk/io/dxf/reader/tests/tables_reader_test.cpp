@@ -88,7 +88,7 @@ TEST(LayerTable, SingleFieldRules) {
         {"by block, on", {{62, "0"}}, [](const Layer& l) { EXPECT_EQ(l.color, Color::by_block()); EXPECT_FALSE(l.off); }},
         {"most negative number", {{62, "-32768"}}, [](const Layer& l) { EXPECT_EQ(l.color, Color::index(255)); EXPECT_TRUE(l.off); }},
         {"colour then number", {{420, "255"}, {62, "3"}}, [](const Layer& l) { EXPECT_EQ(l.color, Color::index(3)); }},
-        {"xref bits only", {{70, "112"}}, [](const Layer& l) { EXPECT_TRUE(l.xref_dependent); EXPECT_FALSE(l.frozen || l.locked); }},
+        {"xref bits only", {{70, "112"}}, [](const Layer& l) { EXPECT_TRUE(l.xref_dependent && l.xref_resolved && l.referenced); EXPECT_FALSE(l.frozen || l.locked); }},
         {"boolean plot flag", {{290, "0"}}, [](const Layer& l) { EXPECT_FALSE(l.plotting); }},
         {"line weights", {{370, "-3"}}, [](const Layer& l) { EXPECT_EQ(l.line_weight, LineWeight::default_weight()); }},
         {"opaque", {{1001, "AcCmTransparency"}, {1071, "0"}}, [](const Layer& l) { EXPECT_EQ(l.transparency, Transparency::value(0)); }},
