@@ -57,6 +57,13 @@ std::int16_t line_weight_from_index(unsigned index) noexcept {
     return -3;
 }
 
+std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg) {
+    table_walk::Reading io{r, dwg};
+    bool referenced = false, resolved = false, dependent = false;
+    table_walk::xref_flags(io, referenced, resolved, dependent);
+    return (referenced ? kXrefReferenced : 0) | (resolved ? kXrefResolved : 0) | (dependent ? kXrefDependent : 0);
+}
+
 // A record's name and the flags it keeps of its packed xref flags, then
 // the body its walk gives.
 template <typename D>

@@ -28,6 +28,11 @@ inline std::string read_record_text(DwgMergedReader& r) { return text_reader(r).
 
 namespace plotwerk::io::dwg::object_reader::tables {
 
+// Bits of the packed xref flags.
+inline constexpr std::uint32_t kXrefReferenced = 1u << 0;  // the 64-flag
+inline constexpr std::uint32_t kXrefResolved = 1u << 8;    // xref index 256
+inline constexpr std::uint32_t kXrefDependent = 1u << 16;
+
 struct LayerData {
     std::string name;
     Color color = Color::by_block();
@@ -219,6 +224,8 @@ struct DimStyleData {
 // The lineweight of a 5-bit DWG index: a width in 1/100 mm, or -1 by
 // layer, -2 by block, -3 default.
 std::int16_t line_weight_from_index(unsigned index) noexcept;
+
+std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg);
 
 // A record whose name and packed xref flags lead its walked body: LAYER
 // (the only one that needs `dxf`), STYLE, VIEW, UCS, VPORT, BLOCK_RECORD

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
-#include "plotwerk/io/dwg/table_walk.hpp"
 #include "plotwerk/io/dwg/tests/objects_section_fixture.hpp"
 
 namespace plotwerk::io::dwg::object_reader::tables {
@@ -34,34 +32,31 @@ TEST(TableDecoders, XrefFlags) {
     struct Case {
         DxfVersion version;
         std::function<void(DwgBitWriter&)> write;
-        std::array<bool, 3> expected;  // referenced (the first flag bit), resolved, dependent
+        std::uint32_t expected;
     };
     const Case cases[] = {
-        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(256); }, {false, true, true}},
-        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(1); }, {false, false, false}},
+        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(256); }, 0x10100},
+        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(1); }, 0},
         {DxfVersion::AC1018,
          [](DwgBitWriter& w) {
              w.write_bit(true);
              w.write_bit_short(0);
              w.write_bit(true);
          },
-         {true, false, true}},
+         0x10001},
         {DxfVersion::AC1015,
          [](DwgBitWriter& w) {
              w.write_bit(false);
              w.write_bit_short(256);
              w.write_bit(false);
          },
-         {false, true, false}},
+         0x100},
     };
     for (const Case& c : cases) {
         Body b(c.version);
         c.write(b.w);
         auto r = b.reader();
-        table_walk::Reading io{r, b.family};
-        std::array<bool, 3> read{};
-        table_walk::xref_flags(io, read[0], read[1], read[2]);
-        EXPECT_EQ(read, c.expected);
+        EXPECT_EQ(read_xref_table_flags(r, b.family), c.expected);
     }
 }
 
