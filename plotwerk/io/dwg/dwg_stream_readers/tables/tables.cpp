@@ -64,7 +64,7 @@ std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg) {
     return (referenced ? kXrefReferenced : 0) | (resolved ? kXrefResolved : 0) | (dependent ? kXrefDependent : 0);
 }
 
-// A record's name and the flags it keeps of its packed xref flags, then
+// A record's name and its packed xref flags as three flags, then
 // the body its walk gives.
 template <typename D>
 D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
