@@ -634,7 +634,7 @@ RenumberList repair_handles(CadDocument& doc) {
     return renumbered;
 }
 
-void remap_references(CadDocument& doc, const RenumberList& renumbered) {
+void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart) {
     if (renumbered.empty()) return;
     HandleHashMap<Handle> map;
     map.reserve(renumbered.size());
@@ -679,6 +679,12 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
         auto keep = [](auto&) {};
         move_key(doc.context_data_links, old_handle, new_handle, keep);
         move_key(doc.block_representation_links, old_handle, new_handle, keep);
+        // A table record read after the object holds the handle: what is
+        // filed under it is the record's, the object's was kept apart.
+        if (auto kept = apart ? apart->extract(old_handle) : FiledApart::node_type{}; !kept.empty()) {
+            doc.file_under(new_handle, std::move(kept.mapped()));
+            continue;
+        }
         CadDocument::FiledData filed = doc.take_filed_under(old_handle);
         if (record_handles.contains(old_handle)) {
             CadDocument::FiledData records;
@@ -760,9 +766,10 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
-void resolve_references(CadDocument& doc) {
+void resolve_references(CadDocument& doc, FiledApart apart) {
     RenumberList renumbered = repair_handles(doc);
-    remap_references(doc, renumbered);
+    remap_references(doc, renumbered, &apart);
+    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
     settle_ownership(doc);
     doc.resolve_book_colors();
     resolve_xrecord_names(doc);

@@ -202,7 +202,11 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
         return {};
     }
     doc.claim_handle(handle);
-    if (!handle.is_null()) doc.file_under(handle, std::move(filed));
+    if (handle.is_null()) return {};
+    // An object read before the record (OBJECTS ahead of TABLES) gives way
+    // to it; what was filed for the object stays its own.
+    if (doc.objects.contains(handle)) section.filed_for_objects.try_emplace(handle, doc.take_filed_under(handle));
+    doc.file_under(handle, std::move(filed));
     return {};
 }
 
