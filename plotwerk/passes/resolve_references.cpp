@@ -522,7 +522,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     }
 }
 
-RenumberList repair_handles(CadDocument& doc) {
+RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
     doc.synchronize_handle_allocator();
     give_table_records_their_handles(doc);
     give_handle_less_records_their_handles(doc);
@@ -592,9 +592,11 @@ RenumberList repair_handles(CadDocument& doc) {
         table.set_handle(h);
         header_var = h;
         // The control's extension dictionary, reactors and extended data
-        // move with it, unless an object keeps the old handle: the
-        // objects are read after the tables, so the entries are its own.
-        if (!doc.objects.contains(old_handle)) doc.refile_under_handle(old_handle, h);
+        // move with it, unless an object keeps the old handle: read after
+        // the tables, the entries are its own; read before them, its own
+        // were kept apart.
+        if (!doc.objects.contains(old_handle) || (apart && apart->contains(old_handle)))
+            doc.refile_under_handle(old_handle, h);
     });
     controls([&](auto& table, Handle&) {
         if (!table.handle().is_null()) known.insert(table.handle());
@@ -767,7 +769,7 @@ void settle_ownership(CadDocument& doc) {
 }
 
 void resolve_references(CadDocument& doc, FiledApart apart) {
-    RenumberList renumbered = repair_handles(doc);
+    RenumberList renumbered = repair_handles(doc, &apart);
     remap_references(doc, renumbered, &apart);
     for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
     settle_ownership(doc);

@@ -59,15 +59,16 @@ struct FileRecords {
 // block begin and end, entities and layouts. The file's records keep
 // theirs.
 void make_way_for_the_file(CadDocument& doc, const FileRecords& file);
+// What a reader filed for an object under a handle that a table record or
+// table control read after the object brings too (OBJECTS ahead of
+// TABLES), kept apart from what the record or control filed there: the
+// object gives way to a record and takes this along; a control gives way
+// to the object and takes what is under the handle along.
+using FiledApart = HandleHashMap<CadDocument::FiledData>;
 // The handle repairs; every record they put under a new handle is noted.
 // Returns the objects renumbered because their keys equalled a table
 // record or entity handle.
-RenumberList repair_handles(CadDocument& doc);
-// What a reader filed for an object under a handle that a table record
-// read after the object brings too (OBJECTS ahead of TABLES), kept apart
-// from what the record filed there: the object gives way to the record and
-// takes this along.
-using FiledApart = HandleHashMap<CadDocument::FiledData>;
+RenumberList repair_handles(CadDocument& doc, const FiledApart* apart = nullptr);
 // Rewrites every reference that may name an object through the map and
 // moves the side-table entries of renumbered objects to their new keys
 // (for an object in apart, what was kept apart for it).

@@ -613,6 +613,20 @@ TEST(ReadPlaces, AnObjectTakesItsHandleOnceTheWholeFileIsRead) {
              EXPECT_EQ(d.objects.find(Handle(0xC))->get_if<Dictionary>()->get("A"),
                        std::optional<Handle>(Handle(0x62)));
          }},
+        {"a table control's handle",
+         section("OBJECTS", dictionary("C", "0", "2") + placeholder("2", "C", "of object") + dictionary("405", "2")) +
+             section("TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {102, "{ACAD_XDICTIONARY"}, {360, "405"},
+                                    {102, "}"}, {70, "0"}, {0, "ENDTAB"}})),
+         {handle_in_use_note("Table control", Handle(0x2), Handle(0x406))},
+         [](const CadDocument& d) {
+             const Handle control = d.layers.handle();
+             EXPECT_NE(control, Handle(0x2));
+             EXPECT_EQ(d.extension_dictionary_handle(control), std::optional<Handle>(Handle(0x405)));
+             EXPECT_EQ(owner_of(d, Handle(0x405)), control);
+             EXPECT_TRUE(names_an_object(d, Handle(0x2), "ACDBPLACEHOLDER"));
+             EXPECT_EQ(filed_text(d, Handle(0x2)), "of object");
+             EXPECT_FALSE(d.extension_dictionaries.contains(Handle(0x2)));
+         }},
     };
     for (const HandleCase& c : cases) read_and_through_dwg(c);
 }
