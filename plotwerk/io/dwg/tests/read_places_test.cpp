@@ -562,17 +562,20 @@ TEST(ReadPlaces, AnObjectTakesItsHandleOnceTheWholeFileIsRead) {
     };
     const HandleCase cases[] = {
         {"no handle, a line at the one it would have taken",
-         section("OBJECTS", dictionary({}, "0", "401", "of root") + placeholder("401", {}, "kept")) +
+         section("OBJECTS", dictionary({}, "0", "401", "of root") + placeholder("401", {}, "kept") +
+                                placeholder({}, {}, "also")) +
              section("ENTITIES", line("402")),
          {},
          [](const CadDocument& d) {
+             // The stand-ins (402, 403) raised the allocator past them.
              EXPECT_NE(d.get_entity(Handle(0x402)), nullptr);
-             EXPECT_EQ(d.header.named_objects_dictionary, Handle(0x403));
-             const ObjectType* root = d.objects.find(Handle(0x403));
+             EXPECT_EQ(d.header.named_objects_dictionary, Handle(0x404));
+             const ObjectType* root = d.objects.find(Handle(0x404));
              ASSERT_TRUE(root && root->get_if<Dictionary>());
              EXPECT_EQ(root->get_if<Dictionary>()->get("A"), std::optional<Handle>(Handle(0x401)));
-             EXPECT_EQ(filed_text(d, Handle(0x403)), "of root");
+             EXPECT_EQ(filed_text(d, Handle(0x404)), "of root");
              EXPECT_EQ(filed_text(d, Handle(0x401)), "kept");
+             EXPECT_EQ(filed_text(d, Handle(0x405)), "also");
          }},
         {"another object's handle, a line at the one it would have taken",
          section("OBJECTS", dictionary("C", "0", "401") + placeholder("401", "C", "first", "C") +

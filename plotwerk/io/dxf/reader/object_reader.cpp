@@ -1,6 +1,7 @@
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -319,6 +320,11 @@ DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector
     const bool stand_ins_hold =
         std::ranges::all_of(waiting, [&](const WaitingObject& w) { return w.stand_in.value > held; });
     if (!stand_ins_hold) doc.synchronize_handle_allocator();
+    // What the section's repairs made name a stand-in follows it.
+    Handle* const slots[] = {&doc.header.named_objects_dictionary, &doc.header.acad_layout_dictionary};
+    std::optional<std::size_t> named[std::size(slots)];
+    for (std::size_t s = 0; s < std::size(slots); ++s)
+        if (auto it = at.find(*slots[s]); it != at.end()) named[s] = it->second;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         WaitingObject& w = waiting[i];
         if (!objects[i]) continue;
@@ -327,8 +333,8 @@ DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector
             auto fresh = doc.allocate_handle();
             if (!fresh) return std::unexpected(std::move(fresh.error()));
             h = *fresh;
-            for (Handle* slot : {&doc.header.named_objects_dictionary, &doc.header.acad_layout_dictionary})
-                if (*slot == w.stand_in) *slot = h;
+            for (std::size_t s = 0; s < std::size(slots); ++s)
+                if (named[s] == i) *slots[s] = h;
         }
         doc.file_under(h, std::move(w.filed));
         place_object(doc, h, std::move(*objects[i]), w.type_name);
