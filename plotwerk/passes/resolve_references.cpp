@@ -522,7 +522,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     }
 }
 
-RenumberList repair_handles(CadDocument& doc) {
+RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
     doc.synchronize_handle_allocator();
     give_table_records_their_handles(doc);
     give_handle_less_records_their_handles(doc);
@@ -592,9 +592,11 @@ RenumberList repair_handles(CadDocument& doc) {
         table.set_handle(h);
         header_var = h;
         // The control's extension dictionary, reactors and extended data
-        // move with it, unless an object keeps the old handle: the
-        // objects are read after the tables, so the entries are its own.
-        if (!doc.objects.contains(old_handle)) doc.refile_under_handle(old_handle, h);
+        // move with it, unless an object keeps the old handle: read after
+        // the tables, the entries are its own; read before them, its own
+        // were kept apart.
+        if (!doc.objects.contains(old_handle) || (apart && apart->contains(old_handle)))
+            doc.refile_under_handle(old_handle, h);
     });
     controls([&](auto& table, Handle&) {
         if (!table.handle().is_null()) known.insert(table.handle());
@@ -634,7 +636,7 @@ RenumberList repair_handles(CadDocument& doc) {
     return renumbered;
 }
 
-void remap_references(CadDocument& doc, const RenumberList& renumbered) {
+void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart) {
     if (renumbered.empty()) return;
     HandleHashMap<Handle> map;
     map.reserve(renumbered.size());
@@ -679,6 +681,12 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
         auto keep = [](auto&) {};
         move_key(doc.context_data_links, old_handle, new_handle, keep);
         move_key(doc.block_representation_links, old_handle, new_handle, keep);
+        // A table record read after the object holds the handle: what is
+        // filed under it is the record's, the object's was kept apart.
+        if (auto kept = apart ? apart->extract(old_handle) : FiledApart::node_type{}; !kept.empty()) {
+            doc.file_under(new_handle, std::move(kept.mapped()));
+            continue;
+        }
         CadDocument::FiledData filed = doc.take_filed_under(old_handle);
         if (record_handles.contains(old_handle)) {
             CadDocument::FiledData records;
@@ -760,9 +768,10 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
-void resolve_references(CadDocument& doc) {
-    RenumberList renumbered = repair_handles(doc);
-    remap_references(doc, renumbered);
+void resolve_references(CadDocument& doc, FiledApart apart) {
+    RenumberList renumbered = repair_handles(doc, &apart);
+    remap_references(doc, renumbered, &apart);
+    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
     settle_ownership(doc);
     doc.resolve_book_colors();
     resolve_xrecord_names(doc);

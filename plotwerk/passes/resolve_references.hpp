@@ -25,11 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
-
-namespace plotwerk {
-class CadDocument;
-}
 
 namespace plotwerk::passes {
 
@@ -62,19 +59,27 @@ struct FileRecords {
 // block begin and end, entities and layouts. The file's records keep
 // theirs.
 void make_way_for_the_file(CadDocument& doc, const FileRecords& file);
+// What a reader filed for an object under a handle that a table record or
+// table control read after the object brings too (OBJECTS ahead of
+// TABLES), kept apart from what the record or control filed there: the
+// object gives way to a record and takes this along; a control gives way
+// to the object and takes what is under the handle along.
+using FiledApart = HandleHashMap<CadDocument::FiledData>;
 // The handle repairs; every record they put under a new handle is noted.
 // Returns the objects renumbered because their keys equalled a table
 // record or entity handle.
-RenumberList repair_handles(CadDocument& doc);
+RenumberList repair_handles(CadDocument& doc, const FiledApart* apart = nullptr);
 // Rewrites every reference that may name an object through the map and
-// moves the side-table entries of renumbered objects to their new keys.
-void remap_references(CadDocument& doc, const RenumberList& renumbered);
+// moves the side-table entries of renumbered objects to their new keys
+// (for an object in apart, what was kept apart for it).
+void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart = nullptr);
 // Owners from block-record lists, default owners, space values from the
 // owners, raster image paths from their definitions.
 void settle_ownership(CadDocument& doc);
 
 // All of the above in order, then the book colours, the xrecord names and
-// xrecord-backed properties, and the handle seed.
-void resolve_references(CadDocument& doc);
+// xrecord-backed properties, and the handle seed. What was kept apart for
+// an object that kept its handle after all is filed under it.
+void resolve_references(CadDocument& doc, FiledApart apart = {});
 
 }  // namespace plotwerk::passes

@@ -232,15 +232,28 @@ TEST(ReadPlaces, AFilesRecordIsNeverTakenForADefault) {
     }
 }
 
+// An AC1015 file's body, what its read says, and what holds after the read
+// and again through DWG and back (where nothing more is said).
+struct HandleCase {
+    const char* name;
+    std::string body;
+    std::vector<std::string> said;
+    std::function<void(const CadDocument&)> check;
+};
+
+void read_and_through_dwg(const HandleCase& c) {
+    SCOPED_TRACE(c.name);
+    const CadDocument read = testing::read_dxf_text(file(c.body, "AC1015"));
+    EXPECT_EQ(new_handle_notes(read), c.said);
+    c.check(read);
+    const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+    EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+    c.check(back);
+}
+
 // Only the records that repeat a handle move, and above every handle of the
 // file: the unique ones read after them keep theirs.
 TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
-    struct Case {
-        const char* name;
-        std::string body;
-        std::vector<std::string> said;
-        std::function<void(const CadDocument&)> check;
-    };
     const std::string line_type = dxf({{0, "TABLE"}, {2, "LTYPE"}, {5, "5"}, {70, "1"}, {0, "LTYPE"}, {5, "60"},
                                        {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
                                        {2, "DASHED"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "0"}, {40, "0"},
@@ -248,7 +261,7 @@ TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
     const std::string layer = dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "60"},
                                    {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "WALLS"},
                                    {70, "0"}, {62, "1"}, {6, "DASHED"}, {0, "ENDTAB"}});
-    const Case cases[] = {
+    const HandleCase cases[] = {
         {"lines 70, 70, 71", section("ENTITIES", line("70") + line("70") + line("71")),
          {handle_in_use_note("Entity", Handle(0x70), Handle(0x72))},
          [](const CadDocument& d) {
@@ -264,15 +277,7 @@ TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
              EXPECT_NE(d.get_entity(Handle(0x61)), nullptr);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CadDocument read = testing::read_dxf_text(file(c.body, "AC1015"));
-        EXPECT_EQ(new_handle_notes(read), c.said);
-        c.check(read);
-        const CadDocument back = testing::via_dxf(testing::via_dwg(read));
-        EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
-        c.check(back);
-    }
+    for (const HandleCase& c : cases) read_and_through_dwg(c);
 }
 
 std::string block(std::string_view begin, std::string_view name, std::string_view end, std::string_view owner) {
@@ -498,6 +503,135 @@ TEST(ReadPlaces, AnExtensionDictionaryWithoutAnOwnerBelongsToItsRecord) {
         EXPECT_EQ(owner_of(d, Handle(0x30)), Handle(0x20));
         EXPECT_EQ(owner_of(d, Handle(0x41)), Handle(0x40));
     }
+}
+
+// A placeholder object: its handle (none when empty), owner, extended
+// data "ACAD" text and, when given, a reactor and an extension dictionary.
+std::string placeholder(std::string_view handle, std::string_view owner, std::string_view data,
+                        std::string_view reactor = {}, std::string_view dictionary = {}) {
+    std::string out = dxf({{0, "ACDBPLACEHOLDER"}});
+    if (!handle.empty()) out += dxf({{5, handle}});
+    if (!reactor.empty()) out += dxf({{102, "{ACAD_REACTORS"}, {330, reactor}, {102, "}"}});
+    if (!dictionary.empty()) out += dxf({{102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"}});
+    if (!owner.empty()) out += dxf({{330, owner}});
+    return out + dxf({{1001, "ACAD"}, {1000, data}});
+}
+
+std::string dictionary(std::string_view handle, std::string_view owner, std::string_view entry = {},
+                       std::string_view data = {}) {
+    std::string out = dxf({{0, "DICTIONARY"}});
+    if (!handle.empty()) out += dxf({{5, handle}});
+    out += dxf({{330, owner}, {100, "AcDbDictionary"}});
+    if (!entry.empty()) out += dxf({{3, "A"}, {350, entry}});
+    if (!data.empty()) out += dxf({{1001, "ACAD"}, {1000, data}});
+    return out;
+}
+
+// The "ACAD" text filed under a handle, empty when none.
+std::string filed_text(const CadDocument& d, Handle h) {
+    auto x = d.object_xdata.find(h);
+    const ExtendedDataRecord* acad = x == d.object_xdata.end() ? nullptr : x->second.get_record("ACAD");
+    if (!acad || acad->values.empty()) return {};
+    return std::string(acad->values[0].as_text().value_or(""));
+}
+
+std::vector<Handle> reactors_of(const CadDocument& d, Handle h) {
+    auto it = d.object_reactors.find(h);
+    return it == d.object_reactors.end() ? std::vector<Handle>{} : it->second;
+}
+
+// Sections in the order other programs write them, OBJECTS first: an
+// object read without a handle, or with one another record holds, takes
+// its handle once the whole file is read, above every handle the file
+// holds, so that no record read after it moves; it is said once when it
+// brought a handle, never when it came without one. What the file gave
+// with it (extended data, reactors, extension dictionary) and what names it
+// follow it.
+TEST(ReadPlaces, AnObjectTakesItsHandleOnceTheWholeFileIsRead) {
+    const std::string walls =
+        section("TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "60"},
+                               {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "WALLS"}, {70, "0"},
+                               {62, "1"}, {6, "Continuous"}, {1001, "ACAD"}, {1000, "of layer"}, {0, "ENDTAB"}}));
+    const auto moved_placeholder = [](Handle at, std::string_view data, Handle reactor = Handle(0xC)) {
+        return [at, reactor, data = std::string(data)](const CadDocument& d) {
+            EXPECT_TRUE(names_an_object(d, at, "ACDBPLACEHOLDER"));
+            EXPECT_EQ(filed_text(d, at), data);
+            EXPECT_EQ(reactors_of(d, at), std::vector<Handle>{reactor});
+            EXPECT_EQ(owner_of(d, at), Handle(0xC));
+        };
+    };
+    const HandleCase cases[] = {
+        {"no handle, a line at the one it would have taken",
+         section("OBJECTS", dictionary({}, "0", "401", "of root") + placeholder("401", {}, "kept") +
+                                placeholder({}, {}, "also")) +
+             section("ENTITIES", line("402")),
+         {},
+         [](const CadDocument& d) {
+             // The stand-ins (402, 403) raised the allocator past them.
+             EXPECT_NE(d.get_entity(Handle(0x402)), nullptr);
+             EXPECT_EQ(d.header.named_objects_dictionary, Handle(0x404));
+             const ObjectType* root = d.objects.find(Handle(0x404));
+             ASSERT_TRUE(root && root->get_if<Dictionary>());
+             EXPECT_EQ(root->get_if<Dictionary>()->get("A"), std::optional<Handle>(Handle(0x401)));
+             EXPECT_EQ(filed_text(d, Handle(0x404)), "of root");
+             EXPECT_EQ(filed_text(d, Handle(0x401)), "kept");
+             EXPECT_EQ(filed_text(d, Handle(0x405)), "also");
+         }},
+        {"another object's handle, a line at the one it would have taken",
+         section("OBJECTS", dictionary("C", "0", "401") + placeholder("401", "C", "first", "C") +
+                                placeholder("401", "C", "second", "402", "405") + dictionary("402", "C") +
+                                dictionary("405", "401")) +
+             section("ENTITIES", line("406")),
+         {handle_in_use_note("Object", Handle(0x401), Handle(0x407))},
+         [&](const CadDocument& d) {
+             EXPECT_NE(d.get_entity(Handle(0x406)), nullptr);
+             EXPECT_EQ(filed_text(d, Handle(0x401)), "first");
+             EXPECT_EQ(reactors_of(d, Handle(0x401)), std::vector<Handle>{Handle(0xC)});
+             moved_placeholder(Handle(0x407), "second", Handle(0x402))(d);
+             EXPECT_EQ(d.extension_dictionary_handle(Handle(0x407)), std::optional<Handle>(Handle(0x405)));
+             EXPECT_EQ(owner_of(d, Handle(0x405)), Handle(0x407));
+             EXPECT_EQ(d.objects.find(Handle(0xC))->get_if<Dictionary>()->get("A"),
+                       std::optional<Handle>(Handle(0x401)));
+         }},
+        {"a handle a later line brings",
+         section("OBJECTS", dictionary("C", "0", "60") + placeholder("60", "C", "of object", "C")) +
+             section("ENTITIES", line("60")),
+         {handle_in_use_note("Object", Handle(0x60), Handle(0x61))},
+         [&](const CadDocument& d) {
+             EXPECT_NE(d.get_entity(Handle(0x60)), nullptr);
+             moved_placeholder(Handle(0x61), "of object")(d);
+             EXPECT_EQ(d.objects.find(Handle(0xC))->get_if<Dictionary>()->get("A"),
+                       std::optional<Handle>(Handle(0x61)));
+         }},
+        {"a handle a later layer brings",
+         section("OBJECTS", dictionary("C", "0", "60") + placeholder("60", "C", "of object", "C")) + walls +
+             section("ENTITIES", line("61")),
+         {handle_in_use_note("Object", Handle(0x60), Handle(0x62))},
+         [&](const CadDocument& d) {
+             EXPECT_NE(d.get_entity(Handle(0x61)), nullptr);
+             EXPECT_EQ(d.layers.get("WALLS")->handle, Handle(0x60));
+             EXPECT_EQ(filed_text(d, Handle(0x60)), "of layer");
+             EXPECT_EQ(reactors_of(d, Handle(0x60)), std::vector<Handle>{});
+             moved_placeholder(Handle(0x62), "of object")(d);
+             EXPECT_EQ(d.objects.find(Handle(0xC))->get_if<Dictionary>()->get("A"),
+                       std::optional<Handle>(Handle(0x62)));
+         }},
+        {"a table control's handle",
+         section("OBJECTS", dictionary("C", "0", "2") + placeholder("2", "C", "of object") + dictionary("405", "2")) +
+             section("TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {102, "{ACAD_XDICTIONARY"}, {360, "405"},
+                                    {102, "}"}, {70, "0"}, {0, "ENDTAB"}})),
+         {handle_in_use_note("Table control", Handle(0x2), Handle(0x406))},
+         [](const CadDocument& d) {
+             const Handle control = d.layers.handle();
+             EXPECT_NE(control, Handle(0x2));
+             EXPECT_EQ(d.extension_dictionary_handle(control), std::optional<Handle>(Handle(0x405)));
+             EXPECT_EQ(owner_of(d, Handle(0x405)), control);
+             EXPECT_TRUE(names_an_object(d, Handle(0x2), "ACDBPLACEHOLDER"));
+             EXPECT_EQ(filed_text(d, Handle(0x2)), "of object");
+             EXPECT_FALSE(d.extension_dictionaries.contains(Handle(0x2)));
+         }},
+    };
+    for (const HandleCase& c : cases) read_and_through_dwg(c);
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ struct ReadState {
     std::uint64_t stray_attributes = 0;  // ATTRIB records of ENTITIES that follow no insert
     passes::FileRecords file;
     MendedOwners owners;  // the owners the entities of ENTITIES named
+    std::vector<WaitingObject> waiting_objects;
+    passes::FiledApart filed_for_objects;  // see SectionReader::filed_for_objects
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -124,6 +126,8 @@ void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
 }
 
 // The steps of a read once every section is read, in order. Handles: the
+// objects read without a handle, or with one another object holds, take
+// theirs (above every handle the file holds, each move said); the
 // allocator rises above every handle the file holds; the new drawing's own
 // records that the file did not give make way for the file's; layers,
 // line types and blocks that entities name and no table declares are
@@ -136,7 +140,9 @@ void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
 // and the round-trip data of other writers follow. Only a drawing whose
 // handles ran out fails (a failsafe read keeps such entities on the layers
 // it has). The owners the sections mended are said first.
-DxfResult<void> settle_read_drawing(CadDocument& doc, const ReadState& st, bool failsafe) {
+DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsafe) {
+    if (auto placed = give_waiting_objects_their_handles(doc, st.waiting_objects); !placed)
+        return std::unexpected(std::move(placed.error()));
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
     doc.synchronize_handle_allocator();
@@ -146,7 +152,7 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, const ReadState& st, bool 
     if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
     say_blocks_left_out(st.blocks, doc);
     say_stray_attributes_left_out(st.stray_attributes, doc);
-    passes::resolve_references(doc);
+    passes::resolve_references(doc, std::move(st.filed_for_objects));
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     take_layout_owners_from_reactors(doc);
@@ -368,7 +374,11 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             SectionReader section(stream, failsafe_);
             result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
                                         : read_tables(section, doc);
-            if (name == "TABLES") take_file_records(section, st.file);
+            if (name == "TABLES") {
+                take_file_records(section, st.file);
+                for (auto& [h, filed] : section.filed_for_objects)
+                    st.filed_for_objects.try_emplace(h, std::move(filed));
+            }
             st.owners.absorb(std::move(section.mended_owners));
             add_saturating(st.records_read, section.records_read);
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
@@ -377,7 +387,9 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
                                          st.diagnostics);
         } else if (name == "OBJECTS") {
             st.file.objects = true;  // the section starts from no objects
-            result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
+            st.filed_for_objects.clear();
+            result = read_objects_section(stream, failsafe_, doc, st.waiting_objects, st.records_read,
+                                          st.records_skipped, st.diagnostics);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
         } else if (name == "THUMBNAILIMAGE") {

@@ -210,6 +210,19 @@ DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc) {
     return store_recorded_xdata(stream, doc, std::move(recorded));
 }
 
+DxfResult<void> read_recorded_object_xdata(DxfStreamReader& stream, const ObjectType& object,
+                                           std::optional<ExtendedData>& xdata) {
+    if (keeps_own_xdata(object)) {
+        (void)stream.take_recorded_xdata();
+        stream.record_xdata(false);
+        return {};
+    }
+    auto data = read_recorded_xdata(stream);
+    if (!data) return std::unexpected(std::move(data.error()));
+    if (!data->empty()) xdata = std::move(*data);
+    return {};
+}
+
 DxfResult<ExtendedData> read_recorded_xdata(DxfStreamReader& stream) {
     RecordedXData recorded = stream.take_recorded_xdata();
     stream.record_xdata(false);

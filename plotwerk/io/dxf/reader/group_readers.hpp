@@ -34,6 +34,11 @@ DxfResult<ExtendedData> read_extended_data_from(DxfStreamReader& stream, DxfCode
 // Stops recording and keeps the recorded extended data of the record just
 // read in the document's object extended-data map under its handle.
 DxfResult<void> read_object_xdata(DxfStreamReader& stream, CadDocument& doc);
+// The same for an object that waits for its handle: the extended data goes
+// with it, into xdata (left alone when there is none, or when the object
+// keeps its extended data itself).
+DxfResult<void> read_recorded_object_xdata(DxfStreamReader& stream, const ObjectType& object,
+                                           std::optional<ExtendedData>& xdata);
 // The extended data recorded while a record was read (recording stops);
 // empty when there was none.
 DxfResult<ExtendedData> read_recorded_xdata(DxfStreamReader& stream);

@@ -1,5 +1,9 @@
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/associative_reader.hpp"
@@ -152,6 +156,11 @@ public:
         if (xdictionary) doc.extension_dictionaries.try_emplace(h, *xdictionary);
         if (!reactors.empty()) doc.object_reactors.try_emplace(h, std::move(reactors));
     }
+    // For an object that waits for its handle.
+    void file_into(CadDocument::FiledData& filed) {
+        if (xdictionary) filed.extension_dictionary = *xdictionary;
+        if (!reactors.empty()) filed.reactors = std::move(reactors);
+    }
 
 private:
     void note(const DxfCodePair& p) {
@@ -220,43 +229,124 @@ DxfResult<void> read_unsupported(std::string_view type_name, DxfStreamReader& st
 
 }  // namespace
 
-DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name) {
-    const Handle h = object.handle();
-    if (h.is_null() || doc_.objects.contains(h)) {
-        waiting_.emplace_back(std::move(object), std::string(type_name));
-        ++filed_;
-        return {};
-    }
-    ++filed_;
-    doc_.claim_handle(h);
-    place(h, std::move(object), type_name);
-    return {};
-}
+namespace {
 
-DxfResult<void> ObjectFiler::finish() {
-    for (auto& [object, type_name] : waiting_) {
-        auto fresh = doc_.allocate_handle();
-        if (!fresh) return std::unexpected(std::move(fresh.error()));
-        if (const Handle read = object.handle(); !read.is_null())
-            doc_.notifications.notify_new_handle(handle_in_use_note("Object", read, *fresh));
-        place(*fresh, std::move(object), type_name);
-    }
-    waiting_.clear();
-    return {};
-}
-
-void ObjectFiler::place(Handle h, ObjectType object, std::string_view type_name) {
+// Puts the object into the drawing under h, with what the drawing files
+// under its handle besides.
+void place_object(CadDocument& doc, Handle h, ObjectType object, std::string_view type_name) {
     object.set_handle(h);
     if (const Field* f = object.get_if<Field>()) {
-        doc_.field_defs.insert_or_assign(h, FieldDef{f->evaluator_id, f->field_code, f->objects, h, f->owner_handle});
+        doc.field_defs.insert_or_assign(h, FieldDef{f->evaluator_id, f->field_code, f->objects, h, f->owner_handle});
     } else if (const BlockVisibilityParameter* p = object.get_if<BlockVisibilityParameter>()) {
-        doc_.block_visibility_parameters.insert_or_assign(h, *p);
+        doc.block_visibility_parameters.insert_or_assign(h, *p);
     } else if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>();
                d && type_name == "ACDB_BLOCKREPRESENTATION_DATA") {
         if (const auto* r = std::get_if<BlockRepresentationData>(&d->value.get().payload))
-            doc_.block_representation_links.insert_or_assign(h, r->handle);
+            doc.block_representation_links.insert_or_assign(h, r->handle);
     }
-    doc_.objects.insert_or_assign(h, std::move(object));
+    doc.objects.insert_or_assign(h, std::move(object));
+}
+
+}  // namespace
+
+DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name) {
+    ++filed_;
+    const Handle h = object.handle();
+    last_waits_ = h.is_null() || doc_.objects.contains(h);
+    if (last_waits_) {
+        waiting_.push_back({std::string(type_name), h, Handle{}, {}});
+        held_.push_back(std::move(object));
+        return {};
+    }
+    doc_.claim_handle(h);
+    place_object(doc_, h, std::move(object), type_name);
+    return {};
+}
+
+CadDocument::FiledData* ObjectFiler::waiting_data() noexcept {
+    return last_waits_ ? &waiting_.back().filed : nullptr;
+}
+
+const ObjectType* ObjectFiler::waiting_object() const noexcept { return last_waits_ ? &held_.back() : nullptr; }
+
+DxfResult<void> ObjectFiler::finish() {
+    last_waits_ = false;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        auto stand_in = doc_.allocate_handle();
+        if (!stand_in) return std::unexpected(std::move(stand_in.error()));
+        waiting_[first_ + i].stand_in = *stand_in;
+        held_[i].set_handle(*stand_in);
+        doc_.objects.insert_or_assign(*stand_in, std::move(held_[i]));
+    }
+    held_.clear();
+    return {};
+}
+
+namespace {
+
+// The extension dictionary an object names itself (filed under its handle
+// or kept in its record), not one it merely owns.
+std::optional<Handle> own_extension_dictionary(const CadDocument& doc, Handle h) {
+    std::optional<Handle> x;
+    if (auto it = doc.extension_dictionaries.find(h); it != doc.extension_dictionaries.end()) {
+        x = it->second;
+    } else if (const ObjectType* o = doc.objects.find(h)) {
+        x = o->visit([](const auto& r) -> std::optional<Handle> {
+            if constexpr (requires { r.xdictionary_handle; }) return r.xdictionary_handle;
+            else return std::nullopt;
+        });
+    }
+    if (x && x->is_null()) x.reset();
+    return x;
+}
+
+}  // namespace
+
+DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting) {
+    if (waiting.empty()) return {};
+    // Out of the map while the handles held are looked at; the others keep
+    // their order, and the waiting ones, last in it, go back last.
+    HandleHashMap<std::size_t> at;
+    for (std::size_t i = 0; i < waiting.size(); ++i) at.emplace(waiting[i].stand_in, i);
+    std::vector<std::optional<ObjectType>> objects(waiting.size());
+    OrderedHandleMap<ObjectType> others;
+    for (auto& [key, object] : doc.objects) {
+        if (auto it = at.find(key); it != at.end()) objects[it->second] = std::move(object);
+        else others.insert_or_assign(key, std::move(object));
+    }
+    doc.objects = std::move(others);
+    std::uint64_t held = 0;
+    doc.for_each_held_handle([&](Handle h) { held = std::max(held, h.value); });
+    const bool stand_ins_hold =
+        std::ranges::all_of(waiting, [&](const WaitingObject& w) { return w.stand_in.value > held; });
+    if (!stand_ins_hold) doc.synchronize_handle_allocator();
+    // What the section's repairs made name a stand-in follows it.
+    Handle* const slots[] = {&doc.header.named_objects_dictionary, &doc.header.acad_layout_dictionary};
+    std::optional<std::size_t> named[std::size(slots)];
+    for (std::size_t s = 0; s < std::size(slots); ++s)
+        if (auto it = at.find(*slots[s]); it != at.end()) named[s] = it->second;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        WaitingObject& w = waiting[i];
+        if (!objects[i]) continue;
+        Handle h = w.stand_in;
+        if (!stand_ins_hold) {
+            auto fresh = doc.allocate_handle();
+            if (!fresh) return std::unexpected(std::move(fresh.error()));
+            h = *fresh;
+            for (std::size_t s = 0; s < std::size(slots); ++s)
+                if (named[s] == i) *slots[s] = h;
+        }
+        doc.file_under(h, std::move(w.filed));
+        place_object(doc, h, std::move(*objects[i]), w.type_name);
+        if (w.read.is_null()) continue;
+        doc.notifications.notify_new_handle(handle_in_use_note("Object", w.read, h));
+        // Its extension dictionary names it by the handle it was read with,
+        // unless the object that keeps that handle names the dictionary too.
+        if (auto x = own_extension_dictionary(doc, h); x && x != own_extension_dictionary(doc, w.read))
+            if (ObjectType* d = doc.objects.find_mut(*x); d && d->owner_handle() == w.read) d->set_owner_handle(h);
+    }
+    waiting.clear();
+    return {};
 }
 
 DxfResult<void> read_object(std::string_view type_name, SectionReader& section, ObjectFiler& filer) {
@@ -268,9 +358,10 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     HeadLinks links(stream);
     const auto put_linked = [&](auto record) {
         const Handle h = record ? record->handle : Handle{};
-        const bool at_own_handle = !h.is_null() && !doc.objects.contains(h);
         auto stored = store(filer, std::move(record), type_name);
-        if (stored && at_own_handle) links.file_into(doc, h);
+        if (!stored) return stored;
+        if (CadDocument::FiledData* waits = filer.waiting_data()) links.file_into(*waits);
+        else links.file_into(doc, h);
         return stored;
     };
     switch (reader_for(type_name)) {
@@ -386,11 +477,12 @@ void repair_object_links(CadDocument& doc) {
 }
 
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
-                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics) {
+                                     std::vector<WaitingObject>& waiting, std::uint64_t& records_read,
+                                     std::uint64_t& records_skipped, std::vector<ReadDiagnostic>& diagnostics) {
     SectionReader section(stream, failsafe);
     doc.objects.clear();
-    ObjectFiler filer(doc);
+    waiting.clear();
+    ObjectFiler filer(doc, waiting);
     std::optional<DxfError> fatal;
     auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {
         const std::uint64_t before = filer.filed();
@@ -401,7 +493,12 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
             return done;
         }
         add_saturating(section.records_read, filer.filed() - before);
-        if (auto x = read_object_xdata(stream, doc); !x) fatal = std::move(x.error());
+        // One that waits keeps its extended data with it.
+        CadDocument::FiledData* waits = filer.filed() > before ? filer.waiting_data() : nullptr;
+        if (auto x = waits ? read_recorded_object_xdata(stream, *filer.waiting_object(), waits->xdata)
+                           : read_object_xdata(stream, doc);
+            !x)
+            fatal = std::move(x.error());
         return {};
     };
     auto result = read_section_records(section, step, &fatal);

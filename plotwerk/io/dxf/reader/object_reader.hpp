@@ -15,36 +15,67 @@
 
 namespace plotwerk::io::dxf::reader {
 
+// An object read without a handle, or with one that an object read before
+// it holds, and what the file gave with it (its extended data, extension
+// dictionary and reactors). Its section files it under a stand-in handle,
+// above every handle the section brought, for the repairs that follow the
+// section; once the whole file is read it takes its own handle
+// (give_waiting_objects_their_handles).
+struct WaitingObject {
+    std::string type_name;
+    Handle read;  // null when it came without one
+    Handle stand_in;
+    CadDocument::FiledData filed;
+};
+
 // Reads the section after its name up to "ENDSEC" or the end of the stream.
-// The objects the document held before are dropped first.
+// The objects the document held before are dropped first, and so are the
+// objects that waited in an earlier section of the name; those of this one
+// are added to waiting.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
-                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics);
+                                     std::vector<WaitingObject>& waiting, std::uint64_t& records_read,
+                                     std::uint64_t& records_skipped, std::vector<ReadDiagnostic>& diagnostics);
 
 // Files the objects of a section as they are read. An object with a handle
 // of its own goes in at once and raises the allocator past it. One without
-// (none, or one that an object read before holds) waits for the end of the
-// section and then gets a handle above every handle the section brought, so
-// that it never takes one a later object of the file holds; one that
-// brought a handle in use is noted. Nothing read is dropped. With the
-// object go what the drawing files under its handle: a field's definition,
-// a visibility parameter, a representation record's block link.
+// (none, or one that an object read before holds) waits, with what the file
+// gave with it, and at the end of the section stands under a stand-in
+// handle (see WaitingObject). Nothing read is dropped. With the object go
+// what the drawing files under its handle: a field's definition, a
+// visibility parameter, a representation record's block link.
 class ObjectFiler {
 public:
-    explicit ObjectFiler(CadDocument& doc) noexcept : doc_(doc) {}
+    ObjectFiler(CadDocument& doc, std::vector<WaitingObject>& waiting) noexcept
+        : doc_(doc), waiting_(waiting), first_(waiting.size()) {}
     CadDocument& document() noexcept { return doc_; }
     DxfResult<void> file(ObjectType object, std::string_view type_name);
     // How many objects were filed (waiting ones included).
     std::uint64_t filed() const noexcept { return filed_; }
-    // Gives the waiting objects their handles, in the order read.
+    // What the file gave with the object filed last, when it waits; null
+    // when it went in under its own handle.
+    CadDocument::FiledData* waiting_data() noexcept;
+    const ObjectType* waiting_object() const noexcept;
+    // Files the waiting objects under their stand-in handles, in the order
+    // read.
     DxfResult<void> finish();
 
 private:
-    void place(Handle h, ObjectType object, std::string_view type_name);
     CadDocument& doc_;
-    std::vector<std::pair<ObjectType, std::string>> waiting_;
+    std::vector<WaitingObject>& waiting_;
+    std::vector<ObjectType> held_;  // the waiting objects of this section, in order
+    std::size_t first_ = 0;         // where this section's entries begin in waiting_
+    bool last_waits_ = false;
     std::uint64_t filed_ = 0;
 };
+
+// Once the whole file is read, the waiting objects take their handles, in
+// the order read: the stand-ins, when they lie above every handle the
+// file's other records hold, else new handles above those. One read with a
+// handle in use is said ("Object handle ... already in use; renumbered to
+// ..."), one read without takes its handle silently. What the file gave
+// with it goes under the handle, and what the section's repairs made name
+// the stand-in (the root and layout dictionaries) follows.
+DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting);
 
 // Reads one object whose code-0 pair named type_name with the reader of
 // that exact name and files it; a name without a reader keeps the object's

@@ -82,6 +82,9 @@ public:
     HandleHashMap<std::pair<const void*, std::string>> record_handles;
     // The tables whose control handle the file gave (table by address).
     std::vector<std::pair<const void*, Handle>> controls;
+    // What was filed for an object read before the section under a handle
+    // that one of its table records brings too (passes::FiledApart).
+    HandleHashMap<CadDocument::FiledData> filed_for_objects;
     // The owners that the entities read named against the space the
     // section puts them in.
     MendedOwners mended_owners;

@@ -202,7 +202,11 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
         return {};
     }
     doc.claim_handle(handle);
-    if (!handle.is_null()) doc.file_under(handle, std::move(filed));
+    if (handle.is_null()) return {};
+    // An object read before the record (OBJECTS ahead of TABLES) gives way
+    // to it; what was filed for the object stays its own.
+    if (doc.objects.contains(handle)) section.filed_for_objects.try_emplace(handle, doc.take_filed_under(handle));
+    doc.file_under(handle, std::move(filed));
     return {};
 }
 
@@ -313,7 +317,12 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
                                 });
     if (!read) return read;
     doc.claim_handle(table.handle());
-    if (dictionary) doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
+    if (!dictionary) return {};
+    // An object read before the table (OBJECTS ahead of TABLES) keeps the
+    // handle, the control moves; what was filed for the object stays its own.
+    if (doc.objects.contains(table.handle()))
+        section.filed_for_objects.try_emplace(table.handle(), doc.take_filed_under(table.handle()));
+    doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
     return {};
 }
 
