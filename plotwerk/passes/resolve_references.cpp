@@ -124,6 +124,16 @@ void with_table_at(CadDocument& doc, std::size_t at, F&& f) {
     });
 }
 
+// The position of the block record table in for_each_table.
+std::size_t block_records_table_at(CadDocument& doc) {
+    std::size_t i = 0, at = 0;
+    for_each_table(doc, [&](auto& table) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(table)>, Table<BlockRecord>>) at = i;
+        ++i;
+    });
+    return at;
+}
+
 // Whether the drawing still holds the default where a new drawing put it,
 // under the handle it gave it: the file replaced it with none of its own.
 // A record the file gave in the same place under the same handle is the
@@ -441,6 +451,16 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     std::vector<const DefaultRecord*> standing;
     for (const DefaultRecord& d : new_drawing_records())
         if (stands(doc, d, markers, file)) standing.push_back(&d);
+    // The block records the read made took handles before the whole file
+    // was read; one that a later record of the file brings is not the file's.
+    std::vector<DefaultRecord> made;
+    made.reserve(file.made_block_records.size());
+    const std::size_t blocks_at = block_records_table_at(doc);
+    for (const auto& [name, handle] : file.made_block_records) {
+        made.push_back({Place::Record, blocks_at, name, handle});
+        if (!stands(doc, made.back(), markers, file)) made.pop_back();
+    }
+    for (const DefaultRecord& d : made) standing.push_back(&d);
     if (standing.empty()) return;
     // Only the defaults' handles are counted (a drawing has millions of
     // entities and a few defaults); a default counts itself once.

@@ -48,6 +48,10 @@ struct FileRecords {
     std::vector<std::pair<const void*, Handle>> controls;
     std::vector<std::tuple<const void*, std::optional<std::string>, Handle>> records;
     bool objects = false;
+    // The block records the read made itself, for blocks that no table
+    // record declared, with the handles it gave them while the file was
+    // still being read: they make way as a new drawing's records do.
+    std::vector<std::pair<std::string, Handle>> made_block_records;
 };
 
 // Run by a reader that filled a new drawing from a file, before the pass:

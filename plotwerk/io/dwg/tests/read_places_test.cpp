@@ -251,6 +251,15 @@ void read_and_through_dwg(const HandleCase& c) {
     c.check(back);
 }
 
+// A block with one line, its begin, line and end numbered from begin on,
+// and no owners: the block record is the read's to make.
+std::string made_block(std::string_view begin, std::string_view name) {
+    const auto at = [&](int k) { return fmt::format("{:X}", std::stoul(std::string(begin), nullptr, 16) + k); };
+    return dxf({{0, "BLOCK"}, {5, at(0)}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"}, {2, name},
+                {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, name}}) +
+           line(at(1)) + dxf({{0, "ENDBLK"}, {5, at(2)}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}});
+}
+
 // Only the records that repeat a handle move, and above every handle of the
 // file: the unique ones read after them keep theirs.
 TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
@@ -275,6 +284,26 @@ TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
              EXPECT_EQ(d.line_types.get("DASHED")->handle, Handle(0x60));
              EXPECT_EQ(d.layers.get("WALLS")->handle, Handle(0x62));
              EXPECT_NE(d.get_entity(Handle(0x61)), nullptr);
+         }},
+        // Numbered in file order, as a writer of files without a block
+        // record table numbers them: the record made for B1 must not take
+        // the handle B2's begin brings.
+        {"blocks no table record declares", section("BLOCKS", made_block("100", "B1") + made_block("103", "B2")) +
+             section("ENTITIES", line("106")),
+         {},
+         [](const CadDocument& d) {
+             for (const auto& [name, begin] : {std::pair{"B1", 0x100}, std::pair{"B2", 0x103}}) {
+                 SCOPED_TRACE(name);
+                 const BlockRecord* b = d.block_records.get(name);
+                 ASSERT_NE(b, nullptr);
+                 EXPECT_EQ(b->block_entity_handle, Handle(begin));
+                 EXPECT_EQ(b->block_end_handle, Handle(begin + 2));
+                 EXPECT_GT(b->handle.value, 0x106u);
+                 ASSERT_EQ(b->entity_handles, std::vector<Handle>{Handle(begin + 1)});
+                 EXPECT_EQ(d.get_entity(Handle(begin + 1))->common().owner_handle, b->handle);
+                 EXPECT_EQ(d.get_entity(Handle(begin))->common().owner_handle, b->handle);
+             }
+             EXPECT_NE(d.get_entity(Handle(0x106)), nullptr);
          }},
     };
     for (const HandleCase& c : cases) read_and_through_dwg(c);

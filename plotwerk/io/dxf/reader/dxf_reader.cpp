@@ -146,6 +146,7 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
     doc.synchronize_handle_allocator();
+    st.file.made_block_records = std::move(st.blocks.made_records);
     passes::make_way_for_the_file(doc, st.file);
     if (auto layers = add_undeclared_layers(doc); !layers && !failsafe) return std::unexpected(std::move(layers.error()));
     if (auto types = add_undeclared_line_types(doc); !types && !failsafe) return std::unexpected(std::move(types.error()));
