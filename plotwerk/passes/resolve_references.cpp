@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
@@ -134,11 +136,16 @@ std::size_t block_records_table_at(CadDocument& doc) {
     return at;
 }
 
+// The table records a file gave: (handle, position in
+// FileRecords::records), in handle order.
+using GivenAt = std::vector<std::pair<Handle, std::size_t>>;
+
 // Whether the drawing still holds the default where a new drawing put it,
 // under the handle it gave it: the file replaced it with none of its own.
 // A record the file gave in the same place under the same handle is the
 // file's, never the default.
-bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers, const FileRecords& file) {
+bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers, const FileRecords& file,
+            const GivenAt& given) {
     bool found = false;
     switch (d.place) {
     case Place::Control:
@@ -152,10 +159,11 @@ bool stands(CadDocument& doc, const DefaultRecord& d, const HandleSet& markers, 
         with_table_at(doc, d.table, [&](auto& table) {
             const auto* r = table.get(d.name);
             if (!r || r->handle != d.handle) return;
+            const auto at = std::ranges::equal_range(given, d.handle, {}, &std::pair<Handle, std::size_t>::first);
             const std::string key = table_key(d.name);
-            found = std::ranges::none_of(file.records, [&](const auto& given) {
-                const auto& [t, name, h] = given;
-                return t == &table && h == d.handle && (!name || *name == key);
+            found = std::ranges::none_of(at, [&](const auto& g) {
+                const auto& [t, name, h] = file.records[g.second];
+                return t == &table && (!name || *name == key);
             });
         });
         return found;
@@ -201,21 +209,15 @@ void follow_moved_block_records(CadDocument& doc, const HandleHashMap<Handle>& m
 // each had been taken out and inserted again.
 void rekey_objects(CadDocument& doc, const RenumberList& renumbered) {
     if (renumbered.empty()) return;
-    HandleHashMap<std::size_t> slot;
-    slot.reserve(renumbered.size());
-    for (std::size_t i = 0; i < renumbered.size(); ++i) slot.emplace(renumbered[i].first, i);
-    std::vector<std::optional<ObjectType>> moved(renumbered.size());
-    OrderedHandleMap<ObjectType> rebuilt;
-    for (auto& [key, object] : doc.objects) {
-        if (auto it = slot.find(key); it != slot.end()) moved[it->second] = std::move(object);
-        else rebuilt.insert_or_assign(key, std::move(object));
-    }
+    std::vector<Handle> keys;
+    keys.reserve(renumbered.size());
+    for (const auto& [old_handle, new_handle] : renumbered) keys.push_back(old_handle);
+    std::vector<std::optional<ObjectType>> moved = take_objects(doc, keys);
     for (std::size_t i = 0; i < renumbered.size(); ++i) {
         if (!moved[i]) continue;
         moved[i]->set_handle(renumbered[i].second);
-        rebuilt.insert_or_assign(renumbered[i].second, std::move(*moved[i]));
+        doc.objects.insert_or_assign(renumbered[i].second, std::move(*moved[i]));
     }
-    doc.objects = std::move(rebuilt);
 }
 
 struct BlockFix {
@@ -355,20 +357,30 @@ void name_as_owner(CadDocument& doc, Handle record, Handle old) {
 void give_table_records_their_handles(CadDocument& doc) {
     std::vector<CadDocument::WaitingTableRecord> waiting = std::move(doc.waiting_table_records);
     doc.waiting_table_records.clear();
+    // The waiting ones of each table and name, in the order they waited (a
+    // table that keeps records of one name apart holds several): the first
+    // by name, each chained to the next.
+    constexpr std::size_t kNone = SIZE_MAX;
+    absl::flat_hash_map<std::pair<const void*, std::string>, std::size_t> by_name;
+    std::vector<std::size_t> next(waiting.size(), kNone);
+    for (std::size_t i = waiting.size(); i-- > 0;) {
+        if (waiting[i].read.is_null()) continue;
+        auto [it, fresh] = by_name.try_emplace({waiting[i].table, waiting[i].key}, i);
+        if (!fresh) next[i] = std::exchange(it->second, i);
+    }
     for_each_table(doc, [&](auto& table) {
         for (auto& r : table) {
             if (!r.handle.is_null()) continue;
             r.handle = seeded_allocation(doc);
-            if (waiting.empty()) continue;
-            const std::string key = table_key(r.name);
-            auto w = std::ranges::find_if(waiting, [&](const CadDocument::WaitingTableRecord& w) {
-                return w.table == &table && !w.read.is_null() && w.key == key;
-            });
-            if (w == waiting.end()) continue;
-            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w->read, r.handle));
-            doc.file_under(r.handle, std::move(w->filed));
-            name_as_owner(doc, r.handle, w->read);
-            w->read = Handle{};
+            if (by_name.empty()) continue;
+            auto it = by_name.find(std::pair<const void*, std::string>{&table, table_key(r.name)});
+            if (it == by_name.end()) continue;
+            CadDocument::WaitingTableRecord& w = waiting[it->second];
+            if (next[it->second] == kNone) by_name.erase(it);
+            else it->second = next[it->second];
+            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w.read, r.handle));
+            doc.file_under(r.handle, std::move(w.filed));
+            name_as_owner(doc, r.handle, w.read);
         }
     });
 }
@@ -448,9 +460,13 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     HandleSet markers;
     for (const SharedEntity& e : doc.entities)
         if (is_block_marker(*e)) markers.insert(e->handle());
+    GivenAt given;
+    given.reserve(file.records.size());
+    for (std::size_t i = 0; i < file.records.size(); ++i) given.emplace_back(std::get<2>(file.records[i]), i);
+    std::ranges::sort(given);
     std::vector<const DefaultRecord*> standing;
     for (const DefaultRecord& d : new_drawing_records())
-        if (stands(doc, d, markers, file)) standing.push_back(&d);
+        if (stands(doc, d, markers, file, given)) standing.push_back(&d);
     // The block records the read made took handles before the whole file
     // was read; one that a later record of the file brings is not the file's.
     std::vector<DefaultRecord> made;
@@ -458,7 +474,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     const std::size_t blocks_at = block_records_table_at(doc);
     for (const auto& [name, handle] : file.made_block_records) {
         made.push_back({Place::Record, blocks_at, name, handle});
-        if (!stands(doc, made.back(), markers, file)) made.pop_back();
+        if (!stands(doc, made.back(), markers, file, given)) made.pop_back();
     }
     for (const DefaultRecord& d : made) standing.push_back(&d);
     if (standing.empty()) return;
@@ -797,6 +813,23 @@ void resolve_references(CadDocument& doc, FiledApart apart) {
     resolve_xrecord_names(doc);
     resolve_xrecord_backed_properties(doc);
     if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
+}
+
+std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys) {
+    std::vector<std::optional<ObjectType>> taken(keys.size());
+    if (keys.empty()) return taken;
+    HandleHashMap<std::size_t> slot;
+    slot.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) slot.emplace(keys[i], i);
+    // One rebuild of the map: one erase per object would shift its order
+    // once per object taken.
+    OrderedHandleMap<ObjectType> rest;
+    for (auto& [key, object] : doc.objects) {
+        if (auto it = slot.find(key); it != slot.end()) taken[it->second] = std::move(object);
+        else rest.insert_or_assign(key, std::move(object));
+    }
+    doc.objects = std::move(rest);
+    return taken;
 }
 
 }  // namespace plotwerk::passes

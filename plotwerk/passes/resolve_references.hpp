@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -69,6 +70,10 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file);
 // object gives way to a record and takes this along; a control gives way
 // to the object and takes what is under the handle along.
 using FiledApart = HandleHashMap<CadDocument::FiledData>;
+// Takes the objects under keys out of the drawing's map in one pass, each
+// in the slot of its key (none where the map holds none under it; a key
+// given twice fills its first slot); the others keep their order.
+std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys);
 // The handle repairs; every record they put under a new handle is noted.
 // Returns the objects renumbered because their keys equalled a table
 // record or entity handle.

@@ -105,8 +105,9 @@ TEST_P(CommonGraphicsTrip, EveryRoadKeepsTheBytes) {
             for (const CadDocument* doc : {&dxf, &dxf_dwg, &dxf_dwg_dxf, &dwg, &dwg_dxf, &dwg_dxf_dwg}) {
                 const EntityType& e = at(*doc, h);
                 EXPECT_EQ(e.common().rare_fields().proxy_graphics, made.common().rare_fields().proxy_graphics);
-                if (const Hatch* hatch = e.get_if<Hatch>())
+                if (const Hatch* hatch = e.get_if<Hatch>()) {
                     EXPECT_EQ(hatch->boundary_paths, made.get_if<Hatch>()->boundary_paths);
+                }
                 if (const Mesh* mesh = e.get_if<Mesh>()) {
                     EXPECT_EQ(mesh->vertices, made.get_if<Mesh>()->vertices);
                     EXPECT_EQ(mesh->faces, made.get_if<Mesh>()->faces);

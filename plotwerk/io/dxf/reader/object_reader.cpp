@@ -17,6 +17,7 @@
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
+#include "plotwerk/passes/resolve_references.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -307,14 +308,13 @@ DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector
     // Out of the map while the handles held are looked at; the others keep
     // their order, and the waiting ones, last in it, go back last.
     HandleHashMap<std::size_t> at;
-    for (std::size_t i = 0; i < waiting.size(); ++i) at.emplace(waiting[i].stand_in, i);
-    std::vector<std::optional<ObjectType>> objects(waiting.size());
-    OrderedHandleMap<ObjectType> others;
-    for (auto& [key, object] : doc.objects) {
-        if (auto it = at.find(key); it != at.end()) objects[it->second] = std::move(object);
-        else others.insert_or_assign(key, std::move(object));
+    std::vector<Handle> stand_ins;
+    stand_ins.reserve(waiting.size());
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        at.emplace(waiting[i].stand_in, i);
+        stand_ins.push_back(waiting[i].stand_in);
     }
-    doc.objects = std::move(others);
+    std::vector<std::optional<ObjectType>> objects = passes::take_objects(doc, stand_ins);
     std::uint64_t held = 0;
     doc.for_each_held_handle([&](Handle h) { held = std::max(held, h.value); });
     const bool stand_ins_hold =

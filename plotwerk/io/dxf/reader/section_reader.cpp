@@ -147,28 +147,20 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     }
 }
 
+void MendedOwners::add(Handle named, std::string_view record, std::string_view where, std::uint64_t n) {
+    auto [it, fresh] = at_.try_emplace(Key{named, std::string(record), where}, mends_.size());
+    if (fresh) mends_.push_back({named, std::string(record), where, 0});
+    add_saturating(mends_[it->second].count, n);
+}
+
 void MendedOwners::count(Handle named, std::string_view record, std::string_view where) {
-    if (named.is_null()) return;
-    for (Mend& m : mends_)
-        if (m.named == named && m.record == record && m.where == where) {
-            add_saturating(m.count, 1);
-            return;
-        }
-    mends_.push_back({named, std::string(record), where, 1});
+    if (!named.is_null()) add(named, record, where, 1);
 }
 
 void MendedOwners::absorb(MendedOwners&& other) {
-    for (Mend& m : other.mends_) {
-        bool met = false;
-        for (Mend& mine : mends_)
-            if (mine.named == m.named && mine.record == m.record && mine.where == m.where) {
-                add_saturating(mine.count, m.count);
-                met = true;
-                break;
-            }
-        if (!met) mends_.push_back(std::move(m));
-    }
+    for (const Mend& m : other.mends_) add(m.named, m.record, m.where, m.count);
     other.mends_.clear();
+    other.at_.clear();
 }
 
 void MendedOwners::notify(CadDocument& doc) const {

@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
@@ -56,7 +59,12 @@ private:
         std::string_view where;
         std::uint64_t count = 0;
     };
-    std::vector<Mend> mends_;
+    using Key = std::tuple<Handle, std::string, std::string_view>;
+    // Counts the mend of that key, made when new.
+    void add(Handle named, std::string_view record, std::string_view where, std::uint64_t n);
+    std::vector<Mend> mends_;  // in the order first counted
+    // Where each is in mends_: a file may name a new owner at every entity.
+    absl::flat_hash_map<Key, std::size_t> at_;
 };
 
 class SectionReader {

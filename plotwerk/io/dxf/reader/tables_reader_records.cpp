@@ -123,7 +123,8 @@ DxfResult<void> read_vport(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    return store_record(section, doc, doc.vports, std::move(v), std::move(links), [](auto& table, VPort record) { return table.add_allow_duplicate(std::move(record)); });
+    return store_record(section, doc, doc.vports, std::move(v), std::move(links),
+                        [](auto& table, VPort record) { return table.add_allow_duplicate(std::move(record)); });
 }
 
 // ---- LTYPE ----
@@ -274,11 +275,12 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
-    return store_record(section, doc, doc.text_styles, std::move(s), std::move(links), [](auto& table, TextStyle record) {
-        // A style without a name (a shape file) is never replaced.
-        return record.name.empty() ? table.add_allow_duplicate(std::move(record))
-                                   : table.add_or_replace(std::move(record));
-    });
+    // A style without a name (a shape file) is never replaced.
+    return store_record(section, doc, doc.text_styles, std::move(s), std::move(links),
+                        [](auto& table, TextStyle record) {
+                            return record.name.empty() ? table.add_allow_duplicate(std::move(record))
+                                                       : table.add_or_replace(std::move(record));
+                        });
 }
 
 }  // namespace
