@@ -210,7 +210,7 @@ void say_blocks_left_out(const BlocksRead& blocks, CadDocument& doc) {
     for (const std::string& name : blocks.left_out)
         if (named.insert(name).second) names.push_back(name);
     const std::string listed = quoted_names(names);
-    doc.notifications.notify_mended(
+    doc.notifications.notify_summary(
         n == 1 ? fmt::format("Left out a second definition of a block; the first is kept: {}", listed)
                : fmt::format("Left out {} later definitions of blocks; the first of each is kept: {}", n, listed));
 }

@@ -121,7 +121,7 @@ void take_file_records(const SectionReader& section, passes::FileRecords& file) 
 
 void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
     if (n == 0) return;
-    doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
+    doc.notifications.notify_summary(n == 1 ? std::string("Left out an attribute that follows no insert")
                                            : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
@@ -336,7 +336,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         }
         if (!*pair) {
             if (&e == &kRecordExpected && st.known_section_seen && ended_after_a_section(stream)) {
-                doc.notifications.notify_mended(kNoEofMarkerNote);
+                doc.notifications.notify_summary(kNoEofMarkerNote);
                 return std::nullopt;
             }
             if (!failsafe_) return std::unexpected(DxfError::parse(e.ended_error));

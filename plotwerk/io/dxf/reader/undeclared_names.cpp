@@ -40,7 +40,7 @@ private:
 void say_made(CadDocument& doc, std::span<const std::string> names, std::string_view one,
               std::string_view many, std::string_view why) {
     const std::string what = names.size() == 1 ? std::string(one) : fmt::format("{} {}", names.size(), many);
-    doc.notifications.notify_mended(fmt::format("Made {} {}: {}", what, why, quoted_names(names)));
+    doc.notifications.notify_summary(fmt::format("Made {} {}: {}", what, why, quoted_names(names)));
 }
 
 }  // namespace
