@@ -288,7 +288,7 @@ void CadDocument::list_handle_less_entity(std::string_view block_record, std::si
     last.slot = slot;
 }
 
-void CadDocument::append_entity(EntityType entity) {
+void CadDocument::append_entity(EntityType&& entity) {
     if (!entity.handle().is_null()) entity_index[entity.handle()] = entities.size();
     entities.push_back(std::make_shared<EntityType>(std::move(entity)));
 }

@@ -805,8 +805,16 @@ void settle_ownership(CadDocument& doc) {
             if (doc.entities[it->second]->common().owner_handle.is_null())
                 writable(it->second).common_mut().owner_handle = b.handle;
         }
+    // An extension dictionary read without an owner (a file that writes no
+    // 330 at all) belongs to the record whose dictionary it is; a DWG has no
+    // place for a dictionary without one. Where two records name it, the
+    // first in handle order takes it. The entities' are found on the walk
+    // that settles their owners.
+    std::vector<std::pair<Handle, Handle>> named;  // (record, dictionary)
+    for (const auto& [record, dictionary] : doc.extension_dictionaries) named.emplace_back(record, dictionary);
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityCommon& c = doc.entities[i]->common();
+        if (const std::optional<Handle>& x = c.xdictionary_handle()) named.emplace_back(c.handle, *x);
         Handle owner = c.owner_handle;
         if (owner.is_null()) owner = c.paper_space == std::optional<std::uint8_t>(1) ? paper : model;
         std::uint8_t space = owner == model ? 2 : owner == paper_record ? 1 : 0;
@@ -816,14 +824,6 @@ void settle_ownership(CadDocument& doc) {
         w.paper_space = space;
     }
 
-    // An extension dictionary read without an owner (a file that writes no
-    // 330 at all) belongs to the record whose dictionary it is; a DWG has no
-    // place for a dictionary without one. Where two records name it, the
-    // first in handle order takes it.
-    std::vector<std::pair<Handle, Handle>> named;  // (record, dictionary)
-    for (const auto& [record, dictionary] : doc.extension_dictionaries) named.emplace_back(record, dictionary);
-    for (const SharedEntity& e : doc.entities)
-        if (const std::optional<Handle>& x = e->common().xdictionary_handle()) named.emplace_back(e->common().handle, *x);
     std::ranges::sort(named);
     for (const auto& [record, dictionary] : named)
         if (ObjectType* o = record.is_null() ? nullptr : doc.objects.find_mut(dictionary))

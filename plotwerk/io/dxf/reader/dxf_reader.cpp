@@ -100,7 +100,7 @@ bool ended_after_a_section(const DxfStreamReader& stream) {
 // it), belongs to nothing and is left out, counted.
 DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, std::uint64_t& stray_attributes) {
     auto read = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
-        if (pair.value == "ATTRIB") {
+        if (std::string_view(pair.value) == "ATTRIB") {
             add_saturating(stray_attributes, 1);
             return skip_record(section.stream);
         }
