@@ -193,6 +193,7 @@ Made drawing(DxfVersion v) {
         doc.views.add(flag(View::make(name), "VIEW")).value();
         doc.ucss.add(flag(Ucs::make(name), "UCS")).value();
         doc.vports.add(flag(VPort::make(name), "VPORT")).value();
+        doc.dim_styles.add(flag(DimStyle::make(name), "DIMSTYLE")).value();
     }
     BlockRecord alone = BlockRecord::make("XR|B2");
     alone.xref_dependent = true;
@@ -255,8 +256,8 @@ Made drawing(DxfVersion v) {
     return m;
 }
 
-// The groups of the record of the type whose group 5 is the handle, its
-// values without the padding of the text form.
+// The groups of the record of the type whose group 5 (a dimension style's
+// 105) is the handle, its values without the padding of the text form.
 Pairs record(const Pairs& pairs, std::string_view type, Handle h) {
     const std::string handle = fmt::format("{:X}", h.value);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -264,7 +265,8 @@ Pairs record(const Pairs& pairs, std::string_view type, Handle h) {
         Pairs groups;
         for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j)
             groups.emplace_back(pairs[j].first, std::string(support::text::trim(pairs[j].second)));
-        if (std::find(groups.begin(), groups.end(), Pair{5, handle}) != groups.end()) return groups;
+        const int code = type == "DIMSTYLE" ? 105 : 5;
+        if (std::find(groups.begin(), groups.end(), Pair{code, handle}) != groups.end()) return groups;
     }
     return {};
 }
