@@ -58,6 +58,7 @@ CadDocument read_dwg(std::vector<std::byte> bytes) {
 struct Made {
     testing::WriterFixture f;
     Handle material, layer_material, image, table_style, leader_style, sun, viewport, leader, insert, definition;
+    Handle viewport_sun;  // owned by the viewport
     Handle active, model_layout, plot_style;
     // The block begins of a resolved block of an external reference, of
     // an external reference, and of a block on a layer of its own.
@@ -212,6 +213,12 @@ Made drawing(DxfVersion v) {
     viewport.contrast = 0.5;
     viewport.ambient_color = Color::index(30);
     m.viewport = doc.add_entity(viewport).value();
+    ObjectType viewport_sun(sun_object);
+    m.viewport_sun = doc.allocate_handle().value();
+    viewport_sun.set_handle(m.viewport_sun);
+    viewport_sun.set_owner_handle(m.viewport);
+    doc.objects.insert_or_assign(m.viewport_sun, std::move(viewport_sun));
+    doc.get_entity_mut(m.viewport)->get_if_mut<Viewport>()->sun_handle = m.viewport_sun;
 
     Leader leader = Leader::make();
     leader.vertices = {{0, 0, 0}, {4, 3, 0}};
@@ -389,6 +396,19 @@ TEST_P(DxfDwgValues, ViewportKeepsItsLighting) {
         EXPECT_EQ(values(viewport, 63), lit ? Values{"30"} : Values{});
         EXPECT_EQ(numbers(viewport, 141), lit ? std::vector<double>{0.25} : std::vector<double>{});
         EXPECT_EQ(numbers(viewport, 142), lit ? std::vector<double>{0.5} : std::vector<double>{});
+    }
+}
+
+// A viewport names the sun it owns (361) where its record has a place for
+// it, from AC1021 on; the sun names its viewport as owner on every road.
+TEST_P(DxfDwgValues, ViewportNamesTheSunItOwns) {
+    const std::string viewport = fmt::format("{:X}", made.viewport.value);
+    const std::string sun = fmt::format("{:X}", made.viewport_sun.value);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(values(record(road.pairs, "VIEWPORT", made.viewport), 361),
+                  at_least(DxfVersion::AC1021) ? std::vector<std::string>{sun} : std::vector<std::string>{});
+        EXPECT_EQ(values(record(road.pairs, "SUN", made.viewport_sun), 330), std::vector<std::string>{viewport});
     }
 }
 
