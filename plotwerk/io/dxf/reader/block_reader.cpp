@@ -8,6 +8,7 @@
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 #include "plotwerk/io/dxf/reader/undeclared_names.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
@@ -172,9 +173,7 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     record->has_attribute_definitions = header->flags & 2;
     record->is_xref = header->flags & 4;
     record->is_overlay = header->flags & 8;
-    record->xref_dependent = header->flags & 16;
-    record->xref_resolved = header->flags & 32;
-    record->referenced = header->flags & 64;
+    tables::set_xref_flags(*record, static_cast<std::uint8_t>(header->flags & 0xFF));
     record->block_entity_handle = block.common.handle;
     record->block_end_handle = end->common.handle;
     block.common.owner_handle = record->handle;

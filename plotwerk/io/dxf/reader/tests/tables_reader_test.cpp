@@ -220,7 +220,7 @@ TEST(DimStyleTable, DefaultsFieldsAndHandle) {
     EXPECT_EQ(stored_xdata(doc, Handle(0x1A))->records()[0].application_name, "APP");
 
     const DimStyle& a = *doc.dim_styles.get("ARCH");
-    EXPECT_TRUE(a.flag16);
+    EXPECT_TRUE(a.xref_dependent);
     EXPECT_EQ(a.dimtfillclr, Color::index(5));
     EXPECT_EQ(a.dimjogang, 0.5235987755982988);
     EXPECT_EQ(a.dimarcsym, 2);
