@@ -210,7 +210,7 @@ DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadD
     SectionReader section(stream, failsafe);
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         if (pair.value != "BLOCK") {
-            section.notes.skipped_record("BLOCKS", pair.value);
+            section.notes.skipped_outside_blocks(pair.value);
             return {};
         }
         auto stored = read_block(section, doc, blocks);

@@ -148,8 +148,9 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     st.file.made_block_records = std::move(st.blocks.made_records);
     passes::make_way_for_the_file(doc, st.file);
     if (auto made = add_undeclared_names(doc); !made && !failsafe) return std::unexpected(std::move(made.error()));
-    st.blocks.notes.absorb(std::move(st.notes));
-    st.blocks.notes.tell(doc);
+    ReadNotes notes = std::move(st.blocks.notes);
+    notes.absorb(std::move(st.notes));
+    notes.tell(doc);
     say_stray_attributes_left_out(doc, st.stray_attributes);
     passes::resolve_references(doc, std::move(st.filed_for_objects));
     repoint_dangling_text_styles(doc);

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint8_t kSkippedSection = 0x80;
 constexpr std::uint8_t kSkippedTable = 0x81;
 constexpr std::uint8_t kSkippedRecord = 0x82;
+constexpr std::uint8_t kSkippedOutsideBlocks = 0x83;
 
 struct KindWords {
     std::string_view one;   // "a layer"
@@ -70,9 +71,10 @@ void ReadNotes::left_out_definition(DefinedKind kind, std::string name) {
 }
 void ReadNotes::skipped_section(std::string name) { add(kSkippedSection, {}, std::move(name)); }
 void ReadNotes::skipped_table(std::string name) { add(kSkippedTable, {}, std::move(name)); }
-void ReadNotes::skipped_record(std::string place, std::string type) {
-    add(kSkippedRecord, std::move(place), std::move(type));
+void ReadNotes::skipped_record(std::string table, std::string type) {
+    add(kSkippedRecord, std::move(table), std::move(type));
 }
+void ReadNotes::skipped_outside_blocks(std::string type) { add(kSkippedOutsideBlocks, {}, std::move(type)); }
 
 void ReadNotes::absorb(ReadNotes&& other) {
     for (Names& n : other.notes_)
@@ -96,9 +98,14 @@ void ReadNotes::tell(CadDocument& doc) const {
                               : fmt::format("Skipped {} tables that the read does not know: {}", count, listed);
             break;
         case kSkippedRecord:
-            text = count == 1
-                       ? fmt::format("Skipped a record of a type that {} does not hold: {}", n.place, listed)
-                       : fmt::format("Skipped {} records of types that {} does not hold: {}", count, n.place, listed);
+            text = count == 1 ? fmt::format("Skipped a record of a type that the {} table does not hold: {}", n.place,
+                                            listed)
+                              : fmt::format("Skipped {} records of types that the {} table does not hold: {}", count,
+                                            n.place, listed);
+            break;
+        case kSkippedOutsideBlocks:
+            text = count == 1 ? fmt::format("Skipped a record outside any block in BLOCKS: {}", listed)
+                              : fmt::format("Skipped {} records outside any block in BLOCKS: {}", count, listed);
             break;
         default: {
             const KindWords w = words_of(static_cast<DefinedKind>(n.what));

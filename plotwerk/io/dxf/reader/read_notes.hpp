@@ -37,11 +37,12 @@ public:
     // A later definition of a name that the file defined before: the first
     // is kept, this one left out.
     void left_out_definition(DefinedKind kind, std::string name);
-    // A section or table of a name, or a record of a type in a place
-    // ("the LAYER table", "BLOCKS"), that no reader knows: skipped.
+    // A section or table of a name, or a record of a type in a table, that
+    // no reader knows, and a record of BLOCKS outside any block: skipped.
     void skipped_section(std::string name);
     void skipped_table(std::string name);
-    void skipped_record(std::string place, std::string type);
+    void skipped_record(std::string table, std::string type);
+    void skipped_outside_blocks(std::string type);
     // Takes over the notes of other, after its own.
     void absorb(ReadNotes&& other);
     // One line per kind (and place), in the order first noted.
@@ -50,7 +51,7 @@ public:
 private:
     struct Names {
         std::uint8_t what = 0;  // DefinedKind, or a skipped part (kSkipped...)
-        std::string place;      // of a skipped record
+        std::string place;      // the table of a skipped record
         std::vector<std::string> names;
     };
     void add(std::uint8_t what, std::string place, std::string name);

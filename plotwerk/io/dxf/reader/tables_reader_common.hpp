@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/table_key.hpp"
@@ -335,7 +333,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 if (section.placed) placed.push_back(*section.placed);
             } else {
                 // Its pairs pass as the table's own.
-                section.notes.skipped_record(fmt::format("the {} table", record_name), std::move(p.value));
+                section.notes.skipped_record(std::string(record_name), std::move(p.value));
             }
             continue;
         }

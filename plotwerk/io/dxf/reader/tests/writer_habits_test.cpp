@@ -455,7 +455,7 @@ TEST(WriterHabits, StructureInAnyLetterCase) {
     EXPECT_EQ(mended(o->document),
               (std::vector<std::string>{
                   "Made a layer that the file uses but does not define, with default properties: \"Walls\"",
-                  "Skipped a record of a type that BLOCKS does not hold: \"SOLID\"",
+                  "Skipped a record outside any block in BLOCKS: \"SOLID\"",
                   "Skipped a section that the read does not know: \"PICTURES\"",
                   "Skipped a table that the read does not know: \"MYTABLE\"",
                   "Skipped a record of a type that the LAYER table does not hold: \"LAYERX\""}));
