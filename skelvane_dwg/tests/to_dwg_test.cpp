@@ -248,6 +248,43 @@ TEST(ToDwg, SaysWhatTheReadMends) {
     }
 }
 
+// What names a record the file does not define keeps it through the DWG
+// file: the extended data of an application no APPID declares, the text
+// style of a text, the style and block of a dimension. Each kind made is
+// one line on standard error.
+TEST(ToDwg, KeepsWhatNamesRecordsTheFileDoesNotDefine) {
+    const std::string entities =
+        "0\nTEXT\n5\n2B\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\nA\n7\nROMANS\n1001\nMYAPP\n1000\ntag\n"
+        "0\nDIMENSION\n5\n2C\n8\n0\n100\nAcDbEntity\n100\nAcDbDimension\n2\n*D4\n10\n1\n20\n0\n30\n0\n11\n0.5\n21\n0\n"
+        "31\n0\n70\n33\n3\nARCH\n100\nAcDbAlignedDimension\n13\n0\n23\n0\n33\n0\n14\n1\n24\n0\n34\n0\n";
+    const ToDwgRun run = to_dwg_with("undeclared", entities);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.err,
+              "Made an empty block for dimensions of blocks that the file does not define: \"*D4\"\n"
+              "Made a text style that the file uses but does not define, with default properties: \"ROMANS\"\n"
+              "Made a dimension style that the file uses but does not define, with default values: \"ARCH\"\n"
+              "Made an application that extended data names but no APPID record declares: \"MYAPP\"\n");
+    auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(run.dwg, {});
+    ASSERT_TRUE(reader);
+    auto doc = std::move(*reader).read();
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    const plotwerk::Text* text = nullptr;
+    const plotwerk::Dimension* dimension = nullptr;
+    for (const auto& e : doc->entities) {
+        if (const auto* t = e->get_if<plotwerk::Text>()) text = t;
+        if (const auto* d = e->get_if<plotwerk::Dimension>()) dimension = d;
+    }
+    ASSERT_TRUE(text && dimension);
+    EXPECT_EQ(text->style, "ROMANS");
+    const plotwerk::ExtendedDataRecord* data = text->common.extended_data().get_record("MYAPP");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->values.size(), 1u);
+    EXPECT_EQ(dimension->base().style_name, "ARCH");
+    // An anonymous block is numbered anew, as writers do.
+    EXPECT_TRUE(dimension->base().block_name.starts_with("*D")) << dimension->base().block_name;
+    EXPECT_NE(doc->block_records.get(dimension->base().block_name), nullptr);
+}
+
 // An entity of a kind no reader knows has, read from DXF, no DWG record to
 // copy: the write is refused and no file is made.
 TEST(ToDwg, RefusesCustomEntitiesWithoutTheirRecord) {
