@@ -81,7 +81,6 @@ Handle add_block(CadDocument& doc, BlockRecord b, std::string_view layer) {
     begin.common.handle = b.block_entity_handle;
     begin.common.owner_handle = b.handle;
     begin.common.layer = InternedName(layer);
-    begin.xref_path = b.xref_path;
     doc.block_records.add(b).value();
     (void)doc.add_loaded_entity(begin).value();
     return b.block_entity_handle;

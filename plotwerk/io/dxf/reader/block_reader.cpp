@@ -15,6 +15,9 @@ namespace {
 struct BlockHeader {
     Block block;
     std::string name2;  // code 3
+    // The path and description belong to the block record, not its begin.
+    std::string xref_path;
+    std::string description;
     std::int16_t flags = 0;
 };
 
@@ -52,8 +55,8 @@ DxfResult<BlockHeader> read_block_header(SectionReader& section) {
         switch (p.code) {
             case 2: h.block.name = std::move(p.value); break;
             case 3: h.name2 = std::move(p.value); break;
-            case 1: h.block.xref_path = std::move(p.value); break;
-            case 4: h.block.description = std::move(p.value); break;
+            case 1: h.xref_path = std::move(p.value); break;
+            case 4: h.description = std::move(p.value); break;
             case 70:
                 if (auto v = p.as_i16()) h.flags = *v;
                 break;
@@ -177,8 +180,8 @@ DxfResult<bool> store_block(BlockDefinition&& def, SectionReader& section, CadDo
     if (!first) return true;
     const std::int16_t flags = def.header.flags;
     block.name = name;
-    record->xref_path = block.xref_path;
-    record->description = block.description;
+    record->xref_path = std::move(def.header.xref_path);
+    record->description = std::move(def.header.description);
     record->base_point = block.base_point;
     record->anonymous = flags & 1;
     record->has_attribute_definitions = flags & 2;
