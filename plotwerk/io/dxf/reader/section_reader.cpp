@@ -1,8 +1,7 @@
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
-#include <fmt/format.h>
-
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/table_key.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -168,8 +167,7 @@ void MendedOwners::notify(CadDocument& doc) const {
     for (const Mend& m : mends_) {
         const BlockRecord* record = doc.block_records.get(m.record);
         if (record && record->handle == m.named) continue;
-        doc.notifications.notify_mended(fmt::format("Owner {:X} of {} {} in {} mended to {}", m.named.value, m.count,
-                                                    m.count == 1 ? "entity" : "entities", m.where, m.record));
+        say_owner_mended(doc, m.named, m.count, m.where, m.record);
     }
 }
 

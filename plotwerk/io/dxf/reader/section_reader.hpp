@@ -13,8 +13,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -100,6 +102,12 @@ public:
     // Where the block record table held the records of model and paper
     // space when an entity of the section last asked (none: past the end).
     std::array<std::size_t, 2> space_records_at{SIZE_MAX, SIZE_MAX};
+    // What the section skipped or left out, told once the file is read.
+    ReadNotes notes;
+    // The table records that the file defined so far, by table (address)
+    // and key: the read carries them from one TABLES section to the next. A
+    // later record of a name defined before is left out.
+    absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };
