@@ -16,6 +16,7 @@
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
@@ -267,19 +268,18 @@ void move_key(OrderedHandleMap<V>& map, Handle from, Handle to, auto&& rewrite) 
 
 // An entity whose handle a table record holds (its handle was given before
 // the record was read, or the file gave both the same) takes a new one, with
-// a notification: a written file keeps one record per handle. What names
-// the entity as a member follows it: the block record and layout lists and
-// the owner handle of the records it holds.
-void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records) {
+// a notification: a written file keeps one record per handle. The records
+// it holds name it again; what else the file meant for it follows with the
+// moves.
+void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
     if (records.empty()) return;
-    HandleHashMap<Handle> moved;
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityType& e = *doc.entities[i];
         const Handle old_handle = e.handle();
         if (!records.contains(old_handle) || is_block_marker(e)) continue;
         const Handle h = counter_allocation(doc);
         doc.notifications.notify_new_handle(handle_in_use_note("Entity", old_handle, h));
-        moved.insert_or_assign(old_handle, h);
+        moves.add(old_handle, h, RecordFamily::Entity);
         SharedEntity& slot = doc.entities[i];
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
         renumber_entity(*slot, h);
@@ -287,14 +287,6 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
             doc.entity_index.erase(it);
         doc.entity_index[h] = i;
     }
-    if (moved.empty()) return;
-    for (BlockRecord& b : doc.block_records)
-        for (Handle& h : b.entity_handles) remap_handle(moved, h);
-    for (auto& [key, object] : doc.objects)
-        if (Layout* l = object.get_if_mut<Layout>()) {
-            for (Handle& h : l->viewport_handles) remap_handle(moved, h);
-            remap_handle(moved, l->last_active_viewport);
-        }
 }
 
 // Records read without a handle, and entities read with one that an entity
@@ -304,7 +296,7 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
 // entity's handle comes before those of its own records (an insert's
 // attributes and SEQEND, a polyline's vertices); the block record that
 // lists the entity, or whose begin it is, names it by the handle too.
-void give_handle_less_records_their_handles(CadDocument& doc) {
+void give_handle_less_records_their_handles(CadDocument& doc, HandleMoves& moves) {
     std::vector<CadDocument::HandleLessEntity> waiting;
     if (doc.handle_less_entities) waiting = std::move(*doc.handle_less_entities);
     doc.handle_less_entities.reset();
@@ -324,6 +316,7 @@ void give_handle_less_records_their_handles(CadDocument& doc) {
             const Handle h = seeded_allocation(doc);
             if (!own->repeated.is_null()) {
                 doc.notifications.notify_new_handle(handle_in_use_note("Entity", own->repeated, h));
+                moves.add(own->repeated, h, RecordFamily::Entity);
                 // Its own records name it by the handle it was read with.
                 entity.common_mut().handle = own->repeated;
             }
@@ -342,19 +335,27 @@ void give_handle_less_records_their_handles(CadDocument& doc) {
     }
 }
 
-// The extension dictionary filed under a record renumbered from old names
-// the record as its owner again.
-void name_as_owner(CadDocument& doc, Handle record, Handle old) {
+// The extension dictionary of a record the file gave no handle names it as
+// its owner, where the file could name none: no owner, or a dictionary that
+// does not list it.
+void own_extension_dictionary(CadDocument& doc, Handle record) {
     auto it = doc.extension_dictionaries.find(record);
-    if (it == doc.extension_dictionaries.end()) return;
-    if (ObjectType* o = doc.objects.find_mut(it->second); o && o->owner_handle() == old) o->set_owner_handle(record);
+    ObjectType* d = it == doc.extension_dictionaries.end() ? nullptr : doc.objects.find_mut(it->second);
+    if (!d) return;
+    if (const Handle owner = d->owner_handle(); !owner.is_null()) {
+        const ObjectType* o = doc.objects.find(owner);
+        const Dictionary* listing = o ? o->get_if<Dictionary>() : nullptr;
+        if (!listing || std::ranges::any_of(listing->entries, [&](const DictionaryEntry& e) { return e.handle == it->second; }))
+            return;
+    }
+    d->set_owner_handle(record);
 }
 
 // Table records without a handle take theirs, table by table, each its
-// own. One that gave up, as it was read, a handle another record holds is
+// own, with what the file gave with them. One that gave up, as it was read, a handle another record holds is
 // said, and takes with it what the file filed under that handle for it;
-// its extension dictionary names it as its owner again.
-void give_table_records_their_handles(CadDocument& doc) {
+// what else the file meant for it follows with the moves.
+void give_table_records_their_handles(CadDocument& doc, HandleMoves& moves) {
     std::vector<CadDocument::WaitingTableRecord> waiting = std::move(doc.waiting_table_records);
     doc.waiting_table_records.clear();
     // The waiting ones of each table and name, in the order they waited (a
@@ -364,7 +365,6 @@ void give_table_records_their_handles(CadDocument& doc) {
     absl::flat_hash_map<std::pair<const void*, std::string>, std::size_t> by_name;
     std::vector<std::size_t> next(waiting.size(), kNone);
     for (std::size_t i = waiting.size(); i-- > 0;) {
-        if (waiting[i].read.is_null()) continue;
         auto [it, fresh] = by_name.try_emplace({waiting[i].table, waiting[i].key}, i);
         if (!fresh) next[i] = std::exchange(it->second, i);
     }
@@ -378,9 +378,13 @@ void give_table_records_their_handles(CadDocument& doc) {
             CadDocument::WaitingTableRecord& w = waiting[it->second];
             if (next[it->second] == kNone) by_name.erase(it);
             else it->second = next[it->second];
-            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w.read, r.handle));
             doc.file_under(r.handle, std::move(w.filed));
-            name_as_owner(doc, r.handle, w.read);
+            if (w.read.is_null()) {
+                own_extension_dictionary(doc, r.handle);
+                continue;
+            }
+            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w.read, r.handle));
+            moves.add(w.read, r.handle, RecordFamily::TableRecord);
         }
     });
 }
@@ -543,7 +547,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
         if (may_name_object(t)) remap_handle(object_map, h);
     };
     visit_header_handles(doc, [&](Handle& h, RefTarget t) {
-        if (t == RefTarget::Object) rule(h, t);
+        if (broad_target(t) == RefTarget::Object) rule(h, t);
     });
     for (const DefaultRecord* d : standing) {
         if (d->place == Place::Object) {
@@ -558,10 +562,10 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     }
 }
 
-RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
+RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
     doc.synchronize_handle_allocator();
-    give_table_records_their_handles(doc);
-    give_handle_less_records_their_handles(doc);
+    give_table_records_their_handles(doc, moves);
+    give_handle_less_records_their_handles(doc, moves);
     // No object under the null key; no object without its own handle.
     if (doc.objects.contains(Handle{})) {
         Handle h = seeded_allocation(doc);
@@ -593,7 +597,7 @@ RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
     add_records(doc.dim_styles);
     add_records(doc.vx_table);
     add_records(doc.block_records);
-    give_entities_their_own_handles(doc, records_and_entities);
+    give_entities_their_own_handles(doc, records_and_entities, moves);
     give_sub_records_their_own_handles(doc, records_and_entities);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
@@ -667,12 +671,18 @@ RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
         if (records_and_entities.contains(key)) {
             renumbered.emplace_back(key, counter_allocation(doc));
             doc.notifications.notify_new_handle(handle_in_use_note("Object", key, renumbered.back().second));
+            moves.add(key, renumbered.back().second, RecordFamily::Object);
         }
     rekey_objects(doc, renumbered);
     return renumbered;
 }
 
-void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart) {
+void remap_references(CadDocument& doc, const RenumberList& renumbered, const HandleMoves& moves,
+                      FiledApart* apart) {
+    // Decided from what each record named as read: what is filed under a
+    // handle that an object shared with a record is looked at where the file
+    // put it.
+    follow_moves(doc, moves);
     if (renumbered.empty()) return;
     HandleHashMap<Handle> map;
     map.reserve(renumbered.size());
@@ -688,28 +698,6 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApa
         for (const auto& r : table)
             if (map.contains(r.handle)) record_handles.insert(r.handle);
     });
-    // The extension dictionary of such a record, or of an entity the
-    // object shared its handle with, stays its own: its owner keeps naming
-    // the record or entity, and the renumbered object does not claim it
-    // too, so that every dictionary has exactly one owner. Keyed by the
-    // dictionary's handle after the remap.
-    HandleHashMap<Handle> kept_owners;
-    auto keep_owner = [&](Handle dictionary, Handle owner) {
-        if (dictionary.is_null()) return;
-        rule(dictionary);
-        kept_owners.insert_or_assign(dictionary, owner);
-    };
-    for (Handle h : record_handles)
-        if (auto it = doc.extension_dictionaries.find(h); it != doc.extension_dictionaries.end()) keep_owner(it->second, h);
-    for (const auto& [old_handle, new_handle] : renumbered)
-        if (const EntityType* e = doc.get_entity(old_handle))
-            if (const std::optional<Handle>& x = e->common().xdictionary_handle()) keep_owner(*x, old_handle);
-    // A dictionary's reactors keep the values they were read with.
-    std::vector<std::pair<Handle, std::vector<Handle>>> dictionary_reactors;
-    for (const auto& [key, o] : doc.objects)
-        if (const Dictionary* d = o.get_if<Dictionary>();
-            d && std::ranges::any_of(d->reactors, [&](Handle r) { return map.contains(r); }))
-            dictionary_reactors.emplace_back(d->handle, d->reactors);
     for (const auto& [old_handle, new_handle] : renumbered) {
         move_key(doc.block_visibility_parameters, old_handle, new_handle,
                  [&](BlockVisibilityParameter& p) { p.handle = new_handle; });
@@ -732,20 +720,14 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApa
         }
         doc.file_under(new_handle, std::move(filed));
     }
-    // Every field that may name an object, wherever it is.
-    visit_document_handles(doc, [&](Handle& h, RefTarget t) {
-        if (may_name_object(t)) rule(h);
-    });
-    for (auto& [dictionary, reactors] : dictionary_reactors)
-        if (ObjectType* o = doc.objects.find_mut(dictionary))
-            if (Dictionary* d = o->get_if_mut<Dictionary>()) d->reactors = std::move(reactors);
-    for (const auto& [dictionary, owner] : kept_owners)
-        if (ObjectType* o = doc.objects.find_mut(dictionary))
-            if (Dictionary* d = o->get_if_mut<Dictionary>()) d->owner_handle = owner;
+    // An extension dictionary the object took along that names another
+    // record as its owner stays that record's alone: every dictionary has
+    // exactly one owner.
     for (const auto& [old_handle, new_handle] : renumbered)
-        if (auto it = doc.extension_dictionaries.find(new_handle);
-            it != doc.extension_dictionaries.end() && kept_owners.contains(it->second))
-            doc.extension_dictionaries.erase(it);
+        if (auto it = doc.extension_dictionaries.find(new_handle); it != doc.extension_dictionaries.end())
+            if (const ObjectType* d = doc.objects.find(it->second);
+                d && !d->owner_handle().is_null() && d->owner_handle() != new_handle)
+                doc.extension_dictionaries.erase(it);
 }
 
 void settle_ownership(CadDocument& doc) {
@@ -759,13 +741,19 @@ void settle_ownership(CadDocument& doc) {
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
         return *slot;
     };
-    for (const BlockRecord& b : doc.block_records)
-        for (Handle h : b.entity_handles) {
+    // Members, and a block's begin that was read before its record had a
+    // handle (one that gave up the handle of another block record).
+    for (const BlockRecord& b : doc.block_records) {
+        auto own = [&](Handle h, bool begin) {
             auto it = doc.entity_index.find(h);
-            if (it == doc.entity_index.end() || it->second >= doc.entities.size()) continue;
-            if (doc.entities[it->second]->common().owner_handle.is_null())
+            if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return;
+            const EntityType& e = *doc.entities[it->second];
+            if (e.common().owner_handle.is_null() && (!begin || e.get_if<Block>()))
                 writable(it->second).common_mut().owner_handle = b.handle;
-        }
+        };
+        own(b.block_entity_handle, true);
+        for (Handle h : b.entity_handles) own(h, false);
+    }
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityCommon& c = doc.entities[i]->common();
         Handle owner = c.owner_handle;
@@ -804,9 +792,9 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
-void resolve_references(CadDocument& doc, FiledApart apart) {
-    RenumberList renumbered = repair_handles(doc, &apart);
-    remap_references(doc, renumbered, &apart);
+void resolve_references(CadDocument& doc, FiledApart apart, HandleMoves moves) {
+    RenumberList renumbered = repair_handles(doc, moves, &apart);
+    remap_references(doc, renumbered, moves, &apart);
     for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
     settle_ownership(doc);
     doc.resolve_book_colors();

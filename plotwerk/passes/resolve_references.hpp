@@ -28,6 +28,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 
 namespace plotwerk::passes {
 
@@ -74,14 +75,16 @@ using FiledApart = HandleHashMap<CadDocument::FiledData>;
 // in the slot of its key (none where the map holds none under it; a key
 // given twice fills its first slot); the others keep their order.
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys);
-// The handle repairs; every record they put under a new handle is noted.
-// Returns the objects renumbered because their keys equalled a table
-// record or entity handle.
-RenumberList repair_handles(CadDocument& doc, const FiledApart* apart = nullptr);
-// Rewrites every reference that may name an object through the map and
-// moves the side-table entries of renumbered objects to their new keys
-// (for an object in apart, what was kept apart for it).
-void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart = nullptr);
+// The handle repairs; every record they put under a new handle is noted,
+// and every record of the file that gave up a handle another holds is
+// added to the moves. Returns the objects renumbered because their keys
+// equalled a table record or entity handle.
+RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart = nullptr);
+// Rewrites every reference to a handle that a record moved off
+// (follow_moves) and moves the side-table entries of renumbered objects to
+// their new keys (for an object in apart, what was kept apart for it).
+void remap_references(CadDocument& doc, const RenumberList& renumbered, const HandleMoves& moves,
+                      FiledApart* apart = nullptr);
 // Owners from block-record lists, default owners, space values from the
 // owners, raster image paths from their definitions.
 void settle_ownership(CadDocument& doc);
@@ -89,6 +92,8 @@ void settle_ownership(CadDocument& doc);
 // All of the above in order, then the book colours, the xrecord names and
 // xrecord-backed properties, and the handle seed. What was kept apart for
 // an object that kept its handle after all is filed under it.
-void resolve_references(CadDocument& doc, FiledApart apart = {});
+// The moves made before (objects that waited for their handles) are
+// followed with those of the pass.
+void resolve_references(CadDocument& doc, FiledApart apart = {}, HandleMoves moves = {});
 
 }  // namespace plotwerk::passes

@@ -53,7 +53,8 @@ TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     Dictionary no_own = Dictionary::make(Handle{}, H(0xC));
     doc.objects.insert_or_assign(H(0x150), no_own);
 
-    RenumberList renumbered = repair_handles(doc);
+    HandleMoves moves;
+    RenumberList renumbered = repair_handles(doc, moves);
     EXPECT_TRUE(renumbered.empty());
     EXPECT_EQ(doc.layers.at(1).handle, H(0x300));
     EXPECT_EQ(doc.layers.at(2).handle, H(0x301));
@@ -93,7 +94,8 @@ TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
     doc.object_reactors[line_type] = {H(0x52)};
     const std::uint64_t next = 0x91;  // above every handle in use
 
-    RenumberList renumbered = repair_handles(doc);
+    HandleMoves moves;
+    RenumberList renumbered = repair_handles(doc, moves);
     EXPECT_TRUE(renumbered.empty());
     EXPECT_TRUE(doc.objects.contains(H(0x90)));
     EXPECT_EQ(doc.layers.handle(), H(next));

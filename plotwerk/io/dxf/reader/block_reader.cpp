@@ -79,9 +79,7 @@ DxfResult<BlockEnd> read_block_end(SectionReader& section) {
         if (!*more) return end;
         DxfCodePair& p = lent.get();
         if (p.code == 5) {
-            // Untrimmed: a handle text with blanks is not a handle here.
-            if (p.value == trim_white_space(p.value))
-                if (auto h = parse_handle_text(p.value)) end.common.handle = *h;
+            if (auto h = parse_handle_text(p.value)) end.common.handle = *h;
         } else if (p.code == 8) {
             end.common.layer = InternedName(p.value);
         }

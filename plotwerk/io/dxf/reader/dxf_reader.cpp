@@ -141,7 +141,8 @@ void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
 // handles ran out fails (a failsafe read keeps such entities on the layers
 // it has). The owners the sections mended are said first.
 DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsafe) {
-    if (auto placed = give_waiting_objects_their_handles(doc, st.waiting_objects); !placed)
+    passes::HandleMoves moves;
+    if (auto placed = give_waiting_objects_their_handles(doc, st.waiting_objects, moves); !placed)
         return std::unexpected(std::move(placed.error()));
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
@@ -153,7 +154,7 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
     say_blocks_left_out(st.blocks, doc);
     say_stray_attributes_left_out(st.stray_attributes, doc);
-    passes::resolve_references(doc, std::move(st.filed_for_objects));
+    passes::resolve_references(doc, std::move(st.filed_for_objects), std::move(moves));
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     take_layout_owners_from_reactors(doc);

@@ -283,27 +283,8 @@ DxfResult<void> ObjectFiler::finish() {
     return {};
 }
 
-namespace {
-
-// The extension dictionary an object names itself (filed under its handle
-// or kept in its record), not one it merely owns.
-std::optional<Handle> own_extension_dictionary(const CadDocument& doc, Handle h) {
-    std::optional<Handle> x;
-    if (auto it = doc.extension_dictionaries.find(h); it != doc.extension_dictionaries.end()) {
-        x = it->second;
-    } else if (const ObjectType* o = doc.objects.find(h)) {
-        x = o->visit([](const auto& r) -> std::optional<Handle> {
-            if constexpr (requires { r.xdictionary_handle; }) return r.xdictionary_handle;
-            else return std::nullopt;
-        });
-    }
-    if (x && x->is_null()) x.reset();
-    return x;
-}
-
-}  // namespace
-
-DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting) {
+DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting,
+                                                   passes::HandleMoves& moves) {
     if (waiting.empty()) return {};
     // Out of the map while the handles held are looked at; the others keep
     // their order, and the waiting ones, last in it, go back last.
@@ -340,10 +321,7 @@ DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector
         place_object(doc, h, std::move(*objects[i]), w.type_name);
         if (w.read.is_null()) continue;
         doc.notifications.notify_new_handle(handle_in_use_note("Object", w.read, h));
-        // Its extension dictionary names it by the handle it was read with,
-        // unless the object that keeps that handle names the dictionary too.
-        if (auto x = own_extension_dictionary(doc, h); x && x != own_extension_dictionary(doc, w.read))
-            if (ObjectType* d = doc.objects.find_mut(*x); d && d->owner_handle() == w.read) d->set_owner_handle(h);
+        moves.add(w.read, h, passes::RecordFamily::Object);
     }
     waiting.clear();
     return {};

@@ -11,6 +11,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/read_diagnostics.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -72,10 +73,12 @@ private:
 // the order read: the stand-ins, when they lie above every handle the
 // file's other records hold, else new handles above those. One read with a
 // handle in use is said ("Object handle ... already in use; renumbered to
-// ..."), one read without takes its handle silently. What the file gave
+// ..."), and added to the moves (what the file meant for it follows it
+// there); one read without takes its handle silently. What the file gave
 // with it goes under the handle, and what the section's repairs made name
 // the stand-in (the root and layout dictionaries) follows.
-DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting);
+DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting,
+                                                   passes::HandleMoves& moves);
 
 // Reads one object whose code-0 pair named type_name with the reader of
 // that exact name and files it; a name without a reader keeps the object's

@@ -1,8 +1,11 @@
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+#include "plotwerk/table_key.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -167,6 +170,13 @@ void MendedOwners::notify(CadDocument& doc) const {
     for (const Mend& m : mends_) {
         const BlockRecord* record = doc.block_records.get(m.record);
         if (record && record->handle == m.named) continue;
+        // A record that gave up the handle of another block record: its
+        // entities named it by that handle, which it takes along.
+        if (record && record->handle.is_null() &&
+            std::ranges::any_of(doc.waiting_table_records, [&](const CadDocument::WaitingTableRecord& w) {
+                return w.table == &doc.block_records && w.read == m.named && w.key == table_key(m.record);
+            }))
+            continue;
         doc.notifications.notify_mended(fmt::format("Owner {:X} of {} {} in {} mended to {}", m.named.value, m.count,
                                                     m.count == 1 ? "entity" : "entities", m.where, m.record));
     }

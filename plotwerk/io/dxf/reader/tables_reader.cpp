@@ -167,11 +167,12 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     if (scaling) record.scale_uniformly = *scaling;
-    (void)waits_for_handle(section, doc, doc.block_records, record);
+    const Handle brought = record.handle;
+    const bool waits = waits_for_handle(section, doc, doc.block_records, record);
+    const std::string name = record.name;
     BlockRecord* existing = doc.block_records.get_mut(record.name);
     const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;
     RecordLinks links{std::move(reactors), dictionary};
-    if (record.handle.is_null()) links.reactors.clear();
     if (!existing) {
         if (doc.block_records.add(std::move(record))) section.placed = doc.block_records.size() - 1;
     } else {
@@ -185,7 +186,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
         // Model space scales uniformly or not as any block does.
         if (scaling) existing->scale_uniformly = *scaling;
     }
-    return finish_record(section, doc, &doc.block_records, {}, kept, kept, std::move(links));
+    return finish_record(section, doc, &doc.block_records, name, kept, waits ? brought : kept, std::move(links));
 }
 
 // The header's space handles follow the file's space records, and the
