@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
@@ -39,6 +40,8 @@ bool is_acad(std::string_view name) {
     return name.size() == 4 && support::text::equals_ignore_ascii_case(name, "acad");
 }
 
+}  // namespace
+
 // "ACAD" first; the other records follow in their order. Records whose
 // names share a key stay apart (the table's duplicate keys), so the
 // rebuild never loses one.
@@ -54,6 +57,8 @@ void put_acad_first(CadDocument& doc) {
         if (i != acad_pos) rebuilt.add_allow_duplicate(doc.app_ids.at(i));
     doc.app_ids = std::move(rebuilt);
 }
+
+namespace {
 
 // Calls f(table, header slot) for the ten tables with the header's slot
 // of their control, in the order the controls are repaired.
@@ -125,16 +130,6 @@ void with_table_at(CadDocument& doc, std::size_t at, F&& f) {
     for_each_table(doc, [&](auto& table) {
         if (i++ == at) f(table);
     });
-}
-
-// The position of the block record table in for_each_table.
-std::size_t block_records_table_at(CadDocument& doc) {
-    std::size_t i = 0, at = 0;
-    for_each_table(doc, [&](auto& table) {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(table)>, Table<BlockRecord>>) at = i;
-        ++i;
-    });
-    return at;
 }
 
 // The table records a file gave: (handle, position in
@@ -289,6 +284,8 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records,
     }
 }
 
+}  // namespace
+
 // Records read without a handle, and entities read with one that an entity
 // read before holds, take theirs now that the whole file is read, in the
 // order they were read and above every handle the file holds, so that none
@@ -335,6 +332,8 @@ void give_handle_less_records_their_handles(CadDocument& doc, HandleMoves& moves
     }
 }
 
+namespace {
+
 // The extension dictionary of a record the file gave no handle names it as
 // its owner, where the file could name none: no owner, or a dictionary that
 // does not list it.
@@ -350,6 +349,8 @@ void own_extension_dictionary(CadDocument& doc, Handle record) {
     }
     d->set_owner_handle(record);
 }
+
+}  // namespace
 
 // Table records without a handle take theirs, table by table, each its
 // own, with what the file gave with them. One that gave up, as it was read, a handle another record holds is
@@ -388,6 +389,8 @@ void give_table_records_their_handles(CadDocument& doc, HandleMoves& moves) {
         }
     });
 }
+
+namespace {
 
 // A record an entity is written with whose handle is in use elsewhere takes
 // a new one, with a notification: one that an entity holds (its own
@@ -469,17 +472,27 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     for (std::size_t i = 0; i < file.records.size(); ++i) given.emplace_back(std::get<2>(file.records[i]), i);
     std::ranges::sort(given);
     std::vector<const DefaultRecord*> standing;
+    absl::flat_hash_set<std::pair<std::size_t, std::string>> defaults;  // (table, key)
     for (const DefaultRecord& d : new_drawing_records())
-        if (stands(doc, d, markers, file, given)) standing.push_back(&d);
-    // The block records the read made took handles before the whole file
-    // was read; one that a later record of the file brings is not the file's.
+        if (stands(doc, d, markers, file, given)) {
+            standing.push_back(&d);
+            if (d.place == Place::Record) defaults.emplace(d.table, table_key(d.name));
+        }
+    // The table records neither the file nor a new drawing gave (a block
+    // record the read made for a block no table record declares, a record
+    // a reader made for the file while it was read) took handles before
+    // the whole file was read; one that a record of the file holds is not
+    // the file's.
     std::vector<DefaultRecord> made;
-    made.reserve(file.made_block_records.size());
-    const std::size_t blocks_at = block_records_table_at(doc);
-    for (const auto& [name, handle] : file.made_block_records) {
-        made.push_back({Place::Record, blocks_at, name, handle});
-        if (!stands(doc, made.back(), markers, file, given)) made.pop_back();
-    }
+    std::size_t at = 0;
+    for_each_table(std::as_const(doc), [&](const auto& table) {
+        for (const auto& r : table) {
+            if (r.handle.is_null() || defaults.contains(std::pair{at, table_key(r.name)})) continue;
+            const DefaultRecord d{Place::Record, at, r.name, r.handle};
+            if (stands(doc, d, markers, file, given)) made.push_back(d);
+        }
+        ++at;
+    });
     for (const DefaultRecord& d : made) standing.push_back(&d);
     if (standing.empty()) return;
     // Only the defaults' handles are counted (a drawing has millions of
@@ -509,7 +522,9 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     RenumberList objects;
     HandleHashMap<Handle> block_records;
     for (const DefaultRecord* d : standing) {
-        if (uses[d->handle] < 2) continue;
+        // A table record at a handle the file holds makes way even where the
+        // file's record there was not read.
+        if (uses[d->handle] < 2 && !(d->place == Place::Record && file.holds && file.holds(d->handle))) continue;
         const Handle fresh = counter_allocation(doc);
         switch (d->place) {
         case Place::Control: {
@@ -562,11 +577,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     }
 }
 
-RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
-    doc.synchronize_handle_allocator();
-    give_table_records_their_handles(doc, moves);
-    give_handle_less_records_their_handles(doc, moves);
-    // No object under the null key; no object without its own handle.
+void key_objects_by_their_handles(CadDocument& doc) {
     if (doc.objects.contains(Handle{})) {
         Handle h = seeded_allocation(doc);
         ObjectType o = std::move(*doc.objects.erase(Handle{}));
@@ -575,8 +586,18 @@ RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApa
     }
     for (auto& [key, object] : doc.objects)
         if (object.handle().is_null()) object.set_handle(key);
-    put_acad_first(doc);
+}
 
+RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
+    doc.synchronize_handle_allocator();
+    give_table_records_their_handles(doc, moves);
+    give_handle_less_records_their_handles(doc, moves);
+    key_objects_by_their_handles(doc);
+    put_acad_first(doc);
+    return renumber_colliding_records(doc, moves, apart);
+}
+
+RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
     // Every record that takes a new handle from here on is the file's own
     // (the new drawing's made way before), and is said. Table controls that
     // collide get a new handle, in the header too.
@@ -792,15 +813,19 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
+void settle_references_after_handles(CadDocument& doc) {
+    doc.resolve_book_colors();
+    resolve_xrecord_names(doc);
+    resolve_xrecord_backed_properties(doc);
+    if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
+}
+
 void resolve_references(CadDocument& doc, FiledApart apart, HandleMoves moves) {
     RenumberList renumbered = repair_handles(doc, moves, &apart);
     remap_references(doc, renumbered, moves, &apart);
     for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
     settle_ownership(doc);
-    doc.resolve_book_colors();
-    resolve_xrecord_names(doc);
-    resolve_xrecord_backed_properties(doc);
-    if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
+    settle_references_after_handles(doc);
 }
 
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys) {

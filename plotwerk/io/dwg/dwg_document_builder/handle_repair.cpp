@@ -3,11 +3,15 @@
 // recovered, the build summary, and underlay definitions that their
 // extended data marks as not loaded.
 
+#include <algorithm>
+#include <span>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
+#include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -151,8 +155,18 @@ passes::FileRecords file_records(const BuildState& s) {
     for_each_table(doc, [&](auto& table) {
         if (table_handles.contains(table.handle())) file.controls.emplace_back(&table, table.handle());
     });
+    // A registered application is the file's by its name too: a new
+    // drawing's of another name at its handle makes way.
     for (const CommittedTable& t : s.tables)
-        if (t.kind < tables.size()) file.records.emplace_back(tables[t.kind], std::nullopt, t.handle);
+        if (t.kind < tables.size())
+            file.records.emplace_back(tables[t.kind],
+                                      t.is<AppIdData>() ? std::optional<std::string>(table_key(t.app_name)) : std::nullopt,
+                                      t.handle);
+    // A table record at a handle of the file's catalogue makes way, even
+    // where the file's record there was not read.
+    file.holds = [handles = std::span<const Handle>(s.handles)](Handle h) {
+        return std::ranges::binary_search(handles, h);
+    };
     return file;
 }
 

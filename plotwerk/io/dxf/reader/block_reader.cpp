@@ -154,7 +154,6 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
         auto h = doc.allocate_handle();
         if (!h) return std::unexpected(std::move(h.error()));
         record.handle = *h;
-        blocks.made_records.emplace_back(name, *h);
         doc.block_records.add_or_replace(std::move(record));
     }
     BlockRecord* record = doc.block_records.get_mut(name);

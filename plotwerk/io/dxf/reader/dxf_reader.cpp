@@ -125,36 +125,61 @@ void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
                                            : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
-// The steps of a read once every section is read, in order. Handles: the
-// objects read without a handle, or with one another object holds, take
-// theirs (above every handle the file holds, each move said); the
-// allocator rises above every handle the file holds; the new drawing's own
-// records that the file did not give make way for the file's; layers,
-// line types and blocks that entities name and no table declares are
-// made, and what the sections left out is said; then reference resolution
-// (passes/resolve_references.hpp) gives the records read without a handle,
-// or with one another record holds, theirs (above every handle of the
-// file, each move said), renumbers what still collides, rewrites the
-// references to what moved and settles owners and spaces from where the
-// sections put the entities. The repairs of what the file left dangling
-// and the round-trip data of other writers follow. Only a drawing whose
-// handles ran out fails (a failsafe read keeps such entities on the layers
-// it has). The owners the sections mended are said first.
+// The steps of a read once every section is read, in order. Only a drawing
+// whose handles ran out fails (a failsafe read keeps such entities on the
+// layers it has).
 DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsafe) {
+    // The records of the file that gave up a handle another record holds:
+    // what the file meant for each follows it once all stand where they
+    // stay (remap_references).
     passes::HandleMoves moves;
+    // 1. The objects read without a handle, or with one another object
+    //    holds, take theirs, above every handle the file holds, each move
+    //    said.
     if (auto placed = give_waiting_objects_their_handles(doc, st.waiting_objects, moves); !placed)
         return std::unexpected(std::move(placed.error()));
+    // 2. The owners the sections mended are said.
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
+    // 3. The allocator rises above every handle the file holds, and the new
+    //    drawing's own records that the file did not give (and the block
+    //    records the read made for blocks no table declares) make way for
+    //    the file's.
     doc.synchronize_handle_allocator();
-    st.file.made_block_records = std::move(st.blocks.made_records);
     passes::make_way_for_the_file(doc, st.file);
+    // 4. Layers, line types and blocks that entities name and no table
+    //    declares are made; what the sections left out is said.
     if (auto layers = add_undeclared_layers(doc); !layers && !failsafe) return std::unexpected(std::move(layers.error()));
     if (auto types = add_undeclared_line_types(doc); !types && !failsafe) return std::unexpected(std::move(types.error()));
     if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
     say_blocks_left_out(st.blocks, doc);
     say_stray_attributes_left_out(st.stray_attributes, doc);
-    passes::resolve_references(doc, std::move(st.filed_for_objects), std::move(moves));
+    // 5. The table records, then the entities, read without a handle or
+    //    with one another record holds take theirs, above every handle of
+    //    the file, each move said.
+    doc.synchronize_handle_allocator();
+    passes::give_table_records_their_handles(doc, moves);
+    passes::give_handle_less_records_their_handles(doc, moves);
+    // 6. Every object under its own handle; "ACAD" first of the
+    //    applications.
+    passes::key_objects_by_their_handles(doc);
+    passes::put_acad_first(doc);
+    // 7. What still collides moves, said: entities off table records, table
+    //    controls, block begins and ends, objects off records and entities.
+    passes::FiledApart& apart = st.filed_for_objects;
+    const passes::RenumberList renumbered = passes::renumber_colliding_records(doc, moves, &apart);
+    // 8. Every reference to a handle a record moved off names the record
+    //    the file meant; what is filed under a renumbered object moves
+    //    with it.
+    passes::remap_references(doc, renumbered, moves, &apart);
+    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
+    // 9. Owners and spaces from where the sections put the entities, raster
+    //    image paths, book colours, xrecord-backed names and properties, the
+    //    handle seed.
+    passes::settle_ownership(doc);
+    passes::settle_references_after_handles(doc);
+    // 10. What the file left dangling, and the round-trip data of other
+    //     writers.
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     take_layout_owners_from_reactors(doc);
