@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "plotwerk/io/dwg/tests/read_places_fixture.hpp"
@@ -180,36 +181,28 @@ Handle handle_named(const Table<T>& table, std::string_view name) {
     const T* r = table.get(name);
     return r ? r->handle : Handle{};
 }
-// The entities of a kind, in order.
-template <typename E>
-std::vector<const E*> all(const CadDocument& d) {
-    std::vector<const E*> out;
-    for (const SharedEntity& e : d.entities)
-        if (const E* x = e->template get_if<E>()) out.push_back(x);
+// The records of a kind, entities or objects, in the drawing's order.
+template <typename R>
+std::vector<const R*> all(const CadDocument& d) {
+    std::vector<const R*> out;
+    if constexpr (std::is_constructible_v<EntityType, R>) {
+        for (const SharedEntity& e : d.entities)
+            if (const R* x = e->template get_if<R>()) out.push_back(x);
+    } else {
+        for (const auto& [key, o] : d.objects)
+            if (const R* x = o.template get_if<R>()) out.push_back(x);
+    }
     return out;
 }
-template <typename E>
-const E* the(const CadDocument& d) {
-    const std::vector<const E*> found = all<E>(d);
-    EXPECT_EQ(found.size(), 1u);
-    return found.empty() ? nullptr : found.front();
-}
-// The objects of a kind.
-template <typename O>
-std::vector<const O*> objects_of(const CadDocument& d) {
-    std::vector<const O*> out;
-    for (const auto& [key, o] : d.objects)
-        if (const O* x = o.template get_if<O>()) out.push_back(x);
-    return out;
-}
-template <typename O>
-const O* the_object(const CadDocument& d) {
-    const std::vector<const O*> found = objects_of<O>(d);
+// The one record of a kind.
+template <typename R>
+const R* the(const CadDocument& d) {
+    const std::vector<const R*> found = all<R>(d);
     EXPECT_EQ(found.size(), 1u);
     return found.empty() ? nullptr : found.front();
 }
 const objects::AssocDimensionAssociation* the_association(const CadDocument& d) {
-    for (const AssociativeObject* o : objects_of<AssociativeObject>(d))
+    for (const AssociativeObject* o : all<AssociativeObject>(d))
         if (const auto* a = std::get_if<objects::AssocDimensionAssociation>(&o->data)) return a;
     ADD_FAILURE() << "no dimension association";
     return nullptr;
@@ -218,6 +211,21 @@ Handle dictionary_entry(const CadDocument& d, Handle dictionary, std::string_vie
     const ObjectType* o = d.objects.find(dictionary);
     const Dictionary* dict = o ? o->get_if<Dictionary>() : nullptr;
     return dict ? dict->get(name).value_or(Handle{}) : Handle{};
+}
+
+// The one object of kind O: the field names it, the root's dictionary
+// `listing` lists it under `entry` and owns it, and the object that kept
+// the handle it shared is of the kind given.
+template <typename O>
+void listed_where_it_moved(const CadDocument& d, std::optional<Handle> named, std::string_view listing,
+                           std::string_view entry, std::pair<std::uint64_t, std::string_view> kept) {
+    const O* o = the<O>(d);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(named, std::optional<Handle>(o->handle));
+    const Handle dictionary = dictionary_entry(d, d.header.named_objects_dictionary, listing);
+    EXPECT_EQ(dictionary_entry(d, dictionary, entry), o->handle);
+    EXPECT_EQ(o->owner_handle, dictionary);
+    EXPECT_TRUE(names_an_object(d, Handle(kept.first), kept.second));
 }
 
 // A case: the file's body, what its read says (made of the handles the
@@ -285,7 +293,7 @@ TEST(SharedHandles, AFieldNamesTheRecordOfItsTable) {
          [](const CadDocument& d) {
              EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
              const Layout* l = nullptr;
-             for (const Layout* x : objects_of<Layout>(d))
+             for (const Layout* x : all<Layout>(d))
                  if (x->name == "Layout1") l = x;
              ASSERT_NE(l, nullptr);
              EXPECT_EQ(l->named_ucs_handle, handle_named(d.ucss, "U1"));
@@ -298,7 +306,7 @@ TEST(SharedHandles, AFieldNamesTheRecordOfItsTable) {
          said_once("Table record", 0x51, [](const CadDocument& d) { return handle_named(d.line_types, "DASH"); }),
          [](const CadDocument& d) {
              EXPECT_EQ(handle_named(d.vports, "*Active"), Handle(0x51));
-             const MultiLeaderStyle* s = the_object<MultiLeaderStyle>(d);
+             const MultiLeaderStyle* s = the<MultiLeaderStyle>(d);
              ASSERT_NE(s, nullptr);
              EXPECT_EQ(s->leader_line_type_handle, handle_named(d.line_types, "DASH"));
          }},
@@ -361,13 +369,8 @@ TEST(SharedHandles, AnObjectThatMovesTakesWhatNamesIt) {
                                     multileader_style("62", "1B0", "0")),
          said_once("Object", 0x62, [](const CadDocument& d) { return the<MultiLeader>(d)->style_handle.value_or(Handle{}); }),
          [](const CadDocument& d) {
-             const MultiLeaderStyle* s = the_object<MultiLeaderStyle>(d);
-             ASSERT_NE(s, nullptr);
-             EXPECT_EQ(the<MultiLeader>(d)->style_handle, std::optional<Handle>(s->handle));
-             const Handle styles = dictionary_entry(d, d.header.named_objects_dictionary, "ACAD_MLEADERSTYLE");
-             EXPECT_EQ(dictionary_entry(d, styles, "Standard"), s->handle);
-             EXPECT_EQ(s->owner_handle, styles);
-             EXPECT_TRUE(names_an_object(d, Handle(0x62), "XRECORD"));
+             listed_where_it_moved<MultiLeaderStyle>(d, the<MultiLeader>(d)->style_handle, "ACAD_MLEADERSTYLE",
+                                                     "Standard", {0x62, "XRECORD"});
          }},
         {"an image definition at the raster variables' handle",
          kSpacesOnly + section("ENTITIES", image("80", "63", "64")) +
@@ -376,13 +379,8 @@ TEST(SharedHandles, AnObjectThatMovesTakesWhatNamesIt) {
                                     image_definition("63", "1C0", "64") + image_reactor("64", "80")),
          said_once("Object", 0x63, [](const CadDocument& d) { return the<RasterImage>(d)->image_definition_handle.value_or(Handle{}); }),
          [](const CadDocument& d) {
-             const ImageDefinition* def = the_object<ImageDefinition>(d);
-             ASSERT_NE(def, nullptr);
-             EXPECT_EQ(the<RasterImage>(d)->image_definition_handle, std::optional<Handle>(def->handle));
-             const Handle images = dictionary_entry(d, d.header.named_objects_dictionary, "ACAD_IMAGE_DICT");
-             EXPECT_EQ(dictionary_entry(d, images, "PICTURE"), def->handle);
-             EXPECT_EQ(def->owner_handle, images);
-             EXPECT_TRUE(names_an_object(d, Handle(0x63), "RASTERVARIABLES"));
+             listed_where_it_moved<ImageDefinition>(d, the<RasterImage>(d)->image_definition_handle,
+                                                    "ACAD_IMAGE_DICT", "PICTURE", {0x63, "RASTERVARIABLES"});
          }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
@@ -396,7 +394,7 @@ TEST(SharedHandles, AnObjectOffAnEntitysHandleLeavesTheEntityItsReferences) {
     const std::string image_objects = root({{"ACAD_IMAGE_DICT", "1C0"}}) + dictionary("1C0", "C", {{"PICTURE", "1C1"}});
     auto reactor_owned_by_image = [](const CadDocument& d) {
         const RasterImage* i = the<RasterImage>(d);
-        const ImageDefinitionReactor* r = the_object<ImageDefinitionReactor>(d);
+        const ImageDefinitionReactor* r = the<ImageDefinitionReactor>(d);
         ASSERT_TRUE(i && r);
         EXPECT_EQ(i->definition_reactor_handle, std::optional<Handle>(r->handle));
         EXPECT_EQ(r->owner_handle, i->common.handle);
@@ -405,13 +403,13 @@ TEST(SharedHandles, AnObjectOffAnEntitysHandleLeavesTheEntityItsReferences) {
         {"the image definition's reactor at the image's handle",
          kSpacesOnly + section("ENTITIES", image("80", "1C1", "80")) +
              section("OBJECTS", image_objects + image_definition("1C1", "1C0", "80") + image_reactor("80", "80")),
-         said_once("Object", 0x80, [](const CadDocument& d) { return the_object<ImageDefinitionReactor>(d)->handle; }),
+         said_once("Object", 0x80, [](const CadDocument& d) { return the<ImageDefinitionReactor>(d)->handle; }),
          reactor_owned_by_image},
         {"the image definition at the image's handle",
          kSpacesOnly + section("ENTITIES", image("80", "80", "81")) +
              section("OBJECTS", root({{"ACAD_IMAGE_DICT", "1C0"}}) + dictionary("1C0", "C", {{"PICTURE", "80"}}) +
                                     image_definition("80", "1C0", "81") + image_reactor("81", "80")),
-         said_once("Object", 0x80, [](const CadDocument& d) { return the_object<ImageDefinition>(d)->handle; }),
+         said_once("Object", 0x80, [](const CadDocument& d) { return the<ImageDefinition>(d)->handle; }),
          reactor_owned_by_image},
         {"an xrecord at a hatch's handle",
          kSpacesOnly + section("ENTITIES", model_line("81", "80") + hatch("80", "81")) +
@@ -461,10 +459,10 @@ TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
                                 association("82", "81", "83", "50");
     auto geometry_of_all = [](const CadDocument& d) {
         const Handle line = the<Line>(d)->common.handle;
-        const Group* g = the_object<Group>(d);
+        const Group* g = the<Group>(d);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->entities, std::vector<Handle>{line});
-        const SortEntitiesTable* s = the_object<SortEntitiesTable>(d);
+        const SortEntitiesTable* s = the<SortEntitiesTable>(d);
         ASSERT_TRUE(s && s->entries().size() == 1);
         EXPECT_EQ(s->entries()[0].entity, line);
         const objects::AssocDimensionAssociation* a = the_association(d);

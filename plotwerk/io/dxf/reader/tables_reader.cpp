@@ -90,21 +90,15 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
             layer.color_name = std::move(name);
             break;
         }
-        case 1001:
-            return read_extended_data_into(stream, std::move(p),
-                                           [&](const ExtendedData& data) { apply_layer_xdata(layer, data); });
         default: break;
         }
         return {};
-    });
+    }, [&](const ExtendedData& data) { apply_layer_xdata(layer, data); });
     if (!read) return read;
     return store_record(section, doc, doc.layers, std::move(layer), std::move(links), add_or_replace);
 }
 
-DxfResult<void> read_layer_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.layers, doc.header.layers_control, "LAYER",
-                                           [&] { return read_layer(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_layer_table, layers, "LAYER", read_layer)
 
 // ---- BLOCK_RECORD ----
 

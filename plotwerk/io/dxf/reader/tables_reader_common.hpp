@@ -140,6 +140,16 @@ DxfResult<void> read_record_pairs(DxfStreamReader& stream, RecordLinks& links, A
     });
 }
 
+// read_record_pairs that reads the record's extended data whole at its
+// first 1001 and hands it to xdata.
+template <typename Apply, typename XData>
+DxfResult<void> read_record_pairs(DxfStreamReader& stream, RecordLinks& links, Apply&& apply, XData&& xdata) {
+    return read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (p.code == 1001) return read_extended_data_into(stream, std::move(p), xdata);
+        return apply(p);
+    });
+}
+
 // The record of the table at that address and key that holds h gives it up:
 // it waits without a handle, with what it filed under h (see
 // waits_for_handle). Records of one name that a table keeps apart (two
@@ -324,6 +334,24 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
     return {};
 }
+
+// A table of the drawing, named with its header slot by member, read with
+// its record reader.
+template <typename Record>
+DxfResult<void> read_records_table(SectionReader& section, CadDocument& doc, Table<Record> CadDocument::*table,
+                                   Handle HeaderVariables::*control, std::string_view record_name,
+                                   DxfResult<void> (*read_record)(SectionReader&, CadDocument&)) {
+    return read_table_loop_with_dictionary(section, doc, doc.*table, doc.header.*control, record_name,
+                                           [&] { return read_record(section, doc); });
+}
+
+// Defines read_table, the reader of the drawing's table `member` (its
+// header slot member_control), each record with read_record.
+#define PLOTWERK_TABLE_READER(read_table, member, record_name, read_record)                                     \
+    DxfResult<void> read_table(SectionReader& section, CadDocument& doc) {                                       \
+        return read_records_table(section, doc, &CadDocument::member, &HeaderVariables::member##_control,       \
+                                  record_name, read_record);                                                     \
+    }
 
 // The readers of the DIMSTYLE, UCS and VIEW tables.
 DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc);

@@ -209,19 +209,8 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
 
 }  // namespace
 
-DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.dim_styles, doc.header.dim_styles_control, "DIMSTYLE",
-                                           [&] { return read_dimstyle(section, doc); });
-}
-
-DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.ucss, doc.header.ucss_control, "UCS",
-                                           [&] { return read_ucs(section, doc); });
-}
-
-DxfResult<void> read_view_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.views, doc.header.views_control, "VIEW",
-                                           [&] { return read_view(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_dimstyle_table, dim_styles, "DIMSTYLE", read_dimstyle)
+PLOTWERK_TABLE_READER(read_ucs_table, ucss, "UCS", read_ucs)
+PLOTWERK_TABLE_READER(read_view_table, views, "VIEW", read_view)
 
 }  // namespace plotwerk::io::dxf::reader::tables

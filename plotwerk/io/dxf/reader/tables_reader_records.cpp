@@ -267,13 +267,10 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
                 s.upside_down = (*f & 4) != 0;
             }
             break;
-        case 1001:
-            return read_extended_data_into(stream, std::move(p),
-                                           [&](const ExtendedData& data) { apply_style_xdata(s, data); });
         default: break;
         }
         return {};
-    });
+    }, [&](const ExtendedData& data) { apply_style_xdata(s, data); });
     if (!read) return read;
     // A style without a name (a shape file) is never replaced.
     return store_record(section, doc, doc.text_styles, std::move(s), std::move(links),
@@ -285,28 +282,18 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
 
 }  // namespace
 
-DxfResult<void> read_appid_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.app_ids, doc.header.app_ids_control, "APPID",
-                                           [&] { return read_appid(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_appid_table, app_ids, "APPID", read_appid)
 
 DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
     // Only the file's viewports remain.
     const Handle handle = doc.vports.handle();
     doc.vports = Table<VPort>{};
     doc.vports.set_handle(handle);
-    return read_table_loop_with_dictionary(section, doc, doc.vports, doc.header.vports_control, "VPORT",
-                                           [&] { return read_vport(section, doc); });
+    return read_records_table(section, doc, &CadDocument::vports, &HeaderVariables::vports_control, "VPORT",
+                              read_vport);
 }
 
-DxfResult<void> read_linetype_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.line_types, doc.header.line_types_control, "LTYPE",
-                                           [&] { return read_linetype(section, doc); });
-}
-
-DxfResult<void> read_textstyle_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.text_styles, doc.header.text_styles_control, "STYLE",
-                                           [&] { return read_textstyle(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_linetype_table, line_types, "LTYPE", read_linetype)
+PLOTWERK_TABLE_READER(read_textstyle_table, text_styles, "STYLE", read_textstyle)
 
 }  // namespace plotwerk::io::dxf::reader
