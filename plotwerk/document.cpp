@@ -38,7 +38,7 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
     // Claimed before any takes a new one, so that none is given a handle
     // that a later one of them holds.
     doc.claim_handle(Handle(largest));
-    if (ascending || doc.handle_less_entities) return {};
+    if (ascending || doc.waiting_records) return {};
     return renumber_sub_records_in_use(
         doc, entity, [&](Handle h) { return h == own || doc.entity_index.contains(h); },
         [&] { return doc.allocate_handle(); });
@@ -229,9 +229,9 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     // new handle waits for the whole file, so that it is none that a
     // record read later brings.
     if (!h.is_null() && entity_index.contains(h) && !is_block_marker(entity)) {
-        if (handle_less_entities) {
+        if (waiting_records) {
             entity.common_mut().handle = Handle{};
-            handle_less_entities->push_back({entities.size(), {}, HandleLessEntity::kUnlisted, h});
+            wait({WaitingRecord::Placed{entities.size()}, h, {}});
             return Handle{};
         }
         auto fresh = allocate_handle();
@@ -244,8 +244,8 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
         claim_handle(h);
         return h;
     }
-    if (handle_less_entities) {
-        handle_less_entities->push_back({entities.size(), {}, HandleLessEntity::kUnlisted});
+    if (waiting_records) {
+        wait({WaitingRecord::Placed{entities.size()}, {}, {}});
         return h;
     }
     auto allocated = allocate_handle();
@@ -282,10 +282,16 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
 }
 
 void CadDocument::list_handle_less_entity(std::string_view block_record, std::size_t slot) {
-    if (!handle_less_entities || handle_less_entities->empty()) return;
-    HandleLessEntity& last = handle_less_entities->back();
-    last.block_record = std::string(block_record);
-    last.slot = slot;
+    if (!waiting_records || waiting_records->empty()) return;
+    auto* last = std::get_if<WaitingRecord::Placed>(&waiting_records->back().place);
+    if (!last) return;
+    last->block_record = std::string(block_record);
+    last->slot = slot;
+}
+
+CadDocument::WaitingRecord& CadDocument::wait(WaitingRecord record) {
+    if (!waiting_records) waiting_records.emplace();
+    return waiting_records->emplace_back(std::move(record));
 }
 
 void CadDocument::append_entity(EntityType entity) {

@@ -293,16 +293,20 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records,
 // entity's handle comes before those of its own records (an insert's
 // attributes and SEQEND, a polyline's vertices); the block record that
 // lists the entity, or whose begin it is, names it by the handle too.
-void give_handle_less_records_their_handles(CadDocument& doc, HandleMoves& moves) {
-    std::vector<CadDocument::HandleLessEntity> waiting;
-    if (doc.handle_less_entities) waiting = std::move(*doc.handle_less_entities);
-    doc.handle_less_entities.reset();
+void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                            HandleMoves& moves) {
+    using Placed = CadDocument::WaitingRecord::Placed;
+    // The waiting entities, in the order placed: ascending positions.
+    std::vector<std::pair<const Placed*, Handle>> placed;
+    for (const CadDocument::WaitingRecord& w : waiting)
+        if (const Placed* p = std::get_if<Placed>(&w.place)) placed.emplace_back(p, w.read);
     std::size_t next = 0;
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
-        while (next < waiting.size() && waiting[next].position < i) ++next;
-        const CadDocument::HandleLessEntity* own =
-            next < waiting.size() && waiting[next].position == i && doc.entities[i]->handle().is_null() ? &waiting[next]
-                                                                                                          : nullptr;
+        while (next < placed.size() && placed[next].first->position < i) ++next;
+        const bool waits =
+            next < placed.size() && placed[next].first->position == i && doc.entities[i]->handle().is_null();
+        const Placed* own = waits ? placed[next].first : nullptr;
+        const Handle repeated = waits ? placed[next].second : Handle{};
         bool records = false;
         for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) { records = records || h.is_null(); });
         if (!own && !records) continue;
@@ -311,16 +315,16 @@ void give_handle_less_records_their_handles(CadDocument& doc, HandleMoves& moves
         EntityType& entity = *slot;
         if (own) {
             const Handle h = seeded_allocation(doc);
-            if (!own->repeated.is_null()) {
-                doc.notifications.notify_new_handle(handle_in_use_note("Entity", own->repeated, h));
-                moves.add(own->repeated, h, RecordFamily::Entity);
+            if (!repeated.is_null()) {
+                doc.notifications.notify_new_handle(handle_in_use_note("Entity", repeated, h));
+                moves.add(repeated, h, RecordFamily::Entity);
                 // Its own records name it by the handle it was read with.
-                entity.common_mut().handle = own->repeated;
+                entity.common_mut().handle = repeated;
             }
             renumber_entity(entity, h);
             doc.entity_index[h] = i;
             if (BlockRecord* record = doc.block_records.get_mut(own->block_record)) {
-                Handle* listed = own->slot == CadDocument::HandleLessEntity::kBlockBegin ? &record->block_entity_handle
+                Handle* listed = own->slot == CadDocument::WaitingRecord::kBlockBegin ? &record->block_entity_handle
                                  : own->slot < record->entity_handles.size() ? &record->entity_handles[own->slot]
                                                                              : nullptr;
                 if (listed && listed->is_null()) *listed = h;
@@ -356,9 +360,9 @@ void own_extension_dictionary(CadDocument& doc, Handle record) {
 // own, with what the file gave with them. One that gave up, as it was read, a handle another record holds is
 // said, and takes with it what the file filed under that handle for it;
 // what else the file meant for it follows with the moves.
-void give_table_records_their_handles(CadDocument& doc, HandleMoves& moves) {
-    std::vector<CadDocument::WaitingTableRecord> waiting = std::move(doc.waiting_table_records);
-    doc.waiting_table_records.clear();
+void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                      HandleMoves& moves) {
+    using InTable = CadDocument::WaitingRecord::InTable;
     // The waiting ones of each table and name, in the order they waited (a
     // table that keeps records of one name apart holds several): the first
     // by name, each chained to the next.
@@ -366,7 +370,9 @@ void give_table_records_their_handles(CadDocument& doc, HandleMoves& moves) {
     absl::flat_hash_map<std::pair<const void*, std::string>, std::size_t> by_name;
     std::vector<std::size_t> next(waiting.size(), kNone);
     for (std::size_t i = waiting.size(); i-- > 0;) {
-        auto [it, fresh] = by_name.try_emplace({waiting[i].table, waiting[i].key}, i);
+        const InTable* in = std::get_if<InTable>(&waiting[i].place);
+        if (!in) continue;
+        auto [it, fresh] = by_name.try_emplace({in->table, in->key}, i);
         if (!fresh) next[i] = std::exchange(it->second, i);
     }
     for_each_table(doc, [&](auto& table) {
@@ -376,7 +382,7 @@ void give_table_records_their_handles(CadDocument& doc, HandleMoves& moves) {
             if (by_name.empty()) continue;
             auto it = by_name.find(std::pair<const void*, std::string>{&table, table_key(r.name)});
             if (it == by_name.end()) continue;
-            CadDocument::WaitingTableRecord& w = waiting[it->second];
+            CadDocument::WaitingRecord& w = waiting[it->second];
             if (next[it->second] == kNone) by_name.erase(it);
             else it->second = next[it->second];
             doc.file_under(r.handle, std::move(w.filed));
@@ -590,8 +596,11 @@ void key_objects_by_their_handles(CadDocument& doc) {
 
 RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
     doc.synchronize_handle_allocator();
-    give_table_records_their_handles(doc, moves);
-    give_handle_less_records_their_handles(doc, moves);
+    std::vector<CadDocument::WaitingRecord> waiting;
+    if (doc.waiting_records) waiting = std::move(*doc.waiting_records);
+    doc.waiting_records.reset();
+    give_table_records_their_handles(doc, waiting, moves);
+    give_handle_less_records_their_handles(doc, waiting, moves);
     key_objects_by_their_handles(doc);
     put_acad_first(doc);
     return renumber_colliding_records(doc, moves, apart);

@@ -76,17 +76,22 @@ using FiledApart = HandleHashMap<CadDocument::FiledData>;
 // in the slot of its key (none where the map holds none under it; a key
 // given twice fills its first slot); the others keep their order.
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys);
-// The handle repairs, in the order they run (repair_handles runs them all
-// after raising the allocator above every handle held). Every record they
+// The handle repairs, in the order they run (repair_handles runs them all,
+// with the drawing's waiting records, after raising the allocator above
+// every handle held). Every record they
 // put under a new handle is noted, and every record of the file that gave
 // up a handle another holds is added to the moves.
 // 1. The table records read without a handle, or with one a record read
 //    before them holds, take theirs, table by table, with what the file
-//    filed for them.
-void give_table_records_their_handles(CadDocument& doc, HandleMoves& moves);
-// 2. So do the entities, in their order, each before its own records
-//    (attributes, vertices, SEQEND).
-void give_handle_less_records_their_handles(CadDocument& doc, HandleMoves& moves);
+//    filed for them (the records among `waiting` that are table records);
+//    so does every other table record without a handle.
+void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                      HandleMoves& moves);
+// 2. So do the entities among `waiting`, in their order, each before its
+//    own records (attributes, vertices, SEQEND), and the records of an
+//    entity read without handles.
+void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                            HandleMoves& moves);
 // 3. No object under the null key; none without its own handle.
 void key_objects_by_their_handles(CadDocument& doc);
 // 4. The "ACAD" registered application first.

@@ -177,7 +177,7 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     block.common.owner_handle = record->handle;
     auto begin = doc.add_loaded_entity(std::move(block));
     if (!begin) return std::unexpected(std::move(begin.error()));
-    if (begin->is_null()) doc.list_handle_less_entity(name, CadDocument::HandleLessEntity::kBlockBegin);
+    if (begin->is_null()) doc.list_handle_less_entity(name, CadDocument::WaitingRecord::kBlockBegin);
     return true;
 }
 

@@ -84,7 +84,6 @@ struct ReadState {
     std::uint64_t stray_attributes = 0;  // ATTRIB records of ENTITIES that follow no insert
     passes::FileRecords file;
     MendedOwners owners;  // the owners the entities of ENTITIES named
-    std::vector<WaitingObject> waiting_objects;
     passes::FiledApart filed_for_objects;  // see SectionReader::filed_for_objects
 };
 
@@ -125,6 +124,23 @@ void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
                                            : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
+// Once the whole file is read, the records that waited for their handles
+// take them in one step, in the order of their kinds: the objects (their
+// stand-ins, unless a record read after their section brings one), then
+// the table records, table by table, then the entities, above every handle
+// the file holds. Each that brought a handle another record holds is said,
+// and added to the moves.
+DxfResult<void> give_waiting_records_their_handles(CadDocument& doc, passes::HandleMoves& moves) {
+    if (!doc.waiting_records) return {};
+    std::vector<CadDocument::WaitingRecord> waiting = std::move(*doc.waiting_records);
+    doc.waiting_records.reset();
+    if (auto placed = give_waiting_objects_their_handles(doc, waiting, moves); !placed) return placed;
+    doc.synchronize_handle_allocator();
+    passes::give_table_records_their_handles(doc, waiting, moves);
+    passes::give_handle_less_records_their_handles(doc, waiting, moves);
+    return {};
+}
+
 // The steps of a read once every section is read, in order. Only a drawing
 // whose handles ran out fails (a failsafe read keeps such entities on the
 // layers it has).
@@ -133,53 +149,46 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     // what the file meant for each follows it once all stand where they
     // stay (remap_references).
     passes::HandleMoves moves;
-    // 1. The objects read without a handle, or with one another object
-    //    holds, take theirs, above every handle the file holds, each move
-    //    said.
-    if (auto placed = give_waiting_objects_their_handles(doc, st.waiting_objects, moves); !placed)
-        return std::unexpected(std::move(placed.error()));
-    // 2. The owners the sections mended are said.
+    // 1. The owners the sections mended are said.
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
-    // 3. The allocator rises above every handle the file holds, and the new
+    // 2. The allocator rises above every handle the file holds, and the new
     //    drawing's own records that the file did not give (and the block
     //    records the read made for blocks no table declares) make way for
     //    the file's.
     doc.synchronize_handle_allocator();
     passes::make_way_for_the_file(doc, st.file);
-    // 4. Layers, line types and blocks that entities name and no table
+    // 3. Layers, line types and blocks that entities name and no table
     //    declares are made; what the sections left out is said.
     if (auto layers = add_undeclared_layers(doc); !layers && !failsafe) return std::unexpected(std::move(layers.error()));
     if (auto types = add_undeclared_line_types(doc); !types && !failsafe) return std::unexpected(std::move(types.error()));
     if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
     say_blocks_left_out(st.blocks, doc);
     say_stray_attributes_left_out(st.stray_attributes, doc);
-    // 5. The table records, then the entities, read without a handle or
-    //    with one another record holds take theirs, above every handle of
-    //    the file, each move said.
-    doc.synchronize_handle_allocator();
-    passes::give_table_records_their_handles(doc, moves);
-    passes::give_handle_less_records_their_handles(doc, moves);
-    // 6. Every object under its own handle; "ACAD" first of the
+    // 4. The records that waited for their handles take them, each move
+    //    said.
+    if (auto placed = give_waiting_records_their_handles(doc, moves); !placed)
+        return std::unexpected(std::move(placed.error()));
+    // 5. Every object under its own handle; "ACAD" first of the
     //    applications.
     passes::key_objects_by_their_handles(doc);
     passes::put_acad_first(doc);
-    // 7. What still collides moves, said: entities off table records, table
+    // 6. What still collides moves, said: entities off table records, table
     //    controls, block begins and ends, objects off records and entities.
     passes::FiledApart& apart = st.filed_for_objects;
     const passes::RenumberList renumbered = passes::renumber_colliding_records(doc, moves, &apart);
-    // 8. Every reference to a handle a record moved off names the record
+    // 7. Every reference to a handle a record moved off names the record
     //    the file meant; what is filed under a renumbered object moves
     //    with it.
     passes::remap_references(doc, renumbered, moves, &apart);
     for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
-    // 9. Owners and spaces from where the sections put the entities, raster
+    // 8. Owners and spaces from where the sections put the entities, raster
     //    image paths, book colours, xrecord-backed names and properties, the
     //    handle seed.
     passes::settle_ownership(doc);
     passes::settle_references_after_handles(doc);
-    // 10. What the file left dangling, and the round-trip data of other
-    //     writers.
+    // 9. What the file left dangling, and the round-trip data of other
+    //    writers.
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     take_layout_owners_from_reactors(doc);
@@ -341,8 +350,9 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint_, 1u << 24));
     doc.entities.reserve(reserve);
     doc.entity_index.reserve(reserve);
-    // Records without a handle take theirs once the whole file is read.
-    doc.handle_less_entities.emplace();
+    // Records without a handle, or with one a record read before holds,
+    // take theirs once the whole file is read.
+    doc.waiting_records.emplace();
 
     ReadState st;
     stream.keep_bad_values(failsafe_);
@@ -415,8 +425,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         } else if (name == "OBJECTS") {
             st.file.objects = true;  // the section starts from no objects
             st.filed_for_objects.clear();
-            result = read_objects_section(stream, failsafe_, doc, st.waiting_objects, st.records_read,
-                                          st.records_skipped, st.diagnostics);
+            result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
+                                          st.diagnostics);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
         } else if (name == "THUMBNAILIMAGE") {

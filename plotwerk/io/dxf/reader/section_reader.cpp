@@ -172,9 +172,10 @@ void MendedOwners::notify(CadDocument& doc) const {
         if (record && record->handle == m.named) continue;
         // A record that gave up the handle of another block record: its
         // entities named it by that handle, which it takes along.
-        if (record && record->handle.is_null() &&
-            std::ranges::any_of(doc.waiting_table_records, [&](const CadDocument::WaitingTableRecord& w) {
-                return w.table == &doc.block_records && w.read == m.named && w.key == table_key(m.record);
+        if (record && record->handle.is_null() && doc.waiting_records &&
+            std::ranges::any_of(*doc.waiting_records, [&](const CadDocument::WaitingRecord& w) {
+                const auto* in = std::get_if<CadDocument::WaitingRecord::InTable>(&w.place);
+                return in && in->table == &doc.block_records && w.read == m.named && in->key == table_key(m.record);
             }))
             continue;
         doc.notifications.notify_mended(fmt::format("Owner {:X} of {} {} in {} mended to {}", m.named.value, m.count,

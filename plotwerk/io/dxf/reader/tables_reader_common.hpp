@@ -161,7 +161,7 @@ inline void give_up_handle(CadDocument& doc, const std::pair<const void*, std::s
         if (r && r->handle != h) r = table.with_handle(h);
         if (!r || table_key(r->name) != holder.second) return;
         r->handle = Handle{};
-        doc.waiting_table_records.push_back({&table, holder.second, h, doc.take_filed_under(h)});
+        doc.wait({CadDocument::WaitingRecord::InTable{&table, holder.second}, h, doc.take_filed_under(h)});
     });
 }
 
@@ -208,7 +208,7 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
     filed.extension_dictionary = links.xdictionary_handle;
     if (!links.reactors.empty()) filed.reactors = std::move(links.reactors);
     if (handle.is_null()) {
-        doc.waiting_table_records.push_back({table, table_key(name), read, std::move(filed)});
+        doc.wait({CadDocument::WaitingRecord::InTable{table, table_key(name)}, read, std::move(filed)});
         return {};
     }
     doc.claim_handle(handle);
