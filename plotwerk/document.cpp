@@ -108,7 +108,7 @@ DxfResult<Handle> CadDocument::allocate_handle() { return allocate_handles(1); }
 
 DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count, HandleAllocator::From from) {
     auto h = handle_allocator_.take(
-        next_handle, header.handle_seed.value, count,
+        header.handle_seed.value, count,
         [this](absl::FunctionRef<void(Handle)> visit) { for_each_held_handle(visit); }, from);
     if (!h)
         notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleSpaceExhausted));
@@ -116,11 +116,7 @@ DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count, HandleAlloc
 }
 
 void CadDocument::claim_handle(Handle h) {
-    if (h.is_null()) return;
-    handle_allocator_.hold(h);
-    if (h.value < next_handle) return;
-    next_handle = one_more(h.value);
-    header.handle_seed = Handle(std::max(header.handle_seed.value, next_handle));
+    handle_allocator_.claim(h, header.handle_seed.value);
 }
 
 Handle CadDocument::allocate_or_exhausted() {
@@ -149,11 +145,9 @@ void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const 
 }
 
 void CadDocument::synchronize_handle_allocator() {
-    std::uint64_t next = next_handle;
+    std::uint64_t next = handle_allocator_.next();
     for_each_held_handle([&next](Handle h) { next = std::max(next, one_more(h.value)); });
-    next_handle = next;
-    if (next > header.handle_seed.value) header.handle_seed = Handle(next);
-    handle_allocator_.synchronized();
+    handle_allocator_.synchronized(next, header.handle_seed.value);
 }
 
 namespace {
@@ -526,9 +520,7 @@ void CadDocument::initialize_defaults() {
     const Handle text_style_handle = add_standard_records(*this, [this] { return allocate_or_exhausted(); });
     HeaderVariables& h = header;
     // Sixteen handles for the named dictionaries and default objects.
-    const std::uint64_t y = std::max(next_handle, h.handle_seed.value);
-    next_handle = y + 16;
-    h.handle_seed = Handle(y + 16);
+    const std::uint64_t y = allocate_handles(16).value_or(Handle{}).value;
     auto Y = [y](std::uint64_t k) { return Handle(y + k); };
     h.acad_group_dictionary = Y(0);
     h.acad_mlinestyle_dictionary = Y(1);

@@ -160,7 +160,6 @@ public:
     std::optional<std::vector<std::uint8_t>> r12_header_image;
     HandleHashMap<std::int16_t> r12_table_words;
     HandleHashMap<std::uint32_t> r12_block_flags;
-    std::uint64_t next_handle = 16;
     DxfVersion version = DxfVersion::AC1032;
     std::uint8_t source_version = 255;  // none
     std::uint8_t maintenance_version = 0;
@@ -235,6 +234,12 @@ public:
     // Raises the allocator (next handle and $HANDSEED) past a handle that a
     // record brought, so that no handle given later repeats it.
     void claim_handle(Handle h);
+    // The allocator's counter: the next handle to hand out.
+    std::uint64_t next_handle() const noexcept { return handle_allocator_.next(); }
+    // The one allocator, for the passes that count from the seed or raise
+    // the seed to the counter, and for a caller that sets the drawing's
+    // handles itself (HandleAllocator::restart_at).
+    HandleAllocator& handle_allocator() noexcept { return handle_allocator_; }
     // Raises the allocator above every handle in use (tables, records,
     // block-record entity lists, entities, objects); never lowers it.
     void synchronize_handle_allocator();
@@ -354,7 +359,9 @@ private:
     void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();
 
-    HandleAllocator handle_allocator_;
+    // Its counter starts above the handles a new drawing gives its own
+    // records from (16).
+    HandleAllocator handle_allocator_{1, HandleAllocator::kTop, 16};
 };
 
 // The one rule for the handles of the records an entity is written with

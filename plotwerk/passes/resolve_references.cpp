@@ -826,7 +826,7 @@ void settle_references_after_handles(CadDocument& doc) {
     doc.resolve_book_colors();
     resolve_xrecord_names(doc);
     resolve_xrecord_backed_properties(doc);
-    if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
+    doc.handle_allocator().raise_seed(doc.header.handle_seed.value);
 }
 
 void resolve_references(CadDocument& doc, FiledApart apart, HandleMoves moves) {

@@ -30,7 +30,7 @@ EntityType line(std::uint64_t handle, std::uint64_t owner = 0) {
 
 TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     CadDocument doc = drawing();
-    doc.next_handle = 0x200;
+    doc.handle_allocator().restart_at(0x200);
     doc.header.handle_seed = H(0x300);
     Layer a;
     a.name = "walls";
@@ -58,7 +58,7 @@ TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     EXPECT_TRUE(renumbered.empty());
     EXPECT_EQ(doc.layers.at(1).handle, H(0x300));
     EXPECT_EQ(doc.layers.at(2).handle, H(0x301));
-    EXPECT_EQ(doc.next_handle, 0x303u);  // the object under key 0 took 0x302
+    EXPECT_EQ(doc.next_handle(), 0x303u);  // the object under key 0 took 0x302
     EXPECT_EQ(doc.header.handle_seed, H(0x303));
     EXPECT_FALSE(doc.objects.contains(Handle{}));
     ASSERT_NE(doc.get_object(H(0x302)), nullptr);
@@ -162,7 +162,7 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     EXPECT_FALSE(doc.extension_dictionaries.contains(new_xrecord));
     EXPECT_EQ(doc.extension_dictionaries.at(layer0), H(0x40));
     EXPECT_FALSE(doc.extension_dictionaries.contains(new_layer_obj));
-    EXPECT_GE(doc.header.handle_seed.value, doc.next_handle);
+    EXPECT_GE(doc.header.handle_seed.value, doc.next_handle());
 }
 
 // Every field of every kind is set to one old handle; after the remap the

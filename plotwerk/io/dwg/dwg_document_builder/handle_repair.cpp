@@ -184,7 +184,7 @@ void repair_handles_and_root_dictionary(BuildState& s) {
     // 1. The seed lies above every handle of the objects section, and of
     // the records that made way.
     const std::uint64_t floor =
-        std::max(s.handles.empty() ? 1 : plus_one(s.handles.back().value), doc.next_handle);
+        std::max(s.handles.empty() ? 1 : plus_one(s.handles.back().value), doc.next_handle());
     if (hv.handle_seed.value < floor) hv.handle_seed = Handle(floor);
 
     // 2. Handles in use.
