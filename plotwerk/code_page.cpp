@@ -306,6 +306,11 @@ std::string decode_without_code_page(std::string_view bytes) {
     return unnamed.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
 }
 
+std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other) {
+    if (!other || support::text::is_valid_utf8(bytes)) return decode_without_code_page(bytes);
+    return other->decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
+}
+
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number) {
     // Found once for each number, as readers ask for every text they
     // decode; slot 0 serves every number outside the table.

@@ -104,6 +104,10 @@ LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number);
 // windows-1252, the encoding of a code-page name not known (the bytes 0x80
 // to 0x9F are then the euro sign, dashes and quotes its texts hold).
 std::string decode_without_code_page(std::string_view bytes);
+// Bytes of a drawing whose texts are UTF-8: as they are when they are,
+// else decoded by the drawing's code page (`other`; windows-1252 when it
+// names none), as a writer that left them in its code page meant them.
+std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other);
 // The name of a DWG code-page number; "ANSI_1252" outside 1 to 44.
 std::string_view dwg_code_page_name(std::uint16_t number) noexcept;
 // The DWG number of a code-page name; 30 for names not known.

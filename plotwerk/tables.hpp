@@ -149,7 +149,7 @@ struct DimStyle {
     std::string text_style_name = "Standard";
     std::string dimblk_name, dimblk1_name, dimblk2_name, dimldrblk_name;
     std::string dimltype_name, dimltex1_name, dimltex2_name;
-    bool flag16 = false, flag32 = false, flag64 = false;  // 70 bits 16, 32, 64
+    bool xref_dependent = false, xref_resolved = false, referenced = false;  // 70 bits 16, 32, 64
     bool annotative = false;
 
     std::string dimpost = "<>";  // 3

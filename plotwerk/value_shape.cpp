@@ -96,6 +96,10 @@ std::string_view unpadded(std::string_view s) noexcept {
     return s;
 }
 
+// A number's text without the white space at its ends: writers pad with
+// tabs too, and the number views read through it.
+std::string_view unpadded_number(std::string_view s) noexcept { return trim_white_space(s); }
+
 bool is_digit(char c) noexcept { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' <= 9; }
 
 bool is_hex_digit(char c) noexcept {
@@ -167,10 +171,11 @@ bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept {
         case ValueShape::Any:
             return true;
         case ValueShape::Integer:
-            return reads_as_integer(s, 64);
+            return reads_as_integer(unpadded_number(text), 64);
         case ValueShape::Flag:
-            return reads_as_integer(s, 32);
+            return reads_as_integer(unpadded_number(text), 32);
         case ValueShape::Real:
+            s = unpadded_number(text);
             if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
             return reads_as_real(s);
         case ValueShape::Handle:

@@ -14,8 +14,6 @@ namespace plotwerk {
 struct Block {
     EntityCommon common;
     std::string name;
-    std::string description;
-    std::string xref_path;
     Vector3 base_point{};
     static Block make(std::string name) {
         Block b;

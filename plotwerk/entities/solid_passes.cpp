@@ -264,10 +264,15 @@ std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc) {
         const ExtendedEntity* x = entity->get_if<ExtendedEntity>();
         add_all(doc, preview_lines(x->data.arch_point_lists), replacement_common(entity->common()));
     }
-    const std::size_t objects = doc.objects.erase_if([](Handle, const ObjectType& o) {
-        const ArchObject* a = o.get_if<ArchObject>();
-        return a && a->data.pairs.empty();
-    });
+    // An object goes with what it owns (its extension dictionary and the
+    // records under it): no DXF could hold their link to it.
+    HandleSet bare;
+    for (const auto& [h, o] : doc.objects)
+        if (const ArchObject* a = o.get_if<ArchObject>(); a && a->data.pairs.empty()) bare.insert(h);
+    const std::vector<Handle> owned = classes::arch::host::objects_owned_by_any(doc, bare);
+    bare.insert(owned.begin(), owned.end());
+    const std::size_t objects = doc.objects.erase_if([&](Handle h, const ObjectType&) { return bare.contains(h); });
+    for (Handle h : bare) doc.object_reactors.erase(h);
     return {handled, objects};
 }
 

@@ -52,8 +52,8 @@ inline constexpr std::size_t kMaxSegments = 100000;
 bool is_architecture_class(std::string_view name);
 // Removes the architectural entities and objects that have no native DXF
 // class body: each entity is replaced by lines along its preview
-// polylines, each object is deleted. Returns (entities handled, objects
-// removed).
+// polylines, each object is deleted with the objects it owns. Returns
+// (entities handled, objects removed).
 std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc);
 }  // namespace arch
 

@@ -173,8 +173,16 @@ TEST(ArchitecturalStrip, EntitiesBecomePreviewLinesAndObjectsGo) {
     bodied.data.pairs.push_back({100, "AecDbWallStyle"});
     doc.objects.insert_or_assign(bare.handle, ObjectType(bare));
     doc.objects.insert_or_assign(bodied.handle, ObjectType(bodied));
+    // The bare object's extension dictionary and its record go with it.
+    Dictionary extension = Dictionary::make(Handle{0x902}, bare.handle);
+    extension.add_entry("DATA", Handle{0x903});
+    XRecord data;
+    data.handle = Handle{0x903};
+    data.owner_handle = extension.handle;
+    doc.objects.insert_or_assign(extension.handle, ObjectType(extension));
+    doc.objects.insert_or_assign(data.handle, ObjectType(data));
 
-    EXPECT_EQ(arch::strip(doc), (std::pair<std::uint64_t, std::uint64_t>{3, 1}));
+    EXPECT_EQ(arch::strip(doc), (std::pair<std::uint64_t, std::uint64_t>{3, 3}));
     const auto lines = all_of<Line>(doc);
     ASSERT_EQ(lines.size(), 3u);  // no zero-length line, the NaN point skipped
     EXPECT_TRUE(has_line(lines, {0, 0, 0}, {1, 0, 0}));
@@ -185,6 +193,8 @@ TEST(ArchitecturalStrip, EntitiesBecomePreviewLinesAndObjectsGo) {
     EXPECT_EQ(all_of<ExtendedEntity>(doc).size(), 1u);
     EXPECT_EQ(doc.objects.find(Handle{0x900}), nullptr);
     EXPECT_NE(doc.objects.find(Handle{0x901}), nullptr);
+    EXPECT_EQ(doc.objects.find(Handle{0x902}), nullptr);
+    EXPECT_EQ(doc.objects.find(Handle{0x903}), nullptr);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
     };
     const Case cases[] = {
         {70, "     7", true},         {70, "   1 7", false},       {70, "7 ", true},          {70, "+5", true},
-        {70, "-0", true},             {70, "", false},            {70, "7\t", false},        {70, "7.0", false},
+        {70, "-0", true},             {70, "", false},            {70, "7\t", true},         {70, "7.0", false},
         {90, "99999999999999999999", false},                      {90, "000000000000000000000000042", true},
         {290, "1", true},             {290, "2147483648", false}, {290, "yes", false},
         {10, "171.3336222669529", true},                          {10, "171.33V6222669529", false},
@@ -34,7 +34,7 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
         {40, "-inf", true},           {40, "nano", false},        {40, "0.0000000001", true}, {40, "12345678.1234567.", false},
         {40, "1234567.8", true},     {40, "12345678.12345678", true}, {40, "-123456789012345678901234", true},
         {40, "1234567.8.", false},    {40, "123456789012-34", false},  {40, "1234567890123456x", false},
-        {40, "1,5", false},           {210, "!", false},          {210, "1", true},          {40, " 2.5 ", true},
+        {40, "1,5", false},           {210, "!", false},          {210, "1", true},          {40, " 2.5 ", true}, {40, "\t2.5", true}, {330, "\t1F", false},
         {5, "1F", true},              {5, "1G", false},           {330, "+2a", true},        {330, "", false},
         {330, "0x1F", false},         {1005, "00000000000000001", true},                     {330, "10000000000000000", false},
         {310, "0AFF", true},          {310, "0AF", false},        {310, "0AZF", false},      {310, "", true},

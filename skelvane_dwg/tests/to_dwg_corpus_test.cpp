@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
 #include "support/tests/subprocess.hpp"
 #include "skelvane_dwg/to_dxf.hpp"
@@ -276,6 +278,94 @@ TEST(ToDwgCorpusRewritten, EveryEntityComesBack) {
         fs::remove(dwg);
     }
     fs::remove(original);
+}
+
+// The drawing a DXF file gives, as the DXF writer writes it.
+std::string written_back(const std::string& text) {
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
+    EXPECT_TRUE(reader);
+    auto doc = std::move(*reader).read();
+    EXPECT_TRUE(doc) << doc.error().to_string();
+    if (!doc) return {};
+    auto bytes = plotwerk::io::dxf::writer::DxfWriter{*doc}.write_to_vec();
+    EXPECT_TRUE(bytes);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A corpus DXF as other programs write it: section names and record types
+// in other letter cases, a comment after every variable's name. Read, it is
+// the drawing the file itself gives, every entity, table record and header
+// value (written back as DXF, the two are the same bytes), and to-dwg
+// converts it without a word.
+TEST(ToDwgCorpusRewritten, LetterCaseAndCommentsChangeNothing) {
+    const fs::path source = fs::path(SKELVANE_CORPUS_DIR) / "dxf" / "northstar-ac1015.dxf";
+    auto bytes = support::file::read_file(source, 1u << 30);
+    if (!bytes) GTEST_SKIP() << "corpus not present";
+    const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    const Lines lines = pairs_of(text);
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // Each change to one pair, given the pair before it and the section it stands in.
+    using Change = std::function<Lines(const std::pair<std::string, std::string>& pair,
+                                       const std::pair<std::string, std::string>& before, const std::string& section)>;
+    const Change names = [](const auto& pair, const auto& before, const auto&) {
+        if (is_code0(before, "SECTION") && (pair.second == "ENTITIES" || pair.second == "TABLES"))
+            return Lines{{pair.first, pair.second == "ENTITIES" ? "Entities" : "Tables"}};
+        return Lines{pair};
+    };
+    const Change record_types = [&](const auto& pair, const auto&, const std::string& section) {
+        const bool records = section == "ENTITIES" || section == "TABLES" || section == "BLOCKS";
+        if (records && is_code0(pair) && pair.second != "ENDSEC") return Lines{{pair.first, lower(pair.second)}};
+        return Lines{pair};
+    };
+    const Change comments = [](const auto& pair, const auto&, const auto&) {
+        const std::size_t digit = pair.first.find_first_not_of(' ');
+        if (digit != std::string::npos && pair.first.substr(digit) == "9")
+            return Lines{pair, {"999", "set by the program that wrote this file"}};
+        return Lines{pair};
+    };
+    auto rewritten = [&](const std::vector<Change>& changes) {
+        Lines out;
+        std::string section;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0 && is_code0(lines[i - 1], "SECTION")) section = lines[i].second;
+            Lines now{lines[i]};
+            for (const Change& change : changes) {
+                Lines next;
+                for (const auto& p : now) {
+                    const Lines made = change(p, i > 0 ? lines[i - 1] : lines[i], section);
+                    next.insert(next.end(), made.begin(), made.end());
+                }
+                now = std::move(next);
+            }
+            out.insert(out.end(), now.begin(), now.end());
+        }
+        return text_of(out);
+    };
+    const std::string expected = written_back(text);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"Entities and Tables", rewritten({names})},
+        {"record types in lower case", rewritten({record_types})},
+        {"a comment after every variable name", rewritten({comments})},
+        {"all three", rewritten({names, record_types, comments})},
+    };
+    for (const auto& [name, variant] : variants) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(variant, text);
+        EXPECT_TRUE(written_back(variant) == expected);
+        const fs::path dxf = scratch("variant.dxf"), dwg = scratch("variant.dwg");
+        ASSERT_TRUE(support::file::write_file_safely(dxf, std::as_bytes(std::span(variant)), nullptr));
+        ::testing::internal::CaptureStderr();
+        auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf.string(), dwg.string()});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(err, "");
+        fs::remove(dxf);
+        fs::remove(dwg);
+    }
 }
 
 // A corpus DXF cut off in the middle of its entities: one error line, no

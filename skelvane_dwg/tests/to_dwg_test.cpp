@@ -56,6 +56,17 @@ ToDwgRun to_dwg_with(const std::string& name, std::string_view entity, std::stri
     return {std::move(r), ::testing::internal::GetCapturedStderr(), dwg};
 }
 
+plotwerk::CadDocument read_dxf_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
+    EXPECT_TRUE(reader);
+    if (!reader) return {};
+    auto doc = std::move(*reader).read();
+    EXPECT_TRUE(doc) << doc.error().to_string();
+    return doc ? std::move(*doc) : plotwerk::CadDocument{};
+}
+
 TEST(ToDwg, SaysWhatItLeavesOut) {
     // A solid whose SAT text does not parse reaches the file without its
     // model.
@@ -137,6 +148,36 @@ TEST(ToDwg, KeepsTheFilesBlockHandlesAndSaysTheOneItMoves) {
     }
 }
 
+// An external reference with its path, a block that depends on it and a
+// block with a description, through to-dwg and back through to-dxf: the
+// DXF of the DWG says of each what the first DXF said.
+TEST(ToDwg, BlocksKeepTheirPathAndDescriptionBackThroughToDxf) {
+    std::string before = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n";
+    for (const auto& [name, flags, path, description] :
+         {std::tuple{"XR", 4, "xr.dwg", ""}, {"XR|B1", 48, "", ""}, {"Described", 0, "", "A block with a description"}})
+        before += fmt::format("0\nBLOCK\n8\n0\n2\n{0}\n70\n{1}\n10\n0\n20\n0\n30\n0\n3\n{0}\n1\n{2}\n{3}"
+                              "0\nENDBLK\n8\n0\n",
+                              name, flags, path, *description ? fmt::format("4\n{}\n", description) : "");
+    before += "0\nENDSEC\n";
+    const ToDwgRun run = to_dwg_with("xref-blocks", "", before);
+    ASSERT_TRUE(run.result) << run.result.error();
+    const std::string back = run.dwg + ".dxf";
+    std::filesystem::remove(back);
+    ::testing::internal::CaptureStdout();
+    auto to_dxf = skelvane_dwg::run(std::vector<std::string>{"to-dxf", run.dwg, back});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(to_dxf) << to_dxf.error();
+    const plotwerk::CadDocument doc = read_dxf_file(back);
+    const plotwerk::BlockRecord* xref = doc.block_records.get("XR");
+    const plotwerk::BlockRecord* dependent = doc.block_records.get("XR|B1");
+    const plotwerk::BlockRecord* described = doc.block_records.get("Described");
+    ASSERT_TRUE(xref && dependent && described);
+    EXPECT_TRUE(xref->is_xref);
+    EXPECT_EQ(xref->xref_path, "xr.dwg");
+    EXPECT_TRUE(dependent->xref_dependent && dependent->xref_resolved);
+    EXPECT_EQ(described->description, "A block with a description");
+}
+
 // A text style that the file gives a line type's handle takes a new one as
 // the DXF file is read: one line on standard error names it.
 TEST(ToDwg, SaysWhichTableRecordTakesANewHandle) {
@@ -205,6 +246,43 @@ TEST(ToDwg, SaysWhatTheReadMends) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(std::filesystem::exists(run.dwg));
     }
+}
+
+// What names a record the file does not define keeps it through the DWG
+// file: the extended data of an application no APPID declares, the text
+// style of a text, the style and block of a dimension. Each kind made is
+// one line on standard error.
+TEST(ToDwg, KeepsWhatNamesRecordsTheFileDoesNotDefine) {
+    const std::string entities =
+        "0\nTEXT\n5\n2B\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\nA\n7\nROMANS\n1001\nMYAPP\n1000\ntag\n"
+        "0\nDIMENSION\n5\n2C\n8\n0\n100\nAcDbEntity\n100\nAcDbDimension\n2\n*D4\n10\n1\n20\n0\n30\n0\n11\n0.5\n21\n0\n"
+        "31\n0\n70\n33\n3\nARCH\n100\nAcDbAlignedDimension\n13\n0\n23\n0\n33\n0\n14\n1\n24\n0\n34\n0\n";
+    const ToDwgRun run = to_dwg_with("undeclared", entities);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.err,
+              "Made an empty block for dimensions of blocks that the file does not define: \"*D4\"\n"
+              "Made a text style that the file uses but does not define, with default properties: \"ROMANS\"\n"
+              "Made a dimension style that the file uses but does not define, with default values: \"ARCH\"\n"
+              "Made an application that extended data names but no APPID record declares: \"MYAPP\"\n");
+    auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(run.dwg, {});
+    ASSERT_TRUE(reader);
+    auto doc = std::move(*reader).read();
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    const plotwerk::Text* text = nullptr;
+    const plotwerk::Dimension* dimension = nullptr;
+    for (const auto& e : doc->entities) {
+        if (const auto* t = e->get_if<plotwerk::Text>()) text = t;
+        if (const auto* d = e->get_if<plotwerk::Dimension>()) dimension = d;
+    }
+    ASSERT_TRUE(text && dimension);
+    EXPECT_EQ(text->style, "ROMANS");
+    const plotwerk::ExtendedDataRecord* data = text->common.extended_data().get_record("MYAPP");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->values.size(), 1u);
+    EXPECT_EQ(dimension->base().style_name, "ARCH");
+    // An anonymous block is numbered anew, as writers do.
+    EXPECT_TRUE(dimension->base().block_name.starts_with("*D")) << dimension->base().block_name;
+    EXPECT_NE(doc->block_records.get(dimension->base().block_name), nullptr);
 }
 
 // An entity of a kind no reader knows has, read from DXF, no DWG record to
@@ -399,16 +477,7 @@ TEST(ToDwg, KeepsEveryEntityWhenTheTablesCarryHandles) {
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(to_dwg) << to_dwg.error();
     ASSERT_TRUE(to_dxf) << to_dxf.error();
-    auto read_dxf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
-        EXPECT_TRUE(reader);
-        auto doc = std::move(*reader).read();
-        EXPECT_TRUE(doc) << doc.error().to_string();
-        return doc ? std::move(*doc) : plotwerk::CadDocument{};
-    };
-    const auto kinds = entity_kinds(read_dxf(dxf));
+    const auto kinds = entity_kinds(read_dxf_file(dxf));
     EXPECT_EQ(kinds, (std::map<std::string, std::size_t>{{"CIRCLE", 20}, {"LINE", 40}}));
     auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(dwg, {});
     ASSERT_TRUE(reader);
@@ -416,7 +485,7 @@ TEST(ToDwg, KeepsEveryEntityWhenTheTablesCarryHandles) {
     ASSERT_TRUE(written) << written.error().to_string();
     EXPECT_EQ(entity_kinds(*written), kinds);
     EXPECT_NE(written->line_types.get("DASH50"), nullptr);
-    EXPECT_EQ(entity_kinds(read_dxf(back)), kinds);
+    EXPECT_EQ(entity_kinds(read_dxf_file(back)), kinds);
 }
 
 }  // namespace

@@ -79,13 +79,14 @@ Shape shape_of(const CadDocument& doc) {
 // The DWG drawing's shape less what a DXF file of it does not hold: objects
 // the DWG read kept without groups (the sun, cell style maps, detail and
 // section view styles, dynamic-block and solid-history records; no writer
-// can restore them, so they are left out),
+// can restore them, so they are left out) with the objects they own,
 // the space blocks' names, which the DXF reader files under the names of the
 // drawing's own space records, and the end-of-block records, which the DXF
 // reader keeps with their blocks rather than as entities.
 Shape as_dxf_keeps_it(Shape s, const CadDocument& doc) {
+    const plotwerk::HandleSet left_out = plotwerk::io::dxf::writer::left_out_objects(doc);
     for (const auto& [h, o] : doc.objects)
-        if (plotwerk::io::dxf::writer::is_skipped_object(o))
+        if (left_out.contains(h))
             if (--s.objects[std::string(o.dxf_name())] == 0) s.objects.erase(std::string(o.dxf_name()));
     std::set<std::string> blocks;
     for (const std::string& b : s.blocks)

@@ -24,21 +24,22 @@ namespace tables = object_reader::tables;
 // The directions and the helpers every walk uses.
 using namespace record_walk;
 
-// The packed external-reference flags: up to R2004 the referenced bit, the
-// xref index (256 when resolved) and the dependent bit; from R2007 on only
-// the index, which stands for resolved and dependent together.
+// The packed external-reference flags: up to R2004 the record's first flag
+// bit (tables::kRecordFlagBit), the xref index (256 when resolved) and the
+// dependent bit; from R2007 on only the index, which stands for resolved
+// and dependent together.
 template <typename Io, typename B>
-void xref_flags(Io& io, B& referenced, B& resolved, B& dependent) {
+void xref_flags(Io& io, B& record_flag, B& resolved, B& dependent) {
     if (io.version >= DwgVersion::AC21) {
         std::int16_t index = resolved || dependent ? 256 : 0;
         io.bs(index);
         if constexpr (Io::kReads) {
-            referenced = false;
+            record_flag = false;
             resolved = dependent = index == 256;
         }
         return;
     }
-    io.b(referenced);
+    io.b(record_flag);
     std::int16_t index = resolved ? 256 : 0;
     io.bs(index);
     if constexpr (Io::kReads) resolved = index == 256;
@@ -259,7 +260,7 @@ void walk(Io& io, tables::AppIdData& d) {
 // version, and its on bit.
 template <typename Io>
 void walk(Io& io, tables::VxTableRecordData& d) {
-    io.b(d.referenced);
+    io.b(d.record_flag);
     std::int16_t index = d.xref_resolved ? 256 : 0;
     io.bs(index);
     if constexpr (Io::kReads) d.xref_resolved = index == 256;

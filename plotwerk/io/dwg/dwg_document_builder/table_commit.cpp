@@ -241,11 +241,10 @@ LineType make_line_type(const ParsedEntry& e, const tables::LinetypeData& d) {
 }
 
 DimStyle make_dim_style(BuildState& s, const ParsedEntry& e, const tables::DimStyleData& d) {
-    DimStyle t = named_record<DimStyle>(e, d);
+    DimStyle t = flagged_record<DimStyle>(e, d);
     const std::string* style = d.dimtxsty.is_null() ? nullptr : HandleMaps::find(s.names.text_styles, d.dimtxsty);
     t.text_style_name = style ? *style : "Standard";
     if (!d.dimtxsty.is_null()) t.dimtxsty_handle = d.dimtxsty;
-    t.flag16 = d.xref_dependent, t.flag32 = d.xref_resolved;
     tables::same_dimstyle_fields([](const auto& from, auto& to) { to = from; }, d, t);
     t.dimtfillclr = as_index_color(d.dimtfillclr), t.dimclrd = as_index_color(d.dimclrd);
     t.dimclre = as_index_color(d.dimclre), t.dimclrt = as_index_color(d.dimclrt);
@@ -370,7 +369,7 @@ void commit_table_records(BuildState& s) {
                     v.viewport_entity_handle = d.viewport_entity;
                     v.prev_entry_handle = d.previous_record;
                     v.flags = static_cast<std::int16_t>((d.xref_dependent ? 16 : 0) | (d.xref_resolved ? 32 : 0) |
-                                                        (d.referenced ? 64 : 0));
+                                                        (d.record_flag ? 64 : 0));
                     doc.vx_table.add_allow_duplicate(std::move(v));
                 }
             },

@@ -58,6 +58,7 @@ CadDocument read_dwg(std::vector<std::byte> bytes) {
 struct Made {
     testing::WriterFixture f;
     Handle material, layer_material, image, table_style, leader_style, sun, viewport, leader, insert, definition;
+    Handle viewport_sun;  // owned by the viewport
     Handle active, model_layout, plot_style;
     // The block begins of a resolved block of an external reference, of
     // an external reference, and of a block on a layer of its own.
@@ -80,7 +81,6 @@ Handle add_block(CadDocument& doc, BlockRecord b, std::string_view layer) {
     begin.common.handle = b.block_entity_handle;
     begin.common.owner_handle = b.handle;
     begin.common.layer = InternedName(layer);
-    begin.xref_path = b.xref_path;
     doc.block_records.add(b).value();
     (void)doc.add_loaded_entity(begin).value();
     return b.block_entity_handle;
@@ -193,6 +193,7 @@ Made drawing(DxfVersion v) {
         doc.views.add(flag(View::make(name), "VIEW")).value();
         doc.ucss.add(flag(Ucs::make(name), "UCS")).value();
         doc.vports.add(flag(VPort::make(name), "VPORT")).value();
+        doc.dim_styles.add(flag(DimStyle::make(name), "DIMSTYLE")).value();
     }
     BlockRecord alone = BlockRecord::make("XR|B2");
     alone.xref_dependent = true;
@@ -211,6 +212,12 @@ Made drawing(DxfVersion v) {
     viewport.contrast = 0.5;
     viewport.ambient_color = Color::index(30);
     m.viewport = doc.add_entity(viewport).value();
+    ObjectType viewport_sun(sun_object);
+    m.viewport_sun = doc.allocate_handle().value();
+    viewport_sun.set_handle(m.viewport_sun);
+    viewport_sun.set_owner_handle(m.viewport);
+    doc.objects.insert_or_assign(m.viewport_sun, std::move(viewport_sun));
+    doc.get_entity_mut(m.viewport)->get_if_mut<Viewport>()->sun_handle = m.viewport_sun;
 
     Leader leader = Leader::make();
     leader.vertices = {{0, 0, 0}, {4, 3, 0}};
@@ -255,8 +262,8 @@ Made drawing(DxfVersion v) {
     return m;
 }
 
-// The groups of the record of the type whose group 5 is the handle, its
-// values without the padding of the text form.
+// The groups of the record of the type whose group 5 (a dimension style's
+// 105) is the handle, its values without the padding of the text form.
 Pairs record(const Pairs& pairs, std::string_view type, Handle h) {
     const std::string handle = fmt::format("{:X}", h.value);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -264,7 +271,8 @@ Pairs record(const Pairs& pairs, std::string_view type, Handle h) {
         Pairs groups;
         for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j)
             groups.emplace_back(pairs[j].first, std::string(support::text::trim(pairs[j].second)));
-        if (std::find(groups.begin(), groups.end(), Pair{5, handle}) != groups.end()) return groups;
+        const int code = type == "DIMSTYLE" ? 105 : 5;
+        if (std::find(groups.begin(), groups.end(), Pair{code, handle}) != groups.end()) return groups;
     }
     return {};
 }
@@ -387,6 +395,19 @@ TEST_P(DxfDwgValues, ViewportKeepsItsLighting) {
         EXPECT_EQ(values(viewport, 63), lit ? Values{"30"} : Values{});
         EXPECT_EQ(numbers(viewport, 141), lit ? std::vector<double>{0.25} : std::vector<double>{});
         EXPECT_EQ(numbers(viewport, 142), lit ? std::vector<double>{0.5} : std::vector<double>{});
+    }
+}
+
+// A viewport names the sun it owns (361) where its record has a place for
+// it, from AC1021 on; the sun names its viewport as owner on every road.
+TEST_P(DxfDwgValues, ViewportNamesTheSunItOwns) {
+    const std::string viewport = fmt::format("{:X}", made.viewport.value);
+    const std::string sun = fmt::format("{:X}", made.viewport_sun.value);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(values(record(road.pairs, "VIEWPORT", made.viewport), 361),
+                  at_least(DxfVersion::AC1021) ? std::vector<std::string>{sun} : std::vector<std::string>{});
+        EXPECT_EQ(values(record(road.pairs, "SUN", made.viewport_sun), 330), std::vector<std::string>{viewport});
     }
 }
 

@@ -81,8 +81,11 @@ TEST(UndeclaredLayers, EntitiesOnlyDrawingKeepsItsLayers) {
         l.handle = cut.handle;
         return l;
     }());
-    // The valid drawing reads without a word.
-    EXPECT_TRUE(read.notifications.empty());
+    // What was made is said, once.
+    ASSERT_EQ(read.notifications.size(), 1u);
+    EXPECT_EQ(read.notifications.notifications()[0].message,
+              "Made 3 layers that the file uses but does not define, with default properties: \"HOLES\", \"CUT\", "
+              "\"ENGRAVE\"");
 }
 
 TEST(UndeclaredLayers, TableThatLacksOneUsedLayer) {

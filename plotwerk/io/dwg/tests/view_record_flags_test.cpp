@@ -172,7 +172,7 @@ TEST(ViewRecordFlags, DxfFlagsThroughDwg) {
         }
         DimStyle dependent = DimStyle::make("DEPENDENT");
         dependent.handle = doc.allocate_handle().value();
-        dependent.flag16 = true;
+        dependent.xref_dependent = true;
         (void)doc.dim_styles.add(std::move(dependent));
 
         const CadDocument read = testing::via_dxf(doc);
@@ -184,13 +184,13 @@ TEST(ViewRecordFlags, DxfFlagsThroughDwg) {
                 [](DwgMergedReader& r, DwgVersion f) { return tables::read_record<tables::VPortData>(r, f); });
             EXPECT_EQ(vport.view_mode, c.record);
             EXPECT_EQ(vport.ucs_follow, (c.f71 & 8) != 0);
-            EXPECT_EQ(vport.referenced, v < DxfVersion::AC1021);
+            EXPECT_EQ(vport.record_flag, v < DxfVersion::AC1021);
             if (!view_handles.contains(c.name)) continue;
             const auto view = testing::decode_records(
                 out.objects_data, out.handle_offsets, v, view_handles.at(c.name),
                 [](DwgMergedReader& r, DwgVersion f) { return tables::read_record<tables::ViewData>(r, f); });
             EXPECT_EQ(view.view_mode, c.record);
-            EXPECT_EQ(view.referenced, v < DxfVersion::AC1021);
+            EXPECT_EQ(view.record_flag, v < DxfVersion::AC1021);
         }
 
         const auto pairs = dxf_pairs(testing::via_dwg(read), v);
@@ -270,14 +270,14 @@ TEST(ViewRecordFlags, CorpusDrawingAsTheAuthoringApplicationWritesIt) {
     const auto was = testing::decode_records(source.data, source.offsets, source.version, active, vport);
     const auto is = testing::decode_records(written.objects_data, written.handle_offsets, back.version, active, vport);
     EXPECT_EQ(is.view_mode, was.view_mode);
-    EXPECT_EQ(is.referenced, was.referenced);
+    EXPECT_EQ(is.record_flag, was.record_flag);
     const Handle standard = doc->dim_styles.get("Standard")->handle;
     const auto style = [](DwgMergedReader& r, DwgVersion f) {
         return tables::read_record<tables::DimStyleData>(r, f);
     };
     EXPECT_EQ(testing::decode_records(written.objects_data, written.handle_offsets, back.version, standard, style)
-                  .referenced,
-              testing::decode_records(source.data, source.offsets, source.version, standard, style).referenced);
+                  .record_flag,
+              testing::decode_records(source.data, source.offsets, source.version, standard, style).record_flag);
 
     // The first flag bit of every layer, text style and application record
     // of the drawing's own DWG is set, and so it is in ours.
@@ -287,10 +287,10 @@ TEST(ViewRecordFlags, CorpusDrawingAsTheAuthoringApplicationWritesIt) {
             if (std::none_of(source.offsets.begin(), source.offsets.end(),
                              [&](const HandleOffsetPair& p) { return p.first == r.handle.value; }))
                 continue;  // made by the read
-            EXPECT_TRUE(testing::decode_records(source.data, source.offsets, source.version, r.handle, decode).referenced);
+            EXPECT_TRUE(testing::decode_records(source.data, source.offsets, source.version, r.handle, decode).record_flag);
             EXPECT_TRUE(testing::decode_records(written.objects_data, written.handle_offsets, back.version, r.handle,
                                                 decode)
-                            .referenced);
+                            .record_flag);
         }
     };
     first_bits(doc->layers,

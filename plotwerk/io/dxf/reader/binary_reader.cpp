@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/value_shape.hpp"
 #include "support/number.hpp"
 #include "support/text.hpp"
@@ -59,7 +60,7 @@ std::string DxfBinaryReader::decode_string(std::string_view bytes) const {
         text =
             encoding_->decode(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size())).text;
     } else {
-        text = decode_without_code_page(bytes);
+        text = decode_utf8_or(bytes, fallback_);
     }
     if (has_legacy_escape(text)) text = decode_cif_escapes(decode_mif_escapes(text));
     return text;
@@ -121,17 +122,29 @@ DxfResult<std::string> DxfBinaryReader::read_value(std::int32_t code) {
 }
 
 DxfResult<std::optional<DxfCodePair>> DxfBinaryReader::read_pair_internal() {
-    const std::uint64_t offset = source_.position();
-    auto code = read_code();
-    if (!code) return std::unexpected(std::move(code.error()));
-    if (!*code) return std::optional<DxfCodePair>();
-    auto text = read_value(**code);
-    if (!text) return std::unexpected(std::move(text.error()));
+    std::uint64_t offset;
+    DxfResult<std::optional<std::int32_t>> code;
+    DxfResult<std::string> text;
+    // A comment (999) is no part of the drawing, wherever it stands.
+    do {
+        offset = source_.position();
+        code = read_code();
+        if (!code) return std::unexpected(std::move(code.error()));
+        if (!*code) return std::optional<DxfCodePair>();
+        text = read_value(**code);
+        if (!text) return std::unexpected(std::move(text.error()));
+    } while (**code == 999);
     // Numbers are stored as numbers here; only a text (a handle's) can be
     // other than its group's type.
     if (!value_reads_whole(value_shape(*shapes_, **code), *text)) [[unlikely]]
         note_mistyped(**code, *text, std::nullopt, offset);
-    if (**code == 0) trim_structural_word(*text);
+    if (**code == 0) {
+        trim_structural_word(*text);
+        if (has_small_letter(*text)) [[unlikely]] {
+            std::string folded;
+            if (fold_record_type(*text, folded)) *text = std::move(folded);
+        }
+    }
     DxfCodePair pair(**code, std::move(*text));
     context_.byte_offset = offset;
     context_.line.reset();

@@ -1,14 +1,10 @@
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
 
-#include <algorithm>
-
-#include <fmt/format.h>
-
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
-#include "plotwerk/io/dxf/reader/undeclared_names.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
@@ -19,6 +15,9 @@ namespace {
 struct BlockHeader {
     Block block;
     std::string name2;  // code 3
+    // The path and description belong to the block record, not its begin.
+    std::string xref_path;
+    std::string description;
     std::int16_t flags = 0;
 };
 
@@ -56,8 +55,8 @@ DxfResult<BlockHeader> read_block_header(SectionReader& section) {
         switch (p.code) {
             case 2: h.block.name = std::move(p.value); break;
             case 3: h.name2 = std::move(p.value); break;
-            case 1: h.block.xref_path = std::move(p.value); break;
-            case 4: h.block.description = std::move(p.value); break;
+            case 1: h.xref_path = std::move(p.value); break;
+            case 4: h.description = std::move(p.value); break;
             case 70:
                 if (auto v = p.as_i16()) h.flags = *v;
                 break;
@@ -86,61 +85,77 @@ DxfResult<BlockEnd> read_block_end(SectionReader& section) {
     }
 }
 
-DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks) {
+namespace {
+
+// One block as the file gives it: its header, the name it is filed under,
+// its entities in file order and its end.
+struct BlockDefinition {
+    BlockHeader header;
+    std::string name;
+    std::vector<EntityType> entities;
+    BlockEnd end;
+};
+
+// Reads a block's header, entities and ENDBLK: nothing when the input ends
+// first. A block whose ENDBLK is missing ends where its section does, or
+// where the next BLOCK begins: its entities are kept, and the marker is
+// handed back to the section.
+DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& section, CadDocument& doc) {
     auto header = read_block_header(section);
     if (!header) return std::unexpected(std::move(header.error()));
-    const std::string name = block_name(*header, doc);
-
-    std::vector<EntityType> entities;
-    std::optional<BlockEnd> end;
-    while (!end) {
+    BlockDefinition def{std::move(*header), {}, {}, {}};
+    def.name = block_name(def.header, doc);
+    for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return false;  // no ENDBLK: the block is dropped
-        if ((*pair)->code != 0) continue;
-        // A block whose ENDBLK is missing ends where its section does: its
-        // entities are kept, and the marker is handed back to the section.
-        if ((*pair)->value == "ENDSEC" || (*pair)->value == "EOF") {
-            section.stream.push_back(std::move(**pair));
-            doc.notifications.notify_mended(
-                fmt::format("Block {} has no ENDBLK; it was closed where its section ends", support::text::quoted(name)));
-            end.emplace();
-            break;
+        if (!*pair) return std::nullopt;  // no ENDBLK: the block is dropped
+        DxfCodePair& p = **pair;
+        if (p.code != 0) continue;
+        if (p.value == "ENDSEC" || p.value == "EOF" || p.value == "BLOCK") {
+            const bool by_next_block = p.value == "BLOCK";
+            section.stream.push_back(std::move(p));
+            say_block_closed(doc, def.name, by_next_block);
+            return def;
         }
-        if ((*pair)->value == "ENDBLK") {
+        if (p.value == "ENDBLK") {
             auto e = read_block_end(section);
             if (!e) return std::unexpected(std::move(e.error()));
-            end = std::move(*e);
-            break;
+            def.end = std::move(*e);
+            return def;
         }
-        auto entity = read_entity_record((*pair)->value, section, doc, EntityPlace::Block);
+        auto entity = read_entity_record(p.value, section, doc, EntityPlace::Block);
         if (!entity) return std::unexpected(std::move(entity.error()));
-        if (*entity) entities.push_back(std::move(**entity));
+        if (*entity) def.entities.push_back(std::move(**entity));
     }
+}
 
-    // The two spaces gather their entities from every section and every
-    // definition, in file order: ENTITIES may come before BLOCKS. Another
-    // block keeps its first definition; a second one is left out whole.
+// Stores a block read whole. The two spaces gather their entities from
+// every section and every definition, in file order: ENTITIES may come
+// before BLOCKS. Another block keeps its first definition; a second one is
+// left out whole (false).
+DxfResult<bool> store_block(BlockDefinition&& def, SectionReader& section, CadDocument& doc, BlocksRead& blocks) {
+    const std::string& name = def.name;
     const bool first = blocks.defined.insert(table_key(name)).second;
     BlockRecord* existing = doc.block_records.get_mut(name);
     const bool space = name.size() == 12 && (support::text::equals_ignore_ascii_case(name, "*Model_Space") ||
                                              support::text::equals_ignore_ascii_case(name, "*Paper_Space"));
     if (!first && !space) {
-        blocks.left_out.push_back(name);
+        blocks.notes.left_out_definition(DefinedKind::Block, name);
         return false;
     }
+    Block& block = def.header.block;
     if (first) {
         // The block's begin and end hold their handles before its entities
         // and its record are given any.
-        doc.claim_handle(header->block.common.handle);
-        doc.claim_handle(end->common.handle);
+        doc.claim_handle(block.common.handle);
+        doc.claim_handle(def.end.common.handle);
     }
     const std::size_t listed = existing ? existing->entity_handles.size() : 0;
     std::vector<Handle> handles;
-    handles.reserve(entities.size());
+    handles.reserve(def.entities.size());
     // The block owns its entities, whatever owner they name: each is given
     // its block once the whole file is read.
-    for (auto& e : entities) {
+    for (auto& e : def.entities) {
         Handle& owner = e.common_mut().owner_handle;
         section.mended_owners.count(owner, name, "BLOCKS");
         owner = Handle{};
@@ -160,20 +175,18 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     record->entity_handles.insert(record->entity_handles.end(), handles.begin(), handles.end());
     // A space's later definition brings only its entities.
     if (!first) return true;
-    Block& block = header->block;
+    const std::int16_t flags = def.header.flags;
     block.name = name;
-    record->xref_path = block.xref_path;
-    record->description = block.description;
+    record->xref_path = std::move(def.header.xref_path);
+    record->description = std::move(def.header.description);
     record->base_point = block.base_point;
-    record->anonymous = header->flags & 1;
-    record->has_attribute_definitions = header->flags & 2;
-    record->is_xref = header->flags & 4;
-    record->is_overlay = header->flags & 8;
-    record->xref_dependent = header->flags & 16;
-    record->xref_resolved = header->flags & 32;
-    record->referenced = header->flags & 64;
+    record->anonymous = flags & 1;
+    record->has_attribute_definitions = flags & 2;
+    record->is_xref = flags & 4;
+    record->is_overlay = flags & 8;
+    tables::set_xref_flags(*record, static_cast<std::uint8_t>(flags & 0xFF));
     record->block_entity_handle = block.common.handle;
-    record->block_end_handle = end->common.handle;
+    record->block_end_handle = def.end.common.handle;
     block.common.owner_handle = record->handle;
     auto begin = doc.add_loaded_entity(std::move(block));
     if (!begin) return std::unexpected(std::move(begin.error()));
@@ -181,35 +194,34 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
     return true;
 }
 
+}  // namespace
+
+DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks) {
+    auto def = read_block_definition(section, doc);
+    if (!def) return std::unexpected(std::move(def.error()));
+    if (!*def) return false;
+    return store_block(std::move(**def), section, doc, blocks);
+}
+
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
                                     std::vector<ReadDiagnostic>& diagnostics) {
     SectionReader section(stream, failsafe);
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
-        if (pair.value != "BLOCK") return {};
+        if (pair.value != "BLOCK") {
+            section.notes.skipped_outside_blocks(pair.value);
+            return {};
+        }
         auto stored = read_block(section, doc, blocks);
         if (!stored) return std::unexpected(std::move(stored.error()));
         if (*stored) add_saturating(section.records_read, 1);
         return {};
     });
     blocks.owners.absorb(std::move(section.mended_owners));
+    blocks.notes.absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "BLOCKS", records_skipped, diagnostics);
     return result;
-}
-
-void say_blocks_left_out(const BlocksRead& blocks, CadDocument& doc) {
-    const std::size_t n = blocks.left_out.size();
-    if (n == 0) return;
-    // A block defined three times is named once.
-    std::vector<std::string> names;
-    absl::flat_hash_set<std::string_view> named;
-    for (const std::string& name : blocks.left_out)
-        if (named.insert(name).second) names.push_back(name);
-    const std::string listed = quoted_names(names);
-    doc.notifications.notify_mended(
-        n == 1 ? fmt::format("Left out a second definition of a block; the first is kept: {}", listed)
-               : fmt::format("Left out {} later definitions of blocks; the first of each is kept: {}", n, listed));
 }
 
 }  // namespace plotwerk::io::dxf::reader

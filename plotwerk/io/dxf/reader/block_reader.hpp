@@ -18,7 +18,7 @@ namespace plotwerk::io::dxf::reader {
 // What the BLOCKS sections of one read have defined.
 struct BlocksRead {
     absl::flat_hash_set<std::string> defined;  // the table keys of the blocks defined so far
-    std::vector<std::string> left_out;         // the names of later definitions left out, in file order
+    ReadNotes notes;                           // later definitions left out, records outside blocks skipped
     MendedOwners owners;                       // the owners its entities named
 };
 
@@ -30,12 +30,10 @@ DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadD
                                     std::vector<ReadDiagnostic>& diagnostics);
 
 // Reads one block after its BLOCK pair. True when it was read up to its
-// ENDBLK and stored; false when the input ended first, or when it defines
-// again a block other than the spaces (nothing stored; its name is added to
-// the left-out ones).
+// ENDBLK (or the end of its section, or the next BLOCK) and stored; false
+// when the input ended first, or when it defines again a block other than
+// the spaces (nothing stored; it is noted as left out).
 DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks);
-// Says, once the file is read, which later definitions were left out.
-void say_blocks_left_out(const BlocksRead& blocks, CadDocument& doc);
 // The ENDBLK record: its handle and layer only.
 DxfResult<BlockEnd> read_block_end(SectionReader& section);
 

@@ -12,7 +12,9 @@
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
 #include "plotwerk/io/dxf/reader/header_reader.hpp"
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/read_repairs.hpp"
+#include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
@@ -68,7 +70,6 @@ constexpr PairExpected kSectionNameExpected{"section-name-read-failed",
 
 constexpr const char* kNoSection = "drawing stream holds no section to read";
 constexpr const char* kNoSectionNote = "Drawing stream holds no section to read";
-constexpr const char* kNoEofMarkerNote = "The drawing has no EOF marker; it was read to the end of its last section";
 
 // The state of one read, beside the document.
 struct ReadState {
@@ -85,6 +86,9 @@ struct ReadState {
     passes::FileRecords file;
     MendedOwners owners;  // the owners the entities of ENTITIES named
     passes::FiledApart filed_for_objects;  // see SectionReader::filed_for_objects
+    ReadNotes notes;                       // what the sections skipped or left out
+    // See SectionReader::defined_records.
+    absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -116,12 +120,6 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, 
 void take_file_records(const SectionReader& section, passes::FileRecords& file) {
     file.controls.insert(file.controls.end(), section.controls.begin(), section.controls.end());
     for (const auto& [h, record] : section.record_handles) file.records.emplace_back(record.first, record.second, h);
-}
-
-void say_stray_attributes_left_out(std::uint64_t n, CadDocument& doc) {
-    if (n == 0) return;
-    doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
-                                           : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
 // Once the whole file is read, the records that waited for their handles
@@ -159,12 +157,13 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     doc.synchronize_handle_allocator();
     passes::make_way_for_the_file(doc, st.file);
     // 3. Layers, line types and blocks that entities name and no table
-    //    declares are made; what the sections left out is said.
-    if (auto layers = add_undeclared_layers(doc); !layers && !failsafe) return std::unexpected(std::move(layers.error()));
-    if (auto types = add_undeclared_line_types(doc); !types && !failsafe) return std::unexpected(std::move(types.error()));
-    if (auto blocks = add_undeclared_blocks(doc); !blocks && !failsafe) return std::unexpected(std::move(blocks.error()));
-    say_blocks_left_out(st.blocks, doc);
-    say_stray_attributes_left_out(st.stray_attributes, doc);
+    //    declares are made (and every other name no table defines); what
+    //    the sections skipped or left out is said.
+    if (auto made = add_undeclared_names(doc); !made && !failsafe) return std::unexpected(std::move(made.error()));
+    ReadNotes notes = std::move(st.blocks.notes);
+    notes.absorb(std::move(st.notes));
+    notes.tell(doc);
+    say_stray_attributes_left_out(doc, st.stray_attributes);
     // 4. The records that waited for their handles take them, each move
     //    said.
     if (auto placed = give_waiting_records_their_handles(doc, moves); !placed)
@@ -263,6 +262,7 @@ void report_mistyped_values(BadValues mistyped, CadDocument& doc, std::vector<Re
 DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
                                             std::optional<std::uint64_t> length) {
     const std::uint64_t hint = length ? std::max<std::uint64_t>(*length / 300, 16) : 16;
+    const std::optional<std::span<const std::byte>> memory = source->in_memory();
     std::byte head[kBinarySentinel.size() + 2];
     auto got = read_up_to(*source, head);
     if (!got) return std::unexpected(DxfError::io(std::move(got.error())));
@@ -295,7 +295,17 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
             reader->start_at(sizeof kUtf8Mark);
         inner = std::move(reader);
     }
-    return DxfReader(std::make_unique<XDataRecorder>(std::move(inner)), hint);
+    DxfReader reader(std::make_unique<XDataRecorder>(std::move(inner)), hint);
+    reader.memory_ = memory;
+    return reader;
+}
+
+bool DxfReader::may_name_code_page() const noexcept {
+    if (!memory_) return true;
+    const auto holds = [this](std::string_view word) {
+        return memmem(memory_->data(), memory_->size(), word.data(), word.size()) != nullptr;
+    };
+    return holds("$DWGCODEPAGE") || holds("$dwgcodepage");
 }
 
 DxfResult<DxfReader> DxfReader::from_bytes(std::span<const std::byte> bytes) {
@@ -372,7 +382,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         }
         if (!*pair) {
             if (&e == &kRecordExpected && st.known_section_seen && ended_after_a_section(stream)) {
-                doc.notifications.notify_mended(kNoEofMarkerNote);
+                say_no_eof_marker(doc);
                 return std::nullopt;
             }
             if (!failsafe_) return std::unexpected(DxfError::parse(e.ended_error));
@@ -381,6 +391,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         return std::move(*pair);
     };
 
+    bool header_sought = false;
     for (;;) {
         auto pair = next_pair(kRecordExpected);
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -397,6 +408,15 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         if ((*name_pair)->code != 2) continue;
         std::string name = std::move((*name_pair)->value);
         trim_structural_word(name);
+        fold_section_name(name);
+        // A first section other than HEADER: the code page that HEADER
+        // names decodes the sections before it too, so it is taken first.
+        if (!header_sought && name != "HEADER" && may_name_code_page()) {
+            header_sought = true;
+            if (auto r = take_encoding_from_header(stream); !r) return std::unexpected(std::move(r.error()));
+            continue;
+        }
+        header_sought = true;
 
         const std::uint64_t read_before = st.records_read;
         bool counted = true;
@@ -409,8 +429,11 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             result = read_classes(stream, doc);
         } else if (name == "TABLES" || name == "ENTITIES") {
             SectionReader section(stream, failsafe_);
+            section.defined_records = std::move(st.defined_records);
             result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
                                         : read_tables(section, doc);
+            st.defined_records = std::move(section.defined_records);
+            st.notes.absorb(std::move(section.notes));
             if (name == "TABLES") {
                 take_file_records(section, st.file);
                 for (auto& [h, filed] : section.filed_for_objects)
@@ -435,6 +458,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             result = skip_section(stream);
         } else {
             counted = false;
+            st.notes.skipped_section(name);
             result = skip_section(stream);
         }
         st.known_section_seen = st.known_section_seen || counted || name == "HEADER" || name == "CLASSES";

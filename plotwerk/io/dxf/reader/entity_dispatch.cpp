@@ -135,6 +135,11 @@ DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::stri
 
 }  // namespace
 
+bool reads_entity_type(std::string_view name) {
+    return readers().contains(name) || name == "SEQEND" || is_registered_class_name(name) ||
+           is_architecture_name(name);
+}
+
 DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, SectionReader& section,
                                                         CadDocument& doc, EntityPlace place) {
     const auto& map = readers();

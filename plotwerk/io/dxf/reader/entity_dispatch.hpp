@@ -19,5 +19,8 @@ enum class EntityPlace : std::uint8_t { Entities, Block };
 // own there.
 DxfResult<std::optional<EntityType>> read_entity_record(std::string_view type_name, SectionReader& section,
                                                         CadDocument& doc, EntityPlace place);
+// Whether the ENTITIES section has a reader of that exact name (SEQEND
+// included).
+bool reads_entity_type(std::string_view type_name);
 
 }  // namespace plotwerk::io::dxf::reader

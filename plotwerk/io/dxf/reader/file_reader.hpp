@@ -21,6 +21,7 @@ public:
     // Fills the slot; a pair already there is dropped.
     void push_back(DxfCodePair pair) override { slot_ = std::move(pair); }
     void set_encoding(std::optional<LegacyEncoding> encoding) override { encoding_ = encoding; }
+    void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override { fallback_ = encoding; }
     DiagnosticContext diagnostic_context() const override { return context_; }
     BadValues take_mistyped_values() override { return std::exchange(mistyped_, {}); }
 
@@ -61,6 +62,7 @@ protected:
 
     std::optional<DxfCodePair> slot_;
     std::optional<LegacyEncoding> encoding_;
+    std::optional<LegacyEncoding> fallback_;  // for a text that is not UTF-8 while encoding_ is none
     DiagnosticContext context_;
     BadValues mistyped_;
     const ValueShapes* shapes_ = &value_shapes();

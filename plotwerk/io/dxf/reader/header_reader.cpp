@@ -7,6 +7,8 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
+#include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -39,6 +41,12 @@ bool before_ac1021(DxfVersion v) noexcept {
 
 void apply_code_page(DxfStreamReader& stream, std::string_view name) {
     if (auto enc = encoding_from_code_page(name)) stream.set_encoding(*enc);
+}
+
+// From AC1021 texts are UTF-8; one that is not was left in the drawing's
+// code page by its writer.
+void apply_fallback_code_page(DxfStreamReader& stream, std::string_view name) {
+    stream.set_fallback_encoding(encoding_from_code_page(name));
 }
 
 // The hexadecimal seed: an optional "+", then 1 to 16 hex digits, untrimmed.
@@ -76,12 +84,17 @@ void store_special(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, D
     switch (f.special) {
     case hf::Special::Version:
         doc.version = parse_dxf_version(p.value).value_or(DxfVersion::Unknown);
-        if (!before_ac1021(doc.version)) stream.set_encoding(std::nullopt);
-        else if (st.code_page_seen) apply_code_page(stream, h.dwgcodepage);
+        if (!before_ac1021(doc.version)) {
+            stream.set_encoding(std::nullopt);
+            if (st.code_page_seen) apply_fallback_code_page(stream, h.dwgcodepage);
+        } else if (st.code_page_seen) {
+            apply_code_page(stream, h.dwgcodepage);
+        }
         return;
     case hf::Special::CodePage:
         h.dwgcodepage = p.value;
         if (before_ac1021(doc.version)) apply_code_page(stream, p.value);
+        else apply_fallback_code_page(stream, p.value);
         st.code_page_seen = true;
         return;
     case hf::Special::HandleSeed:
@@ -192,6 +205,13 @@ DxfResult<void> read_point(const hf::Field& f, DxfStreamReader& stream, HeaderVa
     return {};
 }
 
+// The variable of a name, whatever its letter case.
+const hf::Field* find_variable(std::string_view name) {
+    if (const hf::Field* f = hf::find(name)) return f;
+    if (!has_small_letter(name)) return nullptr;
+    return hf::find(support::text::to_ascii_upper(name));
+}
+
 // Drops the pairs of an unknown variable up to the next code-0 or code-9 pair.
 DxfResult<void> skip_variable(DxfStreamReader& stream) {
     for (;;) {
@@ -250,7 +270,7 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
             continue;
         }
         if ((*pair)->code != 9) continue;
-        const hf::Field* field = hf::find((*pair)->value);
+        const hf::Field* field = find_variable((*pair)->value);
         if (!field) {
             if (auto r = skip_variable(stream); !r) return r;
             continue;
@@ -265,6 +285,28 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
         if (!*value) continue;  // end of stream (ends at the next read) or a pushed-back marker
         store_value(*field, **value, doc, stream, st);
     }
+}
+
+DxfResult<void> take_encoding_from_header(DxfStreamReader& stream) {
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair || !*pair) break;
+        if ((*pair)->code != 0) continue;
+        if ((*pair)->value == "EOF") break;
+        if ((*pair)->value != "SECTION") continue;
+        auto name = stream.read_pair();
+        if (!name || !*name) break;
+        if ((*name)->code != 2) continue;
+        trim_structural_word((*name)->value);
+        fold_section_name((*name)->value);
+        if ((*name)->value != "HEADER") continue;
+        // Read as the read will read it, for the encoding it sets alone.
+        CadDocument scratch;
+        (void)read_header(stream, scratch);
+        break;
+    }
+    // A problem of the file is the read's to meet.
+    return stream.reset();
 }
 
 }  // namespace plotwerk::io::dxf::reader

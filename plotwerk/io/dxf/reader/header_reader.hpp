@@ -11,6 +11,13 @@ namespace plotwerk::io::dxf::reader {
 // the stream). Only the stream's read errors fail it.
 DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc);
 
+// Looks ahead for the HEADER section of a file whose first section is
+// another, so that every text of the file is decoded by the file's code
+// page whatever the order of its sections: reads it for the encoding it
+// sets on the stream (nothing else is kept), then goes back to the start
+// of the data. Only going back can fail.
+DxfResult<void> take_encoding_from_header(DxfStreamReader& stream);
+
 // The coordinate pairs of one header point: up to three pairs whose code
 // (remainder by 100) lies in 10..39; another pair is pushed back.
 DxfResult<void> read_header_point3(DxfStreamReader& stream, Vector3& target);

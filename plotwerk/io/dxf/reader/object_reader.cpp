@@ -127,6 +127,9 @@ public:
     }
     DxfResult<void> reset() override { return inner_.reset(); }
     void set_encoding(std::optional<LegacyEncoding> encoding) override { inner_.set_encoding(encoding); }
+    void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override {
+        inner_.set_fallback_encoding(encoding);
+    }
     DiagnosticContext diagnostic_context() const override { return inner_.diagnostic_context(); }
     void keep_bad_values(bool on) override { inner_.keep_bad_values(on); }
     BadValues take_bad_values() override { return inner_.take_bad_values(); }
@@ -397,6 +400,14 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     if (is_dgn_line_style_name(type_name)) return put(read_dgn_line_style_object(stream, type_name));
     if (is_registered_class_object_name(type_name)) return put(read_registered_class_object(stream, type_name));
     return read_unsupported(type_name, stream, filer);
+}
+
+bool reads_object_type(std::string_view type_name) {
+    return reader_for(type_name) != Reader::None || is_object_context_data_name(type_name) ||
+           is_data_object_name(type_name) || is_dynamic_block_object_name(type_name) ||
+           objects::is_associative_object_name(type_name) || is_class_object_name(type_name) ||
+           type_name == "ACAD_PROXY_OBJECT" || is_dgn_line_style_name(type_name) ||
+           is_registered_class_object_name(type_name);
 }
 
 void repair_object_links(CadDocument& doc) {

@@ -73,6 +73,8 @@ DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc,
 // groups as read (an architectural object for the architectural class
 // names, else an unknown object, with a notice).
 DxfResult<void> read_object(std::string_view type_name, SectionReader& section, ObjectFiler& filer);
+// Whether read_object has a reader of that exact name.
+bool reads_object_type(std::string_view type_name);
 
 // The repairs after a complete OBJECTS section: layout viewport lists from
 // their block records, the root dictionary, the layout dictionary.

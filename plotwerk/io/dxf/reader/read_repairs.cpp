@@ -113,49 +113,6 @@ void take_layout_owners_from_reactors(CadDocument& doc) {
     }
 }
 
-DxfResult<void> add_undeclared_layers(CadDocument& doc) {
-    // Names are interned, so a name is known by its text's address; most
-    // entities stand on the layer of the one before them.
-    absl::flat_hash_set<const std::string*> known;
-    const std::string* last = nullptr;
-    auto need = [&](const InternedName& layer) -> DxfResult<void> {
-        const std::string* name = &layer.str();
-        if (name == last || name->empty()) return {};
-        last = name;
-        if (!known.insert(name).second || doc.layers.get(*name)) return {};
-        Layer l = Layer::make(*name);
-        auto h = doc.allocate_handle();
-        if (!h) return std::unexpected(std::move(h.error()));
-        l.handle = *h;
-        return doc.layers.add(std::move(l));
-    };
-    // Vertices hold their layer as plain text, nearly always the text of
-    // the layer before: only a new one is interned.
-    auto need_text = [&](const std::string& layer) -> DxfResult<void> {
-        if (last && *last == layer) return {};
-        return need(InternedName(layer));
-    };
-    for (const SharedEntity& e : doc.entities) {
-        if (auto r = need(e->common().layer); !r) return r;
-        if (const Insert* insert = e->get_if<Insert>()) {
-            for (const AttributeEntity& a : insert->attributes)
-                if (auto r = need(a.common.layer); !r) return r;
-        } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
-            for (const Vertex3DPolyline& v : p->vertices)
-                if (auto r = need_text(v.layer); !r) return r;
-        } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
-            for (const PolygonMeshVertex& v : m->vertices)
-                if (auto r = need_text(v.layer); !r) return r;
-        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
-            for (const PolyfaceVertex& v : f->vertices)
-                if (auto r = need(v.common.layer); !r) return r;
-            for (const PolyfaceFace& face : f->faces)
-                if (auto r = need(face.common.layer); !r) return r;
-        }
-    }
-    return {};
-}
-
 void restore_r12_viewports(CadDocument& doc) {
     if (doc.version != DxfVersion::AC1009) return;
     const legacy_viewport::LayerLookup lookup = [&doc](std::string_view name) -> std::optional<Handle> {

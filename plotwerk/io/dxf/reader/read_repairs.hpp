@@ -1,8 +1,7 @@
 #pragma once
 // Repairs that the DXF reader runs after its section loop: dangling text-style
 // handles of dimension and multileader styles, layouts whose block record
-// or owner is missing, layers that entities name and the table lacks, and the view
-// settings of R12 viewports.
+// or owner is missing, and the view settings of R12 viewports.
 
 #include <cstdint>
 #include <string>
@@ -21,12 +20,6 @@ void rewire_dangling_layout_block_records(CadDocument& doc);
 // A layout without an owner group whose reactor is a dictionary (the one
 // that lists it) takes that dictionary as its owner.
 void take_layout_owners_from_reactors(CadDocument& doc);
-// Every layer name that an entity, a block entity, an attribute, a vertex
-// or a polyface face stands on and the layer table lacks gets a layer of
-// default properties, in the order of first use: simple writers leave the
-// table out or incomplete and rely on readers to make them. An empty name
-// is left alone.
-DxfResult<void> add_undeclared_layers(CadDocument& doc);
 // R12 (AC1009) drawings: viewports take their view settings and frozen
 // layers from the "MVIEW" group of their extended data.
 void restore_r12_viewports(CadDocument& doc);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/table_key.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -178,8 +177,7 @@ void MendedOwners::notify(CadDocument& doc) const {
                 return in && in->table == &doc.block_records && w.read == m.named && in->key == table_key(m.record);
             }))
             continue;
-        doc.notifications.notify_mended(fmt::format("Owner {:X} of {} {} in {} mended to {}", m.named.value, m.count,
-                                                    m.count == 1 ? "entity" : "entities", m.where, m.record));
+        say_owner_mended(doc, m.named, m.count, m.where, m.record);
     }
 }
 

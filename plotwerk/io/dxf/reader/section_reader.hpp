@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -96,6 +98,12 @@ public:
     // The owners that the entities read named against the space the
     // section puts them in.
     MendedOwners mended_owners;
+    // What the section skipped or left out, told once the file is read.
+    ReadNotes notes;
+    // The table records that the file defined so far, by table (address)
+    // and key: the read carries them from one TABLES section to the next. A
+    // later record of a name defined before is left out.
+    absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };

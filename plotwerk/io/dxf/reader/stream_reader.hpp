@@ -97,6 +97,9 @@ public:
     virtual DxfResult<void> reset() = 0;
     // The encoding of the texts of later pairs; none means UTF-8.
     virtual void set_encoding(std::optional<LegacyEncoding> encoding) = 0;
+    // While the encoding is UTF-8, the one that decodes a text that is not
+    // UTF-8 (the drawing's code page); none: windows-1252.
+    virtual void set_fallback_encoding(std::optional<LegacyEncoding> /*encoding*/) {}
     virtual DiagnosticContext diagnostic_context() const = 0;
     // A value that shows damage ends the read
     // with an error, unless kept: then it is noted and the pair handed on as
@@ -160,6 +163,9 @@ public:
     }
     DxfResult<void> reset() override;
     void set_encoding(std::optional<LegacyEncoding> encoding) override { inner_->set_encoding(encoding); }
+    void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override {
+        inner_->set_fallback_encoding(encoding);
+    }
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
     void keep_bad_values(bool on) override { inner_->keep_bad_values(on); }
     BadValues take_bad_values() override { return inner_->take_bad_values(); }

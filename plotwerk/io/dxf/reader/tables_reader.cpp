@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -212,12 +213,17 @@ DxfResult<void> read_block_record_table(SectionReader& section, CadDocument& doc
 
 // ---- the section ----
 
-// A table of another name: dropped up to its "ENDTAB".
+// A table of another name: dropped up to its "ENDTAB", or up to the next
+// table or the section's end, whose marker goes back to the section.
 DxfResult<void> skip_table(DxfStreamReader& stream) {
     for (;;) {
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair || is_code0(**pair, "ENDTAB")) return {};
+        if (is_code0(**pair, "TABLE") || is_code0(**pair, "ENDSEC") || is_code0(**pair, "EOF")) {
+            stream.push_back(std::move(**pair));
+            return {};
+        }
     }
 }
 
@@ -231,6 +237,7 @@ DxfResult<void> read_table(std::string_view name, SectionReader& section, CadDoc
     if (name == "VPORT") return read_vport_table(section, doc);
     if (name == "LTYPE") return read_linetype_table(section, doc);
     if (name == "STYLE") return read_textstyle_table(section, doc);
+    section.notes.skipped_table(std::string(name));
     return skip_table(section.stream);
 }
 
@@ -263,6 +270,7 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
         }
         if (!*name || (*name)->code != 2) continue;
         trim_structural_word((*name)->value);
+        fold_table_name((*name)->value);
         if (auto read = read_table((*name)->value, section, doc); !read)
             if (auto r = table_error(std::move(read.error())); !r) return r;
     }

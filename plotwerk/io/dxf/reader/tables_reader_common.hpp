@@ -219,13 +219,53 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
     return {};
 }
 
-// The tail that the table record readers share: the record gives up a
-// handle another record holds (waits_for_handle), goes into its table by
-// add (which gives its position), and what the file gave with it is filed
-// as its own.
+// The kind of a table's records, for the notes of the read; nothing for the
+// tables whose records may share a name (viewports: the tiles of one
+// configuration).
+template <typename Record>
+constexpr std::optional<DefinedKind> kind_of_records() {
+    if constexpr (std::is_same_v<Record, Layer>) return DefinedKind::Layer;
+    else if constexpr (std::is_same_v<Record, LineType>) return DefinedKind::LineType;
+    else if constexpr (std::is_same_v<Record, TextStyle>) return DefinedKind::TextStyle;
+    else if constexpr (std::is_same_v<Record, DimStyle>) return DefinedKind::DimensionStyle;
+    else if constexpr (std::is_same_v<Record, AppId>) return DefinedKind::Application;
+    else if constexpr (std::is_same_v<Record, Ucs>) return DefinedKind::Ucs;
+    else if constexpr (std::is_same_v<Record, View>) return DefinedKind::View;
+    else return std::nullopt;
+}
+
+// Whether the file defined a record of this name before (in any TABLES
+// section): the first is kept, this one is left out and noted. The new
+// drawing's own records of the name are no such definition; a text style
+// without a name (a shape file's) is none either.
+template <typename Record>
+bool defined_before(SectionReader& section, const Table<Record>& table, const Record& record) {
+    constexpr std::optional<DefinedKind> kind = kind_of_records<Record>();
+    if constexpr (!kind) {
+        return false;
+    } else {
+        if (record.name.empty()) return false;
+        if (section.defined_records.emplace(&table, table_key(record.name)).second) return false;
+        section.notes.left_out_definition(*kind, record.name);
+        return true;
+    }
+}
+
+// The tail that the table record readers share: a record of a name the file
+// defined before is left out (defined_before); any other gives up a handle
+// another record holds (waits_for_handle), goes into its table by add
+// (which gives its position), and what the file gave with it is filed as
+// its own.
 template <typename Record, typename Add>
 DxfResult<void> store_record(SectionReader& section, CadDocument& doc, Table<Record>& table, Record record,
                              RecordLinks links, Add&& add) {
+    if (defined_before(section, table, record)) {
+        add_saturating(section.records_read, 1);
+        doc.claim_handle(record.handle);
+        auto xdata = read_recorded_xdata(section.stream);  // left out with it
+        if (!xdata) return std::unexpected(std::move(xdata.error()));
+        return {};
+    }
     const Handle read = record.handle;
     const bool waits = waits_for_handle(section, doc, table, record) || read.is_null();
     const std::string name = waits ? record.name : std::string();
@@ -266,13 +306,13 @@ void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed)
 }
 
 // The loop every table shares: a code-0 "ENDTAB" or the end of the stream
-// ends it; a code-0 pair with the record name reads a record; a code-5
+// ends it (or, said, the next "TABLE" or the section's end); a code-0 pair with the record name reads a record; a code-5
 // pair outside the records is the table's own handle (also its control
 // handle in the header); every other pair goes to other (which may read a
 // group) and is otherwise dropped. The table ends in the order the file
 // lists its records.
 template <typename Record, typename ReadRecord, typename Other>
-DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Handle& control,
+DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
     std::vector<std::size_t> placed;
     struct InFileOrder {
@@ -287,10 +327,22 @@ DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Ha
         DxfCodePair& p = **pair;
         if (p.code == 0) {
             if (p.value == "ENDTAB") return {};
+            // A table whose ENDTAB is missing ends where the next table
+            // begins or its section ends; the marker goes back to the
+            // section.
+            if (p.value == "TABLE" || p.value == "ENDSEC" || p.value == "EOF") {
+                const bool by_next_table = p.value == "TABLE";
+                section.stream.push_back(std::move(p));
+                say_table_closed(doc, record_name, by_next_table);
+                return {};
+            }
             if (p.value == record_name) {
                 section.placed.reset();
                 if (auto r = read_one_record(section, read_record); !r) return r;
                 if (section.placed) placed.push_back(*section.placed);
+            } else {
+                // Its pairs pass as the table's own.
+                section.notes.skipped_record(std::string(record_name), std::move(p.value));
             }
             continue;
         }
@@ -316,7 +368,7 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
                                                 Handle& control, std::string_view record_name,
                                                 ReadRecord&& read_record) {
     std::optional<Handle> dictionary;
-    auto read = read_table_loop(section, table, control, record_name, std::forward<ReadRecord>(read_record),
+    auto read = read_table_loop(section, doc, table, control, record_name, std::forward<ReadRecord>(read_record),
                                 [&](const DxfCodePair& p) -> DxfResult<void> {
                                     if (p.code != 102 || trim_white_space(p.value) != "{ACAD_XDICTIONARY") return {};
                                     auto d = read_xdictionary_handle(section.stream);

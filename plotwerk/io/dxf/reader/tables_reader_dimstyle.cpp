@@ -62,10 +62,7 @@ void apply_dimstyle(DimStyle& d, DxfCodePair& p, bool& flags_read) {
         // The first 70 holds the record's flags, a later one the fill colour.
         if (auto v = p.as_i16()) {
             if (!flags_read) {
-                const auto f = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0xFFu);
-                d.flag16 = (f & 16) != 0;
-                d.flag32 = (f & 32) != 0;
-                d.flag64 = (f & 64) != 0;
+                set_xref_flags(d, static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0xFFu));
                 flags_read = true;
             } else {
                 d.dimtfillclr = Color::from_index(*v);

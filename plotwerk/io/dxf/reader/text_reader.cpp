@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/read_diagnostics.hpp"
 #include "plotwerk/value_shape.hpp"
 #include "support/byte_cursor.hpp"
@@ -204,8 +205,20 @@ std::int64_t parse_plain_code_other(std::string_view line) noexcept;
     return v;
 }
 
+// Whether the first line is UTF-16 text: a byte-order mark of UTF-16, or
+// NULs between its characters.
+bool is_utf16_line(std::string_view line) noexcept {
+    return line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF") ||
+           (line.size() >= 2 && line.find('\0') != std::string_view::npos);
+}
+
 // Why a line that is not a plain code line holds no code.
 [[gnu::noinline]] DxfError invalid_code(std::string_view code_text, std::uint64_t code_line) {
+    if (code_line == 1 && is_utf16_line(code_text))
+        return DxfError::parse(
+            fmt::format("Invalid UTF-8 in code at line {}: the file is UTF-16 text, which a DXF file is not "
+                        "(save it as UTF-8 or ASCII DXF)",
+                        code_line));
     if (!is_utf8(code_text)) return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line));
     return DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text));
 }
@@ -216,7 +229,8 @@ std::int64_t parse_plain_code_other(std::string_view line) noexcept;
 
 // A value that is not plain ASCII, or is read through a legacy encoding:
 // decoded, its escapes resolved and its caret forms replaced.
-std::string decode_value(std::string_view value, Marks marks, const std::optional<LegacyEncoding>& encoding) {
+std::string decode_value(std::string_view value, Marks marks, const std::optional<LegacyEncoding>& encoding,
+                         const std::optional<LegacyEncoding>& fallback = std::nullopt) {
     std::string text;
     if (encoding) {
         text = encoding->decode(support::as_bytes(value)).text;
@@ -224,7 +238,10 @@ std::string decode_value(std::string_view value, Marks marks, const std::optiona
     } else if (!marks.non_ascii) {
         text.assign(value);
     } else {
-        text = decode_without_code_page(value);
+        text = decode_utf8_or(value, fallback);
+        // A code page of two-byte characters may take a backslash or a
+        // caret into one.
+        if (fallback) marks = scan(text);
     }
     if (marks.backslash && has_legacy_escape(text)) {
         text = decode_cif_escapes(decode_mif_escapes(text));
@@ -275,38 +292,46 @@ DxfResult<std::optional<std::string_view>> DxfTextReader::read_line_slow() {
 }
 
 inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
-    const std::uint64_t offset = source_.position();
-    // Every line read holds at least one byte, so the count of lines stays
-    // within the count of bytes and cannot overflow.
-    const std::uint64_t code_line = lines_read_ + 1;
-
-    // Each line is a view into the buffer until the next read.
-    std::string_view code_text;
-    if (source_.take_buffered_line(code_text)) {
-        code_text = strip_buffered(code_text);
-    } else {
-        auto line = read_line_slow();
-        if (!line) return std::unexpected(std::move(line.error()));
-        if (!*line) return std::optional<DxfPairView>();
-        code_text = **line;
-    }
-    lines_read_ = code_line;
-    const std::int64_t parsed = parse_plain_code(code_text);
-    if (parsed == kNoCode) [[unlikely]] return std::unexpected(invalid_code(code_text, code_line));
-    const auto code = static_cast<std::int32_t>(parsed);
-
+    std::uint64_t offset;
+    std::uint64_t code_line;
+    std::int32_t code;
     std::string_view value;
-    bool in_lanes = false;  // the value's lanes can be read from the buffer
-    if (source_.take_buffered_line(value)) {
-        in_lanes = source_.buffered_from(value.data()) >= ValueLanes::kBytes;
-        value = strip_buffered(value);
-    } else {
-        auto line = read_line_slow();
-        if (!line) return std::unexpected(std::move(line.error()));
-        if (!*line) return std::unexpected(eof_after_code(code, code_line));
-        value = **line;
-    }
-    lines_read_ = code_line + 1;
+    bool in_lanes;  // the value's lanes can be read from the buffer
+    // A comment (999) is no part of the drawing, wherever it stands: the
+    // pair after it is read in its place.
+    do {
+        offset = source_.position();
+        // Every line read holds at least one byte, so the count of lines
+        // stays within the count of bytes and cannot overflow.
+        code_line = lines_read_ + 1;
+
+        // Each line is a view into the buffer until the next read.
+        std::string_view code_text;
+        if (source_.take_buffered_line(code_text)) {
+            code_text = strip_buffered(code_text);
+        } else {
+            auto line = read_line_slow();
+            if (!line) return std::unexpected(std::move(line.error()));
+            if (!*line) return std::optional<DxfPairView>();
+            code_text = **line;
+        }
+        lines_read_ = code_line;
+        const std::int64_t parsed = parse_plain_code(code_text);
+        if (parsed == kNoCode) [[unlikely]] return std::unexpected(invalid_code(code_text, code_line));
+        code = static_cast<std::int32_t>(parsed);
+
+        in_lanes = false;
+        if (source_.take_buffered_line(value)) {
+            in_lanes = source_.buffered_from(value.data()) >= ValueLanes::kBytes;
+            value = strip_buffered(value);
+        } else {
+            auto line = read_line_slow();
+            if (!line) return std::unexpected(std::move(line.error()));
+            if (!*line) return std::unexpected(eof_after_code(code, code_line));
+            value = **line;
+        }
+        lines_read_ = code_line + 1;
+    } while (__builtin_expect(code == 999, 0));
     context_.byte_offset = offset;
     context_.line = code_line;
     // Most values are plain ASCII without control bytes and are taken as
@@ -340,7 +365,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         const Marks marks = encoding_ ? Marks{} : scan(value);
         value_decoded_ = encoding_ || marks.non_ascii || marks.backslash || marks.caret;
         if (value_decoded_) {
-            decoded_ = decode_value(value, marks, encoding_);
+            decoded_ = decode_value(value, marks, encoding_, fallback_);
             value = decoded_;
         }
     } else if (!plain && !reads_whole()) [[unlikely]] {
@@ -353,10 +378,19 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         } else {
             value = trim_white_space(value);
         }
+        if (has_small_letter(value)) [[unlikely]] fold_record(value);
     }
     note(context_, code, value);
     note_record_type(code, value);
     return DxfPairView{code, value};
+}
+
+void DxfTextReader::fold_record(std::string_view& value) {
+    std::string folded;
+    if (!fold_record_type(value, folded)) return;
+    decoded_ = std::move(folded);
+    value_decoded_ = true;
+    value = decoded_;
 }
 
 DxfResult<void> DxfTextReader::bad_value(std::int32_t code, std::string_view value, std::uint64_t line,

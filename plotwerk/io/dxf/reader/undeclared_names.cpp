@@ -1,12 +1,16 @@
 #include "plotwerk/io/dxf/reader/undeclared_names.hpp"
 
 #include <absl/container/flat_hash_set.h>
-#include <fmt/format.h>
 
+#include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "plotwerk/io/dxf/dimstyle_fields.hpp"
+#include "plotwerk/io/dxf/header_fields.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/table_key.hpp"
-#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -35,17 +39,59 @@ private:
     std::vector<std::string> names_;
 };
 
-// One note of the records made: "Made {what} {why}: {names}", what being
-// `one` for a single record, else the count and `many`.
-void say_made(CadDocument& doc, std::span<const std::string> names, std::string_view one,
-              std::string_view many, std::string_view why) {
-    const std::string what = names.size() == 1 ? std::string(one) : fmt::format("{} {}", names.size(), many);
-    doc.notifications.notify_mended(fmt::format("Made {} {}: {}", what, why, quoted_names(names)));
+// Adds a record made by make(name) under a new handle for each name.
+template <typename Table, typename Make>
+DxfResult<void> add_made(CadDocument& doc, Table& table, const std::vector<std::string>& names, Make&& make) {
+    for (const std::string& name : names) {
+        auto record = make(name);
+        auto h = doc.allocate_handle();
+        if (!h) return std::unexpected(std::move(h.error()));
+        record.handle = *h;
+        if (auto added = table.add(std::move(record)); !added) return added;
+    }
+    return {};
 }
 
-}  // namespace
+// Layers: names are interned, so a name is known by its text's address;
+// most entities stand on the layer of the one before them.
+DxfResult<void> add_layers(CadDocument& doc) {
+    absl::flat_hash_set<const std::string*> known;
+    const std::string* last = nullptr;
+    std::vector<std::string> made;
+    absl::flat_hash_set<std::string> made_keys;
+    auto need = [&](const InternedName& layer) {
+        const std::string* name = &layer.str();
+        if (name == last || name->empty()) return;
+        last = name;
+        if (!known.insert(name).second || doc.layers.get(*name)) return;
+        // A name of another letter case than one made before is that layer.
+        if (made_keys.insert(table_key(*name)).second) made.push_back(*name);
+    };
+    // Vertices hold their layer as plain text, nearly always the text of
+    // the layer before: only a new one is interned.
+    auto need_text = [&](const std::string& layer) {
+        if (last && *last == layer) return;
+        need(InternedName(layer));
+    };
+    for (const SharedEntity& e : doc.entities) {
+        need(e->common().layer);
+        if (const Insert* insert = e->get_if<Insert>()) {
+            for (const AttributeEntity& a : insert->attributes) need(a.common.layer);
+        } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
+            for (const Vertex3DPolyline& v : p->vertices) need_text(v.layer);
+        } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
+            for (const PolygonMeshVertex& v : m->vertices) need_text(v.layer);
+        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
+            for (const PolyfaceVertex& v : f->vertices) need(v.common.layer);
+            for (const PolyfaceFace& face : f->faces) need(face.common.layer);
+        }
+    }
+    if (auto r = add_made(doc, doc.layers, made, [](const std::string& n) { return Layer::make(n); }); !r) return r;
+    say_made(doc, DefinedKind::Layer, made);
+    return {};
+}
 
-DxfResult<void> add_undeclared_line_types(CadDocument& doc) {
+DxfResult<void> add_line_types(CadDocument& doc) {
     Missing missing(doc.line_types);
     for (const Layer& layer : doc.layers) missing.need(layer.line_type);
     for (const SharedEntity& e : doc.entities) {
@@ -57,27 +103,33 @@ DxfResult<void> add_undeclared_line_types(CadDocument& doc) {
             for (const PolyfaceFace& face : f->faces) missing.need(face.common.linetype.str());
         }
     }
-    if (missing.names().empty()) return {};
-    for (const std::string& name : missing.names()) {
-        LineType t = LineType::make(name);
-        auto h = doc.allocate_handle();
-        if (!h) return std::unexpected(std::move(h.error()));
-        t.handle = *h;
-        if (auto added = doc.line_types.add(std::move(t)); !added) return added;
-    }
-    say_made(doc, missing.names(), "a line type", "line types",
-             "that the file uses but does not define, without a pattern");
+    const auto& names = missing.names();
+    if (auto r = add_made(doc, doc.line_types, names, [](const std::string& n) { return LineType::make(n); }); !r)
+        return r;
+    say_made(doc, DefinedKind::LineType, names);
     return {};
 }
 
-DxfResult<void> add_undeclared_blocks(CadDocument& doc) {
+// Blocks: each made with its own handle and those of its begin and end, as
+// every block has; a dimension's anonymous block is anonymous.
+DxfResult<void> add_blocks(CadDocument& doc) {
     Missing missing(doc.block_records);
-    for (const SharedEntity& e : doc.entities)
-        if (const Insert* insert = e->get_if<Insert>()) missing.need(insert->block_name);
-    if (missing.names().empty()) return {};
-    for (const std::string& name : missing.names()) {
-        // Its own handle and those of its begin and end, as every block has.
+    bool by_inserts = false;
+    bool by_dimensions = false;
+    for (const SharedEntity& e : doc.entities) {
+        const std::size_t before = missing.names().size();
+        if (const Insert* insert = e->get_if<Insert>()) {
+            missing.need(insert->block_name);
+            by_inserts = by_inserts || missing.names().size() > before;
+        } else if (const Dimension* d = e->get_if<Dimension>()) {
+            missing.need(d->base().block_name);
+            by_dimensions = by_dimensions || missing.names().size() > before;
+        }
+    }
+    const auto& names = missing.names();
+    for (const std::string& name : names) {
         BlockRecord b = BlockRecord::make(name);
+        b.anonymous = name.starts_with('*');
         for (Handle* slot : {&b.handle, &b.block_entity_handle, &b.block_end_handle}) {
             auto h = doc.allocate_handle();
             if (!h) return std::unexpected(std::move(h.error()));
@@ -85,20 +137,154 @@ DxfResult<void> add_undeclared_blocks(CadDocument& doc) {
         }
         if (auto added = doc.block_records.add(std::move(b)); !added) return added;
     }
-    say_made(doc, missing.names(), "an empty block", "empty blocks",
-             "for inserts of blocks that the file does not define");
+    say_made(doc, DefinedKind::Block, names,
+             by_inserts && by_dimensions ? "inserts and dimensions" : by_dimensions ? "dimensions" : "inserts");
     return {};
 }
 
-std::string quoted_names(std::span<const std::string> names) {
-    constexpr std::size_t kShown = 16;
-    std::string out;
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-        if (i > 0) out += ", ";
-        out += support::text::quoted(names[i]);
+DxfResult<void> add_text_styles(CadDocument& doc) {
+    Missing missing(doc.text_styles);
+    for (const DimStyle& d : doc.dim_styles) missing.need(d.text_style_name);
+    for (const SharedEntity& e : doc.entities) {
+        if (const Text* t = e->get_if<Text>()) missing.need(t->style);
+        else if (const MText* m = e->get_if<MText>()) missing.need(m->style);
+        else if (const AttributeDefinition* a = e->get_if<AttributeDefinition>()) missing.need(a->style.str());
+        else if (const AttributeEntity* a = e->get_if<AttributeEntity>()) missing.need(a->style.str());
+        else if (const Insert* insert = e->get_if<Insert>())
+            for (const AttributeEntity& a : insert->attributes) missing.need(a.style.str());
     }
-    if (names.size() > kShown) out += fmt::format(" and {} more", names.size() - kShown);
-    return out;
+    const auto& names = missing.names();
+    auto made = [](const std::string& n) {
+        TextStyle s = TextStyle::make(n);
+        s.font_file = "txt";  // as a new drawing's Standard style
+        return s;
+    };
+    if (auto r = add_made(doc, doc.text_styles, names, made); !r) return r;
+    say_made(doc, DefinedKind::TextStyle, names);
+    return {};
+}
+
+// The header variables that are the current dimension style's values, by
+// the group code of the DIMSTYLE record that holds each.
+constexpr std::pair<std::string_view, std::int16_t> kHeaderDimensionValues[] = {
+    {"$DIMPOST", 3},    {"$DIMAPOST", 4},    {"$DIMSCALE", 40},  {"$DIMASZ", 41},    {"$DIMEXO", 42},
+    {"$DIMDLI", 43},    {"$DIMEXE", 44},     {"$DIMRND", 45},    {"$DIMDLE", 46},    {"$DIMTP", 47},
+    {"$DIMTM", 48},     {"$DIMFXL", 49},     {"$DIMTFILL", 69},  {"$DIMTFILLCLR", 70}, {"$DIMTOL", 71},
+    {"$DIMLIM", 72},    {"$DIMTIH", 73},     {"$DIMTOH", 74},    {"$DIMSE1", 75},    {"$DIMSE2", 76},
+    {"$DIMTAD", 77},    {"$DIMZIN", 78},     {"$DIMAZIN", 79},   {"$DIMARCSYM", 90}, {"$DIMTXT", 140},
+    {"$DIMCEN", 141},   {"$DIMTSZ", 142},    {"$DIMALTF", 143},  {"$DIMLFAC", 144},  {"$DIMTVP", 145},
+    {"$DIMTFAC", 146},  {"$DIMGAP", 147},    {"$DIMALTRND", 148}, {"$DIMALT", 170},  {"$DIMALTD", 171},
+    {"$DIMTOFL", 172},  {"$DIMSAH", 173},    {"$DIMTIX", 174},   {"$DIMSOXD", 175},  {"$DIMCLRD", 176},
+    {"$DIMCLRE", 177},  {"$DIMCLRT", 178},   {"$DIMADEC", 179},  {"$DIMDEC", 271},   {"$DIMTDEC", 272},
+    {"$DIMALTU", 273},  {"$DIMALTTD", 274},  {"$DIMAUNIT", 275}, {"$DIMFRAC", 276},  {"$DIMLUNIT", 277},
+    {"$DIMTMOVE", 279}, {"$DIMJUST", 280},   {"$DIMSD1", 281},   {"$DIMSD2", 282},   {"$DIMTOLJ", 283},
+    {"$DIMTZIN", 284},  {"$DIMALTZ", 285},   {"$DIMALTTZ", 286}, {"$DIMUPT", 288},   {"$DIMATFIT", 289},
+    {"$DIMFXLON", 290}, {"$DIMLWD", 371},    {"$DIMLWE", 372},
+};
+
+// The class and value type of a member pointer (none for anything else).
+template <typename M>
+struct MemberOf {
+    using Class = void;
+    using Value = void;
+};
+template <typename V, typename C>
+struct MemberOf<V C::*> {
+    using Class = C;
+    using Value = V;
+};
+
+// The DIMSTYLE field of a group code.
+const dimstyle_fields::Field* dimstyle_field(std::int16_t code) {
+    for (const dimstyle_fields::Field& f : dimstyle_fields::fields())
+        if (f.code == code) return &f;
+    return nullptr;
+}
+
+// A dimension style with the header's dimension values (each that the
+// style keeps in a field of the same type) and text style.
+DimStyle with_header_values(std::string name, const HeaderVariables& h) {
+    DimStyle d = DimStyle::make(std::move(name));
+    for (const auto& [variable, code] : kHeaderDimensionValues) {
+        const header_fields::Field* from = header_fields::find(variable);
+        const dimstyle_fields::Field* to = dimstyle_field(code);
+        if (!from || !to) continue;
+        std::visit(
+            [&](auto source) {
+                using M = MemberOf<decltype(source)>;
+                if constexpr (std::is_same_v<typename M::Class, HeaderVariables>) {
+                    using Target = typename M::Value DimStyle::*;
+                    if constexpr (header_fields::kIsAlternative<Target, dimstyle_fields::Member>)
+                        if (auto* target = std::get_if<Target>(&to->member)) d.**target = h.*source;
+                }
+            },
+            from->member);
+    }
+    if (!h.dimtxsty.empty()) d.text_style_name = h.dimtxsty;
+    return d;
+}
+
+DxfResult<void> add_dimension_styles(CadDocument& doc) {
+    Missing missing(doc.dim_styles);
+    for (const SharedEntity& e : doc.entities) {
+        if (const Dimension* d = e->get_if<Dimension>()) missing.need(d->base().style_name);
+        else if (const Tolerance* t = e->get_if<Tolerance>()) missing.need(t->dimension_style);
+        else if (const Leader* l = e->get_if<Leader>()) missing.need(l->dimension_style);
+    }
+    const auto& names = missing.names();
+    const std::string current = table_key(doc.header.dimstyle);
+    bool current_made = false;
+    auto made = [&](const std::string& n) {
+        if (table_key(n) != current) return DimStyle::make(n);
+        current_made = true;
+        return with_header_values(n, doc.header);
+    };
+    if (auto r = add_made(doc, doc.dim_styles, names, made); !r) return r;
+    say_made(doc, DefinedKind::DimensionStyle, names, {}, current_made);
+    return {};
+}
+
+// Applications: the extended data of an application that no APPID
+// declares could not be kept.
+DxfResult<void> add_applications(CadDocument& doc) {
+    Missing missing(doc.app_ids);
+    auto need = [&](const ExtendedData& data) {
+        for (const ExtendedDataRecord& r : data.records()) missing.need(r.application_name);
+    };
+    auto need_common = [&](const EntityCommon& c) {
+        if (c.xdata.allocated()) need(c.extended_data());
+    };
+    for (const SharedEntity& e : doc.entities) {
+        need_common(e->common());
+        if (const Insert* insert = e->get_if<Insert>()) {
+            for (const AttributeEntity& a : insert->attributes) need_common(a.common);
+        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
+            for (const PolyfaceVertex& v : f->vertices) need_common(v.common);
+            for (const PolyfaceFace& face : f->faces) need_common(face.common);
+        }
+    }
+    // Table records and objects, in the order of their handles.
+    std::vector<std::pair<Handle, const ExtendedData*>> filed;
+    filed.reserve(doc.object_xdata.size());
+    for (const auto& [h, data] : doc.object_xdata) filed.emplace_back(h, &data);
+    std::sort(filed.begin(), filed.end(), [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
+    for (const auto& [h, data] : filed) need(*data);
+    // Then the records that wait for their handles, in the order read.
+    if (doc.waiting_records)
+        for (const CadDocument::WaitingRecord& w : *doc.waiting_records)
+            if (w.filed.xdata) need(*w.filed.xdata);
+    const auto& names = missing.names();
+    if (auto r = add_made(doc, doc.app_ids, names, [](const std::string& n) { return AppId::make(n); }); !r) return r;
+    say_made(doc, DefinedKind::Application, names);
+    return {};
+}
+
+}  // namespace
+
+DxfResult<void> add_undeclared_names(CadDocument& doc) {
+    for (auto step : {add_layers, add_line_types, add_blocks, add_text_styles, add_dimension_styles, add_applications})
+        if (auto r = step(doc); !r) return r;
+    return {};
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -86,6 +86,9 @@ bool take(ViewportState& s, const DxfCodePair& p) {
             if (auto h = handle_value(p.value)) v.frozen_layers.push_back(*h);
             return true;
         case 340: v.clip_boundary_handle = p.as_handle().value_or(Handle{}); return true;
+        case 361:
+            if (auto h = handle_value(p.value)) v.sun_handle = *h;
+            return true;
         default: return false;
     }
 }

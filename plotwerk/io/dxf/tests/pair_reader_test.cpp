@@ -131,11 +131,20 @@ std::vector<Pair> read_binary(std::string_view image, bool one_byte_codes) {
     return read_all(r);
 }
 
-const std::vector<Pair> kSample = {
+// The pairs of a sample file as written (kWritten: a comment among them)
+// and as read (kSample: a comment is no part of the drawing and is not
+// given).
+const std::vector<Pair> kWritten = {
     {0, "SECTION"},  {2, "ENTITIES"}, {0, "LINE"}, {5, "2A"},          {8, "Layer \u00E9"},  {10, "1.5"},
     {20, "-0.25"},   {30, "1e+20"},   {62, "-7"},  {90, "70000"},      {160, "-9000000000"}, {290, "1"},
     {310, "0AFF00"}, {1001, "APP"},   {1071, "3"}, {999, "a comment"}, {0, "ENDSEC"},        {0, "EOF"},
 };
+const std::vector<Pair> kSample = [] {
+    std::vector<Pair> read;
+    for (const Pair& p : kWritten)
+        if (p.code != 999) read.push_back(p);
+    return read;
+}();
 
 std::string text_image(const std::vector<Pair>& pairs, std::string_view eol) {
     std::string out;
@@ -144,10 +153,10 @@ std::string text_image(const std::vector<Pair>& pairs, std::string_view eol) {
 }
 
 TEST(TextReader, LineEndsBuffersAndTheLastLine) {
-    EXPECT_EQ(read_text(text_image(kSample, "\n")), kSample);
-    EXPECT_EQ(read_text(text_image(kSample, "\r\n")), kSample);
+    EXPECT_EQ(read_text(text_image(kWritten, "\n")), kSample);
+    EXPECT_EQ(read_text(text_image(kWritten, "\r\n")), kSample);
     // Lines across buffer boundaries read the same.
-    EXPECT_EQ(read_text(text_image(kSample, "\r\n"), 3), kSample);
+    EXPECT_EQ(read_text(text_image(kWritten, "\r\n"), 3), kSample);
     EXPECT_EQ(read_text(" 0\nEOF"), (std::vector<Pair>{{0, "EOF"}}));
     // Value text is never trimmed; the code line may have spaces around it.
     EXPECT_EQ(read_text("  8 \r\n  spaced  \r\n"), (std::vector<Pair>{{8, "  spaced  "}}));
@@ -315,8 +324,8 @@ TEST(TextReader, DiagnosticContextAndReset) {
 // and wherever the buffer ends.
 TEST(TextReader, ViewsReadAsPairsDo) {
     const std::string samples[] = {
-        text_image(kSample, "\n"),
-        text_image(kSample, "\r\n"),
+        text_image(kWritten, "\n"),
+        text_image(kWritten, "\r\n"),
         "1\nA^JB\n1\n\\U+0041b\n  1\ncaf\xE9\n1\n12345678\xE9\n0\nLINE\n5\n2A\n999\nlong value with a ^ caret\n",
         "0\nA\n1\nlast line without a line feed\r",
         "0\nA\nabc\nx\n",
@@ -427,7 +436,7 @@ std::vector<Pair> read_all_into(DxfStreamReader& r) {
 
 TEST(PairReaders, PairsReadIntoOneReadAsPairsDo) {
     const std::string samples[] = {
-        text_image(kSample, "\r\n"),
+        text_image(kWritten, "\r\n"),
         "1\nA^JB\n1\n\\U+0041b\n  1\ncaf\xE9\n999\nlong value with a ^ caret\n1\nshort\n",
         "0\nA\nabc\nx\n",
         "0\nA\n0\n",
@@ -444,7 +453,7 @@ TEST(PairReaders, PairsReadIntoOneReadAsPairsDo) {
             EXPECT_EQ(recorder.diagnostic_context(), pairs.diagnostic_context());
         }
     }
-    DxfBinaryReader binary = binary_reader(binary_image(kSample, false), false);
+    DxfBinaryReader binary = binary_reader(binary_image(kWritten, false), false);
     EXPECT_EQ(read_all_into(binary), kSample);
 }
 
@@ -488,14 +497,14 @@ TEST(PairReaders, ReadsIntoOnePairThroughPushBackPeekAndRecording) {
 TEST(BinaryReader, GivesTheSamePairsAsText) {
     for (bool one_byte : {false, true}) {
         SCOPED_TRACE(one_byte);
-        std::string image = binary_image(kSample, one_byte);
+        std::string image = binary_image(kWritten, one_byte);
         DxfBinaryReader r = binary_reader(image, one_byte);
         EXPECT_EQ(read_all(r), kSample);
         ASSERT_TRUE(r.reset());
         EXPECT_EQ(read_all(r), kSample);
         // Parsed values agree with those of the text reader.
         DxfBinaryReader b = binary_reader(image, one_byte);
-        DxfTextReader t = text_reader(text_image(kSample, "\n"));
+        DxfTextReader t = text_reader(text_image(kWritten, "\n"));
         for (std::size_t i = 0; i < kSample.size(); ++i) {
             auto pb = b.read_pair();
             auto pt = t.read_pair();
@@ -633,7 +642,7 @@ TEST(BinaryReader, EndsAndErrors) {
     DxfBinaryReader ok = binary_reader(s + "\x00\x00"s, false);
     EXPECT_TRUE(ok.reset());
     // Binary pairs carry byte offsets and no line numbers.
-    DxfBinaryReader ctx = binary_reader(binary_image(kSample, false), false);
+    DxfBinaryReader ctx = binary_reader(binary_image(kWritten, false), false);
     ASSERT_TRUE(ctx.read_pair());
     ASSERT_TRUE(ctx.read_pair());
     EXPECT_EQ(ctx.diagnostic_context().byte_offset, 22u + 2 + 8);
@@ -674,12 +683,12 @@ private:
 TEST(PairReaders, SourcesNotInMemoryReadTheSame) {
     for (std::size_t buffer : {std::size_t{3}, BufferedSource::kBufferSize}) {
         SCOPED_TRACE(buffer);
-        DxfTextReader t(std::make_unique<TrickleSource>(text_image(kSample, "\r\n")), buffer);
+        DxfTextReader t(std::make_unique<TrickleSource>(text_image(kWritten, "\r\n")), buffer);
         EXPECT_EQ(read_all(t), kSample);
         ASSERT_TRUE(t.reset());
         EXPECT_EQ(read_all_views(t), kSample);
         for (bool one_byte : {false, true}) {
-            DxfBinaryReader b(std::make_unique<TrickleSource>(binary_image(kSample, one_byte)), buffer);
+            DxfBinaryReader b(std::make_unique<TrickleSource>(binary_image(kWritten, one_byte)), buffer);
             b.set_one_byte_codes(one_byte);
             EXPECT_EQ(read_all(b), kSample);
             ASSERT_TRUE(b.reset());

@@ -1,5 +1,7 @@
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "plotwerk/code_page.hpp"
@@ -72,9 +74,12 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion
     if (passes::needs_visual_style_roundtrip(current(), target)) passes::store_visual_style_roundtrip(mutable_copy(), target);
     // References to objects that are not written (kept only as a DWG
     // record) would name nothing in the file: they are written as null.
-    HandleSet skipped;
-    for (const auto& [key, object] : current().objects)
-        if (is_skipped_object(object)) skipped.insert(key);
+    // The objects left out with their owner go first, so that no cleared
+    // owner link sets them free.
+    const HandleSet skipped = left_out_objects(current());
+    const auto owned = [&](Handle h, const ObjectType& o) { return skipped.contains(h) && !is_skipped_object(o); };
+    if (std::ranges::any_of(current().objects, [&](const auto& e) { return owned(e.first, e.second); }))
+        mutable_copy().objects.erase_if(owned);
     if (!skipped.empty() && passes::references_any(current(), skipped))
         passes::clear_references_to(mutable_copy(), skipped);
     const double elevation = current().header.elevation;

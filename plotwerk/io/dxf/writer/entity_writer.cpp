@@ -78,7 +78,7 @@ DxfResult<void> SectionWriter::write_blocks() {
         paper_space_ = outside;
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
-        const bool xref = b.is_xref || (block && !block->xref_path.empty());
+        const bool xref = b.is_xref || !b.xref_path.empty();
         const bool definitions = marks_attribute_definitions(
             b, [&](std::size_t i) {
                 return !attribute_definitions_.empty() && attribute_definitions_.contains(b.entity_handles[i]);
@@ -87,8 +87,8 @@ DxfResult<void> SectionWriter::write_blocks() {
                                                   (b.is_overlay ? 8 : 0) | standard_flags(b)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);
-        w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view());
-        if (block && !block->description.empty()) w.write_string(4, block->description);
+        w.write_string(1, b.xref_path);
+        if (!b.description.empty()) w.write_string(4, b.description);
         write_xdata(w, common.extended_data().records());
 
         if (!xref && !b.is_overlay && !model && !support::text::equals_ignore_ascii_case(b.name, "*Paper_Space")) {
@@ -341,8 +341,13 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         w.write_i16(70, 0);
         w.write_point3d(10, b.base_point);
         w.write_string(3, b.name);
-        if (!b.xref_path.empty()) w.write_string(1, b.xref_path);
-        if (!b.description.empty()) w.write_string(4, b.description);
+        // The path and the description belong to the block record whose
+        // begin this is.
+        const BlockRecord* record = doc_.block_records.with_handle(owner);
+        if (record && record->block_entity_handle == b.common.handle) {
+            if (!record->xref_path.empty()) w.write_string(1, record->xref_path);
+            if (!record->description.empty()) w.write_string(4, record->description);
+        }
         return w.status();
     }
     case entity_tag<BlockEnd>(): return write_entity_head("ENDBLK", entity.common(), owner, "AcDbBlockEnd").status();

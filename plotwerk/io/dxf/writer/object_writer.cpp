@@ -15,6 +15,7 @@
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/table_groups.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
+#include "plotwerk/objects/host.hpp"
 #include "plotwerk/objects/small_objects.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
@@ -69,6 +70,15 @@ bool is_skipped_object(const ObjectType& object) {
     if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
     if (const ClassObject* c = object.get_if<ClassObject>()) return c->data.pairs.empty() && !has_value_writer(*c);
     return false;
+}
+
+HandleSet left_out_objects(const CadDocument& doc) {
+    HandleSet out;
+    for (const auto& [h, o] : doc.objects)
+        if (is_skipped_object(o)) out.insert(h);
+    const std::vector<Handle> owned = classes::arch::host::objects_owned_by_any(doc, out);
+    out.insert(owned.begin(), owned.end());
+    return out;
 }
 
 // ---- header forms ----
@@ -144,7 +154,8 @@ DxfResult<void> SectionWriter::write_objects() {
     sorted.reserve(objects.size());
     for (const auto& [h, obj] : objects) sorted.emplace_back(h, &obj);
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::erase_if(sorted, [&](const auto& o) { return (root && o.second == root) || is_skipped_object(*o.second); });
+    const HandleSet left_out = left_out_objects(doc_);
+    std::erase_if(sorted, [&](const auto& o) { return (root && o.second == root) || left_out.contains(o.first); });
     // The root comes first, written as the others are: a root of thousands
     // of entries is then formatted in a part beside the parts after it.
     if (root) sorted.insert(sorted.begin(), {root->handle(), root});

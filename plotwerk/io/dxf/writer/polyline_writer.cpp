@@ -303,7 +303,11 @@ DxfResult<void> SectionWriter::write_viewport_body(const Viewport& v, Handle own
     if (v.elevation != 0) w.write_double(146, v.elevation);
     if (v.grid_major != 0) w.write_i16(61, v.grid_major);
     if (at_least(DxfVersion::AC1018)) w.write_i16(170, v.shade_plot_mode);
-    if (at_least(DxfVersion::AC1021)) write_lighting(w, v);
+    if (at_least(DxfVersion::AC1021)) {
+        write_lighting(w, v);
+        // The viewport owns its sun.
+        if (!v.sun_handle.is_null()) w.write_handle(361, v.sun_handle);
+    }
     return w.status();
 }
 

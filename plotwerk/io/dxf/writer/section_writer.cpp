@@ -189,8 +189,9 @@ void SectionWriter::build_context() {
     const std::uint64_t needed = saturating_add(extra, 1);
     if (needed > HandleAllocator::kTop - std::min(max.value, HandleAllocator::kTop)) find_gap_handles(needed);
 
+    const HandleSet left_out = left_out_objects(doc);
     for (const auto& [h, obj] : doc.objects) {
-        if (!is_skipped_object(obj)) written_.insert(obj.handle());
+        if (!left_out.contains(h)) written_.insert(obj.handle());
         if (const Material* m = obj.get_if<Material>(); m && m->xdictionary_handle && objects::has_advanced_data(*m))
             advanced_materials_.try_emplace(*m->xdictionary_handle, m);
     }

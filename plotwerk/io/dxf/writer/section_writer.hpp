@@ -56,6 +56,10 @@ bool is_unrestorable_assoc_object(std::string_view name);
 
 // Objects whose writer leaves them out altogether, extended data included.
 bool is_skipped_object(const ObjectType& object);
+// The handles of every skipped object and of the objects they own (an
+// extension dictionary and what it holds): these go with their owner, as
+// no file of the drawing could hold their link to it.
+HandleSet left_out_objects(const CadDocument& doc);
 
 // Whether a sort-entities table is written as the groups it was read with
 // (only at the version they were read at); it then carries its own

@@ -509,7 +509,7 @@ DxfResult<void> SectionWriter::write_dimstyle_table() {
         w.write_string(100, "AcDbSymbolTableRecord");
         w.write_string(100, "AcDbDimStyleTableRecord");
         w.write_string(2, d.name);
-        w.write_i16(70, standard_flags(d.flag16, d.flag32, d.flag64));
+        w.write_i16(70, standard_flags(d));
         for (const dimstyle_fields::Field& f : dimstyle_fields::fields())
             if (dimstyle_fields::is_written(f, version_, d)) write_dimstyle_field(w, f, d);
         write_table_annotative_xdata(d.handle, d.annotative);

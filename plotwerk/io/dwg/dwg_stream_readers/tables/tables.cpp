@@ -14,7 +14,7 @@ Handle read_h(DwgMergedReader& r) { return Handle(r.read_handle()); }
 template <typename D>
 void read_head(table_walk::Reading& io, D& d) {
     io.t(d.name);
-    table_walk::xref_flags(io, d.referenced, d.xref_resolved, d.xref_dependent);
+    table_walk::xref_flags(io, d.record_flag, d.xref_resolved, d.xref_dependent);
 }
 
 // The texts of the text dashes, from the strings area as read.
@@ -55,13 +55,6 @@ std::int16_t line_weight_from_index(unsigned index) noexcept {
     if (index == 28 || index == 29) return -1;
     if (index == 30) return -2;
     return -3;
-}
-
-std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg) {
-    table_walk::Reading io{r, dwg};
-    bool referenced = false, resolved = false, dependent = false;
-    table_walk::xref_flags(io, referenced, resolved, dependent);
-    return (referenced ? kXrefReferenced : 0) | (resolved ? kXrefResolved : 0) | (dependent ? kXrefDependent : 0);
 }
 
 // A record's name and its packed xref flags as three flags, then

@@ -28,10 +28,13 @@ inline std::string read_record_text(DwgMergedReader& r) { return text_reader(r).
 
 namespace plotwerk::io::dwg::object_reader::tables {
 
-// Bits of the packed xref flags.
-inline constexpr std::uint32_t kXrefReferenced = 1u << 0;  // the 64-flag
-inline constexpr std::uint32_t kXrefResolved = 1u << 8;    // xref index 256
-inline constexpr std::uint32_t kXrefDependent = 1u << 16;
+// Each record's head packs three flags after its name. The first, kept as
+// record_flag, is a bit that the authoring application sets on every
+// record it writes before AC1021 and keeps out of DXF: it is not the DXF
+// bit 64 ("referenced"), and the drawing does not keep it. Then the
+// external reference resolved (xref_resolved) and dependent on one
+// (xref_dependent).
+inline constexpr bool kRecordFlagBit = true;
 
 struct LayerData {
     std::string name;
@@ -44,7 +47,7 @@ struct LayerData {
     Handle line_type;
     std::optional<Handle> extra;  // from AC1027
     std::int16_t line_weight = 0;
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     bool frozen = false, on = true, frozen_in_new_viewports = false, locked = false;
     bool plot = true;
     friend bool operator==(const LayerData&, const LayerData&) = default;
@@ -55,7 +58,7 @@ struct TextStyleData {
     double fixed_height = 0, width_factor = 0, oblique_angle = 0, last_height = 0;
     Handle xref_block;
     std::uint8_t generation_flags = 0;
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     bool vertical = false, shape_file = false;
     friend bool operator==(const TextStyleData&, const TextStyleData&) = default;
 };
@@ -75,7 +78,7 @@ struct LinetypeData {
     std::vector<Handle> shape_styles;  // one per dash
     Handle xref_block;
     std::uint8_t alignment = 0;
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const LinetypeData&, const LinetypeData&) = default;
 };
 
@@ -99,14 +102,14 @@ struct AppIdData {
     std::string name;
     Handle xref_block;
     std::uint8_t raw_byte = 0;
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const AppIdData&, const AppIdData&) = default;
 };
 
 struct VxTableRecordData {
     std::string name;
     Handle xref_block, viewport_entity, previous_record;
-    bool referenced = false, xref_resolved = false, xref_dependent = false, on = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false, on = false;
     friend bool operator==(const VxTableRecordData&, const VxTableRecordData&) = default;
 };
 
@@ -125,7 +128,7 @@ struct VPortData {
     std::uint8_t default_lighting_type = 1;
     std::array<bool, 4> view_mode{};
     std::array<bool, 2> ucs_icon{};
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     bool use_default_lights = true;
     bool ucs_follow = false, fast_zoom = false, grid_on = false, snap_on = false, snap_style = false;
     bool extra_ucs_flag = false, ucs_per_viewport = true;
@@ -138,11 +141,6 @@ struct VPortData {
 // and 4 as they are.
 constexpr bool front_clip_not_at_eye(bool record_bit) noexcept { return !record_bit; }
 constexpr bool front_clip_at_eye_bit(bool not_at_eye) noexcept { return !not_at_eye; }
-
-// The first flag bit of a symbol-table record before AC1021. The authoring
-// application sets it on every record it writes and keeps it out of DXF:
-// it is not the DXF bit 64 ("referenced") and the drawing does not keep it.
-inline constexpr bool kRecordFlagBit = true;
 
 struct ViewData {
     std::string name;
@@ -157,7 +155,7 @@ struct ViewData {
     std::int16_t ucs_ortho_view_type = 0;
     std::uint8_t default_lighting_type = 1;
     std::array<bool, 4> view_mode{};
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     bool use_default_lights = true, paper_space = false, has_ucs = false, camera_plottable = false;
     friend bool operator==(const ViewData&, const ViewData&) = default;
 };
@@ -168,7 +166,7 @@ struct UcsData {
     std::optional<double> elevation;
     std::optional<std::int16_t> ortho_view_type, ortho_type;
     Handle xref_block, base_ucs, named_ucs;
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const UcsData&, const UcsData&) = default;
 };
 
@@ -192,7 +190,7 @@ struct BlockHeaderData {
     std::optional<Handle> layout;
     bool anonymous = false, has_attributes = false, is_xref = false, is_xref_overlay = false;
     // The packed xref flags of the record's head.
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     friend bool operator==(const BlockHeaderData&, const BlockHeaderData&) = default;
 };
 
@@ -214,7 +212,7 @@ struct DimStyleData {
     Handle xref_block, dimtxsty;
     std::optional<Handle> dimldrblk, dimblk, dimblk1, dimblk2;  // from AC1015
     Handle dimltype, dimltex1, dimltex2;                       // from AC1021
-    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool record_flag = false, xref_resolved = false, xref_dependent = false;
     bool dimtol = false, dimlim = false, dimtih = true, dimtoh = true, dimse1 = false, dimse2 = false;
     bool dimalt = false, dimtofl = false, dimsah = false, dimtix = false, dimsoxd = false, dimsd1 = false;
     bool dimsd2 = false, dimupt = false, dimfxlon = false, dimtxtdirection = false;
@@ -224,8 +222,6 @@ struct DimStyleData {
 // The lineweight of a 5-bit DWG index: a width in 1/100 mm, or -1 by
 // layer, -2 by block, -3 default.
 std::int16_t line_weight_from_index(unsigned index) noexcept;
-
-std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg);
 
 // A record whose name and packed xref flags lead its walked body: LAYER
 // (the only one that needs `dxf`), STYLE, VIEW, UCS, VPORT, BLOCK_RECORD

@@ -268,10 +268,12 @@ public:
     void queue_named_object_dictionary();
     void write_control_objects();
     void write_table_records();
-    void write_xref_table_flags(bool referenced, bool resolved, bool dependent);
+    // The record's first flag bit (tables::kRecordFlagBit) and its
+    // external-reference state.
+    void write_xref_table_flags(bool record_flag, bool resolved, bool dependent);
     // Common data, name and external-reference flags of a table record.
     void write_table_record_start(std::int16_t type, Handle handle, Handle table, std::string_view name,
-                                  std::vector<EedBlock> extra, bool referenced, bool resolved, bool dependent);
+                                  std::vector<EedBlock> extra, bool record_flag, bool resolved, bool dependent);
     void write_layer(const Layer& layer);
     void write_text_style(const TextStyle& style);
     void write_line_type(const LineType& line_type);

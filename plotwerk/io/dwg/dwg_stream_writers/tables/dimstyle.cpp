@@ -30,9 +30,8 @@ object_reader::tables::DimStyleData dimstyle_record(const DimStyle& s) {
 void DwgObjectWriter::write_dimstyle(const DimStyle& d) {
     std::vector<EedBlock> extra;
     if (auto block = annotative_eed_block_for_handle(d.handle, d.annotative)) extra.push_back(std::move(*block));
-    // The style's DXF flags 32 and 16: xref-resolved and xref-dependent.
     write_table_record_start(tc::kDimStyle, d.handle, document->dim_styles.handle(), d.name, std::move(extra),
-                             object_reader::tables::kRecordFlagBit, d.flag32, d.flag16);
+                             object_reader::tables::kRecordFlagBit, d.xref_resolved, d.xref_dependent);
     object_reader::tables::DimStyleData record = dimstyle_record(d);
     table_walk::Writing io{merged, version};
     table_walk::walk(io, record);

@@ -50,19 +50,19 @@ std::string clean_application_name(std::string_view name) {
 
 }  // namespace
 
-void DwgObjectWriter::write_xref_table_flags(bool referenced, bool resolved, bool dependent) {
+void DwgObjectWriter::write_xref_table_flags(bool record_flag, bool resolved, bool dependent) {
     table_walk::Writing io{merged, version};
-    table_walk::xref_flags(io, referenced, resolved, dependent);
+    table_walk::xref_flags(io, record_flag, resolved, dependent);
 }
 
 void DwgObjectWriter::write_table_record_start(std::int16_t type, Handle handle, Handle table,
                                                std::string_view name, std::vector<EedBlock> extra,
-                                               bool referenced, bool resolved, bool dependent) {
+                                               bool record_flag, bool resolved, bool dependent) {
     NonEntityOptions options;
     options.extra_blocks = std::move(extra);
     write_common_non_entity_data(type, handle, table, {}, std::nullopt, options);
     merged.text_stream().write_variable_text(name);
-    write_xref_table_flags(referenced, resolved, dependent);
+    write_xref_table_flags(record_flag, resolved, dependent);
 }
 
 void DwgObjectWriter::write_layer(const Layer& layer) {
@@ -219,11 +219,11 @@ void DwgObjectWriter::write_appid(const AppId& app) {
 void DwgObjectWriter::write_vx_record(const VxTableRecord& vx) {
     NonEntityOptions options;
     write_common_non_entity_data(tc::kVxTableRecord, vx.handle, document->vx_table.handle(), {}, std::nullopt, options);
-    // The flags word holds referenced (64), xref-resolved (32) and
-    // xref-dependent (16) as the DXF flags do.
+    // The flags word holds the record's first flag bit as 64, xref-resolved
+    // as 32 and xref-dependent as 16, as the DXF flags do.
     tables::VxTableRecordData d;
     d.name = vx.name;
-    d.referenced = (vx.flags & 64) != 0, d.xref_resolved = (vx.flags & 32) != 0;
+    d.record_flag = (vx.flags & 64) != 0, d.xref_resolved = (vx.flags & 32) != 0;
     d.xref_dependent = (vx.flags & 16) != 0, d.on = vx.on;
     d.viewport_entity = vx.viewport_entity_handle, d.previous_record = vx.prev_entry_handle;
     table_walk::Writing io{merged, version, dxf_version};

@@ -171,9 +171,10 @@ TEST(DrawingFixtures, DamagedFiles) {
         {"byte-order mark", dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"}}) + bom + "0\nEOF\n",
          false, {"stream-read-failed"}},
         {"binary ends inside a value", cut_binary, false, {"record-read-failed", "stream-ended-early"}},
+        // The table ends with its section: its records are kept, and said.
         {"missing ENDTAB", dxf_text(concat({section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "A"}}),
                                            {{0, "EOF"}}})),
-         false, {"stream-ended-early"}},
+         true, {}},
         // The block body ends with its section: the block is kept, and said.
         {"missing ENDBLK", dxf_text(concat({section("BLOCKS", {{0, "BLOCK"}, {2, "Open"}, {0, "LINE"}}),
                                            {{0, "EOF"}}})),
@@ -194,7 +195,9 @@ TEST(DrawingFixtures, DamagedFiles) {
         std::vector<std::string> codes;
         for (const auto& d : safe->stats.diagnostics) codes.push_back(d.code);
         EXPECT_EQ(codes, c.failsafe_codes);
-        if (c.name == "missing ENDBLK") {
+        if (c.name == "missing ENDTAB") {
+            EXPECT_NE(safe->document.layers.get("A"), nullptr);
+        } else if (c.name == "missing ENDBLK") {
             ASSERT_NE(safe->document.block_records.get("Open"), nullptr);
             EXPECT_EQ(safe->document.block_records.get("Open")->entity_handles.size(), 1u);
         } else if (c.name == "cut inside a block") {

@@ -173,7 +173,9 @@ TEST(DxfReaderLoop, SectionsCountedAndSkipped) {
                                   {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
     auto o = read_text(text, false);
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
-    EXPECT_EQ(o->stats.reader_counts[kSectionsRead], 2u);
+    // "Entities" is ENTITIES in another letter case; a name in a group
+    // other than 2 names no section.
+    EXPECT_EQ(o->stats.reader_counts[kSectionsRead], 3u);
     EXPECT_EQ(o->stats.reader_flags[kAnySectionRead], 1);
     EXPECT_EQ(o->stats.reader_flags[kDxfSource], 1);
     bool thumbnail = false;

@@ -184,7 +184,7 @@ TEST(DynamicBlockObjects, DispatchKeepsVisibilityParametersAndRepresentationLink
         {100, "AcDbDynamicBlockPurgePreventer"},
         {70, "1"},
         {340, "4B"},
-        // Names compare exactly: this one is no dynamic-block object.
+        // Names are read whatever their letter case.
         {0, "blockxygrip"},
         {5, "33"},
     });
@@ -204,7 +204,7 @@ TEST(DynamicBlockObjects, DispatchKeepsVisibilityParametersAndRepresentationLink
     ASSERT_EQ(doc.block_representation_links.size(), 1u);
     EXPECT_EQ(doc.block_representation_links.at(Handle(0x31)), Handle(0x4A));
     EXPECT_NE(doc.get_object(Handle(0x32))->get_if<DynamicBlockObject>(), nullptr);
-    EXPECT_NE(doc.get_object(Handle(0x33))->get_if<UnsupportedObject>(), nullptr);
+    EXPECT_NE(doc.get_object(Handle(0x33))->get_if<DynamicBlockObject>(), nullptr);
 }
 
 TEST(DynamicBlockObjects, HeaderGroupsAndFieldsOfTheSameCodes) {

@@ -48,8 +48,9 @@ TEST(EntityDispatch, NamesAndKinds) {
                             {0, "SEQEND"}, {8, "dropped"}, {0, "POINT"}});
     const CadDocument& doc = o.document;
     ASSERT_EQ(doc.entities.size(), 16u);
-    EXPECT_EQ(doc.entities[0]->get_if<UnknownEntity>()->dxf_name, "line");
-    EXPECT_TRUE(has_notice(doc, "Entity not supported, read as UnknownEntity: line"));
+    // A type in another letter case than the one known is that type.
+    ASSERT_NE(doc.entities[0]->get_if<Line>(), nullptr);
+    EXPECT_FALSE(has_notice(doc, "Entity not supported, read as UnknownEntity: line"));
     for (std::size_t i : {1u, 2u}) {
         const ExtendedEntity* w = doc.entities[i]->get_if<ExtendedEntity>();
         ASSERT_NE(w, nullptr);
@@ -59,7 +60,8 @@ TEST(EntityDispatch, NamesAndKinds) {
     EXPECT_EQ(doc.entities[1]->get_if<ExtendedEntity>()->data.dxf_name, "Wall");
     EXPECT_EQ(doc.entities[3]->get_if<ExtendedEntity>()->data.variant, ExtendedEntityData::Variant::Format);
     EXPECT_EQ(doc.entities[4]->get_if<ExtendedEntity>()->data.variant, ExtendedEntityData::Variant::Format);
-    EXPECT_EQ(doc.entities[5]->get_if<UnknownEntity>()->dxf_name, "ForMat");
+    ASSERT_NE(doc.entities[5]->get_if<ExtendedEntity>(), nullptr);
+    EXPECT_EQ(doc.entities[5]->get_if<ExtendedEntity>()->data.variant, ExtendedEntityData::Variant::Format);
     const ExtendedEntity* door = doc.entities[6]->get_if<ExtendedEntity>();
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->class_name(), "AEC_DOOR");

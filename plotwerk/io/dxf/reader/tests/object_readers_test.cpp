@@ -28,7 +28,7 @@ DxfResult<ReadOutcome> read_objects(const Pairs& objects, bool failsafe = false)
 
 // ---- dispatch ----
 
-TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
+TEST(ObjectDispatch, ChoosesTheReaderByName) {
     struct Case {
         std::string name;
         std::size_t kind;  // the ObjectType tag
@@ -67,14 +67,14 @@ TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
         {"INDEX", 29, false},
         {"TABLEGEOMETRY", 29, false},
         {"ACAD_PROXY_OBJECT", 34, false},
-        {"acdb_fcfobjectcontextdata_class", 36, true},
-        {"acad_proxy_object", 36, true},
-        // Case counts in the first stage; blanks around a record type are
-        // no part of it.
-        {"dictionary", 36, true},
+        // A record type is read whatever its letter case; blanks around it
+        // are no part of it.
+        {"acdb_fcfobjectcontextdata_class", 12, false},
+        {"acad_proxy_object", 34, false},
+        {"dictionary", 0, false},
         {" DICTIONARY", 0, false},
         {"DICTIONARY ", 0, false},
-        {"sun", 36, true},
+        {"sun", 28, false},
         {"ABC", 36, true},
         {std::string(50, 'X'), 36, true},
         // Architectural names, trimmed and in any case, keep their groups
@@ -373,7 +373,7 @@ TEST(XRecordReader, CloningFlagAndUnclassifiedCodes) {
         {{{280, "7"}, {280, "7"}}, 0, 1, true},
         {{{280, "2"}, {1, "a"}}, 2, 1, true},
         {{{1, "a"}}, 0, 1, true},
-        {{{280, "x"}, {999, "comment"}, {1200, "odd"}}, 0, 2, false},
+        {{{280, "x"}, {1100, "other"}, {1200, "odd"}}, 0, 2, false},
     };
     for (const Case& c : cases) {
         const XRecord x = read_record(c.pairs, [](auto& s) { return read_xrecord(s); });

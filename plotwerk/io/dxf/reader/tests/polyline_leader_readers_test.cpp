@@ -75,7 +75,9 @@ TEST(PolylineReader, FlagsChooseTheKind) {
             EXPECT_EQ(p->flags, c.kept_flags);
         }
         EXPECT_NE(o.document.entities[1]->get_if<Line>(), nullptr);
-        EXPECT_TRUE(o.document.notifications.notifications().empty());
+        // Only the layer that no table defines is said.
+        for (const auto& n : o.document.notifications.notifications())
+            EXPECT_TRUE(n.message.starts_with("Made a layer")) << n.message;
     }
 }
 
@@ -215,10 +217,10 @@ TEST(PolylineReader, EndsWithoutSeqend) {
     // The next record ends the polyline and is read by the dispatch.
     auto o = read_entities(concat({{{0, "POLYLINE"}, {70, "8"}}, vertex({{10, "1"}, {20, "1"}}),
                                    {{0, "vertex"}, {10, "2"}}, {{0, "LINE"}}}));
-    ASSERT_EQ(o.document.entities.size(), 3u);
-    EXPECT_EQ(o.document.entities[0]->get_if<Polyline3D>()->vertices.size(), 1u);
-    EXPECT_EQ(o.document.entities[1]->get_if<UnknownEntity>()->dxf_name, "vertex");  // case matters
-    EXPECT_NE(o.document.entities[2]->get_if<Line>(), nullptr);
+    ASSERT_EQ(o.document.entities.size(), 2u);
+    // A vertex whatever its letter case.
+    EXPECT_EQ(o.document.entities[0]->get_if<Polyline3D>()->vertices.size(), 2u);
+    EXPECT_NE(o.document.entities[1]->get_if<Line>(), nullptr);
     // ENDSEC ends it too, and so does the end of the input inside a VERTEX.
     auto at_endsec = read_entities(concat({{{0, "POLYLINE"}}, vertex({{10, "3"}, {20, "4"}})}));
     ASSERT_EQ(at_endsec.document.entities.size(), 1u);

@@ -34,14 +34,14 @@ TEST(LayerTable, RecordsColoursFlagsAndExtendedData) {
         "LAYER", {{5, " 2 "}, {102, "{ACAD_XDICTIONARY"}, {360, "A0"}, {102, "}"}, {100, "AcDbSymbolTable"}, {70, "9"},
                   {0, "LAYER"}, {5, "10"}, {2, "0"}, {62, "-5"}, {70, "5"}, {6, "Dashed"},
                   {0, "LAYER"}, {5, "11"}, {2, "Walls"}, {62, "0"}, {70, "112"}, {290, "0"}, {370, "-3"},
-                  {0, "LAYER"}, {5, "12"}, {2, "WALLS"}, {102, "{ACAD_REACTORS"}, {330, "99"}, {102, "}"},
+                  {0, "LAYER"}, {5, "12"}, {2, "OUTER"}, {102, "{ACAD_REACTORS"}, {330, "99"}, {102, "}"},
                   {102, "{ACAD_XDICTIONARY"}, {360, "B0"}, {102, "}"},
                   {62, "-5"}, {420, "16711680"}, {370, "9999"}, {430, "RAL$RAL 1000"},
                   {1001, "AcCmTransparency"}, {1071, "33554432"},
                   {1001, "AcAecLayerStandard"}, {1000, ""}, {1000, "Outer walls"},
                   {0, "LAYER"}, {5, "13"}, {2, "Hidden"}, {62, "300"}, {1001, "AcCmTransparency"}, {1071, "16777216"},
                   {1001, "AcAecLayerStandard"}, {1000, ""}}));
-    ASSERT_EQ(doc.layers.keys(), (std::vector<std::string>{"0", "WALLS", "HIDDEN"}));
+    ASSERT_EQ(doc.layers.keys(), (std::vector<std::string>{"0", "WALLS", "OUTER", "HIDDEN"}));
     EXPECT_EQ(doc.layers.handle(), Handle(2));
     EXPECT_EQ(doc.header.layers_control, Handle(2));
     EXPECT_EQ(doc.extension_dictionaries.at(Handle(2)), Handle(0xA0));
@@ -53,9 +53,8 @@ TEST(LayerTable, RecordsColoursFlagsAndExtendedData) {
     EXPECT_TRUE(zero.frozen && zero.locked && !zero.frozen_in_new_viewports);
     EXPECT_EQ(zero.line_type, "Dashed");
 
-    // The third record replaced the second under the same key.
-    const Layer& walls = *doc.layers.get("walls");
-    EXPECT_EQ(walls.name, "WALLS");
+    const Layer& walls = *doc.layers.get("outer");
+    EXPECT_EQ(walls.name, "OUTER");
     EXPECT_EQ(walls.handle, Handle(0x12));
     EXPECT_TRUE(walls.off);
     EXPECT_EQ(walls.color, Color::rgb(255, 0, 0));
@@ -220,7 +219,7 @@ TEST(DimStyleTable, DefaultsFieldsAndHandle) {
     EXPECT_EQ(stored_xdata(doc, Handle(0x1A))->records()[0].application_name, "APP");
 
     const DimStyle& a = *doc.dim_styles.get("ARCH");
-    EXPECT_TRUE(a.flag16);
+    EXPECT_TRUE(a.xref_dependent);
     EXPECT_EQ(a.dimtfillclr, Color::index(5));
     EXPECT_EQ(a.dimjogang, 0.5235987755982988);
     EXPECT_EQ(a.dimarcsym, 2);
@@ -245,7 +244,7 @@ TEST(UcsAndViewTables, WholePointsAndFields) {
                        {0, "UCS"}, {10, "1"}}),
          table("VIEW", {{0, "VIEW"}, {2, "v"}, {11, "0"}, {21, "0"}, {50, "90"}, {281, "7"}, {63, "-3"}, {70, "1"},
                         {71, "13"}, {40, "tall"}, {10, "2"}, {20, "3"}, {30, "4"}, {112, "1"}, {122, "0"},
-                        {0, "VIEW"}, {2, "V"}, {281, "4"}, {63, "5"}, {421, "65280"}, {41, "2"}, {0, "VIEW"}})}));
+                        {0, "VIEW"}, {2, "W"}, {281, "4"}, {63, "5"}, {421, "65280"}, {41, "2"}, {0, "VIEW"}})}));
     const Ucs& a = *doc.ucss.get("A");
     EXPECT_EQ(a.origin, (Vector3{5, 6, 0}));
     EXPECT_EQ(a.x_axis, (Vector3{0, 1, 0}));
@@ -259,16 +258,16 @@ TEST(UcsAndViewTables, WholePointsAndFields) {
     EXPECT_NE(doc.ucss.get("WORLD"), nullptr);
     EXPECT_EQ(doc.header.ucss_control, Handle(7));
 
-    ASSERT_EQ(doc.views.keys(), (std::vector<std::string>{"V", "*ACTIVE"}));
-    const View& v = doc.views.at(0);
-    EXPECT_EQ(v.name, "V");
+    ASSERT_EQ(doc.views.keys(), (std::vector<std::string>{"V", "W", "*ACTIVE"}));
+    const View& v = doc.views.at(1);
+    EXPECT_EQ(v.name, "W");
     EXPECT_EQ(v.render_mode, 4);
     EXPECT_EQ(v.ambient_color, Color::rgb(0, 255, 0));
     EXPECT_EQ(v.width, 2.0);
     EXPECT_EQ(v.direction, (Vector3{0, 0, 1}));
-    const View& active = doc.views.at(1);
+    const View& active = doc.views.at(2);
     EXPECT_EQ(active.ambient_color, Color::index(250));
-    // The first "v" was replaced; read it alone for its fields.
+    // The first, "v", read alone for its fields.
     const CadDocument one = read_tables_strict(table(
         "VIEW", {{0, "VIEW"}, {2, "v"}, {11, "0"}, {21, "0"}, {50, "90"}, {281, "7"}, {63, "-3"}, {70, "1"},
                  {71, "13"}, {40, "tall"}, {10, "2"}, {20, "3"}, {30, "4"}, {112, "1"}, {122, "0"}}));
@@ -292,13 +291,13 @@ TEST(AppIdAndVportTables, KeysAndFields) {
                          {0, "VPORT"}, {2, "*Active"}, {5, "21"}, {63, "300"},
                          {0, "VPORT"}, {2, "*ACTIVE"}, {421, "16711680"}})}));
     const CadDocument fresh;
-    ASSERT_EQ(doc.app_ids.size(), fresh.app_ids.size() + 1);
+    ASSERT_EQ(doc.app_ids.size(), fresh.app_ids.size() + 2);
     EXPECT_EQ(doc.app_ids.keys().front(), fresh.app_ids.keys().front());
     EXPECT_EQ(doc.app_ids.get("ACAD")->handle, Handle(0x12));
     // "-13" is no handle; the record is given one after reading.
     EXPECT_NE(doc.app_ids.get("MYAPP")->handle, Handle(0x13));
     EXPECT_FALSE(doc.app_ids.get("MYAPP")->handle.is_null());
-    EXPECT_EQ(doc.app_ids.get("LOST"), nullptr);
+    EXPECT_NE(doc.app_ids.get("LOST"), nullptr);  // "appid" is APPID in another letter case
 
     ASSERT_EQ(doc.vports.size(), 3u);
     EXPECT_EQ(doc.vports.keys(), (std::vector<std::string>{"*ACTIVE", std::string("*ACTIVE\0" "21", 10),
@@ -338,7 +337,7 @@ TEST(LineTypeTable, DashLists) {
                          record("Odd", {{46, "1"}, {49, "1"}, {74, "4"}, {46, "x"}, {50, " 5"}, {49, "2"}, {74, "1"}}),
                          record("gas", complex)})));
     const LineType& gas = *doc.line_types.get("GAS");
-    EXPECT_EQ(gas.name, "gas");  // the later record, at the first one's place
+    EXPECT_EQ(gas.name, "Gas");  // the first record; the later "gas" is left out
     ASSERT_EQ(gas.elements.size(), 2u);
     EXPECT_EQ(gas.elements[0].length, 0.5);
     EXPECT_EQ(gas.elements[0].embedded, LineTypeElement::Embedded::None);
@@ -433,19 +432,20 @@ TEST(TablesSection, DamagedTables) {
         std::function<void(const CadDocument&)> check;
     };
     const Case cases[] = {
-        {"name in lower case", concat({table("layer", {{0, "LAYER"}, {2, "Lost"}}), table("LAYER", {{0, "LAYER"}, {2, "Kept"}})}),
-         [](const CadDocument& d) { EXPECT_EQ(d.layers.get("Lost"), nullptr); EXPECT_NE(d.layers.get("Kept"), nullptr); }},
-        {"record name in lower case", table("LAYER", {{0, "layer"}, {2, "Lost"}, {5, "77"}}),
-         [](const CadDocument& d) { EXPECT_EQ(d.layers.get("Lost"), nullptr); EXPECT_EQ(d.layers.handle(), Handle(0x77)); }},
+        {"name in lower case", concat({table("layer", {{0, "LAYER"}, {2, "Read"}}), table("LAYER", {{0, "LAYER"}, {2, "Kept"}})}),
+         [](const CadDocument& d) { EXPECT_NE(d.layers.get("Read"), nullptr); EXPECT_NE(d.layers.get("Kept"), nullptr); }},
+        {"record name in lower case", table("LAYER", {{0, "layer"}, {2, "Read"}, {5, "77"}}),
+         [](const CadDocument& d) {
+             ASSERT_NE(d.layers.get("Read"), nullptr);
+             EXPECT_EQ(d.layers.get("Read")->handle, Handle(0x77));
+         }},
         {"missing ENDTAB",
          {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "A"}, {0, "TABLE"}, {2, "STYLE"}, {5, "33"}, {0, "STYLE"},
-          {2, "Lost"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDTAB"}, {0, "TABLE"}, {2, "APPID"},
-          {0, "APPID"}, {2, "Late"}, {0, "ENDTAB"}},
+          {2, "Kept"}, {0, "ENDSEC"}},
          [](const CadDocument& d) {
              EXPECT_NE(d.layers.get("A"), nullptr);
-             EXPECT_EQ(d.layers.handle(), Handle(0x33));
-             EXPECT_EQ(d.text_styles.get("Lost"), nullptr);
-             EXPECT_NE(d.app_ids.get("Late"), nullptr);
+             EXPECT_EQ(d.text_styles.handle(), Handle(0x33));
+             EXPECT_NE(d.text_styles.get("Kept"), nullptr);
          }},
         {"unknown table", concat({table("MYTABLE", {{0, "LAYER"}, {2, "Lost"}}), table("APPID", {{0, "APPID"}, {2, "X"}})}),
          [](const CadDocument& d) { EXPECT_EQ(d.layers.get("Lost"), nullptr); EXPECT_NE(d.app_ids.get("X"), nullptr); }},

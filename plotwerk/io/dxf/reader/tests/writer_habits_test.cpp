@@ -18,6 +18,7 @@ namespace {
 using namespace plotwerk;
 using namespace plotwerk::io::dxf::reader;
 using namespace plotwerk::io::dxf::reader::testing;
+using fixtures::table;
 
 // The notes a user is told of, in order.
 std::vector<std::string> mended(const CadDocument& doc) {
@@ -334,6 +335,8 @@ TEST(WriterHabits, UndeclaredLineTypesAreMade) {
     for (const Line* l : entities_of<Line>(doc)) types.push_back(l->common.linetype.str());
     EXPECT_EQ(types, (std::vector<std::string>{"DASHED", "dashed", "HIDDEN2", "ByLayer", ""}));
     EXPECT_EQ(mended(doc), (std::vector<std::string>{
+                               "Made a layer that the file uses but does not define, with default properties: "
+                               "\"Walls\"",
                                "Made 3 line types that the file uses but does not define, without a pattern: "
                                "\"CENTER\", \"DASHED\", \"HIDDEN2\""}));
 }
@@ -397,6 +400,270 @@ TEST(WriterHabits, AttributesWithoutTheirFlag) {
     EXPECT_EQ(kinds_in(stray->document, "*Model_Space"), (std::vector<std::string>{"LINE", "LINE"}));
     EXPECT_TRUE(entities_of<AttributeEntity>(stray->document).empty());
     EXPECT_EQ(mended(stray->document), std::vector<std::string>{"Left out 2 attributes that follow no insert"});
+}
+
+// The pairs with the text of every structural word (code-0 words, section
+// and table names) changed.
+Pairs with_words(const Pairs& pairs, const std::function<std::string(std::string)>& change) {
+    Pairs out = pairs;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool name = i > 0 && out[i].first == 2 && pairs[i - 1].first == 0 &&
+                          (pairs[i - 1].second == "SECTION" || pairs[i - 1].second == "TABLE");
+        if (out[i].first == 0 || name) out[i].second = change(out[i].second);
+    }
+    return out;
+}
+
+// Structural words, section and table names and record types are read
+// whatever their letter case; a section, a table or a record type that
+// matches nothing is skipped, said once for each.
+TEST(WriterHabits, StructureInAnyLetterCase) {
+    const Drawing d;
+    const Pairs plain = d.in_order({&d.tables, &d.blocks, &d.entities});
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const auto capital = [&](std::string s) {  // "Entities", "Endsec", "Block_record"
+        s = lower(std::move(s));
+        if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+        return s;
+    };
+    for (const char* form : kForms) {
+        for (const auto& [what, change] :
+             std::vector<std::pair<const char*, std::function<std::string(std::string)>>>{{"lower", lower},
+                                                                                          {"capital", capital}}) {
+            SCOPED_TRACE(std::string(what) + ", " + form);
+            auto o = read_dxf(file_of(with_words(plain, change), form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            expect_whole(o->document);
+            EXPECT_TRUE(mended(o->document).empty());
+            EXPECT_EQ(o->stats.reader_flags[kEofMarkerSeen], 1);
+        }
+    }
+    const Pairs unknown = concat(
+        {section("PICTURES", {{0, "IMAGE"}, {5, "90"}}),
+         section("TABLES", concat({table("MYTABLE", {{0, "MYRECORD"}, {2, "Lost"}}),
+                                   table("LAYER", {{0, "LAYERX"}, {2, "Lost"}, {0, "LAYER"}, {2, "Kept"}})})),
+         section("BLOCKS", concat({{{0, "SOLID"}, {8, "0"}}, block("B", "70", circle("71"))})),
+         d.entities, {{0, "EOF"}}});
+    auto o = read_dxf(fixtures::text_dxf(unknown));
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    EXPECT_NE(o->document.layers.get("Kept"), nullptr);
+    EXPECT_EQ(o->document.layers.get("Lost"), nullptr);
+    EXPECT_EQ(kinds_in(o->document, "B"), (std::vector<std::string>{"CIRCLE"}));
+    EXPECT_EQ(mended(o->document),
+              (std::vector<std::string>{
+                  "Made a layer that the file uses but does not define, with default properties: \"Walls\"",
+                  "Skipped a record outside any block in BLOCKS: \"SOLID\"",
+                  "Skipped a section that the read does not know: \"PICTURES\"",
+                  "Skipped a table that the read does not know: \"MYTABLE\"",
+                  "Skipped a record of a type that the LAYER table does not hold: \"LAYERX\""}));
+}
+
+// A comment (999) is no part of the drawing wherever it stands: after a
+// variable's name, between a point's coordinates, after SECTION, TABLE or
+// BLOCK, inside records and between them.
+TEST(WriterHabits, CommentsAnywhere) {
+    const Drawing d;
+    const Pairs header = section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$LTSCALE"}, {40, "7.5625"},
+                                            {9, "$INSBASE"}, {10, "1"}, {20, "2"}, {30, "3"}});
+    const Pairs plain = concat({header, d.in_order({&d.tables, &d.blocks, &d.entities})});
+    Pairs commented{{999, "written by a program of its own"}};
+    for (const auto& pair : plain) {
+        commented.push_back(pair);
+        commented.push_back({999, "a comment"});
+    }
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(commented, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        expect_whole(o->document);
+        EXPECT_EQ(o->document.version, DxfVersion::AC1015);
+        EXPECT_EQ(o->document.header.ltscale, 7.5625);
+        EXPECT_EQ(o->document.header.insbase, (Vector3{1, 2, 3}));
+        EXPECT_TRUE(mended(o->document).empty());
+    }
+}
+
+// Names that no table defines are made, each kind said once: the layer of
+// a line, the text style of a text (one in two letter cases is one style),
+// the dimension styles of dimensions (the current one with the header's
+// dimension values), a dimension's block, and the application of extended
+// data, which is then kept.
+TEST(WriterHabits, UndeclaredNamesAreMade) {
+    auto dimension = [](std::string handle, std::string style) {
+        return Pairs{{0, "DIMENSION"}, {5, std::move(handle)}, {8, "0"}, {2, "*D7"}, {3, std::move(style)},
+                     {10, "0"},        {20, "0"},              {30, "0"}, {70, "1"}};
+    };
+    const Pairs pairs = concat(
+        {section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DIMSTYLE"}, {2, "ARCH"}, {9, "$DIMASZ"},
+                            {40, "2.5"}}),
+         section("ENTITIES",
+                 concat({line("2A", "Walls"),
+                         {{1001, "MYAPP"}, {1000, "tag"}, {1070, "3"}},
+                         {{0, "TEXT"}, {5, "2B"}, {8, "0"}, {7, "ROMANS"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "A"}},
+                         {{0, "MTEXT"}, {5, "2C"}, {8, "0"}, {7, "romans"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "B"}},
+                         dimension("2D", "ARCH"), dimension("2E", "OTHER")})),
+         {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        ASSERT_NE(doc.layers.get("Walls"), nullptr);
+        const TextStyle* style = doc.text_styles.get("ROMANS");
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->font_file, "txt");
+        const DimStyle* arch = doc.dim_styles.get("ARCH");
+        const DimStyle* other = doc.dim_styles.get("OTHER");
+        ASSERT_TRUE(arch && other);
+        EXPECT_EQ(arch->dimasz, 2.5);
+        EXPECT_EQ(other->dimasz, DimStyle::make("OTHER").dimasz);
+        const BlockRecord* block = doc.block_records.get("*D7");
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(block->anonymous);
+        EXPECT_TRUE(block->entity_handles.empty());
+        ASSERT_NE(doc.app_ids.get("MYAPP"), nullptr);
+        const auto lines = entities_of<Line>(doc);
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_NE(lines[0]->common.extended_data().get_record("MYAPP"), nullptr);
+        for (const auto* d : entities_of<Dimension>(doc)) EXPECT_EQ(d->base().block_name, "*D7");
+        EXPECT_EQ(mended(doc),
+                  (std::vector<std::string>{
+                      "Made a layer that the file uses but does not define, with default properties: \"Walls\"",
+                      "Made an empty block for dimensions of blocks that the file does not define: \"*D7\"",
+                      "Made a text style that the file uses but does not define, with default properties: "
+                      "\"ROMANS\"",
+                      "Made 2 dimension styles that the file uses but does not define, the current one with the "
+                      "header's dimension values: \"ARCH\", \"OTHER\"",
+                      "Made an application that extended data names but no APPID record declares: \"MYAPP\""}));
+    }
+}
+
+// A block whose ENDBLK is missing ends where the next BLOCK begins, and a
+// table whose ENDTAB is missing where the next TABLE begins or its section
+// ends: everything of both is kept, each said.
+TEST(WriterHabits, BlockOrTableWithoutItsEnd) {
+    Pairs first = block("A", "60", circle("61"));
+    first.erase(first.end() - 3, first.end());  // its ENDBLK, 5 and 8
+    const Pairs tables = section(
+        "TABLES", concat({{{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "Walls"}, {70, "0"}},
+                          {{0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "DASHED"}, {70, "0"}}}));
+    const Pairs pairs = concat({tables, section("BLOCKS", concat({first, block("B", "70", line("71"))})),
+                                section("ENTITIES", line("80", "Walls", "DASHED")), {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        EXPECT_EQ(kinds_in(doc, "A"), (std::vector<std::string>{"CIRCLE"}));
+        EXPECT_EQ(kinds_in(doc, "B"), (std::vector<std::string>{"LINE"}));
+        EXPECT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_NE(doc.line_types.get("DASHED"), nullptr);
+        EXPECT_EQ(mended(doc), (std::vector<std::string>{
+                                   "Table \"LAYER\" has no ENDTAB; it was closed where the next table begins",
+                                   "Table \"LTYPE\" has no ENDTAB; it was closed where its section ends",
+                                   "Block \"A\" has no ENDBLK; it was closed where the next block begins"}));
+    }
+}
+
+// A table record that the file defines twice keeps its first definition,
+// also across two tables of the name; the later one is left out and said,
+// one line for each kind. The new drawing's own records give way to the
+// file's first.
+TEST(WriterHabits, TableRecordDefinedAgainKeepsTheFirst) {
+    const Pairs pairs = concat(
+        {section("TABLES",
+                 concat({table("LAYER", {{0, "LAYER"}, {5, "40"}, {2, "0"}, {62, "3"},
+                                         {0, "LAYER"}, {5, "41"}, {2, "Walls"}, {62, "1"},
+                                         {0, "LAYER"}, {5, "42"}, {2, "WALLS"}, {62, "2"}}),
+                         table("LAYER", {{0, "LAYER"}, {5, "43"}, {2, "walls"}, {62, "4"}}),
+                         table("STYLE", {{0, "STYLE"}, {5, "44"}, {2, "Notes"}, {40, "0"}, {3, "txt"},
+                                         {0, "STYLE"}, {5, "45"}, {2, "NOTES"}, {40, "0"}, {3, "romans"}})})),
+         section("ENTITIES", line("80", "Walls")), {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        ASSERT_NE(doc.layers.get("0"), nullptr);
+        EXPECT_EQ(doc.layers.get("0")->color, Color::index(3));
+        ASSERT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_EQ(doc.layers.get("Walls")->name, "Walls");
+        EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(1));
+        EXPECT_EQ(doc.text_styles.get("Notes")->font_file, "txt");
+        EXPECT_EQ(mended(doc), (std::vector<std::string>{
+                                   "Left out 2 later definitions of layers; the first of each is kept: \"WALLS\", "
+                                   "\"walls\"",
+                                   "Left out a second definition of a text style; the first is kept: \"NOTES\""}));
+    }
+}
+
+// Texts are decoded by the file's code page wherever its HEADER stands:
+// before AC1021 every text, from AC1021 those that are not UTF-8.
+TEST(WriterHabits, CodePageWhereverTheHeaderStands) {
+    const std::string hello = "\xCF\xF0\xE8\xE2\xE5\xF2";  // in windows-1251
+    auto text = [](std::string handle, std::string value) {
+        return Pairs{{0, "TEXT"}, {5, std::move(handle)}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
+                     {1, std::move(value)}};
+    };
+    auto header = [](std::string version) {
+        return section("HEADER", {{9, "$ACADVER"}, {1, std::move(version)}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}});
+    };
+    const Pairs entities = section("ENTITIES", concat({text("2A", hello), text("2B", "\xD0\x9F\xD1\x80")}));
+    struct Case {
+        const char* what;
+        Pairs pairs;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"header first", concat({header("AC1015"), entities, {{0, "EOF"}}}), {"Привет", "Рџ\u0421\u0402"}},
+        {"header last", concat({entities, header("AC1015"), {{0, "EOF"}}}), {"Привет", "Рџ\u0421\u0402"}},
+        {"AC1032, header last", concat({entities, header("AC1032"), {{0, "EOF"}}}), {"Привет", "Пр"}},
+        {"AC1032, header first", concat({header("AC1032"), entities, {{0, "EOF"}}}), {"Привет", "Пр"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* form : kForms) {
+            SCOPED_TRACE(std::string(c.what) + ", " + form);
+            auto o = read_dxf(file_of(c.pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            std::vector<std::string> values;
+            for (const Text* t : entities_of<Text>(o->document)) values.push_back(t->value);
+            EXPECT_EQ(values, c.values);
+        }
+    }
+}
+
+// White space around a number, tabs included, is no part of it: the number
+// reads, and no value is noted as not of its group's type.
+TEST(WriterHabits, TabsAroundNumbers) {
+    const Pairs pairs = section(
+        "ENTITIES", {{0, "LINE"}, {5, "2A"}, {8, "0"}, {10, "\t1.5"}, {20, " 2\t"}, {30, "\t 0"}, {11, "4"},
+                     {21, "5"}, {31, "0"}, {62, "\t3"}});
+    auto o = read_pairs(pairs);
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    const auto lines = entities_of<Line>(o->document);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->start, (Vector3{1.5, 2, 0}));
+    EXPECT_EQ(lines[0]->common.color, Color::index(3));
+    EXPECT_TRUE(o->stats.diagnostics.empty());
+    EXPECT_EQ(o->document.notifications.error_count(), 0u);
+}
+
+// A UTF-16 file is refused with a line that names UTF-16, with or without
+// its byte-order mark.
+TEST(WriterHabits, Utf16FileIsNamed) {
+    const std::string text = fixtures::text_dxf(section("ENTITIES", {}));
+    std::string le;
+    for (char c : text) le += std::string{c, '\0'};
+    for (const std::string& file : {"\xFF\xFE" + le, le}) {
+        auto o = read_dxf(file);
+        ASSERT_FALSE(o.has_value());
+        EXPECT_EQ(o.error().to_string(),
+                  "Parse error: Invalid UTF-8 in code at line 1: the file is UTF-16 text, which a DXF file is not "
+                  "(save it as UTF-8 or ASCII DXF)");
+    }
 }
 
 }  // namespace

@@ -248,6 +248,33 @@ TEST(DxfWriter, Refusals) {
     EXPECT_EQ(f.error().kind(), DxfError::Kind::UnsupportedVersion);
 }
 
+// An object the file leaves out (kept only as its DWG record) takes its
+// extension dictionary and what that holds with it, and nothing names
+// them: no owner link of theirs is cleared into a free dictionary, no
+// other owner takes them in.
+TEST(DxfWriter, ObjectsOwnedByALeftOutObjectGoWithIt) {
+    CadDocument doc = empty_drawing();
+    UnsupportedObject kept_as_record;
+    kept_as_record.handle = Handle(0x900);
+    kept_as_record.type_name = "THIRDPARTY";
+    kept_as_record.owner_handle = doc.header.named_objects_dictionary;
+    Dictionary extension = Dictionary::make(Handle(0x901), kept_as_record.handle);
+    extension.add_entry("DATA", Handle(0x902));
+    XRecord data;
+    data.handle = Handle(0x902);
+    data.owner_handle = extension.handle;
+    for (const ObjectType& o : {ObjectType(kept_as_record), ObjectType(extension), ObjectType(data)})
+        doc.objects.insert_or_assign(o.handle(), o);
+    doc.extension_dictionaries.insert_or_assign(kept_as_record.handle, extension.handle);
+    auto bytes = DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1018), false}.write_to_vec();
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    const auto pairs = read_pairs(*bytes);
+    EXPECT_EQ(check_dxf(pairs), std::vector<std::string>{});
+    // (The file may give their handles to records of its own.)
+    for (const Pair& gone : {Pair{0, "THIRDPARTY"}, Pair{3, "DATA"}, Pair{0, "XRECORD"}})
+        EXPECT_EQ(std::count(pairs.begin(), pairs.end(), gone), 0) << gone.second;
+}
+
 TEST(DxfWriter, WriteToFileIsSafe) {
     auto dir = std::filesystem::temp_directory_path() / fmt::format("dxf_writer_test_{}", ::getpid());
     std::filesystem::create_directories(dir);

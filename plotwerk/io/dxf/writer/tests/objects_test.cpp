@@ -129,7 +129,7 @@ TEST(ObjectsSection, SkippedUnknownAndValueObjects) {
     UnsupportedObject empty = none;
     empty.handle = Handle(0x61);
     empty.type_name = "EMPTYGROUPS";
-    empty.owner_handle = Handle(0x60);
+    empty.owner_handle = Handle(0x5F);
     empty.pairs = PreservedPairs{};
     UnsupportedObject kept = empty;
     kept.handle = Handle(0x62);
@@ -145,11 +145,18 @@ TEST(ObjectsSection, SkippedUnknownAndValueObjects) {
     network.name = "ACDBASSOCNETWORK";
     AssociativeObject manager = network;
     manager.handle = Handle(0x65);
-    manager.owner_handle = Handle(0x60);
+    manager.owner_handle = Handle(0x5F);
     manager.name = "ACDBPERSSUBENTMANAGER";
     manager.groups = {{100, "AcDbPersSubentManager"}, {90, "1"}};
+    // The extension dictionary of a skipped object, and what it holds, go
+    // with it.
+    Dictionary extension = dictionary(0x66, 0, 0x60);
+    extension.add_entry("DATA", Handle(0x67));
+    XRecord data;
+    data.handle = Handle(0x67);
+    data.owner_handle = extension.handle;
     for (const ObjectType& o : {ObjectType(none), ObjectType(empty), ObjectType(kept), ObjectType(purge),
-                                ObjectType(network), ObjectType(manager)})
+                                ObjectType(network), ObjectType(manager), ObjectType(extension), ObjectType(data)})
         doc.objects.insert_or_assign(o.handle(), o);
     ExtendedDataRecord x("ACAD");
     x.values.push_back(XDataValue::string("xd"));
@@ -159,10 +166,10 @@ TEST(ObjectsSection, SkippedUnknownAndValueObjects) {
                             {2, "OBJECTS"},
                             {0, "EMPTYGROUPS"},
                             {5, "61"},
-                            {330, "60"},
+                            {330, "5F"},
                             {0, "KEPT"},
                             {5, "62"},
-                            {330, "60"},
+                            {330, "5F"},
                             {100, "AcDbKept"},
                             {90, "7"},
                             {0, "ACDBASSOCNETWORK"},
@@ -170,7 +177,7 @@ TEST(ObjectsSection, SkippedUnknownAndValueObjects) {
                             {330, "0"},
                             {0, "ACDBPERSSUBENTMANAGER"},
                             {5, "65"},
-                            {330, "60"},
+                            {330, "5F"},
                             {100, "AcDbPersSubentManager"},
                             {90, "1"},
                             {0, "ENDSEC"}}));

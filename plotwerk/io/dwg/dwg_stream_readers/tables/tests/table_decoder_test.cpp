@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
@@ -28,35 +29,43 @@ struct Body : testing::StreamBody {
     }
 };
 
+// The packed flags after a record's name, read as an application record:
+// the first flag bit, resolved, dependent.
 TEST(TableDecoders, XrefFlags) {
+    using Flags = std::tuple<bool, bool, bool>;
     struct Case {
         DxfVersion version;
         std::function<void(DwgBitWriter&)> write;
-        std::uint32_t expected;
+        Flags expected;
     };
     const Case cases[] = {
-        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(256); }, 0x10100},
-        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(1); }, 0},
+        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(256); }, {false, true, true}},
+        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(1); }, {false, false, false}},
         {DxfVersion::AC1018,
          [](DwgBitWriter& w) {
              w.write_bit(true);
              w.write_bit_short(0);
              w.write_bit(true);
          },
-         0x10001},
+         {true, false, true}},
         {DxfVersion::AC1015,
          [](DwgBitWriter& w) {
              w.write_bit(false);
              w.write_bit_short(256);
              w.write_bit(false);
          },
-         0x100},
+         {false, true, false}},
     };
     for (const Case& c : cases) {
         Body b(c.version);
+        b.w.write_variable_text("APP");
         c.write(b.w);
+        b.w.write_byte(0);
+        b.w.write_handle(5, 0);
         auto r = b.reader();
-        EXPECT_EQ(read_xref_table_flags(r, b.family), c.expected);
+        const AppIdData d = read_appid(r, b.family);
+        EXPECT_TRUE(r.check_error());
+        EXPECT_EQ(Flags(d.record_flag, d.xref_resolved, d.xref_dependent), c.expected);
     }
 }
 

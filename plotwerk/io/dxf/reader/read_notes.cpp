@@ -1,0 +1,179 @@
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
+
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+// The parts that a note of skipped records tells of, beside DefinedKind.
+constexpr std::uint8_t kSkippedSection = 0x80;
+constexpr std::uint8_t kSkippedTable = 0x81;
+constexpr std::uint8_t kSkippedRecord = 0x82;
+constexpr std::uint8_t kSkippedOutsideBlocks = 0x83;
+
+struct KindWords {
+    std::string_view one;   // "a layer"
+    std::string_view some;  // "layers"
+};
+
+KindWords words_of(DefinedKind kind) {
+    switch (kind) {
+    case DefinedKind::Block: return {"a block", "blocks"};
+    case DefinedKind::Layer: return {"a layer", "layers"};
+    case DefinedKind::LineType: return {"a line type", "line types"};
+    case DefinedKind::TextStyle: return {"a text style", "text styles"};
+    case DefinedKind::DimensionStyle: return {"a dimension style", "dimension styles"};
+    case DefinedKind::Application: return {"an application", "applications"};
+    case DefinedKind::Ucs: return {"a UCS", "UCSs"};
+    case DefinedKind::View: return {"a view", "views"};
+    }
+    return {"a record", "records"};
+}
+
+// The names, each once, in the order first given.
+std::vector<std::string> each_once(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    absl::flat_hash_set<std::string_view> seen;
+    for (const std::string& name : names)
+        if (seen.insert(name).second) out.push_back(name);
+    return out;
+}
+
+}  // namespace
+
+std::string quoted_names(std::span<const std::string> names) {
+    constexpr std::size_t kShown = 16;
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+        if (i > 0) out += ", ";
+        out += support::text::quoted(names[i]);
+    }
+    if (names.size() > kShown) out += fmt::format(" and {} more", names.size() - kShown);
+    return out;
+}
+
+void ReadNotes::add(std::uint8_t what, std::string place, std::string name) {
+    for (Names& n : notes_) {
+        if (n.what == what && n.place == place) {
+            n.names.push_back(std::move(name));
+            return;
+        }
+    }
+    notes_.push_back({what, std::move(place), {std::move(name)}});
+}
+
+void ReadNotes::left_out_definition(DefinedKind kind, std::string name) {
+    add(static_cast<std::uint8_t>(kind), {}, std::move(name));
+}
+void ReadNotes::skipped_section(std::string name) { add(kSkippedSection, {}, std::move(name)); }
+void ReadNotes::skipped_table(std::string name) { add(kSkippedTable, {}, std::move(name)); }
+void ReadNotes::skipped_record(std::string table, std::string type) {
+    add(kSkippedRecord, std::move(table), std::move(type));
+}
+void ReadNotes::skipped_outside_blocks(std::string type) { add(kSkippedOutsideBlocks, {}, std::move(type)); }
+
+void ReadNotes::absorb(ReadNotes&& other) {
+    for (Names& n : other.notes_)
+        for (std::string& name : n.names) add(n.what, n.place, std::move(name));
+    other.notes_.clear();
+}
+
+void ReadNotes::tell(CadDocument& doc) const {
+    for (const Names& n : notes_) {
+        const std::size_t count = n.names.size();
+        // A name defined three times, or skipped twice, is named once.
+        const std::string listed = quoted_names(each_once(n.names));
+        std::string text;
+        switch (n.what) {
+        case kSkippedSection:
+            text = count == 1 ? fmt::format("Skipped a section that the read does not know: {}", listed)
+                              : fmt::format("Skipped {} sections that the read does not know: {}", count, listed);
+            break;
+        case kSkippedTable:
+            text = count == 1 ? fmt::format("Skipped a table that the read does not know: {}", listed)
+                              : fmt::format("Skipped {} tables that the read does not know: {}", count, listed);
+            break;
+        case kSkippedRecord:
+            text = count == 1 ? fmt::format("Skipped a record of a type that the {} table does not hold: {}", n.place,
+                                            listed)
+                              : fmt::format("Skipped {} records of types that the {} table does not hold: {}", count,
+                                            n.place, listed);
+            break;
+        case kSkippedOutsideBlocks:
+            text = count == 1 ? fmt::format("Skipped a record outside any block in BLOCKS: {}", listed)
+                              : fmt::format("Skipped {} records outside any block in BLOCKS: {}", count, listed);
+            break;
+        default: {
+            const KindWords w = words_of(static_cast<DefinedKind>(n.what));
+            text = count == 1
+                       ? fmt::format("Left out a second definition of {}; the first is kept: {}", w.one, listed)
+                       : fmt::format("Left out {} later definitions of {}; the first of each is kept: {}", count,
+                                     w.some, listed);
+        }
+        }
+        doc.notifications.notify_mended(std::move(text));
+    }
+}
+
+void say_block_closed(CadDocument& doc, std::string_view name, bool by_next_block) {
+    doc.notifications.notify_mended(fmt::format("Block {} has no ENDBLK; it was closed where {}",
+                                                support::text::quoted(name),
+                                                by_next_block ? "the next block begins" : "its section ends"));
+}
+
+void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_table) {
+    doc.notifications.notify_mended(fmt::format("Table {} has no ENDTAB; it was closed where {}",
+                                                support::text::quoted(name),
+                                                by_next_table ? "the next table begins" : "its section ends"));
+}
+
+void say_no_eof_marker(CadDocument& doc) {
+    doc.notifications.notify_mended("The drawing has no EOF marker; it was read to the end of its last section");
+}
+
+void say_stray_attributes_left_out(CadDocument& doc, std::uint64_t n) {
+    if (n == 0) return;
+    doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
+                                           : fmt::format("Left out {} attributes that follow no insert", n));
+}
+
+void say_owner_mended(CadDocument& doc, Handle named, std::uint64_t count, std::string_view where,
+                      std::string_view record) {
+    doc.notifications.notify_mended(fmt::format("Owner {:X} of {} {} in {} mended to {}", named.value, count,
+                                                count == 1 ? "entity" : "entities", where, record));
+}
+
+void say_made(CadDocument& doc, DefinedKind kind, std::span<const std::string> names, std::string_view named_by,
+              bool current) {
+    if (names.empty()) return;
+    const KindWords w = words_of(kind);
+    const bool one = names.size() == 1;
+    const std::string listed = quoted_names(names);
+    std::string text;
+    switch (kind) {
+    case DefinedKind::Block:
+        text = fmt::format("Made {} for {} of blocks that the file does not define: {}",
+                           one ? std::string("an empty block") : fmt::format("{} empty blocks", names.size()),
+                           named_by, listed);
+        break;
+    case DefinedKind::Application:
+        text = fmt::format("Made {} that extended data names but no APPID record declares: {}",
+                           one ? std::string(w.one) : fmt::format("{} {}", names.size(), w.some), listed);
+        break;
+    default: {
+        std::string_view how = ", with default properties";
+        if (kind == DefinedKind::LineType) how = ", without a pattern";
+        if (kind == DefinedKind::DimensionStyle) how = current ? ", the current one with the header's dimension values"
+                                                              : ", with default values";
+        text = fmt::format("Made {} that the file uses but does not define{}: {}",
+                           one ? std::string(w.one) : fmt::format("{} {}", names.size(), w.some), how, listed);
+    }
+    }
+    doc.notifications.notify_mended(std::move(text));
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,82 @@
+#pragma once
+// What a DXF read tells its user it mended, made or left out: every such
+// line of the read is worded here, one line each. The notes that gather
+// names over the whole file are kept in ReadNotes and told once the file is
+// read, one line per kind; the others are told where they arise.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// Names for a note: each quoted, joined by ", ", the first 16 and then a
+// count of the others.
+std::string quoted_names(std::span<const std::string> names);
+
+// The kinds of record that a file defines by name: those it may define
+// twice (the first is kept) or name without defining (the read makes
+// them).
+enum class DefinedKind : std::uint8_t {
+    Block,
+    Layer,
+    LineType,
+    TextStyle,
+    DimensionStyle,
+    Application,
+    Ucs,
+    View,
+};
+
+class ReadNotes {
+public:
+    // A later definition of a name that the file defined before: the first
+    // is kept, this one left out.
+    void left_out_definition(DefinedKind kind, std::string name);
+    // A section or table of a name, or a record of a type in a table, that
+    // no reader knows, and a record of BLOCKS outside any block: skipped.
+    void skipped_section(std::string name);
+    void skipped_table(std::string name);
+    void skipped_record(std::string table, std::string type);
+    void skipped_outside_blocks(std::string type);
+    // Takes over the notes of other, after its own.
+    void absorb(ReadNotes&& other);
+    // One line per kind (and place), in the order first noted.
+    void tell(CadDocument& doc) const;
+
+private:
+    struct Names {
+        std::uint8_t what = 0;  // DefinedKind, or a skipped part (kSkipped...)
+        std::string place;      // the table of a skipped record
+        std::vector<std::string> names;
+    };
+    void add(std::uint8_t what, std::string place, std::string name);
+    std::vector<Names> notes_;
+};
+
+// A block whose ENDBLK is missing, closed where its section ends, or where
+// the next block begins.
+void say_block_closed(CadDocument& doc, std::string_view name, bool by_next_block);
+// A table whose ENDTAB is missing, closed where its section ends, or where
+// the next table begins.
+void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_table);
+// A file whose sections are all whole but which has no EOF marker.
+void say_no_eof_marker(CadDocument& doc);
+// Attributes in ENTITIES that follow no insert, left out.
+void say_stray_attributes_left_out(CadDocument& doc, std::uint64_t n);
+// Entities whose owner names another record than the one their section
+// puts them in.
+void say_owner_mended(CadDocument& doc, Handle named, std::uint64_t count, std::string_view where,
+                      std::string_view record);
+// Records that the file names but does not define, made. A block is made
+// empty for the records that name it ("inserts", "dimensions", "inserts
+// and dimensions"); a dimension style takes the header's dimension values
+// when it is the current one (`current` names it among the names).
+void say_made(CadDocument& doc, DefinedKind kind, std::span<const std::string> names, std::string_view named_by = {},
+              bool current = false);
+
+}  // namespace plotwerk::io::dxf::reader
