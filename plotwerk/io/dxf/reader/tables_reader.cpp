@@ -59,9 +59,8 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
     Layer layer = Layer::make("0");
     RecordLinks links;
     auto read = read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (take_name_and_handle(layer, p)) return {};
         switch (p.code) {
-        case 2: layer.name = std::move(p.value); break;
-        case 5: set_if(layer.handle, record_handle(p)); break;
         case 6: layer.line_type = std::move(p.value); break;
         case 62:
             if (auto v = p.as_i16()) apply_layer_color_number(layer, *v);
@@ -112,9 +111,8 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     bool units_set = false;
     std::optional<bool> scaling;
     auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (take_name_and_handle(record, p)) return {};
         switch (p.code) {
-        case 2: record.name = std::move(p.value); break;
-        case 5: set_if(record.handle, record_handle(p)); break;
         case 340: set_if(record.layout_handle, record_handle(p)); break;
         case 70:
             if (auto v = p.as_i16()) {

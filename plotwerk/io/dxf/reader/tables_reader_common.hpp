@@ -66,6 +66,25 @@ void set_xref_flags(R& r, std::uint8_t f) {
     r.referenced = (f & 64) != 0;
 }
 
+// A record's name (2) and handle (5); false for any other code.
+template <typename R>
+bool take_name_and_handle(R& r, DxfCodePair& p) {
+    switch (p.code) {
+    case 2: r.name = std::move(p.value); return true;
+    case 5: set_if(r.handle, record_handle(p)); return true;
+    default: return false;
+    }
+}
+
+// The same, and a 70 that holds only the xref flags.
+template <typename R>
+bool take_name_handle_and_xref_flags(R& r, DxfCodePair& p) {
+    if (take_name_and_handle(r, p)) return true;
+    if (p.code != 70) return false;
+    if (auto f = flag_byte(p)) set_xref_flags(r, *f);
+    return true;
+}
+
 // The fields that viewports and views share under the same codes; false
 // for any other code.
 template <typename V>

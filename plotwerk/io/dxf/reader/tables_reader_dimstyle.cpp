@@ -118,13 +118,8 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     ThreePoints axes{10};
     RecordLinks links;
     auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
-        if (axes.take(p)) return {};
+        if (axes.take(p) || take_name_handle_and_xref_flags(u, p)) return {};
         switch (p.code) {
-        case 2: u.name = std::move(p.value); break;
-        case 5: set_if(u.handle, record_handle(p)); break;
-        case 70:
-            if (auto f = flag_byte(p)) set_xref_flags(u, *f);
-            break;
         case 71: set_if(u.ortho_type, p.as_i16()); break;
         case 79: set_if(u.value79, p.as_i16()); break;
         case 146: set_if(u.elevation, p.as_double()); break;
@@ -153,10 +148,8 @@ View view_defaults() {
 }
 
 void apply_view(View& v, DxfCodePair& p) {
-    if (apply_shared_view_field(v, p)) return;
+    if (apply_shared_view_field(v, p) || take_name_and_handle(v, p)) return;
     switch (p.code) {
-    case 2: v.name = std::move(p.value); break;
-    case 5: set_if(v.handle, record_handle(p)); break;
     case 40: set_if(v.height, p.as_double()); break;
     case 41: set_if(v.width, p.as_double()); break;
     case 42: set_if(v.lens_length, p.as_double()); break;
