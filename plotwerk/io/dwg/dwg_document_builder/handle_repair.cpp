@@ -181,11 +181,10 @@ void repair_handles_and_root_dictionary(BuildState& s) {
     doc.synchronize_handle_allocator();
     passes::make_way_for_the_file(doc, file_records(s));
 
-    // 1. The seed lies above every handle of the objects section, and of
-    // the records that made way.
-    const std::uint64_t floor =
-        std::max(s.handles.empty() ? 1 : plus_one(s.handles.back().value), doc.next_handle());
-    if (hv.handle_seed.value < floor) hv.handle_seed = Handle(floor);
+    // 1. The counter, and the seed with it, lie above every handle of the
+    // objects section (the records that made way already lie below it).
+    if (!s.handles.empty()) doc.handle_allocator().raise_to(plus_one(s.handles.back().value));
+    doc.handle_allocator().raise_seed(hv.handle_seed.value);
 
     // 2. Handles in use.
     HandleSet used;
