@@ -38,7 +38,7 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
     // Claimed before any takes a new one, so that none is given a handle
     // that a later one of them holds.
     doc.claim_handle(Handle(largest));
-    if (ascending || doc.handle_less_entities) return {};
+    if (ascending || doc.waiting_records) return {};
     return renumber_sub_records_in_use(
         doc, entity, [&](Handle h) { return h == own || doc.entity_index.contains(h); },
         [&] { return doc.allocate_handle(); });
@@ -108,7 +108,7 @@ DxfResult<Handle> CadDocument::allocate_handle() { return allocate_handles(1); }
 
 DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count, HandleAllocator::From from) {
     auto h = handle_allocator_.take(
-        next_handle, header.handle_seed.value, count,
+        header.handle_seed.value, count,
         [this](absl::FunctionRef<void(Handle)> visit) { for_each_held_handle(visit); }, from);
     if (!h)
         notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleSpaceExhausted));
@@ -116,11 +116,7 @@ DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count, HandleAlloc
 }
 
 void CadDocument::claim_handle(Handle h) {
-    if (h.is_null()) return;
-    handle_allocator_.hold(h);
-    if (h.value < next_handle) return;
-    next_handle = one_more(h.value);
-    header.handle_seed = Handle(std::max(header.handle_seed.value, next_handle));
+    handle_allocator_.claim(h, header.handle_seed.value);
 }
 
 Handle CadDocument::allocate_or_exhausted() {
@@ -149,11 +145,9 @@ void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const 
 }
 
 void CadDocument::synchronize_handle_allocator() {
-    std::uint64_t next = next_handle;
+    std::uint64_t next = handle_allocator_.next();
     for_each_held_handle([&next](Handle h) { next = std::max(next, one_more(h.value)); });
-    next_handle = next;
-    if (next > header.handle_seed.value) header.handle_seed = Handle(next);
-    handle_allocator_.synchronized();
+    handle_allocator_.synchronized(next, header.handle_seed.value);
 }
 
 namespace {
@@ -229,9 +223,9 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     // new handle waits for the whole file, so that it is none that a
     // record read later brings.
     if (!h.is_null() && entity_index.contains(h) && !is_block_marker(entity)) {
-        if (handle_less_entities) {
+        if (waiting_records) {
             entity.common_mut().handle = Handle{};
-            handle_less_entities->push_back({entities.size(), {}, HandleLessEntity::kUnlisted, h});
+            wait({WaitingRecord::Placed{entities.size()}, h, {}});
             return Handle{};
         }
         auto fresh = allocate_handle();
@@ -244,8 +238,8 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
         claim_handle(h);
         return h;
     }
-    if (handle_less_entities) {
-        handle_less_entities->push_back({entities.size(), {}, HandleLessEntity::kUnlisted});
+    if (waiting_records) {
+        wait({WaitingRecord::Placed{entities.size()}, {}, {}});
         return h;
     }
     auto allocated = allocate_handle();
@@ -282,10 +276,16 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
 }
 
 void CadDocument::list_handle_less_entity(std::string_view block_record, std::size_t slot) {
-    if (!handle_less_entities || handle_less_entities->empty()) return;
-    HandleLessEntity& last = handle_less_entities->back();
-    last.block_record = std::string(block_record);
-    last.slot = slot;
+    if (!waiting_records || waiting_records->empty()) return;
+    auto* last = std::get_if<WaitingRecord::Placed>(&waiting_records->back().place);
+    if (!last) return;
+    last->block_record = std::string(block_record);
+    last->slot = slot;
+}
+
+CadDocument::WaitingRecord& CadDocument::wait(WaitingRecord record) {
+    if (!waiting_records) waiting_records.emplace();
+    return waiting_records->emplace_back(std::move(record));
 }
 
 void CadDocument::append_entity(EntityType&& entity) {
@@ -520,9 +520,7 @@ void CadDocument::initialize_defaults() {
     const Handle text_style_handle = add_standard_records(*this, [this] { return allocate_or_exhausted(); });
     HeaderVariables& h = header;
     // Sixteen handles for the named dictionaries and default objects.
-    const std::uint64_t y = std::max(next_handle, h.handle_seed.value);
-    next_handle = y + 16;
-    h.handle_seed = Handle(y + 16);
+    const std::uint64_t y = allocate_handles(16).value_or(Handle{}).value;
     auto Y = [y](std::uint64_t k) { return Handle(y + k); };
     h.acad_group_dictionary = Y(0);
     h.acad_mlinestyle_dictionary = Y(1);

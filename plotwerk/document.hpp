@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "plotwerk/classes.hpp"
@@ -159,33 +160,12 @@ public:
     std::optional<std::vector<std::uint8_t>> r12_header_image;
     HandleHashMap<std::int16_t> r12_table_words;
     HandleHashMap<std::uint32_t> r12_block_flags;
-    std::uint64_t next_handle = 16;
     DxfVersion version = DxfVersion::AC1032;
     std::uint8_t source_version = 255;  // none
     std::uint8_t maintenance_version = 0;
     std::uint8_t flag_byte = 2;
     std::optional<std::string> source_path;  // the file the drawing was read from
     DocumentSerial serial;
-    // An entity a reader placed without a handle: where it stands in
-    // `entities` and, when a block record lists it, the record's name and
-    // its slot in that record's list (kBlockBegin: the record's block
-    // begin). `repeated` is the handle it was read with when a record read
-    // before it holds that handle (it moves, and is said, once the file is
-    // read); null when it came without one.
-    struct HandleLessEntity {
-        static constexpr std::size_t kUnlisted = SIZE_MAX;
-        static constexpr std::size_t kBlockBegin = SIZE_MAX - 1;
-        std::size_t position = 0;
-        std::string block_record;
-        std::size_t slot = kUnlisted;
-        Handle repeated;
-    };
-    // Set while a file is read: entities read without a handle, or with one
-    // an entity read before holds, are placed with none and wait here, in the order placed, for the handles the
-    // reference resolution gives once the whole file is read (above every
-    // handle the file holds, so that none takes one a record read after it
-    // brings). Unset, an entity without a handle gets one as it is placed.
-    std::optional<std::vector<HandleLessEntity>> handle_less_entities;
     // What a drawing files under a handle for a table control, table
     // record or object: its extended data (as read from DXF and from DWG),
     // extension dictionary and reactors.
@@ -195,18 +175,45 @@ public:
         std::optional<Handle> extension_dictionary;
         std::optional<std::vector<Handle>> reactors;
     };
-    // A table record read with a handle that a record of another table or
-    // name holds (a block record keeps it: blocks and entities name it): it
-    // waits in its table without a handle, and with what the file filed
-    // under it, for the handle the reference resolution gives once the whole
-    // file is read. The table by address, the record by its key.
-    struct WaitingTableRecord {
-        const void* table = nullptr;
-        std::string key;
+    // A record of the file that waits for its handle while the file is
+    // read: one read without a handle, or with one (`read`) that a record
+    // read before it holds, with what the file filed for it. Once the whole
+    // file is read each takes a handle above every handle the file holds,
+    // so that none takes one a record read after it brings; one that
+    // brought a handle moves, said. The place tells the record:
+    struct WaitingRecord {
+        static constexpr std::size_t kUnlisted = SIZE_MAX;
+        static constexpr std::size_t kBlockBegin = SIZE_MAX - 1;
+        // A table record: its table by address and the key of its name.
+        struct InTable {
+            const void* table = nullptr;
+            std::string key;
+        };
+        // An entity: where it stands in `entities` and, when a block record
+        // lists it, the record's name and its slot in that record's list
+        // (kBlockBegin: the record's block begin).
+        struct Placed {
+            std::size_t position = 0;
+            std::string block_record;
+            std::size_t slot = kUnlisted;
+        };
+        // An object: its type name, and the stand-in handle it stands under
+        // from the end of its section on, so that the repairs that follow
+        // the section find it.
+        struct Held {
+            std::string type_name;
+            Handle stand_in;
+        };
+        std::variant<InTable, Placed, Held> place;
         Handle read;
         FiledData filed;
     };
-    std::vector<WaitingTableRecord> waiting_table_records;
+    // Set while a file is read: the records that wait, in the order read.
+    // Unset, an entity without a handle gets one as it is placed.
+    std::optional<std::vector<WaitingRecord>> waiting_records;
+    // Adds a record to the waiting ones (the list is made when there is
+    // none); the entry added.
+    WaitingRecord& wait(WaitingRecord record);
 
     // ---- handles ----
     // Every new handle of the drawing comes from its one allocator
@@ -227,6 +234,12 @@ public:
     // Raises the allocator (next handle and $HANDSEED) past a handle that a
     // record brought, so that no handle given later repeats it.
     void claim_handle(Handle h);
+    // The allocator's counter: the next handle to hand out.
+    std::uint64_t next_handle() const noexcept { return handle_allocator_.next(); }
+    // The one allocator, for the passes that count from the seed or raise
+    // the seed to the counter, and for a caller that sets the drawing's
+    // handles itself (HandleAllocator::restart_at).
+    HandleAllocator& handle_allocator() noexcept { return handle_allocator_; }
     // Raises the allocator above every handle in use (tables, records,
     // block-record entity lists, entities, objects); never lowers it.
     void synchronize_handle_allocator();
@@ -254,11 +267,12 @@ public:
     DxfResult<Handle> add_entity(EntityType entity);
     // Adds an entity as read: handle kept or allocated, renumbered with a notification when in use
     // (not a block begin or end); no owner rules, block record list or recording; raw record kept.
-    // While handle_less_entities is set, an entity without a handle keeps
-    // none and the null handle is returned.
+    // While waiting_records is set, an entity without a handle, or with one
+    // an entity placed before holds, keeps none and waits, and the null
+    // handle is returned.
     DxfResult<Handle> add_loaded_entity(EntityType entity);
     // Where the entity placed last without a handle is listed (see
-    // HandleLessEntity).
+    // WaitingRecord::Placed).
     void list_handle_less_entity(std::string_view block_record, std::size_t slot);
     // Adds an entity to the block record of the named layout (exact name).
     // A viewport is also listed in the layout.
@@ -345,7 +359,9 @@ private:
     void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();
 
-    HandleAllocator handle_allocator_;
+    // Its counter starts above the handles a new drawing gives its own
+    // records from (16).
+    HandleAllocator handle_allocator_{1, HandleAllocator::kTop, 16};
 };
 
 // The one rule for the handles of the records an entity is written with

@@ -12,11 +12,11 @@ bool fits(std::uint64_t first, std::uint64_t count, std::uint64_t top) noexcept 
 
 }  // namespace
 
-HandleAllocator::HandleAllocator(std::uint64_t bottom, std::uint64_t top) noexcept
-    : bottom_(std::max<std::uint64_t>(bottom, 1)), top_(top) {}
+HandleAllocator::HandleAllocator(std::uint64_t bottom, std::uint64_t top, std::uint64_t next) noexcept
+    : bottom_(std::max<std::uint64_t>(bottom, 1)), top_(top), next_(next) {}
 
-DxfResult<Handle> HandleAllocator::take(std::uint64_t& next, std::uint64_t& seed, std::uint64_t count,
-                                        HeldHandles held, From from) {
+DxfResult<Handle> HandleAllocator::take(std::uint64_t& seed, std::uint64_t count, HeldHandles held, From from) {
+    std::uint64_t& next = next_;
     if (count == 0) return std::unexpected(DxfError::custom(kHandleSpaceExhausted));
     const auto give = [&](std::uint64_t first) {
         given(first, count);
@@ -59,11 +59,28 @@ void HandleAllocator::hold(Handle h) {
     if (gaps_ && h.value < top_) carve(h.value, h.value + 1);
 }
 
-void HandleAllocator::synchronized() noexcept {
+void HandleAllocator::claim(Handle h, std::uint64_t& seed) {
+    if (h.is_null()) return;
+    hold(h);
+    if (h.value < next_) return;
+    next_ = h.value == UINT64_MAX ? h.value : h.value + 1;
+    raise_seed(seed);
+}
+
+void HandleAllocator::synchronized(std::uint64_t above_held, std::uint64_t& seed) noexcept {
+    raise_to(above_held);
+    raise_seed(seed);
     gaps_.reset();
     too_small_above_.clear();
     given_.clear();
     counter_above_held_ = true;
+}
+
+void HandleAllocator::restart_at(std::uint64_t next) noexcept {
+    next_ = next;
+    gaps_.reset();
+    given_.clear();
+    counter_above_held_ = false;
 }
 
 void HandleAllocator::carve(std::uint64_t first, std::uint64_t end) {

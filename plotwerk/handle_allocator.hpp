@@ -16,6 +16,7 @@
 // handle from them, or holding one inside them, costs a logarithm of their
 // number, never a walk over them or a search handle by handle.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -49,24 +50,46 @@ public:
 
     // The space is the handles from `bottom` to below `top`: the whole of
     // it for a drawing; a writer whose lent records carry handles it cannot
-    // list starts it above them.
-    explicit HandleAllocator(std::uint64_t bottom = 1, std::uint64_t top = kTop) noexcept;
+    // list starts it above them. The counter starts at `next`.
+    explicit HandleAllocator(std::uint64_t bottom = 1, std::uint64_t top = kTop, std::uint64_t next = 0) noexcept;
 
-    // `count` consecutive free handles; the first of them. `next` rises
-    // past the handles given above it (and, once the seed leaves no room,
-    // above every handle held); `seed` rises with it, so that it stays
-    // above every handle given.
-    DxfResult<Handle> take(std::uint64_t& next, std::uint64_t& seed, std::uint64_t count, HeldHandles held,
-                           From from = From::Seed);
+    // The counter: the next handle above those given (and, once the seed
+    // leaves no room, above every handle held).
+    std::uint64_t next() const noexcept { return next_; }
+
+    // `count` consecutive free handles; the first of them. The counter
+    // rises past the handles given above it (and, once the seed leaves no
+    // room, above every handle held); `seed` ($HANDSEED, kept by the
+    // caller's header) rises with it, so that it stays above every handle
+    // given.
+    DxfResult<Handle> take(std::uint64_t& seed, std::uint64_t count, HeldHandles held, From from = From::Seed);
 
     // A handle a record brought of its own: while the gaps are in use it
-    // is not given.
+    // is not given (hold), and the counter and the seed rise past it.
+    void claim(Handle h, std::uint64_t& seed);
     void hold(Handle h);
-    // The counter was raised above every handle held (the drawing was
-    // filled in ways not told, a reader or a pass set handles, and holds
-    // every handle given so far): what it holds is looked at again when
-    // the gaps are next needed.
-    void synchronized() noexcept;
+    // The counter's handle, and the counter passes it (it stops at the
+    // top): for a writer whose counter starts above every handle held, so
+    // that each handle it counts is free.
+    Handle count() noexcept {
+        const Handle at(next_);
+        if (next_ != kTop) ++next_;
+        return at;
+    }
+    // The counter rises to `at` (never falls): a pass counts its new
+    // handles from there.
+    void raise_to(std::uint64_t at) noexcept { next_ = std::max(next_, at); }
+    // The seed rises to the counter, so that it lies above every handle
+    // given.
+    void raise_seed(std::uint64_t& seed) const noexcept { seed = std::max(seed, next_); }
+    // The counter, and the seed with it, rise to `above_held`, a handle
+    // above every one held (the drawing was filled in ways not told, a
+    // reader or a pass set handles, and holds every handle given so far):
+    // what it holds is looked at again when the gaps are next needed.
+    void synchronized(std::uint64_t above_held, std::uint64_t& seed) noexcept;
+    // Starts the counter at `next` anew, with no handle given: for a caller
+    // that sets a drawing's handles itself.
+    void restart_at(std::uint64_t next) noexcept;
 
 private:
     using Range = std::pair<std::uint64_t, std::uint64_t>;  // [first, end)
@@ -79,6 +102,7 @@ private:
 
     std::uint64_t bottom_;
     std::uint64_t top_;
+    std::uint64_t next_;
     // Before the gaps are looked for: the handles given since the drawing
     // was last looked at, as runs (a caller may take several before it
     // stores them).

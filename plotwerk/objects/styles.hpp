@@ -249,6 +249,13 @@ public:
     // than the entries.
     void release_index() noexcept { index_ = {}; }
     const std::vector<SortEntitiesEntry>& entries() const noexcept { return entries_; }
+    // Calls f with the entity of every entry for change; the index is let go
+    // (the next add_entry rebuilds it).
+    template <typename F>
+    void for_each_entity(F&& f) {
+        index_ = {};
+        for (SortEntitiesEntry& e : entries_) f(e.entity);
+    }
     friend bool operator==(const SortEntitiesTable& a, const SortEntitiesTable& b) {
         return a.entries_ == b.entries_ && a.preserved_pairs == b.preserved_pairs && a.handle == b.handle &&
                a.owner_handle == b.owner_handle && a.block_handle == b.block_handle && a.marker == b.marker;

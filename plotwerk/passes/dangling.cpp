@@ -143,7 +143,7 @@ std::vector<DanglingReference> find_dangling_references(const CadDocument& doc) 
     const HandleSet named = named_handles(doc);
     std::vector<DanglingReference> out;
     visit_document_handles(looked_at(doc), [&](Handle& h, RefTarget t) {
-        if (!h.is_null() && !named.contains(h)) out.push_back({h, t});
+        if (!h.is_null() && !named.contains(h)) out.push_back({h, broad_target(t)});
     });
     return out;
 }

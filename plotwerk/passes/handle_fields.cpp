@@ -49,9 +49,13 @@ struct In {  // a nested part (or an optional one); walked with the sub-table
     M member;
     Sub sub;
 };
+// What a handle kept in a group-code pair names, by its code.
+using PairTarget = RefTarget (*)(std::int32_t code);
+constexpr RefTarget any_pair(std::int32_t) { return RefTarget::Any; }
 template <typename M>
 struct Pairs {  // group-code pairs kept as read
     M member;
+    PairTarget target = any_pair;
 };
 template <typename Fn>
 struct Custom {
@@ -71,8 +75,8 @@ constexpr auto in(M m, S... s) {
     return In<M, std::tuple<S...>>{m, std::tuple<S...>{s...}};
 }
 template <typename M>
-constexpr auto pairs(M m) {
-    return Pairs<M>{m};
+constexpr auto pairs(M m, PairTarget target = any_pair) {
+    return Pairs<M>{m, target};
 }
 template <typename Fn>
 constexpr auto custom(Fn fn) {
@@ -103,24 +107,24 @@ inline void walk_value(objects::semantic_property::SemanticHandle& h, RefTarget 
 }
 
 // A handle in text: visited as a handle, written back when it changed.
-void walk_text(std::string& text, HandleVisitor v) {
+void walk_text(std::string& text, RefTarget t, HandleVisitor v) {
     const Handle parsed = parse_dxf_handle(text);
     if (parsed.is_null()) return;
     Handle h = parsed;
-    v(h, T::Any);
+    v(h, t);
     if (h != parsed) text = fmt::format("{:X}", h.value);
 }
-void walk_pairs(std::vector<std::pair<std::int32_t, std::string>>& ps, HandleVisitor v) {
+void walk_pairs(std::vector<std::pair<std::int32_t, std::string>>& ps, PairTarget t, HandleVisitor v) {
     for (auto& [code, text] : ps)
-        if (is_handle_text_code(code)) walk_text(text, v);
+        if (is_handle_text_code(code)) walk_text(text, t(code), v);
 }
-void walk_pairs(std::vector<CodeTextPair>& ps, HandleVisitor v) {
+void walk_pairs(std::vector<CodeTextPair>& ps, PairTarget t, HandleVisitor v) {
     for (auto& p : ps)
-        if (is_handle_text_code(p.code)) walk_text(p.value, v);
+        if (is_handle_text_code(p.code)) walk_text(p.value, t(p.code), v);
 }
 template <typename P>
-void walk_pairs(std::optional<P>& ps, HandleVisitor v) {
-    if (ps) walk_pairs(*ps, v);
+void walk_pairs(std::optional<P>& ps, PairTarget t, HandleVisitor v) {
+    if (ps) walk_pairs(*ps, t, v);
 }
 
 template <typename R, typename Table>
@@ -145,7 +149,7 @@ void walk_one(R& r, const In<M, Sub>& d, HandleVisitor v) {
 }
 template <typename R, typename M>
 void walk_one(R& r, const Pairs<M>& d, HandleVisitor v) {
-    walk_pairs(r.*(d.member), v);
+    walk_pairs(r.*(d.member), d.target, v);
 }
 template <typename R, typename Fn>
 void walk_one(R& r, const Custom<Fn>& d, HandleVisitor v) {
@@ -164,7 +168,7 @@ void walk(R& r, const Table& table, HandleVisitor v) {
 // ---- shared parts ----
 template <typename R>
 constexpr auto common_object_fields() {
-    return std::tuple{f(&R::owner_handle, T::Any), f(&R::reactors, T::Any), f(&R::xdictionary_handle, T::Object)};
+    return std::tuple{f(&R::owner_handle, T::Any), f(&R::reactors, T::Any), f(&R::xdictionary_handle, T::Dictionary)};
 }
 constexpr auto kClassData = std::tuple{f(&ClassDataAsRead::handles, T::Any), pairs(&ClassDataAsRead::pairs)};
 constexpr auto kProxyReference = f(&ProxyObjectReference::handle, T::Any);
@@ -173,7 +177,7 @@ constexpr auto class_backed_fields() {
     return std::tuple_cat(common_object_fields<R>(), std::tuple{in(&R::data, kClassData)});
 }
 constexpr auto kEntries = std::tuple{f(&DictionaryEntry::handle, T::Any)};
-constexpr auto kPaper = std::tuple{f(&PaperFields::plot_view_handle, T::Record),
+constexpr auto kPaper = std::tuple{f(&PaperFields::plot_view_handle, T::View),
                                    f(&PaperFields::shade_plot_handle, T::Any)};
 
 // ---- records nested inside associative and dynamic-block objects ----
@@ -331,10 +335,11 @@ PLOTWERK_PART(ob::AssocConstraintNode, part(&ob::AssocConstraintNode::data))
 PLOTWERK_PART(ob::Assoc2dConstraintGroup, part(&ob::Assoc2dConstraintGroup::action),
               f(&ob::Assoc2dConstraintGroup::owned_handle, T::Any), f(&ob::Assoc2dConstraintGroup::handles, T::Any),
               part(&ob::Assoc2dConstraintGroup::nodes))
-PLOTWERK_PART(ob::AssocDimensionReference, f(&ob::AssocDimensionReference::main_objects, T::Any),
-              f(&ob::AssocDimensionReference::intersection_objects, T::Any))
+// The geometry an association measures, and the dimension it belongs to.
+PLOTWERK_PART(ob::AssocDimensionReference, f(&ob::AssocDimensionReference::main_objects, T::Entity),
+              f(&ob::AssocDimensionReference::intersection_objects, T::Entity))
 PLOTWERK_PART(ob::AssocDimensionAssociation, part(&ob::AssocDimensionAssociation::references),
-              f(&ob::AssocDimensionAssociation::dimension, T::Any))
+              f(&ob::AssocDimensionAssociation::dimension, T::Dimension))
 
 // Dynamic-block records: the evaluation value wherever an element holds
 // one, then the record's own handles.
@@ -497,10 +502,13 @@ constexpr auto kVisibilityBody = std::tuple{
 template <typename R>
 struct ObjectFields;  // no specialisation: the kind holds no reference
 
+// A dictionary's reactors stay with the record that kept a shared handle
+// unless what they name links back to the dictionary.
 template <>
 struct ObjectFields<Dictionary> {
-    static constexpr auto table = std::tuple_cat(common_object_fields<Dictionary>(),
-                                                 std::tuple{each(&Dictionary::entries, kEntries)});
+    static constexpr auto table =
+        std::tuple{f(&Dictionary::owner_handle, T::Any), f(&Dictionary::reactors, T::AnyKept),
+                   f(&Dictionary::xdictionary_handle, T::Dictionary), each(&Dictionary::entries, kEntries)};
 };
 template <>
 struct ObjectFields<DictionaryWithDefault> {
@@ -513,9 +521,9 @@ template <>
 struct ObjectFields<Layout> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<Layout>(),
-        std::tuple{f(&Layout::block_record_handle, T::Record), f(&Layout::last_active_viewport, T::Entity),
-                   f(&Layout::viewport_handles, T::Entity), f(&Layout::base_ucs_handle, T::Record),
-                   f(&Layout::named_ucs_handle, T::Record), in(&Layout::paper, kPaper),
+        std::tuple{f(&Layout::block_record_handle, T::BlockRecord), f(&Layout::last_active_viewport, T::Entity),
+                   f(&Layout::viewport_handles, T::Entity), f(&Layout::base_ucs_handle, T::Ucs),
+                   f(&Layout::named_ucs_handle, T::Ucs), in(&Layout::paper, kPaper),
                    pairs(&Layout::preserved_pairs)});
 };
 template <>
@@ -555,9 +563,10 @@ template <>
 struct ObjectFields<MultiLeaderStyle> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<MultiLeaderStyle>(),
-        std::tuple{f(&MultiLeaderStyle::text_style_handle, T::Record),
-                   f(&MultiLeaderStyle::leader_line_type_handle, T::Record),
-                   f(&MultiLeaderStyle::arrow_head_block, T::Record), f(&MultiLeaderStyle::block_content, T::Record)});
+        std::tuple{f(&MultiLeaderStyle::text_style_handle, T::TextStyle),
+                   f(&MultiLeaderStyle::leader_line_type_handle, T::LineType),
+                   f(&MultiLeaderStyle::arrow_head_block, T::BlockRecord),
+                   f(&MultiLeaderStyle::block_content, T::BlockRecord)});
 };
 template <>
 struct ObjectFields<TableStyle> {
@@ -582,11 +591,14 @@ struct ObjectFields<FieldList> {
     static constexpr auto table =
         std::tuple{f(&FieldList::owner_handle, T::Any), f(&FieldList::fields, T::Object)};
 };
+// The entities sorted (331), each beside its sort handle (5, no reference).
+constexpr RefTarget sorted_entity(std::int32_t code) { return code == 331 ? RefTarget::Entity : RefTarget::Any; }
 template <>
 struct ObjectFields<SortEntitiesTable> {
     static constexpr auto table = std::tuple{
-        f(&SortEntitiesTable::owner_handle, T::Any), f(&SortEntitiesTable::block_handle, T::Record),
-        pairs(&SortEntitiesTable::preserved_pairs)};
+        f(&SortEntitiesTable::owner_handle, T::Any), f(&SortEntitiesTable::block_handle, T::BlockRecord),
+        custom([](SortEntitiesTable& t, HandleVisitor v) { t.for_each_entity([&](Handle& h) { v(h, T::Entity); }); }),
+        pairs(&SortEntitiesTable::preserved_pairs, sorted_entity)};
 };
 template <>
 struct ObjectFields<ObjectContextData> {
@@ -598,7 +610,7 @@ template <>
 struct ObjectFields<GeoData> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<GeoData>(),
-        std::tuple{f(&GeoData::host_block, T::Record), in(&GeoData::data, kClassData)});
+        std::tuple{f(&GeoData::host_block, T::BlockRecord), in(&GeoData::data, kClassData)});
 };
 template <>
 struct ObjectFields<Field> {
@@ -698,21 +710,21 @@ PLOTWERK_COMMON_ONLY(WipeoutVariables)
 
 // ---- entity field tables ----
 constexpr auto kEntityCommonRare = std::tuple{
-    f(&EntityCommonRare::linetype_handle, T::Record),
+    f(&EntityCommonRare::linetype_handle, T::LineType),
     f(&EntityCommonRare::book_color_handle, T::Object),
-    f(&EntityCommonRare::xdictionary_handle, T::Object),
+    f(&EntityCommonRare::xdictionary_handle, T::Dictionary),
     f(&EntityCommonRare::reactors, T::Any),
-    f(&EntityCommonRare::full_visual_style_handle, T::Object),
-    f(&EntityCommonRare::face_visual_style_handle, T::Object),
-    f(&EntityCommonRare::edge_visual_style_handle, T::Object),
-    f(&EntityCommonRare::material_handle, T::Object),
+    f(&EntityCommonRare::full_visual_style_handle, T::VisualStyle),
+    f(&EntityCommonRare::face_visual_style_handle, T::VisualStyle),
+    f(&EntityCommonRare::edge_visual_style_handle, T::VisualStyle),
+    f(&EntityCommonRare::material_handle, T::Material),
     f(&EntityCommonRare::plot_style_handle, T::Object),
 };
 
 // Rarely set fields live in a lazily made part: none made, none to visit.
 void walk_entity_common(EntityCommon& c, HandleVisitor v) {
     v(c.owner_handle, T::Record);
-    walk_value(c.layer_handle, T::Record, v);
+    walk_value(c.layer_handle, T::Layer, v);
     if (c.rare.allocated()) walk(c.rare.mut(), kEntityCommonRare, v);
 }
 
@@ -725,8 +737,8 @@ constexpr auto kCellStyle = std::tuple{custom([](CellStyle& s, HandleVisitor v) 
     visit_table_style_handles(s, [&](Handle& h) { v(h, T::Record); });
 })};
 constexpr auto kCellContent = std::tuple{
-    in(&CellContent::value, f(&CellValue::object_handle, T::Any)), f(&CellContent::block_handle, T::Record),
-    f(&CellContent::field_handle, T::Object), f(&CellContent::text_style, T::Record),
+    in(&CellContent::value, f(&CellValue::object_handle, T::Any)), f(&CellContent::block_handle, T::BlockRecord),
+    f(&CellContent::field_handle, T::Object), f(&CellContent::text_style, T::TextStyle),
     each(&CellContent::attributes, f(&TableAttribute::definition, T::Entity))};
 constexpr auto kCell = std::tuple{in(&TableCell::style, kCellStyle), each(&TableCell::contents, kCellContent),
                                   f(&TableCell::first_handle, T::Any), f(&TableCell::data_link_handle, T::Object),
@@ -737,8 +749,8 @@ struct EntityFields<TableEntity> {
     static constexpr auto table = std::tuple{
         each(&TableEntity::rows, in(&TableRow::style, kCellStyle), each(&TableRow::cells, kCell)),
         each(&TableEntity::columns, in(&TableColumn::style, kCellStyle)),
-        f(&TableEntity::style_handle, T::Object),
-        f(&TableEntity::block_record_handle, T::Record),
+        f(&TableEntity::style_handle, T::TableStyle),
+        f(&TableEntity::block_record_handle, T::BlockRecord),
         f(&TableEntity::further_handle, T::Any),
         in(&TableEntity::legacy_override, f(&LegacyTableStyleOverride::handles, T::Any)),
         in(&TableEntity::table_style, kCellStyle),
@@ -748,7 +760,7 @@ struct EntityFields<TableEntity> {
 template <>
 struct EntityFields<Insert> {
     static constexpr auto table =
-        std::tuple{f(&Insert::block_record_handle, T::Record), f(&Insert::seqend_handle, T::Entity),
+        std::tuple{f(&Insert::block_record_handle, T::BlockRecord), f(&Insert::seqend_handle, T::Entity),
                    f(&Insert::view_rep_handle, T::Object)};
 };
 template <>
@@ -757,7 +769,7 @@ struct EntityFields<Leader> {
 };
 template <>
 struct EntityFields<MLine> {
-    static constexpr auto table = std::tuple{f(&MLine::style_handle, T::Object)};
+    static constexpr auto table = std::tuple{f(&MLine::style_handle, T::MLineStyle)};
 };
 constexpr auto kBoundaryPath = std::tuple{f(&BoundaryPath::boundary_handles, T::Entity)};
 template <>
@@ -768,18 +780,18 @@ struct EntityFields<Hatch> {
 template <>
 struct EntityFields<MultiLeader> {
     static constexpr auto table = std::tuple{
-        f(&MultiLeader::style_handle, T::Object),
-        f(&MultiLeader::leader_line_type_handle, T::Record),
-        f(&MultiLeader::arrowhead_handle, T::Record),
-        f(&MultiLeader::text_style_handle, T::Record),
-        f(&MultiLeader::block_content_handle, T::Record),
-        each(&MultiLeader::arrowhead_overrides, f(&MultiLeaderArrowheadOverride::arrowhead_handle, T::Record)),
+        f(&MultiLeader::style_handle, T::MultiLeaderStyle),
+        f(&MultiLeader::leader_line_type_handle, T::LineType),
+        f(&MultiLeader::arrowhead_handle, T::BlockRecord),
+        f(&MultiLeader::text_style_handle, T::TextStyle),
+        f(&MultiLeader::block_content_handle, T::BlockRecord),
+        each(&MultiLeader::arrowhead_overrides, f(&MultiLeaderArrowheadOverride::arrowhead_handle, T::BlockRecord)),
         each(&MultiLeader::block_attributes, f(&BlockAttribute::attribute_definition_handle, T::Entity)),
-        in(&MultiLeader::context, f(&MultiLeaderAnnotContext::text_style_handle, T::Record),
-           f(&MultiLeaderAnnotContext::block_content_handle, T::Record),
+        in(&MultiLeader::context, f(&MultiLeaderAnnotContext::text_style_handle, T::TextStyle),
+           f(&MultiLeaderAnnotContext::block_content_handle, T::BlockRecord),
            each(&MultiLeaderAnnotContext::leader_roots,
-                each(&LeaderRoot::lines, f(&LeaderLine::line_type_handle, T::Record),
-                     f(&LeaderLine::arrow_symbol_handle, T::Record))))};
+                each(&LeaderRoot::lines, f(&LeaderLine::line_type_handle, T::LineType),
+                     f(&LeaderLine::arrow_symbol_handle, T::BlockRecord))))};
 };
 // The handles a DWG ACIS block lists beside its model.
 void visit_acis_handles(AcisData& data, HandleVisitor v) {
@@ -815,23 +827,24 @@ struct EntityFields<Surface> {
 };
 template <>
 struct EntityFields<Tolerance> {
-    static constexpr auto table = std::tuple{f(&Tolerance::dimension_style_handle, T::Record)};
+    static constexpr auto table = std::tuple{f(&Tolerance::dimension_style_handle, T::DimStyle)};
 };
 template <>
 struct EntityFields<Shape> {
-    static constexpr auto table = std::tuple{f(&Shape::style_handle, T::Record)};
+    static constexpr auto table = std::tuple{f(&Shape::style_handle, T::TextStyle)};
 };
 template <>
 struct EntityFields<Viewport> {
     static constexpr auto table = std::tuple{
-        f(&Viewport::frozen_layers, T::Record),       f(&Viewport::clip_boundary_handle, T::Entity),
-        f(&Viewport::named_ucs_handle, T::Record),    f(&Viewport::base_ucs_handle, T::Record),
-        f(&Viewport::background_handle, T::Object),   f(&Viewport::visual_style_handle, T::Object),
+        f(&Viewport::frozen_layers, T::Layer),        f(&Viewport::clip_boundary_handle, T::Entity),
+        f(&Viewport::named_ucs_handle, T::Ucs),       f(&Viewport::base_ucs_handle, T::Ucs),
+        f(&Viewport::background_handle, T::Object),   f(&Viewport::visual_style_handle, T::VisualStyle),
         f(&Viewport::shade_plot_handle, T::Any),      f(&Viewport::sun_handle, T::Object)};
 };
 template <typename R>
 constexpr auto kImage =
-    std::tuple{f(&R::image_definition_handle, T::Object), f(&R::definition_reactor_handle, T::Object)};
+    std::tuple{f(&R::image_definition_handle, T::ImageDefinition),
+               f(&R::definition_reactor_handle, T::ImageDefinitionReactor)};
 template <>
 struct EntityFields<RasterImage> {
     static constexpr auto table = kImage<RasterImage>;
@@ -888,86 +901,151 @@ void visit_entity_handles(EntityType& entity, HandleVisitor visit) {
     });
 }
 
+namespace {
+
+constexpr RefTarget target_of(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::Layer: return T::Layer;
+    case RecordKind::LineType: return T::LineType;
+    case RecordKind::TextStyle: return T::TextStyle;
+    case RecordKind::DimStyle: return T::DimStyle;
+    case RecordKind::Ucs: return T::Ucs;
+    case RecordKind::BlockRecord: return T::BlockRecord;
+    case RecordKind::MLineStyle: return T::MLineStyle;
+    case RecordKind::Material: return T::Material;
+    }
+    return T::Any;
+}
+
+// ---- table record field tables ----
+template <typename R>
+struct RecordFields {
+    static constexpr auto table = std::tuple{};
+};
+template <>
+struct RecordFields<Layer> {
+    static constexpr auto table =
+        std::tuple{f(&Layer::plot_style_handle, T::Object), f(&Layer::material_handle, T::Material)};
+};
+template <>
+struct RecordFields<LineType> {
+    static constexpr auto table = std::tuple{each(&LineType::elements, f(&LineTypeElement::style_handle, T::TextStyle))};
+};
+template <>
+struct RecordFields<BlockRecord> {
+    static constexpr auto table = std::tuple{f(&BlockRecord::layout_handle, T::Layout),
+                                             f(&BlockRecord::block_references, T::Entity),
+                                             f(&BlockRecord::entity_handles, T::Entity)};
+};
+template <>
+struct RecordFields<DimStyle> {
+    static constexpr auto table =
+        std::tuple{f(&DimStyle::dimtxsty_handle, T::TextStyle), f(&DimStyle::dimldrblk_handle, T::BlockRecord),
+                   f(&DimStyle::dimblk_handle, T::BlockRecord), f(&DimStyle::dimblk1_handle, T::BlockRecord),
+                   f(&DimStyle::dimblk2_handle, T::BlockRecord)};
+};
+template <>
+struct RecordFields<View> {
+    static constexpr auto table =
+        std::tuple{f(&View::named_ucs_handle, T::Ucs),      f(&View::base_ucs_handle, T::Ucs),
+                   f(&View::background_handle, T::Object),  f(&View::live_section_handle, T::Object),
+                   f(&View::visual_style_handle, T::VisualStyle), f(&View::sun_handle, T::Object)};
+};
+template <>
+struct RecordFields<VPort> {
+    static constexpr auto table =
+        std::tuple{f(&VPort::named_ucs_handle, T::Ucs), f(&VPort::base_ucs_handle, T::Ucs),
+                   f(&VPort::background_handle, T::Object), f(&VPort::visual_style_handle, T::VisualStyle),
+                   f(&VPort::sun_handle, T::Object)};
+};
+template <>
+struct RecordFields<Ucs> {
+    static constexpr auto table = std::tuple{f(&Ucs::base_ucs_handle, T::Ucs), f(&Ucs::named_ucs_handle, T::Ucs)};
+};
+template <>
+struct RecordFields<VxTableRecord> {
+    static constexpr auto table = std::tuple{f(&VxTableRecord::viewport_entity_handle, T::Entity),
+                                             f(&VxTableRecord::prev_entry_handle, T::Record)};
+};
+
+// Every field of a shared entity, copied only when the visitor changes one.
+void visit_entity_slot(SharedEntity& e, HandleVisitor visit) {
+    if (e.use_count() == 1) {
+        visit_entity_handles(*e, visit);
+        return;
+    }
+    bool changes = false;
+    visit_entity_handles(*e, [&](Handle& h, RefTarget t) {
+        Handle x = h;
+        visit(x, t);
+        changes |= x != h;
+    });
+    if (!changes) return;
+    if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
+    visit_entity_handles(*e, visit);
+}
+
+}  // namespace
+
+#define PLOTWERK_RECORD_VISIT(R) \
+    void visit_table_record_handles(R& r, HandleVisitor visit) { walk(r, RecordFields<R>::table, visit); }
+PLOTWERK_RECORD_VISIT(Layer)
+PLOTWERK_RECORD_VISIT(LineType)
+PLOTWERK_RECORD_VISIT(TextStyle)
+PLOTWERK_RECORD_VISIT(BlockRecord)
+PLOTWERK_RECORD_VISIT(DimStyle)
+PLOTWERK_RECORD_VISIT(AppId)
+PLOTWERK_RECORD_VISIT(View)
+PLOTWERK_RECORD_VISIT(VPort)
+PLOTWERK_RECORD_VISIT(Ucs)
+PLOTWERK_RECORD_VISIT(VxTableRecord)
+#undef PLOTWERK_RECORD_VISIT
+
 void visit_header_handles(CadDocument& doc, HandleVisitor visit) {
     HeaderVariables& h = doc.header;
-    for (const CurrentRecord& r : current_records::all())
-        visit(h.*r.handle, current_records::kept_among_objects(r.kind) ? T::Object : T::Record);
+    for (const CurrentRecord& r : current_records::all()) visit(h.*r.handle, target_of(r.kind));
     visit(h.current_viewport_entity_header, T::Record);
     for (Handle* r : {&h.named_objects_dictionary, &h.acad_group_dictionary, &h.acad_mlinestyle_dictionary,
                       &h.acad_layout_dictionary, &h.acad_plotsettings_dictionary, &h.acad_plotstylename_dictionary,
-                      &h.acad_material_dictionary, &h.acad_color_dictionary, &h.acad_visualstyle_dictionary,
-                      &h.interference_object_visual_style, &h.interference_viewport_visual_style,
-                      &h.drag_visual_style})
-        visit(*r, T::Object);
+                      &h.acad_material_dictionary, &h.acad_color_dictionary, &h.acad_visualstyle_dictionary})
+        visit(*r, T::Dictionary);
+    for (Handle* r : {&h.interference_object_visual_style, &h.interference_viewport_visual_style, &h.drag_visual_style})
+        visit(*r, T::VisualStyle);
 }
 
 void visit_record_handles(CadDocument& doc, HandleVisitor visit) {
-    for (Layer& l : doc.layers) {
-        walk_value(l.plot_style_handle, T::Object, visit);
-        walk_value(l.material_handle, T::Object, visit);
+    for_each_table(doc, [&](auto& table) {
+        for (auto& r : table) visit_table_record_handles(r, visit);
+    });
+}
+
+void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit) {
+    using K = FieldHolder::Kind;
+    auto held = [&](K kind, Handle holder) {
+        return [&visit, holder = FieldHolder{kind, holder}](Handle& h, RefTarget t) { visit(holder, h, t); };
+    };
+    visit_header_handles(doc, held(K::Header, Handle{}));
+    for_each_table(doc, [&](auto& table) {
+        for (auto& r : table) visit_table_record_handles(r, held(K::TableRecord, r.handle));
+    });
+    for (auto& [key, object] : doc.objects) visit_object_handles(object, held(K::Object, key));
+    for (auto& [key, p] : doc.block_visibility_parameters)
+        walk(p, ObjectFields<BlockVisibilityParameter>::table, held(K::Keyed, key));
+    for (auto& [key, d] : doc.field_defs) {
+        const auto v = held(K::Keyed, key);
+        v(d.owner, T::Any);
+        for (Handle& h : d.object_handles) v(h, T::Any);
     }
-    for (LineType& lt : doc.line_types)
-        for (LineTypeElement& e : lt.elements) walk_value(e.style_handle, T::Record, visit);
-    for (BlockRecord& b : doc.block_records) {
-        visit(b.layout_handle, T::Object);
-        for (Handle& r : b.block_references) visit(r, T::Entity);
-        for (Handle& e : b.entity_handles) visit(e, T::Entity);
-    }
-    for (DimStyle& d : doc.dim_styles)
-        for (std::optional<Handle>* r : {&d.dimtxsty_handle, &d.dimldrblk_handle, &d.dimblk_handle,
-                                         &d.dimblk1_handle, &d.dimblk2_handle})
-            walk_value(*r, T::Record, visit);
-    for (View& vw : doc.views) {
-        visit(vw.named_ucs_handle, T::Record);
-        visit(vw.base_ucs_handle, T::Record);
-        for (Handle* r : {&vw.background_handle, &vw.live_section_handle, &vw.visual_style_handle, &vw.sun_handle})
-            visit(*r, T::Object);
-    }
-    for (VPort& vp : doc.vports) {
-        visit(vp.named_ucs_handle, T::Record);
-        visit(vp.base_ucs_handle, T::Record);
-        for (Handle* r : {&vp.background_handle, &vp.visual_style_handle, &vp.sun_handle}) visit(*r, T::Object);
-    }
-    for (Ucs& u : doc.ucss) {
-        visit(u.base_ucs_handle, T::Record);
-        visit(u.named_ucs_handle, T::Record);
-    }
-    for (VxTableRecord& vx : doc.vx_table) {
-        visit(vx.viewport_entity_handle, T::Entity);
-        visit(vx.prev_entry_handle, T::Record);
-    }
+    for (auto* links : {&doc.context_data_links, &doc.block_representation_links})
+        for (auto& [key, value] : *links) visit({K::Keyed, key}, value, T::Any);
+    for (auto& [key, value] : doc.extension_dictionaries) visit({K::Keyed, key}, value, T::Dictionary);
+    for (auto& [key, list] : doc.object_reactors)
+        for (Handle& h : list) visit({K::Keyed, key}, h, T::Any);
+    for (SharedEntity& e : doc.entities) visit_entity_slot(e, held(K::Entity, e->handle()));
 }
 
 void visit_document_handles(CadDocument& doc, HandleVisitor visit) {
-    visit_header_handles(doc, visit);
-    visit_record_handles(doc, visit);
-    for (auto& [key, object] : doc.objects) visit_object_handles(object, visit);
-    for (auto& [key, p] : doc.block_visibility_parameters) walk(p, ObjectFields<BlockVisibilityParameter>::table, visit);
-    for (auto& [key, d] : doc.field_defs) {
-        visit(d.owner, T::Any);
-        for (Handle& h : d.object_handles) visit(h, T::Any);
-    }
-    for (auto* links : {&doc.context_data_links, &doc.block_representation_links})
-        for (auto& [key, value] : *links) visit(value, T::Any);
-    for (auto& [key, value] : doc.extension_dictionaries) visit(value, T::Object);
-    for (auto& [key, list] : doc.object_reactors)
-        for (Handle& h : list) visit(h, T::Any);
-    for (SharedEntity& e : doc.entities) {
-        if (e.use_count() == 1) {
-            visit_entity_handles(*e, visit);
-            continue;
-        }
-        // Shared with another holder: look first, copy only when a field moves.
-        bool changes = false;
-        visit_entity_handles(*e, [&](Handle& h, RefTarget t) {
-            Handle x = h;
-            visit(x, t);
-            changes |= x != h;
-        });
-        if (!changes) continue;
-        if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
-        visit_entity_handles(*e, visit);
-    }
+    visit_document_fields(doc, [&](const FieldHolder&, Handle& h, RefTarget t) { visit(h, t); });
 }
 
 }  // namespace plotwerk::passes

@@ -16,22 +16,81 @@ namespace plotwerk {
 class CadDocument;
 struct ObjectType;
 struct EntityType;
+struct Layer;
+struct LineType;
+struct TextStyle;
+struct BlockRecord;
+struct DimStyle;
+struct AppId;
+struct View;
+struct VPort;
+struct Ucs;
+struct VxTableRecord;
 }  // namespace plotwerk
 
 namespace plotwerk::passes {
 
-// What a handle field refers to. A renumbering of colliding objects
-// rewrites only the fields that may name an object: a field that names a
-// table record or an entity keeps pointing at it, since the record or
-// entity kept its handle.
+// What a handle field refers to: a kind of record, as narrowly as the
+// field says. A renumbering of colliding objects rewrites only the fields
+// that may name an object: a field that names a table record or an entity
+// keeps pointing at it, since the record or entity kept its handle. Where
+// the file gives one handle to several records, the record the field names
+// is the one of its kind (handle_moves.hpp).
 enum class RefTarget : std::uint8_t {
     Object,  // a non-graphical object
     Record,  // a table record, a block record or a table
     Entity,  // an entity
     Any,     // whatever the file put there (owners, entries, kept groups)
+    // Whatever the file put there, where a record that shares the handle
+    // with another kind keeps the field unless its link back decides (a
+    // dictionary's reactors).
+    AnyKept,
+    // A record of one table.
+    Layer,
+    LineType,
+    TextStyle,
+    DimStyle,
+    BlockRecord,
+    Ucs,
+    View,
+    // A dimension, or a leader, that an association belongs to.
+    Dimension,
+    // An object of one kind.
+    Dictionary,
+    Layout,
+    ImageDefinition,
+    ImageDefinitionReactor,
+    MultiLeaderStyle,
+    MLineStyle,
+    TableStyle,
+    VisualStyle,
+    Material,
 };
 
-inline bool may_name_object(RefTarget t) noexcept { return t == RefTarget::Object || t == RefTarget::Any; }
+// The broad kind: Object, Record, Entity or Any.
+constexpr RefTarget broad_target(RefTarget t) noexcept {
+    switch (t) {
+    case RefTarget::Object:
+    case RefTarget::Record:
+    case RefTarget::Entity:
+    case RefTarget::Any: return t;
+    case RefTarget::AnyKept: return RefTarget::Any;
+    case RefTarget::Layer:
+    case RefTarget::LineType:
+    case RefTarget::TextStyle:
+    case RefTarget::DimStyle:
+    case RefTarget::BlockRecord:
+    case RefTarget::Ucs:
+    case RefTarget::View: return RefTarget::Record;
+    case RefTarget::Dimension: return RefTarget::Entity;
+    default: return RefTarget::Object;
+    }
+}
+
+inline bool may_name_object(RefTarget t) noexcept {
+    const RefTarget b = broad_target(t);
+    return b == RefTarget::Object || b == RefTarget::Any;
+}
 
 // The walks store a handle back only when the visitor changed it, so a
 // visitor that changes nothing writes nothing.
@@ -49,10 +108,34 @@ void visit_entity_handles(EntityType& entity, HandleVisitor visit);
 void visit_header_handles(CadDocument& doc, HandleVisitor visit);
 // The references held by the table records (own handles excluded).
 void visit_record_handles(CadDocument& doc, HandleVisitor visit);
+// Those of one table record.
+void visit_table_record_handles(Layer& r, HandleVisitor visit);
+void visit_table_record_handles(LineType& r, HandleVisitor visit);
+void visit_table_record_handles(TextStyle& r, HandleVisitor visit);
+void visit_table_record_handles(BlockRecord& r, HandleVisitor visit);
+void visit_table_record_handles(DimStyle& r, HandleVisitor visit);
+void visit_table_record_handles(AppId& r, HandleVisitor visit);
+void visit_table_record_handles(View& r, HandleVisitor visit);
+void visit_table_record_handles(VPort& r, HandleVisitor visit);
+void visit_table_record_handles(Ucs& r, HandleVisitor visit);
+void visit_table_record_handles(VxTableRecord& r, HandleVisitor visit);
 // Everything above over the whole drawing: header, records, objects,
 // the side tables' values and every entity. Entities shared with another
 // holder are copied only when the visitor changes one of their fields.
 void visit_document_handles(CadDocument& doc, HandleVisitor visit);
+
+// Whose field it is: the header's, a table record's, an object's, an
+// entity's (its attributes' included), or an entry of a side table kept
+// beside the records under the handle of the record it belongs to
+// (extension dictionaries, reactors, field definitions, links).
+struct FieldHolder {
+    enum class Kind : std::uint8_t { Header, TableRecord, Object, Entity, Keyed };
+    Kind kind = Kind::Header;
+    Handle handle;
+};
+using HeldHandleVisitor = absl::FunctionRef<void(const FieldHolder&, Handle&, RefTarget)>;
+// visit_document_handles with the holder of each field.
+void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit);
 
 // Whether a group code holds a handle as text.
 bool is_handle_text_code(std::int32_t code) noexcept;

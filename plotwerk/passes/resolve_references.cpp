@@ -11,12 +11,14 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
@@ -39,6 +41,8 @@ bool is_acad(std::string_view name) {
     return name.size() == 4 && support::text::equals_ignore_ascii_case(name, "acad");
 }
 
+}  // namespace
+
 // "ACAD" first; the other records follow in their order. Records whose
 // names share a key stay apart (the table's duplicate keys), so the
 // rebuild never loses one.
@@ -54,6 +58,8 @@ void put_acad_first(CadDocument& doc) {
         if (i != acad_pos) rebuilt.add_allow_duplicate(doc.app_ids.at(i));
     doc.app_ids = std::move(rebuilt);
 }
+
+namespace {
 
 // Calls f(table, header slot) for the ten tables with the header's slot
 // of their control, in the order the controls are repaired.
@@ -125,16 +131,6 @@ void with_table_at(CadDocument& doc, std::size_t at, F&& f) {
     for_each_table(doc, [&](auto& table) {
         if (i++ == at) f(table);
     });
-}
-
-// The position of the block record table in for_each_table.
-std::size_t block_records_table_at(CadDocument& doc) {
-    std::size_t i = 0, at = 0;
-    for_each_table(doc, [&](auto& table) {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(table)>, Table<BlockRecord>>) at = i;
-        ++i;
-    });
-    return at;
 }
 
 // The table records a file gave: (handle, position in
@@ -306,19 +302,18 @@ void move_key(OrderedHandleMap<V>& map, Handle from, Handle to, auto&& rewrite) 
 
 // An entity whose handle a table record holds (its handle was given before
 // the record was read, or the file gave both the same) takes a new one, with
-// a notification: a written file keeps one record per handle. What names
-// the entity as a member follows it: the block record and layout lists and
-// the owner handle of the records it holds.
-void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records) {
+// a notification: a written file keeps one record per handle. The records
+// it holds name it again; what else the file meant for it follows with the
+// moves.
+void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
     if (records.empty()) return;
-    HandleHashMap<Handle> moved;
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityType& e = *doc.entities[i];
         const Handle old_handle = e.handle();
         if (!records.contains(old_handle) || is_block_marker(e)) continue;
         const Handle h = counter_allocation(doc);
         doc.notifications.notify_new_handle(handle_in_use_note("Entity", old_handle, h));
-        moved.insert_or_assign(old_handle, h);
+        moves.add(old_handle, h, RecordFamily::Entity);
         SharedEntity& slot = doc.entities[i];
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
         renumber_entity(*slot, h);
@@ -326,15 +321,9 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
             doc.entity_index.erase(it);
         doc.entity_index[h] = i;
     }
-    if (moved.empty()) return;
-    for (BlockRecord& b : doc.block_records)
-        for (Handle& h : b.entity_handles) remap_handle(moved, h);
-    for (auto& [key, object] : doc.objects)
-        if (Layout* l = object.get_if_mut<Layout>()) {
-            for (Handle& h : l->viewport_handles) remap_handle(moved, h);
-            remap_handle(moved, l->last_active_viewport);
-        }
 }
+
+}  // namespace
 
 // Records read without a handle, and entities read with one that an entity
 // read before holds, take theirs now that the whole file is read, in the
@@ -343,16 +332,20 @@ void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records)
 // entity's handle comes before those of its own records (an insert's
 // attributes and SEQEND, a polyline's vertices); the block record that
 // lists the entity, or whose begin it is, names it by the handle too.
-void give_handle_less_records_their_handles(CadDocument& doc) {
-    std::vector<CadDocument::HandleLessEntity> waiting;
-    if (doc.handle_less_entities) waiting = std::move(*doc.handle_less_entities);
-    doc.handle_less_entities.reset();
+void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                            HandleMoves& moves) {
+    using Placed = CadDocument::WaitingRecord::Placed;
+    // The waiting entities, in the order placed: ascending positions.
+    std::vector<std::pair<const Placed*, Handle>> placed;
+    for (const CadDocument::WaitingRecord& w : waiting)
+        if (const Placed* p = std::get_if<Placed>(&w.place)) placed.emplace_back(p, w.read);
     std::size_t next = 0;
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
-        while (next < waiting.size() && waiting[next].position < i) ++next;
-        const CadDocument::HandleLessEntity* own =
-            next < waiting.size() && waiting[next].position == i && doc.entities[i]->handle().is_null() ? &waiting[next]
-                                                                                                          : nullptr;
+        while (next < placed.size() && placed[next].first->position < i) ++next;
+        const bool waits =
+            next < placed.size() && placed[next].first->position == i && doc.entities[i]->handle().is_null();
+        const Placed* own = waits ? placed[next].first : nullptr;
+        const Handle repeated = waits ? placed[next].second : Handle{};
         bool records = false;
         for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) { records = records || h.is_null(); });
         if (!own && !records) continue;
@@ -361,15 +354,16 @@ void give_handle_less_records_their_handles(CadDocument& doc) {
         EntityType& entity = *slot;
         if (own) {
             const Handle h = seeded_allocation(doc);
-            if (!own->repeated.is_null()) {
-                doc.notifications.notify_new_handle(handle_in_use_note("Entity", own->repeated, h));
+            if (!repeated.is_null()) {
+                doc.notifications.notify_new_handle(handle_in_use_note("Entity", repeated, h));
+                moves.add(repeated, h, RecordFamily::Entity);
                 // Its own records name it by the handle it was read with.
-                entity.common_mut().handle = own->repeated;
+                entity.common_mut().handle = repeated;
             }
             renumber_entity(entity, h);
             doc.entity_index[h] = i;
             if (BlockRecord* record = doc.block_records.get_mut(own->block_record)) {
-                Handle* listed = own->slot == CadDocument::HandleLessEntity::kBlockBegin ? &record->block_entity_handle
+                Handle* listed = own->slot == CadDocument::WaitingRecord::kBlockBegin ? &record->block_entity_handle
                                  : own->slot < record->entity_handles.size() ? &record->entity_handles[own->slot]
                                                                              : nullptr;
                 if (listed && listed->is_null()) *listed = h;
@@ -381,21 +375,33 @@ void give_handle_less_records_their_handles(CadDocument& doc) {
     }
 }
 
-// The extension dictionary filed under a record renumbered from old names
-// the record as its owner again.
-void name_as_owner(CadDocument& doc, Handle record, Handle old) {
+namespace {
+
+// The extension dictionary of a record the file gave no handle names it as
+// its owner, where the file could name none: no owner, or a dictionary that
+// does not list it.
+void own_extension_dictionary(CadDocument& doc, Handle record) {
     auto it = doc.extension_dictionaries.find(record);
-    if (it == doc.extension_dictionaries.end()) return;
-    if (ObjectType* o = doc.objects.find_mut(it->second); o && o->owner_handle() == old) o->set_owner_handle(record);
+    ObjectType* d = it == doc.extension_dictionaries.end() ? nullptr : doc.objects.find_mut(it->second);
+    if (!d) return;
+    if (const Handle owner = d->owner_handle(); !owner.is_null()) {
+        const ObjectType* o = doc.objects.find(owner);
+        const Dictionary* listing = o ? o->get_if<Dictionary>() : nullptr;
+        if (!listing || std::ranges::any_of(listing->entries, [&](const DictionaryEntry& e) { return e.handle == it->second; }))
+            return;
+    }
+    d->set_owner_handle(record);
 }
 
+}  // namespace
+
 // Table records without a handle take theirs, table by table, each its
-// own. One that gave up, as it was read, a handle another record holds is
+// own, with what the file gave with them. One that gave up, as it was read, a handle another record holds is
 // said, and takes with it what the file filed under that handle for it;
-// its extension dictionary names it as its owner again.
-void give_table_records_their_handles(CadDocument& doc) {
-    std::vector<CadDocument::WaitingTableRecord> waiting = std::move(doc.waiting_table_records);
-    doc.waiting_table_records.clear();
+// what else the file meant for it follows with the moves.
+void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                      HandleMoves& moves) {
+    using InTable = CadDocument::WaitingRecord::InTable;
     // The waiting ones of each table and name, in the order they waited (a
     // table that keeps records of one name apart holds several): the first
     // by name, each chained to the next.
@@ -403,8 +409,9 @@ void give_table_records_their_handles(CadDocument& doc) {
     absl::flat_hash_map<std::pair<const void*, std::string>, std::size_t> by_name;
     std::vector<std::size_t> next(waiting.size(), kNone);
     for (std::size_t i = waiting.size(); i-- > 0;) {
-        if (waiting[i].read.is_null()) continue;
-        auto [it, fresh] = by_name.try_emplace({waiting[i].table, waiting[i].key}, i);
+        const InTable* in = std::get_if<InTable>(&waiting[i].place);
+        if (!in) continue;
+        auto [it, fresh] = by_name.try_emplace({in->table, in->key}, i);
         if (!fresh) next[i] = std::exchange(it->second, i);
     }
     for_each_table(doc, [&](auto& table) {
@@ -414,15 +421,21 @@ void give_table_records_their_handles(CadDocument& doc) {
             if (by_name.empty()) continue;
             auto it = by_name.find(std::pair<const void*, std::string>{&table, table_key(r.name)});
             if (it == by_name.end()) continue;
-            CadDocument::WaitingTableRecord& w = waiting[it->second];
+            CadDocument::WaitingRecord& w = waiting[it->second];
             if (next[it->second] == kNone) by_name.erase(it);
             else it->second = next[it->second];
-            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w.read, r.handle));
             doc.file_under(r.handle, std::move(w.filed));
-            name_as_owner(doc, r.handle, w.read);
+            if (w.read.is_null()) {
+                own_extension_dictionary(doc, r.handle);
+                continue;
+            }
+            doc.notifications.notify_new_handle(handle_in_use_note("Table record", w.read, r.handle));
+            moves.add(w.read, r.handle, RecordFamily::TableRecord);
         }
     });
 }
+
+namespace {
 
 // A record an entity is written with whose handle is in use elsewhere takes
 // a new one, with a notification: one that an entity holds (its own
@@ -504,17 +517,27 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     for (std::size_t i = 0; i < file.records.size(); ++i) given.emplace_back(std::get<2>(file.records[i]), i);
     std::ranges::sort(given);
     std::vector<const DefaultRecord*> standing;
+    absl::flat_hash_set<std::pair<std::size_t, std::string>> defaults;  // (table, key)
     for (const DefaultRecord& d : new_drawing_records())
-        if (stands(doc, d, markers, file, given)) standing.push_back(&d);
-    // The block records the read made took handles before the whole file
-    // was read; one that a later record of the file brings is not the file's.
+        if (stands(doc, d, markers, file, given)) {
+            standing.push_back(&d);
+            if (d.place == Place::Record) defaults.emplace(d.table, table_key(d.name));
+        }
+    // The table records neither the file nor a new drawing gave (a block
+    // record the read made for a block no table record declares, a record
+    // a reader made for the file while it was read) took handles before
+    // the whole file was read; one that a record of the file holds is not
+    // the file's.
     std::vector<DefaultRecord> made;
-    made.reserve(file.made_block_records.size());
-    const std::size_t blocks_at = block_records_table_at(doc);
-    for (const auto& [name, handle] : file.made_block_records) {
-        made.push_back({Place::Record, blocks_at, name, handle});
-        if (!stands(doc, made.back(), markers, file, given)) made.pop_back();
-    }
+    std::size_t at = 0;
+    for_each_table(std::as_const(doc), [&](const auto& table) {
+        for (const auto& r : table) {
+            if (r.handle.is_null() || defaults.contains(std::pair{at, table_key(r.name)})) continue;
+            const DefaultRecord d{Place::Record, at, r.name, r.handle};
+            if (stands(doc, d, markers, file, given)) made.push_back(d);
+        }
+        ++at;
+    });
     for (const DefaultRecord& d : made) standing.push_back(&d);
     if (standing.empty()) return;
     // Only the defaults' handles are counted (a drawing has millions of
@@ -544,7 +567,9 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     RenumberList objects;
     HandleHashMap<Handle> block_records;
     for (const DefaultRecord* d : standing) {
-        if (uses[d->handle] < 2) continue;
+        // A table record at a handle the file holds makes way even where the
+        // file's record there was not read.
+        if (uses[d->handle] < 2 && !(d->place == Place::Record && file.holds && file.holds(d->handle))) continue;
         const Handle fresh = counter_allocation(doc);
         switch (d->place) {
         case Place::Control: {
@@ -582,7 +607,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
         if (may_name_object(t)) remap_handle(object_map, h);
     };
     visit_header_handles(doc, [&](Handle& h, RefTarget t) {
-        if (t == RefTarget::Object) rule(h, t);
+        if (broad_target(t) == RefTarget::Object) rule(h, t);
     });
     for (const DefaultRecord* d : standing) {
         if (d->place == Place::Object) {
@@ -597,11 +622,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     }
 }
 
-RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
-    doc.synchronize_handle_allocator();
-    give_table_records_their_handles(doc);
-    give_handle_less_records_their_handles(doc);
-    // No object under the null key; no object without its own handle.
+void key_objects_by_their_handles(CadDocument& doc) {
     if (doc.objects.contains(Handle{})) {
         Handle h = seeded_allocation(doc);
         ObjectType o = std::move(*doc.objects.erase(Handle{}));
@@ -610,8 +631,21 @@ RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
     }
     for (auto& [key, object] : doc.objects)
         if (object.handle().is_null()) object.set_handle(key);
-    put_acad_first(doc);
+}
 
+RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
+    doc.synchronize_handle_allocator();
+    std::vector<CadDocument::WaitingRecord> waiting;
+    if (doc.waiting_records) waiting = std::move(*doc.waiting_records);
+    doc.waiting_records.reset();
+    give_table_records_their_handles(doc, waiting, moves);
+    give_handle_less_records_their_handles(doc, waiting, moves);
+    key_objects_by_their_handles(doc);
+    put_acad_first(doc);
+    return renumber_colliding_records(doc, moves, apart);
+}
+
+RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
     // Every record that takes a new handle from here on is the file's own
     // (the new drawing's made way before), and is said. Table controls that
     // collide get a new handle, in the header too.
@@ -632,7 +666,7 @@ RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
     add_records(doc.dim_styles);
     add_records(doc.vx_table);
     add_records(doc.block_records);
-    give_entities_their_own_handles(doc, records_and_entities);
+    give_entities_their_own_handles(doc, records_and_entities, moves);
     give_sub_records_their_own_handles(doc, records_and_entities);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
@@ -706,12 +740,18 @@ RenumberList repair_handles(CadDocument& doc, const FiledApart* apart) {
         if (records_and_entities.contains(key)) {
             renumbered.emplace_back(key, counter_allocation(doc));
             doc.notifications.notify_new_handle(handle_in_use_note("Object", key, renumbered.back().second));
+            moves.add(key, renumbered.back().second, RecordFamily::Object);
         }
     rekey_objects(doc, renumbered);
     return renumbered;
 }
 
-void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart) {
+void remap_references(CadDocument& doc, const RenumberList& renumbered, const HandleMoves& moves,
+                      FiledApart* apart) {
+    // Decided from what each record named as read: what is filed under a
+    // handle that an object shared with a record is looked at where the file
+    // put it.
+    follow_moves(doc, moves);
     if (renumbered.empty()) return;
     HandleHashMap<Handle> map;
     map.reserve(renumbered.size());
@@ -727,28 +767,6 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApa
         for (const auto& r : table)
             if (map.contains(r.handle)) record_handles.insert(r.handle);
     });
-    // The extension dictionary of such a record, or of an entity the
-    // object shared its handle with, stays its own: its owner keeps naming
-    // the record or entity, and the renumbered object does not claim it
-    // too, so that every dictionary has exactly one owner. Keyed by the
-    // dictionary's handle after the remap.
-    HandleHashMap<Handle> kept_owners;
-    auto keep_owner = [&](Handle dictionary, Handle owner) {
-        if (dictionary.is_null()) return;
-        rule(dictionary);
-        kept_owners.insert_or_assign(dictionary, owner);
-    };
-    for (Handle h : record_handles)
-        if (auto it = doc.extension_dictionaries.find(h); it != doc.extension_dictionaries.end()) keep_owner(it->second, h);
-    for (const auto& [old_handle, new_handle] : renumbered)
-        if (const EntityType* e = doc.get_entity(old_handle))
-            if (const std::optional<Handle>& x = e->common().xdictionary_handle()) keep_owner(*x, old_handle);
-    // A dictionary's reactors keep the values they were read with.
-    std::vector<std::pair<Handle, std::vector<Handle>>> dictionary_reactors;
-    for (const auto& [key, o] : doc.objects)
-        if (const Dictionary* d = o.get_if<Dictionary>();
-            d && std::ranges::any_of(d->reactors, [&](Handle r) { return map.contains(r); }))
-            dictionary_reactors.emplace_back(d->handle, d->reactors);
     for (const auto& [old_handle, new_handle] : renumbered) {
         move_key(doc.block_visibility_parameters, old_handle, new_handle,
                  [&](BlockVisibilityParameter& p) { p.handle = new_handle; });
@@ -771,20 +789,14 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApa
         }
         doc.file_under(new_handle, std::move(filed));
     }
-    // Every field that may name an object, wherever it is.
-    visit_document_handles(doc, [&](Handle& h, RefTarget t) {
-        if (may_name_object(t)) rule(h);
-    });
-    for (auto& [dictionary, reactors] : dictionary_reactors)
-        if (ObjectType* o = doc.objects.find_mut(dictionary))
-            if (Dictionary* d = o->get_if_mut<Dictionary>()) d->reactors = std::move(reactors);
-    for (const auto& [dictionary, owner] : kept_owners)
-        if (ObjectType* o = doc.objects.find_mut(dictionary))
-            if (Dictionary* d = o->get_if_mut<Dictionary>()) d->owner_handle = owner;
+    // An extension dictionary the object took along that names another
+    // record as its owner stays that record's alone: every dictionary has
+    // exactly one owner.
     for (const auto& [old_handle, new_handle] : renumbered)
-        if (auto it = doc.extension_dictionaries.find(new_handle);
-            it != doc.extension_dictionaries.end() && kept_owners.contains(it->second))
-            doc.extension_dictionaries.erase(it);
+        if (auto it = doc.extension_dictionaries.find(new_handle); it != doc.extension_dictionaries.end())
+            if (const ObjectType* d = doc.objects.find(it->second);
+                d && !d->owner_handle().is_null() && d->owner_handle() != new_handle)
+                doc.extension_dictionaries.erase(it);
 }
 
 void settle_ownership(CadDocument& doc) {
@@ -798,13 +810,19 @@ void settle_ownership(CadDocument& doc) {
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
         return *slot;
     };
-    for (const BlockRecord& b : doc.block_records)
-        for (Handle h : b.entity_handles) {
+    // Members, and a block's begin that was read before its record had a
+    // handle (one that gave up the handle of another block record).
+    for (const BlockRecord& b : doc.block_records) {
+        auto own = [&](Handle h, bool begin) {
             auto it = doc.entity_index.find(h);
-            if (it == doc.entity_index.end() || it->second >= doc.entities.size()) continue;
-            if (doc.entities[it->second]->common().owner_handle.is_null())
+            if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return;
+            const EntityType& e = *doc.entities[it->second];
+            if (e.common().owner_handle.is_null() && (!begin || e.get_if<Block>()))
                 writable(it->second).common_mut().owner_handle = b.handle;
-        }
+        };
+        own(b.block_entity_handle, true);
+        for (Handle h : b.entity_handles) own(h, false);
+    }
     // An extension dictionary read without an owner (a file that writes no
     // 330 at all) belongs to the record whose dictionary it is; a DWG has no
     // place for a dictionary without one. Where two records name it, the
@@ -843,15 +861,19 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
-void resolve_references(CadDocument& doc, FiledApart apart) {
-    RenumberList renumbered = repair_handles(doc, &apart);
-    remap_references(doc, renumbered, &apart);
-    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
-    settle_ownership(doc);
+void settle_references_after_handles(CadDocument& doc) {
     doc.resolve_book_colors();
     resolve_xrecord_names(doc);
     resolve_xrecord_backed_properties(doc);
-    if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
+    doc.handle_allocator().raise_seed(doc.header.handle_seed.value);
+}
+
+void resolve_references(CadDocument& doc, FiledApart apart, HandleMoves moves) {
+    RenumberList renumbered = repair_handles(doc, moves, &apart);
+    remap_references(doc, renumbered, moves, &apart);
+    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
+    settle_ownership(doc);
+    settle_references_after_handles(doc);
 }
 
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys) {

@@ -19,6 +19,7 @@
 // ...").
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 
 namespace plotwerk::passes {
 
@@ -49,20 +51,20 @@ struct FileRecords {
     std::vector<std::pair<const void*, Handle>> controls;
     std::vector<std::tuple<const void*, std::optional<std::string>, Handle>> records;
     bool objects = false;
-    // The block records the read made itself, for blocks that no table
-    // record declared, with the handles it gave them while the file was
-    // still being read: they make way as a new drawing's records do.
-    std::vector<std::pair<std::string, Handle>> made_block_records;
+    // Whether the file holds a record under a handle, read or not (a DWG's
+    // catalogue); none where every record the file holds was read.
+    std::function<bool(Handle)> holds;
 };
 
 // Run by a reader that filled a new drawing from a file, before the pass:
 // the records of the new drawing (table controls, table records, block
 // begin and end handles, objects) that still stand where it put them,
 // under the handles it gave them, that the file did not give itself, and
-// whose handles a record of the file holds take fresh handles. What names
-// them follows: the header, the other such records, and a block record's
-// block begin and end, entities and layouts. The file's records keep
-// theirs.
+// the table records that neither gave (made for the file while it was
+// read), whose handles a record of the file holds, take fresh handles. What
+// names them follows: the header, the other such records, and a block
+// record's block begin and end, entities and layouts. The file's records
+// keep theirs.
 void make_way_for_the_file(CadDocument& doc, const FileRecords& file);
 // What a reader filed for an object under a handle that a table record or
 // table control read after the object brings too (OBJECTS ahead of
@@ -74,21 +76,49 @@ using FiledApart = HandleHashMap<CadDocument::FiledData>;
 // in the slot of its key (none where the map holds none under it; a key
 // given twice fills its first slot); the others keep their order.
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys);
-// The handle repairs; every record they put under a new handle is noted.
-// Returns the objects renumbered because their keys equalled a table
-// record or entity handle.
-RenumberList repair_handles(CadDocument& doc, const FiledApart* apart = nullptr);
-// Rewrites every reference that may name an object through the map and
-// moves the side-table entries of renumbered objects to their new keys
-// (for an object in apart, what was kept apart for it).
-void remap_references(CadDocument& doc, const RenumberList& renumbered, FiledApart* apart = nullptr);
+// The handle repairs, in the order they run (repair_handles runs them all,
+// with the drawing's waiting records, after raising the allocator above
+// every handle held). Every record they
+// put under a new handle is noted, and every record of the file that gave
+// up a handle another holds is added to the moves.
+// 1. The table records read without a handle, or with one a record read
+//    before them holds, take theirs, table by table, with what the file
+//    filed for them (the records among `waiting` that are table records);
+//    so does every other table record without a handle.
+void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                      HandleMoves& moves);
+// 2. So do the entities among `waiting`, in their order, each before its
+//    own records (attributes, vertices, SEQEND), and the records of an
+//    entity read without handles.
+void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
+                                            HandleMoves& moves);
+// 3. No object under the null key; none without its own handle.
+void key_objects_by_their_handles(CadDocument& doc);
+// 4. The "ACAD" registered application first.
+void put_acad_first(CadDocument& doc);
+// 5. What still collides moves: entities and the records written with them
+//    off table records, table controls, block begins and ends, then objects
+//    off table records and entities. Returns the objects renumbered.
+RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart = nullptr);
+RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart = nullptr);
+// Rewrites every reference to a handle that a record moved off
+// (follow_moves) and moves the side-table entries of renumbered objects to
+// their new keys (for an object in apart, what was kept apart for it).
+void remap_references(CadDocument& doc, const RenumberList& renumbered, const HandleMoves& moves,
+                      FiledApart* apart = nullptr);
 // Owners from block-record lists, default owners, space values from the
 // owners, raster image paths from their definitions.
 void settle_ownership(CadDocument& doc);
 
+// The book colours, the xrecord names and xrecord-backed properties, and
+// the handle seed, once every record stands under its handle.
+void settle_references_after_handles(CadDocument& doc);
+
 // All of the above in order, then the book colours, the xrecord names and
 // xrecord-backed properties, and the handle seed. What was kept apart for
 // an object that kept its handle after all is filed under it.
-void resolve_references(CadDocument& doc, FiledApart apart = {});
+// The moves made before (objects that waited for their handles) are
+// followed with those of the pass.
+void resolve_references(CadDocument& doc, FiledApart apart = {}, HandleMoves moves = {});
 
 }  // namespace plotwerk::passes

@@ -49,7 +49,7 @@ TEST(DocumentEntities, AddToLayout) {
     EXPECT_EQ(layout->viewport_handles, std::vector<Handle>{*h});
     EXPECT_EQ(layout->last_active_viewport, *h);
 
-    const std::uint64_t next = doc.next_handle;
+    const std::uint64_t next = doc.next_handle();
     auto missing = doc.add_entity_to_layout(Line::make(), "layout1");  // names match exactly
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text(), "Layout 'layout1' not found");
@@ -57,7 +57,7 @@ TEST(DocumentEntities, AddToLayout) {
     auto orphan = doc.add_entity_to_layout(Line::make(), "Layout1");
     ASSERT_FALSE(orphan.has_value());
     EXPECT_EQ(orphan.error().text(), "Block record for layout 'Layout1' not found");
-    EXPECT_EQ(doc.next_handle, next);
+    EXPECT_EQ(doc.next_handle(), next);
     EXPECT_EQ(doc.entity_count(), 1u);
 }
 
@@ -84,12 +84,12 @@ TEST(DocumentLayouts, AddLayout) {
     EXPECT_EQ(vp->common().owner_handle.value, 49u);
     const Dictionary* layouts = doc.get_object(doc.header.acad_layout_dictionary)->get_if<Dictionary>();
     EXPECT_EQ(layouts->entries.back(), (DictionaryEntry{"A", *a}));
-    EXPECT_EQ(doc.next_handle, 54u);
+    EXPECT_EQ(doc.next_handle(), 54u);
 
     auto again = doc.add_layout("A");
     ASSERT_FALSE(again.has_value());
     EXPECT_EQ(again.error().text(), "Layout 'A' already exists");
-    EXPECT_EQ(doc.next_handle, 54u);
+    EXPECT_EQ(doc.next_handle(), 54u);
     auto b = doc.add_layout("B");
     ASSERT_TRUE(b.has_value());
     EXPECT_NE(doc.block_records.get("*Paper_Space1"), nullptr);

@@ -19,7 +19,7 @@ using NH = std::vector<std::pair<std::string, std::uint64_t>>;
 
 TEST(NewDocument, TablesAndHandles) {
     CadDocument doc;
-    EXPECT_EQ(doc.next_handle, 49u);
+    EXPECT_EQ(doc.next_handle(), 49u);
     EXPECT_EQ(doc.header.handle_seed.value, 49u);
     EXPECT_EQ(doc.version, DxfVersion::AC1032);
     EXPECT_EQ(doc.source_version, 255);
@@ -216,7 +216,7 @@ TEST(HandleAllocator, SeededAllocationAndSync) {
     CadDocument doc;
     doc.header.handle_seed = Handle(100);
     EXPECT_EQ(doc.allocate_handle()->value, 100u);
-    EXPECT_EQ(doc.next_handle, 101u);
+    EXPECT_EQ(doc.next_handle(), 101u);
 
     struct Case {
         std::uint64_t next, seed;
@@ -231,10 +231,10 @@ TEST(HandleAllocator, SeededAllocationAndSync) {
     for (const auto& c : cases) {
         CadDocument d;
         d.layers.get_mut("0")->handle = Handle(0x1F3);
-        d.next_handle = c.next;
+        d.handle_allocator().restart_at(c.next);
         d.header.handle_seed = Handle(c.seed);
         d.synchronize_handle_allocator();
-        EXPECT_EQ(d.next_handle, c.want_next);
+        EXPECT_EQ(d.next_handle(), c.want_next);
         EXPECT_EQ(d.header.handle_seed.value, c.want_seed);
         EXPECT_EQ(d.allocate_handle()->value, c.want_allocated);
     }
@@ -244,7 +244,7 @@ TEST(HandleAllocator, AtTheTopGivesFreeHandlesInsteadOfWrapping) {
     CadDocument doc;
     doc.objects.insert_or_assign(Handle(UINT64_MAX), PlaceHolder{Handle(UINT64_MAX), Handle(12)});
     doc.synchronize_handle_allocator();
-    EXPECT_EQ(doc.next_handle, UINT64_MAX);
+    EXPECT_EQ(doc.next_handle(), UINT64_MAX);
     // Nothing is free above the drawing's handles: the handles come from
     // the gap just above the new drawing's own (30 is its largest), and
     // the counter stays.
@@ -252,14 +252,14 @@ TEST(HandleAllocator, AtTheTopGivesFreeHandlesInsteadOfWrapping) {
     ASSERT_TRUE(h.has_value()) << h.error().to_string();
     EXPECT_EQ(h->value, 0x31u);
     EXPECT_EQ(doc.notifications.error_count(), 0u);
-    EXPECT_EQ(doc.next_handle, UINT64_MAX);
+    EXPECT_EQ(doc.next_handle(), UINT64_MAX);
     // An entity without a handle takes the next free one, not a used one.
     auto line = doc.add_entity(Line::make());
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(line->value, 0x32u);
 
     CadDocument zero;
-    zero.next_handle = 0;
+    zero.handle_allocator().restart_at(0);
     zero.header.handle_seed = Handle(0);
     EXPECT_EQ(zero.allocate_handle()->value, 1u);  // never the null handle
 }
@@ -269,14 +269,14 @@ TEST(HandleAllocator, TableEntryHandles) {
     for (const char* n : {"A", "B", "C"}) ASSERT_TRUE(doc.layers.add(Layer::make(n)).has_value());
     ASSERT_TRUE(doc.line_types.add(LineType::make("Dash")).has_value());
     EXPECT_TRUE(doc.has_null_table_entries());
-    doc.next_handle = 0x30;
+    doc.handle_allocator().restart_at(0x30);
     doc.header.handle_seed = Handle(0x2C);
     doc.assign_table_entry_handles();
     EXPECT_EQ(doc.layers.get("A")->handle.value, 0x30u);
     EXPECT_EQ(doc.layers.get("B")->handle.value, 0x31u);
     EXPECT_EQ(doc.layers.get("C")->handle.value, 0x32u);
     EXPECT_EQ(doc.line_types.get("Dash")->handle.value, 0x33u);
-    EXPECT_EQ(doc.next_handle, 0x34u);
+    EXPECT_EQ(doc.next_handle(), 0x34u);
     EXPECT_EQ(doc.header.handle_seed.value, 0x34u);
     EXPECT_EQ(doc.layers.get("0")->handle.value, 16u);
     EXPECT_FALSE(doc.has_null_table_entries());

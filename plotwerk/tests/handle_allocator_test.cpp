@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -23,12 +24,14 @@ using From = HandleAllocator::From;
 
 struct Space {
     std::vector<std::uint64_t> held;
-    std::uint64_t next = 0;
     std::uint64_t seed = 0;
-    HandleAllocator allocator{1, kTop};
+    HandleAllocator allocator;
 
+    Space(std::vector<std::uint64_t> h, std::uint64_t next, std::uint64_t s)
+        : held(std::move(h)), seed(s), allocator(1, kTop, next) {}
+    std::uint64_t next() const { return allocator.next(); }
     DxfResult<Handle> take(std::uint64_t count, From from = From::Seed) {
-        return allocator.take(next, seed, count, [&](absl::FunctionRef<void(Handle)> visit) {
+        return allocator.take(seed, count, [&](absl::FunctionRef<void(Handle)> visit) {
             for (const std::uint64_t h : held) visit(Handle(h));
         }, from);
     }
@@ -75,7 +78,7 @@ TEST(HandleAllocator, TakesFromTheSeedThenAboveTheHandlesHeldThenFromTheHighestG
         const auto h = s.take(c.count, c.from);
         ASSERT_TRUE(h) << h.error().to_string();
         EXPECT_EQ(h->value, c.first);
-        EXPECT_EQ(s.next, c.next_after);
+        EXPECT_EQ(s.next(), c.next_after);
         EXPECT_EQ(s.seed, c.seed_after);
     }
 }
@@ -99,7 +102,7 @@ TEST(HandleAllocator, GivesEveryFreeHandleOnceAndThenRefuses) {
     };
     ASSERT_TRUE(take(4));  // 3C: the seed and the counter are used up
     ASSERT_TRUE(take(1));  // 30: the gap below the top run
-    EXPECT_EQ(s.next, kTop);
+    EXPECT_EQ(s.next(), kTop);
     // A record brings a handle in a gap not reached yet, and one where the
     // walk stands.
     s.allocator.hold(Handle(0x31));

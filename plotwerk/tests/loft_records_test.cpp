@@ -290,7 +290,7 @@ TEST(LoftDictionaries, HasRecordIgnoresLetterCase) {
 
 TEST(LoftDictionaries, NewDictionariesTakeConsecutiveHandles) {
     Drawing d;
-    const std::uint64_t next = std::max(d.doc.next_handle, d.doc.header.handle_seed.value);
+    const std::uint64_t next = std::max(d.doc.next_handle(), d.doc.header.handle_seed.value);
     const auto a = loft_parameters::writable_dictionary(d.doc, Handle(0x500), std::nullopt);
     const auto b = loft_parameters::writable_dictionary(d.doc, Handle(0x501), Handle(0x999));
     ASSERT_TRUE(a && b);
@@ -298,7 +298,7 @@ TEST(LoftDictionaries, NewDictionariesTakeConsecutiveHandles) {
     EXPECT_EQ(b->handle.value, next + 1);
     EXPECT_EQ(b->owner_handle, Handle(0x501));
     EXPECT_TRUE(b->entries.empty());
-    EXPECT_EQ(d.doc.next_handle, next + 2);
+    EXPECT_EQ(d.doc.next_handle(), next + 2);
     EXPECT_EQ(d.doc.header.handle_seed.value, next + 2);
     EXPECT_FALSE(d.doc.objects.contains(a->handle));  // detached until stored
 }
@@ -395,11 +395,11 @@ TEST(LoftPrepared, NothingToStoreIsTheSameDrawing) {
     Drawing d;
     d.add(Line::between({0, 0, 0}, {1, 0, 0}));
     d.add(Surface::make(SurfaceKind::Extruded));
-    const std::uint64_t next = d.doc.next_handle, seed = d.doc.header.handle_seed.value;
+    const std::uint64_t next = d.doc.next_handle(), seed = d.doc.header.handle_seed.value;
     const DocumentView view = loft_parameters::prepared(d.doc);
     EXPECT_FALSE(view.owned());
     EXPECT_EQ(&view.get(), &d.doc);
-    EXPECT_EQ(d.doc.next_handle, next);
+    EXPECT_EQ(d.doc.next_handle(), next);
     EXPECT_EQ(d.doc.header.handle_seed.value, seed);
 }
 

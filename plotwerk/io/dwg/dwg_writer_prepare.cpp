@@ -491,7 +491,7 @@ void for_each_table_record(Doc& doc, F&& f) {
 HandleSet repeated_handles(const CadDocument& doc) {
     WrittenHandles seen;
     std::size_t records = doc.entities.size() + doc.objects.size();
-    seen.reserve_below(std::max(doc.next_handle, doc.header.handle_seed.value), records);
+    seen.reserve_below(std::max(doc.next_handle(), doc.header.handle_seed.value), records);
     HandleSet repeated;
     auto meet = [&](Handle h) {
         if (!h.is_null() && !seen.insert(h)) repeated.insert(h);

@@ -178,15 +178,16 @@ NestedCases associative_nested_cases() {
              p.items = items_at(h);
              return associative(p);
          }},
+        // The geometry measured and the dimension are entities.
         {"dimension association",
-         [](Handle h, Handle) {
+         [](Handle, Handle old) {
              AssocDimensionAssociation d;
              AssocDimensionReference r;
-             r.main_objects = {h};
-             r.intersection_objects = {h};
+             r.main_objects = {old};
+             r.intersection_objects = {old};
              d.references[0] = {r};
              d.references[3] = {r, r};
-             d.dimension = h;
+             d.dimension = old;
              return associative(d);
          }},
     };

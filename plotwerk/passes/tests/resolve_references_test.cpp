@@ -30,7 +30,7 @@ EntityType line(std::uint64_t handle, std::uint64_t owner = 0) {
 
 TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     CadDocument doc = drawing();
-    doc.next_handle = 0x200;
+    doc.handle_allocator().restart_at(0x200);
     doc.header.handle_seed = H(0x300);
     Layer a;
     a.name = "walls";
@@ -53,11 +53,12 @@ TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     Dictionary no_own = Dictionary::make(Handle{}, H(0xC));
     doc.objects.insert_or_assign(H(0x150), no_own);
 
-    RenumberList renumbered = repair_handles(doc);
+    HandleMoves moves;
+    RenumberList renumbered = repair_handles(doc, moves);
     EXPECT_TRUE(renumbered.empty());
     EXPECT_EQ(doc.layers.at(1).handle, H(0x300));
     EXPECT_EQ(doc.layers.at(2).handle, H(0x301));
-    EXPECT_EQ(doc.next_handle, 0x303u);  // the object under key 0 took 0x302
+    EXPECT_EQ(doc.next_handle(), 0x303u);  // the object under key 0 took 0x302
     EXPECT_EQ(doc.header.handle_seed, H(0x303));
     EXPECT_FALSE(doc.objects.contains(Handle{}));
     ASSERT_NE(doc.get_object(H(0x302)), nullptr);
@@ -93,7 +94,8 @@ TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
     doc.object_reactors[line_type] = {H(0x52)};
     const std::uint64_t next = 0x91;  // above every handle in use
 
-    RenumberList renumbered = repair_handles(doc);
+    HandleMoves moves;
+    RenumberList renumbered = repair_handles(doc, moves);
     EXPECT_TRUE(renumbered.empty());
     EXPECT_TRUE(doc.objects.contains(H(0x90)));
     EXPECT_EQ(doc.layers.handle(), H(next));
@@ -160,7 +162,7 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     EXPECT_FALSE(doc.extension_dictionaries.contains(new_xrecord));
     EXPECT_EQ(doc.extension_dictionaries.at(layer0), H(0x40));
     EXPECT_FALSE(doc.extension_dictionaries.contains(new_layer_obj));
-    EXPECT_GE(doc.header.handle_seed.value, doc.next_handle);
+    EXPECT_GE(doc.header.handle_seed.value, doc.next_handle());
 }
 
 // Every field of every kind is set to one old handle; after the remap the

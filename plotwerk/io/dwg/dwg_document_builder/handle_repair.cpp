@@ -3,11 +3,15 @@
 // recovered, the build summary, and underlay definitions that their
 // extended data marks as not loaded.
 
+#include <algorithm>
+#include <span>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
+#include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -151,8 +155,18 @@ passes::FileRecords file_records(const BuildState& s) {
     for_each_table(doc, [&](auto& table) {
         if (table_handles.contains(table.handle())) file.controls.emplace_back(&table, table.handle());
     });
+    // A registered application is the file's by its name too: a new
+    // drawing's of another name at its handle makes way.
     for (const CommittedTable& t : s.tables)
-        if (t.kind < tables.size()) file.records.emplace_back(tables[t.kind], std::nullopt, t.handle);
+        if (t.kind < tables.size())
+            file.records.emplace_back(tables[t.kind],
+                                      t.is<AppIdData>() ? std::optional<std::string>(table_key(t.app_name)) : std::nullopt,
+                                      t.handle);
+    // A table record at a handle of the file's catalogue makes way, even
+    // where the file's record there was not read.
+    file.holds = [handles = std::span<const Handle>(s.handles)](Handle h) {
+        return std::ranges::binary_search(handles, h);
+    };
     return file;
 }
 
@@ -167,11 +181,10 @@ void repair_handles_and_root_dictionary(BuildState& s) {
     doc.synchronize_handle_allocator();
     passes::make_way_for_the_file(doc, file_records(s));
 
-    // 1. The seed lies above every handle of the objects section, and of
-    // the records that made way.
-    const std::uint64_t floor =
-        std::max(s.handles.empty() ? 1 : plus_one(s.handles.back().value), doc.next_handle);
-    if (hv.handle_seed.value < floor) hv.handle_seed = Handle(floor);
+    // 1. The counter, and the seed with it, lie above every handle of the
+    // objects section (the records that made way already lie below it).
+    if (!s.handles.empty()) doc.handle_allocator().raise_to(plus_one(s.handles.back().value));
+    doc.handle_allocator().raise_seed(hv.handle_seed.value);
 
     // 2. Handles in use.
     HandleSet used;

@@ -217,7 +217,7 @@ void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
         // at the seed from here on (the DXF writer counts its new handles
         // from it), unless the seed leaves no room above it.
         if (doc.header.handle_seed.value < HandleAllocator::kTop)
-            doc.next_handle = std::max(doc.next_handle, doc.header.handle_seed.value);
+            doc.handle_allocator().raise_to(doc.header.handle_seed.value);
         for (SharedEntity& e : c.out.entities) {
             const Handle h = e->handle();
             if (!h.is_null()) {

@@ -1,4 +1,4 @@
-// The last phase: table entries whose handle belongs to another record get
+// The last phase: dimension styles that share a block record's handle get
 // fresh handles (the header follows them), the header's current records are
 // named after their handles, missing model and paper space block records
 // are made, book colours and the current annotation, table and multileader
@@ -25,23 +25,6 @@ using support::text::equals_ignore_ascii_case;
 // allocator, both then one above it (a free handle is always found in a
 // drawing; were none left, the null handle).
 Handle fresh_handle(CadDocument& doc) { return doc.allocate_handle().value_or(Handle{}); }
-
-// Every entry of the table whose handle is catalogued but was read for
-// another record gets a fresh handle, and the header's slots of its kind
-// follow it.
-template <typename T, typename Catalogued, typename Known>
-void rehandle_foreign(CadDocument& doc, Table<T>& table, const Catalogued& catalogued, const Known& known,
-                      std::optional<RecordKind> kind) {
-    std::vector<Handle> foreign;
-    for (const T& r : table)
-        if (!r.handle.is_null() && catalogued(r.handle) && !known(r.handle)) foreign.push_back(r.handle);
-    for (const Handle h : foreign) {
-        const Handle n = fresh_handle(doc);
-        for (T& r : table)
-            if (r.handle == h) r.handle = n;
-        if (kind) current_records::follow(doc.header, *kind, h, n);
-    }
-}
 
 bool handle_taken(const CadDocument& doc, Handle h) {
     if (doc.objects.contains(h) || doc.entity_index.contains(h)) return true;
@@ -186,54 +169,13 @@ void run_repair_pass(BuildState& s) {
     HeaderVariables& hv = doc.header;
     const auto start = Clock::now();
 
-    // Only the table entries are asked about: the catalogue, in handle
-    // order as it is made, is searched rather than copied into a set.
-    const auto by_handle = [](const CatalogEntry& a, const CatalogEntry& b) { return a.handle < b.handle; };
-    HandleSet catalogued_set;
-    const bool sorted = std::ranges::is_sorted(s.catalogue, by_handle);
-    if (!sorted) {
-        catalogued_set.reserve(s.catalogue.size());
-        for (const CatalogEntry& e : s.catalogue) catalogued_set.insert(e.handle);
-    }
-    const auto catalogued = [&](Handle h) {
-        if (!sorted) return catalogued_set.contains(h);
-        CatalogEntry key;
-        key.handle = h;
-        return std::ranges::binary_search(s.catalogue, key, by_handle);
-    };
-    HandleSet views, ucss, vports, dim_styles;
-    HandleHashMap<std::string> appids;
-    for (const CommittedTable& e : s.tables) {
+    // Table entries whose handles belong to another record of the file made
+    // way before the handle repair (make_way_for_the_file).
+    HandleSet dim_styles;
+    for (const CommittedTable& e : s.tables)
         if (e.is<tables::DimStyleData>()) dim_styles.insert(e.handle);
-        if (e.is<tables::ViewData>()) views.insert(e.handle);
-        if (e.is<tables::UcsData>()) ucss.insert(e.handle);
-        if (e.is<tables::VPortData>()) vports.insert(e.handle);
-        if (e.is<AppIdData>()) appids.insert_or_assign(e.handle, support::text::to_ascii_upper(e.app_name));
-    }
-    auto in = [](const auto& set) { return [p = &set](Handle h) { return p->contains(h); }; };
 
-    // 1. Table entries with foreign handles.
-    rehandle_foreign(doc, doc.layers, catalogued, in(s.names.layers), RecordKind::Layer);
-    rehandle_foreign(doc, doc.line_types, catalogued, in(s.names.line_types), RecordKind::LineType);
-    rehandle_foreign(doc, doc.text_styles, catalogued, in(s.names.text_styles), RecordKind::TextStyle);
-    rehandle_foreign(doc, doc.dim_styles, catalogued, in(s.names.dim_styles), RecordKind::DimStyle);
-    rehandle_foreign(doc, doc.views, catalogued, in(views), std::nullopt);
-    rehandle_foreign(doc, doc.ucss, catalogued, in(ucss), RecordKind::Ucs);
-    rehandle_foreign(doc, doc.vports, catalogued, in(vports), std::nullopt);
-    std::vector<std::string> foreign_apps;
-    for (const AppId& a : doc.app_ids) {
-        if (a.handle.is_null()) continue;
-        auto read = appids.find(a.handle);
-        if (read == appids.end() ? catalogued(a.handle)
-                                 : read->second != support::text::to_ascii_upper(a.name))
-            foreign_apps.push_back(a.name);
-    }
-    for (const std::string& name : foreign_apps) {
-        const Handle n = fresh_handle(doc);
-        if (AppId* a = doc.app_ids.get_mut(name)) a->handle = n;
-    }
-
-    // 2. Dimension styles that share a block record's handle take a new one,
+    // 1. Dimension styles that share a block record's handle take a new one,
     // said. What the file filed under the handle goes with the style when
     // the file's record there is the style.
     std::vector<Handle> shared;
@@ -248,17 +190,17 @@ void run_repair_pass(BuildState& s) {
         if (dim_styles.contains(h)) doc.refile_under_handle(h, n);
     }
 
-    // 3. The current layer's name (empty when no layer has its handle), and
+    // 2. The current layer's name (empty when no layer has its handle), and
     // the names of the other current records whose handles name one.
     hv.clayer.clear();
     passes::name_header_records(doc);
 
-    // 4. Model and paper space block records.
+    // 3. Model and paper space block records.
     const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space");
     const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space");
     if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr, nullptr);
 
-    // 5. to 9.
+    // 4. to 8.
     doc.resolve_book_colors();
     resolve_annotation_scale(doc);
     resolve_variable_styles(doc);
@@ -266,7 +208,7 @@ void run_repair_pass(BuildState& s) {
     number_paper_space_viewports(doc);
     doc.ensure_model_layout();
 
-    // 10. The objects that keep a raw record, copied as read (a read for
+    // 9. The objects that keep a raw record, copied as read (a read for
     // another format keeps none: the copies were its largest transient).
     // Few objects keep one: the raw records are walked, not the objects.
     if (s.entity_records) {

@@ -143,7 +143,7 @@ TEST(PolyfaceHandles, HandlesInUseAreRenumberedWhenLoaded) {
     EXPECT_NE(f0, Handle(0x900));
     EXPECT_NE(v0, f0);
     EXPECT_GT(f0.value, 0x900u);  // given after the kept 0x900 raised the allocator
-    EXPECT_GT(doc.next_handle, 0x900u);  // nothing allocated later takes a kept handle
+    EXPECT_GT(doc.next_handle(), 0x900u);  // nothing allocated later takes a kept handle
 
     // Each record is written with a handle of its own.
     const CadDocument back = dxf_testing::read_file(dxf_testing::write_file(doc, DxfVersion::AC1032));

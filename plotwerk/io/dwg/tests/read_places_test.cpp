@@ -19,49 +19,12 @@
 
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/io/dwg/r12_reader.hpp"
-#include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/tests/read_places_fixture.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
-using testing::dxf;
-using testing::section;
-
-std::vector<std::string> notes(const CadDocument& doc, NoteSubject subject) {
-    std::vector<std::string> out;
-    for (const Notification& n : doc.notifications.notifications())
-        if (n.subject == subject) out.push_back(n.message);
-    return out;
-}
-std::vector<std::string> new_handle_notes(const CadDocument& doc) { return notes(doc, NoteSubject::new_handle); }
-
-std::string line(std::string_view handle, std::string_view owner = {}, std::string_view space = {}) {
-    std::string out = dxf({{0, "LINE"}, {5, handle}});
-    if (!owner.empty()) out += dxf({{330, owner}});
-    out += dxf({{100, "AcDbEntity"}, {8, "0"}});
-    if (!space.empty()) out += dxf({{67, space}});
-    return out + dxf({{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}});
-}
-
-std::string file(const std::string& body, std::string_view version = "AC1032") {
-    return dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, version}, {0, "ENDSEC"}}) + body +
-           testing::kEof;
-}
-
-std::size_t model_space_size(const CadDocument& d) {
-    const BlockRecord* b = d.block_records.get("*Model_Space");
-    return b ? b->entity_handles.size() : 0;
-}
-
-bool names_an_object(const CadDocument& d, Handle h, std::string_view kind) {
-    const ObjectType* o = d.objects.find(h);
-    return o && o->dxf_name() == kind;
-}
-
-Handle owner_of(const CadDocument& d, Handle object) {
-    const ObjectType* o = d.objects.find(object);
-    return o ? o->owner_handle() : Handle{};
-}
+using namespace places;
 
 // The R12 keyboard case as a writer that numbers its entities from 1 writes
 // it: $HANDLING 1 and a handle for each entity of ENTITIES (not its vertices
@@ -232,25 +195,6 @@ TEST(ReadPlaces, AFilesRecordIsNeverTakenForADefault) {
     }
 }
 
-// An AC1015 file's body, what its read says, and what holds after the read
-// and again through DWG and back (where nothing more is said).
-struct HandleCase {
-    const char* name;
-    std::string body;
-    std::vector<std::string> said;
-    std::function<void(const CadDocument&)> check;
-};
-
-void read_and_through_dwg(const HandleCase& c) {
-    SCOPED_TRACE(c.name);
-    const CadDocument read = testing::read_dxf_text(file(c.body, "AC1015"));
-    EXPECT_EQ(new_handle_notes(read), c.said);
-    c.check(read);
-    const CadDocument back = testing::via_dxf(testing::via_dwg(read));
-    EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
-    c.check(back);
-}
-
 // A block with one line, its begin, line and end numbered from begin on,
 // and no owners: the block record is the read's to make.
 std::string made_block(std::string_view begin, std::string_view name) {
@@ -307,17 +251,6 @@ TEST(ReadPlaces, ARenumberingTakesNoHandleThatALaterRecordBrings) {
          }},
     };
     for (const HandleCase& c : cases) read_and_through_dwg(c);
-}
-
-std::string block(std::string_view begin, std::string_view name, std::string_view end, std::string_view owner) {
-    return dxf({{0, "BLOCK"}, {5, begin}, {330, owner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"},
-                {2, name}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, name}, {1, ""}, {0, "ENDBLK"}, {5, end},
-                {330, owner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}});
-}
-
-std::string block_record(std::string_view handle, std::string_view name) {
-    return dxf({{0, "BLOCK_RECORD"}, {5, handle}, {330, "1"}, {100, "AcDbSymbolTableRecord"},
-                {100, "AcDbBlockTableRecord"}, {2, name}});
 }
 
 // An empty viewport table leaves a new drawing's active viewport at 20 in
@@ -557,18 +490,6 @@ std::string dictionary(std::string_view handle, std::string_view owner, std::str
 }
 
 // The "ACAD" text filed under a handle, empty when none.
-std::string filed_text(const CadDocument& d, Handle h) {
-    auto x = d.object_xdata.find(h);
-    const ExtendedDataRecord* acad = x == d.object_xdata.end() ? nullptr : x->second.get_record("ACAD");
-    if (!acad || acad->values.empty()) return {};
-    return std::string(acad->values[0].as_text().value_or(""));
-}
-
-std::vector<Handle> reactors_of(const CadDocument& d, Handle h) {
-    auto it = d.object_reactors.find(h);
-    return it == d.object_reactors.end() ? std::vector<Handle>{} : it->second;
-}
-
 // Sections in the order other programs write them, OBJECTS first: an
 // object read without a handle, or with one another record holds, takes
 // its handle once the whole file is read, above every handle the file

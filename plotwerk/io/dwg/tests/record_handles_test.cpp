@@ -29,9 +29,9 @@ std::string section(std::string_view name, const std::string& body) {
 // One more than the largest handle the drawing holds.
 std::uint64_t above_every_handle(const CadDocument& doc) {
     CadDocument copy = doc;
-    copy.next_handle = 1;
+    copy.handle_allocator().restart_at(1);
     copy.synchronize_handle_allocator();
-    return copy.next_handle;
+    return copy.next_handle();
 }
 
 std::vector<Handle> line_handles(const CadDocument& doc) {

@@ -78,9 +78,7 @@ DxfResult<BlockEnd> read_block_end(SectionReader& section) {
         if (!*more) return end;
         DxfCodePair& p = lent.get();
         if (p.code == 5) {
-            // Untrimmed: a handle text with blanks is not a handle here.
-            if (p.value == trim_white_space(p.value))
-                if (auto h = parse_handle_text(p.value)) end.common.handle = *h;
+            if (auto h = parse_handle_text(p.value)) end.common.handle = *h;
         } else if (p.code == 8) {
             end.common.layer = InternedName(p.value);
         }
@@ -171,7 +169,6 @@ DxfResult<bool> store_block(BlockDefinition&& def, SectionReader& section, CadDo
         auto h = doc.allocate_handle();
         if (!h) return std::unexpected(std::move(h.error()));
         record.handle = *h;
-        blocks.made_records.emplace_back(name, *h);
         doc.block_records.add_or_replace(std::move(record));
     }
     BlockRecord* record = doc.block_records.get_mut(name);
@@ -193,7 +190,7 @@ DxfResult<bool> store_block(BlockDefinition&& def, SectionReader& section, CadDo
     block.common.owner_handle = record->handle;
     auto begin = doc.add_loaded_entity(std::move(block));
     if (!begin) return std::unexpected(std::move(begin.error()));
-    if (begin->is_null()) doc.list_handle_less_entity(name, CadDocument::HandleLessEntity::kBlockBegin);
+    if (begin->is_null()) doc.list_handle_less_entity(name, CadDocument::WaitingRecord::kBlockBegin);
     return true;
 }
 

@@ -20,9 +20,6 @@ struct BlocksRead {
     absl::flat_hash_set<std::string> defined;  // the table keys of the blocks defined so far
     ReadNotes notes;                           // later definitions left out, records outside blocks skipped
     MendedOwners owners;                       // the owners its entities named
-    // The block records made for blocks no table record declared, with the
-    // handles they were given during the read.
-    std::vector<std::pair<std::string, Handle>> made_records;
 };
 
 // Reads the section after its name up to "ENDSEC" or the end of the stream;

@@ -144,36 +144,30 @@ DxfResult<ExtendedEntity> read_registered_class_entity(SectionReader& section, s
     e.data.dxf_name = std::string(type_name);
     e.data.class_name = std::string(registered_class_cpp_name(type_name));
     std::string marker;
-    LentPair lent(section.stream);
-    CommonGraphics graphics;
-    for (;;) {
-        auto more = next_record_pair(section.stream, lent.get());
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        DxfCodePair& p = lent.get();
-        if (graphics.take(p)) continue;
+    // Every pair is taken here: the common codes only before the first
+    // subclass other than AcDbEntity, the rest kept as properties.
+    return read_record(section, std::move(e), [&](ExtendedEntity& x, DxfCodePair& p) -> DxfResult<bool> {
         switch (p.code) {
-            case 8: e.common.layer = InternedName(p.value); continue;
-            case 100: marker = p.value; continue;
+            case 8: x.common.layer = InternedName(p.value); return true;
+            case 100: marker = p.value; return true;
             case 62: {
                 auto v = p.as_i16();
-                e.common.color = v ? Color::from_index(*v) : Color::by_layer();
-                continue;
+                x.common.color = v ? Color::from_index(*v) : Color::by_layer();
+                return true;
             }
             case 370:
-                if (auto v = p.as_i16()) e.common.line_weight = LineWeight::from_dxf(*v);
-                continue;
+                if (auto v = p.as_i16()) x.common.line_weight = LineWeight::from_dxf(*v);
+                return true;
             default: break;
         }
         if (marker.empty() || marker == "AcDbEntity") {
-            auto taken = try_read_common_entity_code(section, p, e.common);
+            auto taken = try_read_common_entity_code(section, p, x.common);
             if (!taken) return std::unexpected(std::move(taken.error()));
-            if (*taken) continue;
+            if (*taken) return true;
         }
-        e.data.properties.push_back(semantic_property_from_pair(marker, p));
-    }
-    graphics.finish(e.common);
-    return e;
+        x.data.properties.push_back(semantic_property_from_pair(marker, p));
+        return true;
+    });
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -85,7 +85,6 @@ struct ReadState {
     std::uint64_t stray_attributes = 0;  // ATTRIB records of ENTITIES that follow no insert
     passes::FileRecords file;
     MendedOwners owners;  // the owners the entities of ENTITIES named
-    std::vector<WaitingObject> waiting_objects;
     passes::FiledApart filed_for_objects;  // see SectionReader::filed_for_objects
     ReadNotes notes;                       // what the sections skipped or left out
     // See SectionReader::defined_records.
@@ -123,36 +122,72 @@ void take_file_records(const SectionReader& section, passes::FileRecords& file) 
     for (const auto& [h, record] : section.record_handles) file.records.emplace_back(record.first, record.second, h);
 }
 
-// The steps of a read once every section is read, in order. Handles: the
-// objects read without a handle, or with one another object holds, take
-// theirs (above every handle the file holds, each move said); the
-// allocator rises above every handle the file holds; the new drawing's own
-// records that the file did not give make way for the file's; layers,
-// line types and blocks that entities name and no table declares are
-// made (and every other name no table defines), and what the sections left
-// out is said; then reference resolution
-// (passes/resolve_references.hpp) gives the records read without a handle,
-// or with one another record holds, theirs (above every handle of the
-// file, each move said), renumbers what still collides, rewrites the
-// references to what moved and settles owners and spaces from where the
-// sections put the entities. The repairs of what the file left dangling
-// and the round-trip data of other writers follow. Only a drawing whose
-// handles ran out fails (a failsafe read keeps such entities on the layers
-// it has). The owners the sections mended are said first.
+// Once the whole file is read, the records that waited for their handles
+// take them in one step, in the order of their kinds: the objects (their
+// stand-ins, unless a record read after their section brings one), then
+// the table records, table by table, then the entities, above every handle
+// the file holds. Each that brought a handle another record holds is said,
+// and added to the moves.
+DxfResult<void> give_waiting_records_their_handles(CadDocument& doc, passes::HandleMoves& moves) {
+    if (!doc.waiting_records) return {};
+    std::vector<CadDocument::WaitingRecord> waiting = std::move(*doc.waiting_records);
+    doc.waiting_records.reset();
+    if (auto placed = give_waiting_objects_their_handles(doc, waiting, moves); !placed) return placed;
+    doc.synchronize_handle_allocator();
+    passes::give_table_records_their_handles(doc, waiting, moves);
+    passes::give_handle_less_records_their_handles(doc, waiting, moves);
+    return {};
+}
+
+// The steps of a read once every section is read, in order. Only a drawing
+// whose handles ran out fails (a failsafe read keeps such entities on the
+// layers it has).
 DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsafe) {
-    if (auto placed = give_waiting_objects_their_handles(doc, st.waiting_objects); !placed)
-        return std::unexpected(std::move(placed.error()));
+    // The records of the file that gave up a handle another record holds:
+    // what the file meant for each follows it once all stand where they
+    // stay (remap_references).
+    passes::HandleMoves moves;
+    // 1. The owners the sections mended are said.
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
+    // 2. The allocator rises above every handle the file holds, and the new
+    //    drawing's own records that the file did not give (and the block
+    //    records the read made for blocks no table declares) make way for
+    //    the file's.
     doc.synchronize_handle_allocator();
-    st.file.made_block_records = std::move(st.blocks.made_records);
     passes::make_way_for_the_file(doc, st.file);
+    // 3. Layers, line types and blocks that entities name and no table
+    //    declares are made (and every other name no table defines); what
+    //    the sections skipped or left out is said.
     if (auto made = add_undeclared_names(doc); !made && !failsafe) return std::unexpected(std::move(made.error()));
     ReadNotes notes = std::move(st.blocks.notes);
     notes.absorb(std::move(st.notes));
     notes.tell(doc);
     say_stray_attributes_left_out(doc, st.stray_attributes);
-    passes::resolve_references(doc, std::move(st.filed_for_objects));
+    // 4. The records that waited for their handles take them, each move
+    //    said.
+    if (auto placed = give_waiting_records_their_handles(doc, moves); !placed)
+        return std::unexpected(std::move(placed.error()));
+    // 5. Every object under its own handle; "ACAD" first of the
+    //    applications.
+    passes::key_objects_by_their_handles(doc);
+    passes::put_acad_first(doc);
+    // 6. What still collides moves, said: entities off table records, table
+    //    controls, block begins and ends, objects off records and entities.
+    passes::FiledApart& apart = st.filed_for_objects;
+    const passes::RenumberList renumbered = passes::renumber_colliding_records(doc, moves, &apart);
+    // 7. Every reference to a handle a record moved off names the record
+    //    the file meant; what is filed under a renumbered object moves
+    //    with it.
+    passes::remap_references(doc, renumbered, moves, &apart);
+    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
+    // 8. Owners and spaces from where the sections put the entities, raster
+    //    image paths, book colours, xrecord-backed names and properties, the
+    //    handle seed.
+    passes::settle_ownership(doc);
+    passes::settle_references_after_handles(doc);
+    // 9. What the file left dangling, and the round-trip data of other
+    //    writers.
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     take_layout_owners_from_reactors(doc);
@@ -332,8 +367,9 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint_, 1u << 24));
     doc.entities.reserve(reserve);
     doc.entity_index.reserve(reserve);
-    // Records without a handle take theirs once the whole file is read.
-    doc.handle_less_entities.emplace();
+    // Records without a handle, or with one a record read before holds,
+    // take theirs once the whole file is read.
+    doc.waiting_records.emplace();
 
     ReadState st;
     stream.keep_bad_values(failsafe_);
@@ -419,8 +455,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         } else if (name == "OBJECTS") {
             st.file.objects = true;  // the section starts from no objects
             st.filed_for_objects.clear();
-            result = read_objects_section(stream, failsafe_, doc, st.waiting_objects, st.records_read,
-                                          st.records_skipped, st.diagnostics);
+            result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
+                                          st.diagnostics);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
         } else if (name == "THUMBNAILIMAGE") {

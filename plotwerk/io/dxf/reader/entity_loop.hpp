@@ -138,11 +138,7 @@ inline bool set_index_color(const DxfCodePair& p, Color& field) {
     return true;
 }
 
-// A handle read from the text as it stands: a text with blanks around it
-// is no handle.
-inline std::optional<Handle> untrimmed_handle(const DxfCodePair& p) noexcept {
-    if (p.value != trim_white_space(p.value)) return std::nullopt;
-    return parse_handle_text(p.value);
-}
+// A handle, white space around the digits trimmed as around every value.
+inline std::optional<Handle> handle_value(const DxfCodePair& p) noexcept { return parse_handle_text(p.value); }
 
 }  // namespace plotwerk::io::dxf::reader

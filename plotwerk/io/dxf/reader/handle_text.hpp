@@ -1,5 +1,5 @@
 #pragma once
-// Handle texts that some entity codes give without surrounding white space.
+// Handle texts of entity and object codes.
 
 #include <optional>
 #include <string_view>
@@ -8,11 +8,8 @@
 
 namespace plotwerk::io::dxf::reader {
 
-// The text as a hexadecimal handle by the usual handle rules, except that
-// white space around it is not trimmed: such a text gives nothing.
-inline std::optional<Handle> untrimmed_handle(std::string_view text) noexcept {
-    if (trim_white_space(text).size() != text.size()) return std::nullopt;
-    return parse_handle_text(text);
-}
+// The text as a hexadecimal handle by the usual handle rules: white space
+// around the digits is trimmed, as around every value.
+inline std::optional<Handle> handle_value(std::string_view text) noexcept { return parse_handle_text(text); }
 
 }  // namespace plotwerk::io::dxf::reader

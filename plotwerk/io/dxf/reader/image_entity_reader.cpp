@@ -130,7 +130,7 @@ bool take_underlay(UnderlayState& s, const DxfCodePair& p) {
             if (auto x = p.as_i16()) (p.code == 281 ? u.contrast : u.fade) = static_cast<std::uint8_t>(*x & 0xFF);
             return true;
         case 340:
-            if (auto h = untrimmed_handle(p.value)) u.definition_handle = *h;
+            if (auto h = handle_value(p.value)) u.definition_handle = *h;
             return true;
         case 370:
             if (auto x = p.as_i16()) s.common.line_weight = LineWeight::from_dxf(*x);

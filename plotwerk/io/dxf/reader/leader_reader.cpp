@@ -30,7 +30,7 @@ DxfResult<Leader> read_leader(SectionReader& section) {
             return true;
         }
         if (p.code == 340) {
-            if (auto h = untrimmed_handle(p)) l.annotation_handle = *h;
+            if (auto h = handle_value(p)) l.annotation_handle = *h;
             return true;
         }
         if (p.code != 77) return false;

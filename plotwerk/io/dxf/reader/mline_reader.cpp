@@ -65,7 +65,7 @@ DxfResult<MLine> read_mline(SectionReader& section) {
         switch (p.code) {
             case 2: m.style_name = p.value; return true;
             case 340:
-                if (auto h = untrimmed_handle(p)) m.style_handle = *h;
+                if (auto h = handle_value(p)) m.style_handle = *h;
                 return true;
             case 40: return set_real(p, m.scale_factor);
             case 70:

@@ -54,7 +54,7 @@ DxfResult<void> read_level(DxfStreamReader& stream, std::int32_t closing, Take&&
 
 // A handle as the text stands; a parsed 0 is kept only when keep_zero.
 void set_handle(const DxfCodePair& p, std::optional<Handle>& field, bool keep_zero) {
-    if (auto h = untrimmed_handle(p); h && (keep_zero || !h->is_null())) field = *h;
+    if (auto h = handle_value(p); h && (keep_zero || !h->is_null())) field = *h;
 }
 
 DxfResult<LeaderLine> read_leader_line(DxfStreamReader& stream, std::int32_t index) {

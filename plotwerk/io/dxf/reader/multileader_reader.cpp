@@ -28,8 +28,8 @@ bool set_enum(const DxfCodePair& p, std::uint16_t& field, Pick pick) {
     return true;
 }
 
-bool set_untrimmed_handle(const DxfCodePair& p, std::optional<Handle>& field) {
-    if (auto h = untrimmed_handle(p)) field = *h;
+bool set_handle_value(const DxfCodePair& p, std::optional<Handle>& field) {
+    if (auto h = handle_value(p)) field = *h;
     return true;
 }
 
@@ -124,13 +124,13 @@ DxfResult<bool> take(SectionReader& section, MultiLeaderState& s, MultiLeader& m
             s.attribute = std::move(a);
             return true;
         }
-        case 340: return set_untrimmed_handle(p, m.style_handle);
-        case 341: return set_untrimmed_handle(p, m.leader_line_type_handle);
+        case 340: return set_handle_value(p, m.style_handle);
+        case 341: return set_handle_value(p, m.leader_line_type_handle);
         case 342:
-            if (auto h = untrimmed_handle(p); h && !h->is_null()) m.arrowhead_handle = *h;
+            if (auto h = handle_value(p); h && !h->is_null()) m.arrowhead_handle = *h;
             return true;
-        case 343: return set_untrimmed_handle(p, m.text_style_handle);
-        case 344: return set_untrimmed_handle(p, m.block_content_handle);
+        case 343: return set_handle_value(p, m.text_style_handle);
+        case 344: return set_handle_value(p, m.block_content_handle);
         case 345:
             if (auto h = p.as_handle(); h && !m.arrowhead_overrides.empty())
                 m.arrowhead_overrides.back().arrowhead_handle = h->is_null() ? std::nullopt : std::optional(*h);

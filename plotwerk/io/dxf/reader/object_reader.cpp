@@ -258,7 +258,8 @@ DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name)
     const Handle h = object.handle();
     last_waits_ = h.is_null() || doc_.objects.contains(h);
     if (last_waits_) {
-        waiting_.push_back({std::string(type_name), h, Handle{}, {}});
+        doc_.wait({CadDocument::WaitingRecord::Held{std::string(type_name), Handle{}}, h, {}});
+        waits_.push_back(doc_.waiting_records->size() - 1);
         held_.push_back(std::move(object));
         return {};
     }
@@ -268,7 +269,7 @@ DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name)
 }
 
 CadDocument::FiledData* ObjectFiler::waiting_data() noexcept {
-    return last_waits_ ? &waiting_.back().filed : nullptr;
+    return last_waits_ ? &(*doc_.waiting_records)[waits_.back()].filed : nullptr;
 }
 
 const ObjectType* ObjectFiler::waiting_object() const noexcept { return last_waits_ ? &held_.back() : nullptr; }
@@ -278,77 +279,61 @@ DxfResult<void> ObjectFiler::finish() {
     for (std::size_t i = 0; i < held_.size(); ++i) {
         auto stand_in = doc_.allocate_handle();
         if (!stand_in) return std::unexpected(std::move(stand_in.error()));
-        waiting_[first_ + i].stand_in = *stand_in;
+        std::get<CadDocument::WaitingRecord::Held>((*doc_.waiting_records)[waits_[i]].place).stand_in = *stand_in;
         held_[i].set_handle(*stand_in);
         doc_.objects.insert_or_assign(*stand_in, std::move(held_[i]));
     }
     held_.clear();
+    waits_.clear();
     return {};
 }
 
-namespace {
-
-// The extension dictionary an object names itself (filed under its handle
-// or kept in its record), not one it merely owns.
-std::optional<Handle> own_extension_dictionary(const CadDocument& doc, Handle h) {
-    std::optional<Handle> x;
-    if (auto it = doc.extension_dictionaries.find(h); it != doc.extension_dictionaries.end()) {
-        x = it->second;
-    } else if (const ObjectType* o = doc.objects.find(h)) {
-        x = o->visit([](const auto& r) -> std::optional<Handle> {
-            if constexpr (requires { r.xdictionary_handle; }) return r.xdictionary_handle;
-            else return std::nullopt;
-        });
-    }
-    if (x && x->is_null()) x.reset();
-    return x;
-}
-
-}  // namespace
-
-DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting) {
-    if (waiting.empty()) return {};
+DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc,
+                                                   std::vector<CadDocument::WaitingRecord>& waiting,
+                                                   passes::HandleMoves& moves) {
+    using Held = CadDocument::WaitingRecord::Held;
+    std::vector<std::size_t> objects_at;  // where the objects are among the waiting records
+    for (std::size_t i = 0; i < waiting.size(); ++i)
+        if (std::holds_alternative<Held>(waiting[i].place)) objects_at.push_back(i);
+    if (objects_at.empty()) return {};
+    const auto held_of = [&](std::size_t k) -> Held& { return std::get<Held>(waiting[objects_at[k]].place); };
     // Out of the map while the handles held are looked at; the others keep
     // their order, and the waiting ones, last in it, go back last.
     HandleHashMap<std::size_t> at;
     std::vector<Handle> stand_ins;
-    stand_ins.reserve(waiting.size());
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        at.emplace(waiting[i].stand_in, i);
-        stand_ins.push_back(waiting[i].stand_in);
+    stand_ins.reserve(objects_at.size());
+    for (std::size_t k = 0; k < objects_at.size(); ++k) {
+        at.emplace(held_of(k).stand_in, k);
+        stand_ins.push_back(held_of(k).stand_in);
     }
     std::vector<std::optional<ObjectType>> objects = passes::take_objects(doc, stand_ins);
-    std::uint64_t held = 0;
-    doc.for_each_held_handle([&](Handle h) { held = std::max(held, h.value); });
-    const bool stand_ins_hold =
-        std::ranges::all_of(waiting, [&](const WaitingObject& w) { return w.stand_in.value > held; });
+    // The stand-ins lie above every handle the file brought before their
+    // section ended; they hold unless a record read after it brings one.
+    bool stand_ins_hold = true;
+    doc.for_each_held_handle([&](Handle h) { stand_ins_hold = stand_ins_hold && !at.contains(h); });
     if (!stand_ins_hold) doc.synchronize_handle_allocator();
     // What the section's repairs made name a stand-in follows it.
     Handle* const slots[] = {&doc.header.named_objects_dictionary, &doc.header.acad_layout_dictionary};
     std::optional<std::size_t> named[std::size(slots)];
     for (std::size_t s = 0; s < std::size(slots); ++s)
         if (auto it = at.find(*slots[s]); it != at.end()) named[s] = it->second;
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        WaitingObject& w = waiting[i];
-        if (!objects[i]) continue;
-        Handle h = w.stand_in;
+    for (std::size_t k = 0; k < objects_at.size(); ++k) {
+        CadDocument::WaitingRecord& w = waiting[objects_at[k]];
+        if (!objects[k]) continue;
+        Handle h = held_of(k).stand_in;
         if (!stand_ins_hold) {
             auto fresh = doc.allocate_handle();
             if (!fresh) return std::unexpected(std::move(fresh.error()));
             h = *fresh;
             for (std::size_t s = 0; s < std::size(slots); ++s)
-                if (named[s] == i) *slots[s] = h;
+                if (named[s] == k) *slots[s] = h;
         }
         doc.file_under(h, std::move(w.filed));
-        place_object(doc, h, std::move(*objects[i]), w.type_name);
+        place_object(doc, h, std::move(*objects[k]), held_of(k).type_name);
         if (w.read.is_null()) continue;
         doc.notifications.notify_new_handle(handle_in_use_note("Object", w.read, h));
-        // Its extension dictionary names it by the handle it was read with,
-        // unless the object that keeps that handle names the dictionary too.
-        if (auto x = own_extension_dictionary(doc, h); x && x != own_extension_dictionary(doc, w.read))
-            if (ObjectType* d = doc.objects.find_mut(*x); d && d->owner_handle() == w.read) d->set_owner_handle(h);
+        moves.add(w.read, h, passes::RecordFamily::Object);
     }
-    waiting.clear();
     return {};
 }
 
@@ -488,12 +473,15 @@ void repair_object_links(CadDocument& doc) {
 }
 
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
-                                     std::vector<WaitingObject>& waiting, std::uint64_t& records_read,
-                                     std::uint64_t& records_skipped, std::vector<ReadDiagnostic>& diagnostics) {
+                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
+                                     std::vector<ReadDiagnostic>& diagnostics) {
     SectionReader section(stream, failsafe);
     doc.objects.clear();
-    waiting.clear();
-    ObjectFiler filer(doc, waiting);
+    if (doc.waiting_records)
+        std::erase_if(*doc.waiting_records, [](const CadDocument::WaitingRecord& w) {
+            return std::holds_alternative<CadDocument::WaitingRecord::Held>(w.place);
+        });
+    ObjectFiler filer(doc);
     std::optional<DxfError> fatal;
     auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {
         const std::uint64_t before = filer.filed();

@@ -11,42 +11,30 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/read_diagnostics.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
-// An object read without a handle, or with one that an object read before
-// it holds, and what the file gave with it (its extended data, extension
-// dictionary and reactors). Its section files it under a stand-in handle,
-// above every handle the section brought, for the repairs that follow the
-// section; once the whole file is read it takes its own handle
-// (give_waiting_objects_their_handles).
-struct WaitingObject {
-    std::string type_name;
-    Handle read;  // null when it came without one
-    Handle stand_in;
-    CadDocument::FiledData filed;
-};
-
 // Reads the section after its name up to "ENDSEC" or the end of the stream.
 // The objects the document held before are dropped first, and so are the
-// objects that waited in an earlier section of the name; those of this one
-// are added to waiting.
+// objects that waited in an earlier section of the name.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
-                                     std::vector<WaitingObject>& waiting, std::uint64_t& records_read,
-                                     std::uint64_t& records_skipped, std::vector<ReadDiagnostic>& diagnostics);
+                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
+                                     std::vector<ReadDiagnostic>& diagnostics);
 
 // Files the objects of a section as they are read. An object with a handle
 // of its own goes in at once and raises the allocator past it. One without
-// (none, or one that an object read before holds) waits, with what the file
-// gave with it, and at the end of the section stands under a stand-in
-// handle (see WaitingObject). Nothing read is dropped. With the object go
-// what the drawing files under its handle: a field's definition, a
-// visibility parameter, a representation record's block link.
+// (none, or one that an object read before holds) waits among the drawing's
+// waiting records, with what the file gave with it, and at the end of the
+// section stands under a stand-in handle above every handle the section
+// brought, for the repairs that follow the section. Nothing read is
+// dropped. With the object go what the drawing files under its handle: a
+// field's definition, a visibility parameter, a representation record's
+// block link.
 class ObjectFiler {
 public:
-    ObjectFiler(CadDocument& doc, std::vector<WaitingObject>& waiting) noexcept
-        : doc_(doc), waiting_(waiting), first_(waiting.size()) {}
+    explicit ObjectFiler(CadDocument& doc) noexcept : doc_(doc) {}
     CadDocument& document() noexcept { return doc_; }
     DxfResult<void> file(ObjectType object, std::string_view type_name);
     // How many objects were filed (waiting ones included).
@@ -61,21 +49,24 @@ public:
 
 private:
     CadDocument& doc_;
-    std::vector<WaitingObject>& waiting_;
-    std::vector<ObjectType> held_;  // the waiting objects of this section, in order
-    std::size_t first_ = 0;         // where this section's entries begin in waiting_
+    std::vector<ObjectType> held_;     // the waiting objects of this section, in order
+    std::vector<std::size_t> waits_;   // where each is among the drawing's waiting records
     bool last_waits_ = false;
     std::uint64_t filed_ = 0;
 };
 
-// Once the whole file is read, the waiting objects take their handles, in
-// the order read: the stand-ins, when they lie above every handle the
-// file's other records hold, else new handles above those. One read with a
-// handle in use is said ("Object handle ... already in use; renumbered to
-// ..."), one read without takes its handle silently. What the file gave
-// with it goes under the handle, and what the section's repairs made name
-// the stand-in (the root and layout dictionaries) follows.
-DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc, std::vector<WaitingObject>& waiting);
+// Once the whole file is read, the objects among the waiting records take
+// their handles, in the order read: the stand-ins, unless a record read
+// after their section brings one of them, else new handles above every
+// handle the file holds. One read with a handle in use is said ("Object
+// handle ... already in use; renumbered to ..."), and added to the moves
+// (what the file meant for it follows it there); one read without takes
+// its handle silently. What the file gave with it goes under the handle,
+// and what the section's repairs made name the stand-in (the root and
+// layout dictionaries) follows.
+DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc,
+                                                   std::vector<CadDocument::WaitingRecord>& waiting,
+                                                   passes::HandleMoves& moves);
 
 // Reads one object whose code-0 pair named type_name with the reader of
 // that exact name and files it; a name without a reader keeps the object's

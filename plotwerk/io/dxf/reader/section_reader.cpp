@@ -1,5 +1,7 @@
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
+#include <algorithm>
+
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/table_key.hpp"
@@ -167,6 +169,14 @@ void MendedOwners::notify(CadDocument& doc) const {
     for (const Mend& m : mends_) {
         const BlockRecord* record = doc.block_records.get(m.record);
         if (record && record->handle == m.named) continue;
+        // A record that gave up the handle of another block record: its
+        // entities named it by that handle, which it takes along.
+        if (record && record->handle.is_null() && doc.waiting_records &&
+            std::ranges::any_of(*doc.waiting_records, [&](const CadDocument::WaitingRecord& w) {
+                const auto* in = std::get_if<CadDocument::WaitingRecord::InTable>(&w.place);
+                return in && in->table == &doc.block_records && w.read == m.named && in->key == table_key(m.record);
+            }))
+            continue;
         say_owner_mended(doc, m.named, m.count, m.where, m.record);
     }
 }

@@ -59,9 +59,8 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
     Layer layer = Layer::make("0");
     RecordLinks links;
     auto read = read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (take_name_and_handle(layer, p)) return {};
         switch (p.code) {
-        case 2: layer.name = std::move(p.value); break;
-        case 5: set_if(layer.handle, record_handle(p)); break;
         case 6: layer.line_type = std::move(p.value); break;
         case 62:
             if (auto v = p.as_i16()) apply_layer_color_number(layer, *v);
@@ -91,21 +90,15 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
             layer.color_name = std::move(name);
             break;
         }
-        case 1001:
-            return read_extended_data_into(stream, std::move(p),
-                                           [&](const ExtendedData& data) { apply_layer_xdata(layer, data); });
         default: break;
         }
         return {};
-    });
+    }, [&](const ExtendedData& data) { apply_layer_xdata(layer, data); });
     if (!read) return read;
     return store_record(section, doc, doc.layers, std::move(layer), std::move(links), add_or_replace);
 }
 
-DxfResult<void> read_layer_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.layers, doc.header.layers_control, "LAYER",
-                                           [&] { return read_layer(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_layer_table, layers, "LAYER", read_layer)
 
 // ---- BLOCK_RECORD ----
 
@@ -118,9 +111,8 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     bool units_set = false;
     std::optional<bool> scaling;
     auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (take_name_and_handle(record, p)) return {};
         switch (p.code) {
-        case 2: record.name = std::move(p.value); break;
-        case 5: set_if(record.handle, record_handle(p)); break;
         case 340: set_if(record.layout_handle, record_handle(p)); break;
         case 70:
             if (auto v = p.as_i16()) {
@@ -168,11 +160,12 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     });
     if (!read) return read;
     if (scaling) record.scale_uniformly = *scaling;
-    (void)waits_for_handle(section, doc, doc.block_records, record);
+    const Handle brought = record.handle;
+    const bool waits = waits_for_handle(section, doc, doc.block_records, record);
+    const std::string name = record.name;
     BlockRecord* existing = doc.block_records.get_mut(record.name);
     const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;
     RecordLinks links{std::move(reactors), dictionary};
-    if (record.handle.is_null()) links.reactors.clear();
     if (!existing) {
         if (doc.block_records.add(std::move(record))) section.placed = doc.block_records.size() - 1;
     } else {
@@ -186,7 +179,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
         // Model space scales uniformly or not as any block does.
         if (scaling) existing->scale_uniformly = *scaling;
     }
-    return finish_record(section, doc, &doc.block_records, {}, kept, kept, std::move(links));
+    return finish_record(section, doc, &doc.block_records, name, kept, waits ? brought : kept, std::move(links));
 }
 
 // The header's space handles follow the file's space records, and the

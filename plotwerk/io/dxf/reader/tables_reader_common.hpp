@@ -23,12 +23,9 @@ namespace plotwerk::io::dxf::reader::tables {
 
 inline constexpr double kDegToRad = 0.017453292519943295;
 
-// A record's handle fields are read from the text as it stands: white
-// space around it makes it unreadable.
-inline std::optional<Handle> record_handle(const DxfCodePair& p) noexcept {
-    if (trim_white_space(p.value).size() != p.value.size()) return std::nullopt;
-    return parse_handle_text(p.value);
-}
+// A record's handle fields, white space around the digits trimmed as
+// around every value.
+inline std::optional<Handle> record_handle(const DxfCodePair& p) noexcept { return parse_handle_text(p.value); }
 
 inline std::optional<std::uint8_t> flag_byte(const DxfCodePair& p) noexcept {
     if (auto v = p.as_i16()) return static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0xFFu);
@@ -67,6 +64,25 @@ void set_xref_flags(R& r, std::uint8_t f) {
     r.xref_dependent = (f & 16) != 0;
     r.xref_resolved = (f & 32) != 0;
     r.referenced = (f & 64) != 0;
+}
+
+// A record's name (2) and handle (5); false for any other code.
+template <typename R>
+bool take_name_and_handle(R& r, DxfCodePair& p) {
+    switch (p.code) {
+    case 2: r.name = std::move(p.value); return true;
+    case 5: set_if(r.handle, record_handle(p)); return true;
+    default: return false;
+    }
+}
+
+// The same, and a 70 that holds only the xref flags.
+template <typename R>
+bool take_name_handle_and_xref_flags(R& r, DxfCodePair& p) {
+    if (take_name_and_handle(r, p)) return true;
+    if (p.code != 70) return false;
+    if (auto f = flag_byte(p)) set_xref_flags(r, *f);
+    return true;
 }
 
 // The fields that viewports and views share under the same codes; false
@@ -143,19 +159,28 @@ DxfResult<void> read_record_pairs(DxfStreamReader& stream, RecordLinks& links, A
     });
 }
 
+// read_record_pairs that reads the record's extended data whole at its
+// first 1001 and hands it to xdata.
+template <typename Apply, typename XData>
+DxfResult<void> read_record_pairs(DxfStreamReader& stream, RecordLinks& links, Apply&& apply, XData&& xdata) {
+    return read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (p.code == 1001) return read_extended_data_into(stream, std::move(p), xdata);
+        return apply(p);
+    });
+}
+
 // The record of the table at that address and key that holds h gives it up:
 // it waits without a handle, with what it filed under h (see
-// waits_for_handle). Block records keep theirs.
+// waits_for_handle). Records of one name that a table keeps apart (two
+// viewport configurations "*Active") are told apart by the handle.
 inline void give_up_handle(CadDocument& doc, const std::pair<const void*, std::string>& holder, Handle h) {
     for_each_table(doc, [&](auto& table) {
-        using R = std::remove_cvref_t<decltype(*table.begin())>;
-        if constexpr (!std::is_same_v<R, BlockRecord>) {
-            if (&table != holder.first) return;
-            R* r = table.get_mut(holder.second);
-            if (!r || r->handle != h) return;
-            r->handle = Handle{};
-            doc.waiting_table_records.push_back({&table, holder.second, h, doc.take_filed_under(h)});
-        }
+        if (&table != holder.first) return;
+        auto* r = table.get_mut(holder.second);
+        if (r && r->handle != h) r = table.with_handle(h);
+        if (!r || table_key(r->name) != holder.second) return;
+        r->handle = Handle{};
+        doc.wait({CadDocument::WaitingRecord::InTable{&table, holder.second}, h, doc.take_filed_under(h)});
     });
 }
 
@@ -164,8 +189,11 @@ inline void give_up_handle(CadDocument& doc, const std::pair<const void*, std::s
 // handle for one given once the whole file is read (above every handle of
 // the file, so that it takes none a later record brings), when it is
 // said. A record of the same table and name replaces the one before it and
-// keeps the handle. A block record keeps it (blocks and entities name it):
-// the record read before gives it up instead.
+// keeps the handle. A block record keeps it from a record of another table
+// (blocks and entities name it): the record read before gives it up
+// instead. Of two block records, the later gives it up (its block and
+// entities follow it by its name), unless it is a space the drawing has
+// already, whose handle the header names.
 template <typename Record>
 bool waits_for_handle(SectionReader& section, CadDocument& doc, const Table<Record>& table, Record& record) {
     if (record.handle.is_null()) return false;
@@ -173,21 +201,22 @@ bool waits_for_handle(SectionReader& section, CadDocument& doc, const Table<Reco
     auto [it, first] = section.record_handles.try_emplace(record.handle, self);
     if (first || it->second == self) return false;
     if constexpr (std::is_same_v<Record, BlockRecord>) {
-        give_up_handle(doc, it->second, record.handle);
-        it->second = self;
-        return false;
-    } else {
-        record.handle = Handle{};
-        return true;
+        if (it->second.first != &table || table.get(record.name)) {
+            give_up_handle(doc, it->second, record.handle);
+            it->second = self;
+            return false;
+        }
     }
+    record.handle = Handle{};
+    return true;
 }
 
 // Counts the record just stored under handle, raises the allocator past it
 // (a record read later without one must not get it) and files under it what
 // the file gave with it: its extension dictionary, reactors and the
 // extended data recorded while it was read. A record that waits for its
-// handle (read: the one it gave up) keeps that in the drawing's waiting
-// list.
+// handle (read: the one it gave up, or none when it came without one)
+// keeps that in the drawing's waiting list.
 inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, const void* table,
                                      std::string_view name, Handle handle, Handle read, RecordLinks&& links) {
     add_saturating(section.records_read, 1);
@@ -197,12 +226,11 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
     if (!xdata->empty()) filed.xdata = std::move(*xdata);
     filed.extension_dictionary = links.xdictionary_handle;
     if (!links.reactors.empty()) filed.reactors = std::move(links.reactors);
-    if (handle.is_null() && !read.is_null()) {
-        doc.waiting_table_records.push_back({table, table_key(name), read, std::move(filed)});
+    if (handle.is_null()) {
+        doc.wait({CadDocument::WaitingRecord::InTable{table, table_key(name)}, read, std::move(filed)});
         return {};
     }
     doc.claim_handle(handle);
-    if (handle.is_null()) return {};
     // An object read before the record (OBJECTS ahead of TABLES) gives way
     // to it; what was filed for the object stays its own.
     if (doc.objects.contains(handle)) section.filed_for_objects.try_emplace(handle, doc.take_filed_under(handle));
@@ -258,7 +286,7 @@ DxfResult<void> store_record(SectionReader& section, CadDocument& doc, Table<Rec
         return {};
     }
     const Handle read = record.handle;
-    const bool waits = waits_for_handle(section, doc, table, record);
+    const bool waits = waits_for_handle(section, doc, table, record) || read.is_null();
     const std::string name = waits ? record.name : std::string();
     section.placed = add(table, std::move(record));
     return finish_record(section, doc, &table, name, waits ? Handle{} : read, read, std::move(links));
@@ -377,6 +405,24 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
     return {};
 }
+
+// A table of the drawing, named with its header slot by member, read with
+// its record reader.
+template <typename Record>
+DxfResult<void> read_records_table(SectionReader& section, CadDocument& doc, Table<Record> CadDocument::*table,
+                                   Handle HeaderVariables::*control, std::string_view record_name,
+                                   DxfResult<void> (*read_record)(SectionReader&, CadDocument&)) {
+    return read_table_loop_with_dictionary(section, doc, doc.*table, doc.header.*control, record_name,
+                                           [&] { return read_record(section, doc); });
+}
+
+// Defines read_table, the reader of the drawing's table `member` (its
+// header slot member_control), each record with read_record.
+#define PLOTWERK_TABLE_READER(read_table, member, record_name, read_record)                                     \
+    DxfResult<void> read_table(SectionReader& section, CadDocument& doc) {                                       \
+        return read_records_table(section, doc, &CadDocument::member, &HeaderVariables::member##_control,       \
+                                  record_name, read_record);                                                     \
+    }
 
 // The readers of the DIMSTYLE, UCS and VIEW tables.
 DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc);

@@ -118,13 +118,8 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     ThreePoints axes{10};
     RecordLinks links;
     auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
-        if (axes.take(p)) return {};
+        if (axes.take(p) || take_name_handle_and_xref_flags(u, p)) return {};
         switch (p.code) {
-        case 2: u.name = std::move(p.value); break;
-        case 5: set_if(u.handle, record_handle(p)); break;
-        case 70:
-            if (auto f = flag_byte(p)) set_xref_flags(u, *f);
-            break;
         case 71: set_if(u.ortho_type, p.as_i16()); break;
         case 79: set_if(u.value79, p.as_i16()); break;
         case 146: set_if(u.elevation, p.as_double()); break;
@@ -153,10 +148,8 @@ View view_defaults() {
 }
 
 void apply_view(View& v, DxfCodePair& p) {
-    if (apply_shared_view_field(v, p)) return;
+    if (apply_shared_view_field(v, p) || take_name_and_handle(v, p)) return;
     switch (p.code) {
-    case 2: v.name = std::move(p.value); break;
-    case 5: set_if(v.handle, record_handle(p)); break;
     case 40: set_if(v.height, p.as_double()); break;
     case 41: set_if(v.width, p.as_double()); break;
     case 42: set_if(v.lens_length, p.as_double()); break;
@@ -206,19 +199,8 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
 
 }  // namespace
 
-DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.dim_styles, doc.header.dim_styles_control, "DIMSTYLE",
-                                           [&] { return read_dimstyle(section, doc); });
-}
-
-DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.ucss, doc.header.ucss_control, "UCS",
-                                           [&] { return read_ucs(section, doc); });
-}
-
-DxfResult<void> read_view_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.views, doc.header.views_control, "VIEW",
-                                           [&] { return read_view(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_dimstyle_table, dim_styles, "DIMSTYLE", read_dimstyle)
+PLOTWERK_TABLE_READER(read_ucs_table, ucss, "UCS", read_ucs)
+PLOTWERK_TABLE_READER(read_view_table, views, "VIEW", read_view)
 
 }  // namespace plotwerk::io::dxf::reader::tables

@@ -80,13 +80,8 @@ bool apply_vport_point(VPort& v, const DxfCodePair& p) {
 }
 
 void apply_vport(VPort& v, DxfCodePair& p) {
-    if (apply_vport_point(v, p) || apply_shared_view_field(v, p)) return;
+    if (apply_vport_point(v, p) || apply_shared_view_field(v, p) || take_name_handle_and_xref_flags(v, p)) return;
     switch (p.code) {
-    case 2: v.name = std::move(p.value); break;
-    case 5: set_if(v.handle, record_handle(p)); break;
-    case 70:
-        if (auto f = flag_byte(p)) set_xref_flags(v, *f);
-        break;
     case 40: set_if(v.view_height, p.as_double()); break;
     case 41: set_if(v.aspect_ratio, p.as_double()); break;
     case 42: set_if(v.lens_length, p.as_double()); break;
@@ -198,10 +193,9 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
     LineType t = LineType::make("Continuous");
     RecordLinks links;
     auto read = read_record_pairs(section.stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (take_name_and_handle(t, p)) return {};
         switch (p.code) {
-        case 2: t.name = std::move(p.value); break;
         case 3: t.description = std::move(p.value); break;
-        case 5: set_if(t.handle, record_handle(p)); break;
         case 40: set_if(t.pattern_length, p.as_double()); break;
         case 70:
             if (auto f = flag_byte(p)) set_xref_flags(t, *f);
@@ -245,11 +239,10 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
     s.font_flags = 34;
     RecordLinks links;
     auto read = read_record_pairs(stream, links, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (take_name_and_handle(s, p)) return {};
         switch (p.code) {
-        case 2: s.name = std::move(p.value); break;
         case 3: s.font_file = std::move(p.value); break;
         case 4: s.big_font_file = std::move(p.value); break;
-        case 5: set_if(s.handle, record_handle(p)); break;
         case 40: set_if(s.fixed_height, p.as_double()); break;
         case 41: set_if(s.width_factor, p.as_double()); break;
         case 42: set_if(s.last_height, p.as_double()); break;
@@ -267,13 +260,10 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
                 s.upside_down = (*f & 4) != 0;
             }
             break;
-        case 1001:
-            return read_extended_data_into(stream, std::move(p),
-                                           [&](const ExtendedData& data) { apply_style_xdata(s, data); });
         default: break;
         }
         return {};
-    });
+    }, [&](const ExtendedData& data) { apply_style_xdata(s, data); });
     if (!read) return read;
     // A style without a name (a shape file) is never replaced.
     return store_record(section, doc, doc.text_styles, std::move(s), std::move(links),
@@ -285,28 +275,18 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
 
 }  // namespace
 
-DxfResult<void> read_appid_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.app_ids, doc.header.app_ids_control, "APPID",
-                                           [&] { return read_appid(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_appid_table, app_ids, "APPID", read_appid)
 
 DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
     // Only the file's viewports remain.
     const Handle handle = doc.vports.handle();
     doc.vports = Table<VPort>{};
     doc.vports.set_handle(handle);
-    return read_table_loop_with_dictionary(section, doc, doc.vports, doc.header.vports_control, "VPORT",
-                                           [&] { return read_vport(section, doc); });
+    return read_records_table(section, doc, &CadDocument::vports, &HeaderVariables::vports_control, "VPORT",
+                              read_vport);
 }
 
-DxfResult<void> read_linetype_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.line_types, doc.header.line_types_control, "LTYPE",
-                                           [&] { return read_linetype(section, doc); });
-}
-
-DxfResult<void> read_textstyle_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop_with_dictionary(section, doc, doc.text_styles, doc.header.text_styles_control, "STYLE",
-                                           [&] { return read_textstyle(section, doc); });
-}
+PLOTWERK_TABLE_READER(read_linetype_table, line_types, "LTYPE", read_linetype)
+PLOTWERK_TABLE_READER(read_textstyle_table, text_styles, "STYLE", read_textstyle)
 
 }  // namespace plotwerk::io::dxf::reader

@@ -288,8 +288,10 @@ DxfResult<void> add_applications(CadDocument& doc, EntityNames& named) {
     for (const auto& [h, data] : doc.object_xdata) filed.emplace_back(h, &data);
     std::sort(filed.begin(), filed.end(), [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
     for (const auto& [h, data] : filed) named.need_applications(*data);
-    for (const CadDocument::WaitingTableRecord& w : doc.waiting_table_records)
-        if (w.filed.xdata) named.need_applications(*w.filed.xdata);
+    // Then the records that wait for their handles, in the order read.
+    if (doc.waiting_records)
+        for (const CadDocument::WaitingRecord& w : *doc.waiting_records)
+            if (w.filed.xdata) named.need_applications(*w.filed.xdata);
     const auto& names = missing.names();
     if (auto r = add_made(doc, doc.app_ids, names, [](const std::string& n) { return AppId::make(n); }); !r) return r;
     say_made(doc, DefinedKind::Application, names);

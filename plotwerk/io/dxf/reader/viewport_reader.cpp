@@ -83,11 +83,11 @@ bool take(ViewportState& s, const DxfCodePair& p) {
         case 282: return set_short(p, v.default_lighting_type);
         case 292: return set_bool(p, v.default_lighting_on);
         case 331:
-            if (auto h = untrimmed_handle(p.value)) v.frozen_layers.push_back(*h);
+            if (auto h = handle_value(p.value)) v.frozen_layers.push_back(*h);
             return true;
         case 340: v.clip_boundary_handle = p.as_handle().value_or(Handle{}); return true;
         case 361:
-            if (auto h = untrimmed_handle(p.value)) v.sun_handle = *h;
+            if (auto h = handle_value(p.value)) v.sun_handle = *h;
             return true;
         default: return false;
     }

@@ -56,7 +56,7 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
         for (std::size_t i = k * size, end = std::min(records, i + size); i < end && !w.w_.failed(); ++i) record(w, i);
     };
     std::vector<Handle> starts(count);
-    Handle counter = handle_counter_;
+    Handle counter = handle_counter();
     for (std::size_t k = 0; k < count; ++k) {
         starts[k] = counter;
         for (std::size_t i = k * size, end = std::min(records, i + size); i < end; ++i)
@@ -73,13 +73,13 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
             SectionWriter writer(*encoder, *this, starts[k]);
             write_part(writer, k);
             part.start = starts[k];
-            part.end = writer.handle_counter_;
+            part.end = writer.handle_counter();
             part.data_store = std::move(writer.data_store_);
             (void)sink.flush();  // never fails for a byte list
             if (writer.w_.failed()) part.error = writer.w_.status().error();
         },
         [&](std::size_t k, Part& part) {
-            if (part.start != handle_counter_) {
+            if (part.start != handle_counter()) {
                 write_part(*this, k);
                 return !w_.failed();
             }
@@ -87,7 +87,7 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
                 (void)w_.fail(std::move(r.error()));
                 return false;
             }
-            handle_counter_ = part.end;
+            counter_.restart_at(part.end.value);
             data_store_.insert(data_store_.end(), std::make_move_iterator(part.data_store.begin()),
                                std::make_move_iterator(part.data_store.end()));
             if (part.error) {

@@ -49,7 +49,7 @@ bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
 }
 
 Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions) {
-    std::uint64_t m = doc.next_handle;
+    std::uint64_t m = doc.next_handle();
     for (const SharedEntity& e : doc.entities) {
         if (is_block_marker(*e)) continue;
         raise_above(m, e->handle());
@@ -150,7 +150,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file
     : w_(encoder), doc_(file.doc_), version_(file.version_), loft_app_(file.loft_app_),
       viewport_numbers_(file.viewport_numbers_), viewport_order_(file.viewport_order_), written_(file.written_),
       text_style_names_(file.text_style_names_),
-      block_names_(file.block_names_), advanced_materials_(file.advanced_materials_), handle_counter_(counter),
+      block_names_(file.block_names_), advanced_materials_(file.advanced_materials_),
+      counter_(1, HandleAllocator::kTop, counter.value),
       gap_handles_(file.gap_handles_), handle_seed_(file.handle_seed_),
       by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),
       model_space_(file.model_space_), fallback_root_(file.fallback_root_),
@@ -161,18 +162,19 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file
 // file needs: they are taken from the drawing's allocator, which finds them
 // in the gaps (each once), and the counter counts through them.
 void SectionWriter::find_gap_handles(std::uint64_t needed) {
-    std::uint64_t next = handle_counter_.value, seed = 0;
-    HandleAllocator allocator(model_space_source_ ? model_space_source_.next_handle : 1);
+    std::uint64_t seed = 0;
+    HandleAllocator allocator(model_space_source_ ? model_space_source_.next_handle : 1, HandleAllocator::kTop,
+                              counter_.next());
     auto list = std::make_shared<std::vector<Handle>>();
     for (std::uint64_t k = 0; k < needed; ++k) {
-        auto h = allocator.take(next, seed, 1,
+        auto h = allocator.take(seed, 1,
                                 [&](absl::FunctionRef<void(Handle)> visit) { doc_.for_each_held_handle(visit); },
                                 HandleAllocator::From::Counter);
         if (!h) break;
         list->push_back(*h);
     }
     gap_handles_ = std::move(list);
-    handle_counter_ = Handle{};
+    counter_.restart_at(0);
 }
 
 void SectionWriter::build_context() {
@@ -180,7 +182,7 @@ void SectionWriter::build_context() {
     // Sized from the drawing in memory, not from file data.
     written_.reserve(doc.entity_index.size() + doc.objects.size() + 64);
     Handle max = compute_max_handle(doc, &attribute_definitions_);
-    handle_counter_ = max;
+    counter_.restart_at(max.value);
     const std::uint64_t extra = saturating_add(count_extra_handles(doc, version_), model_space_source_.extra_handles);
     handle_seed_ = Handle(saturating_add(saturating_add(max.value, extra), 1));
     // With the loft reference application the writer may reserve.

@@ -297,12 +297,11 @@ public:
     // there is too small for what the file needs, it counts through the
     // handles the drawing's allocator found in the gaps instead.
     Handle take_handle() noexcept {
-        const Handle at = handle_counter_;
-        handle_counter_ = handle_counter_.next_saturating();
+        const Handle at = counter_.count();
         if (!gap_handles_) return at;
         return at.value < gap_handles_->size() ? (*gap_handles_)[at.value] : Handle{};
     }
-    Handle handle_counter() const noexcept { return handle_counter_; }
+    Handle handle_counter() const noexcept { return Handle(counter_.next()); }
     Handle handle_seed() const noexcept { return handle_seed_; }
     bool paper_space() const noexcept { return paper_space_; }
     Handle model_space_record() const noexcept { return model_space_; }
@@ -383,7 +382,8 @@ private:
     HandleHashMap<std::string>& text_style_names_;
     HandleHashMap<std::string>& block_names_;
     HandleHashMap<const Material*>& advanced_materials_;
-    Handle handle_counter_{};
+    // Counts the new handles, from above every handle the drawing holds.
+    HandleAllocator counter_;
     std::shared_ptr<const std::vector<Handle>> gap_handles_;
     Handle handle_seed_{};
     Handle by_layer_line_type_{};

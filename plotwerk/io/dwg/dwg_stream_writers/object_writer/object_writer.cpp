@@ -160,7 +160,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
         // writer cannot list.
         w.handles = HandleAllocator(lent->next_handle);
     }
-    w.next_handle = next;
+    w.handles.raise_to(next);
     w.handle_seed = doc.header.handle_seed.value;
 
     w.paper_space_block = find_paper_space_block(doc.block_records, doc.header.paper_space_block_record);
@@ -227,7 +227,7 @@ void DwgObjectWriter::for_each_section_handle(absl::FunctionRef<void(Handle)> f)
 }
 
 Handle DwgObjectWriter::take_handle() {
-    auto h = handles.take(next_handle, handle_seed, 1,
+    auto h = handles.take(handle_seed, 1,
                           [this](absl::FunctionRef<void(Handle)> visit) { for_each_section_handle(visit); });
     if (h) return *h;
     if (!error_) error_ = std::move(h.error());
@@ -283,7 +283,7 @@ std::unique_ptr<DwgObjectWriter> DwgObjectWriter::chunk_writer() const {
     w->insert_references = insert_references;
     w->block_space_kinds = block_space_kinds;
     w->paper_space_block = paper_space_block;
-    w->next_handle = next_handle;
+    w->handles.restart_at(handles.next());
     w->handle_seed = handle_seed;
     w->handles_entered_ = true;
     w->objects_data.reserve(encode_chunk * kRecordRoom / 2);

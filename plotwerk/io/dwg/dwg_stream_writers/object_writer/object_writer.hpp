@@ -245,9 +245,8 @@ public:
     // Handles for the records the writer makes and for sub-records the
     // drawing keeps none for (vertices and SEQENDs of 2D polylines and
     // meshes, attributes of inserts): from the seed up, else above every
-    // handle the section holds (next_handle), else from the gaps between
-    // them, never one twice (see take_handle).
-    std::uint64_t next_handle = 0;
+    // handle the section holds (the allocator's counter), else from the
+    // gaps between them, never one twice (see take_handle).
     std::uint64_t handle_seed = 0;
     HandleAllocator handles;
     std::optional<std::int16_t> pending_type_code;

@@ -458,7 +458,8 @@ TEST(ViewportReader, DefaultsAndFields) {
     EXPECT_EQ(v.render_mode, 0);
     EXPECT_EQ(v.default_lighting_type, 2);
     EXPECT_FALSE(v.default_lighting_on);
-    EXPECT_EQ(v.frozen_layers, (std::vector<Handle>{Handle(0x1A), Handle(0x2B)}));
+    // Blanks around a handle are trimmed; a text that is no handle is left out.
+    EXPECT_EQ(v.frozen_layers, (std::vector<Handle>{Handle(0x1A), Handle(0x2B), Handle(0x4C)}));
     EXPECT_EQ(v.clip_boundary_handle, Handle{});
 }
 
@@ -596,7 +597,7 @@ TEST(ImageEntityReaders, Underlay) {
     EXPECT_TRUE(u.clip_inverted);
     EXPECT_EQ(u.contrast, 44);
     EXPECT_EQ(u.fade, 30);
-    EXPECT_EQ(u.definition_handle, Handle(0x2A));
+    EXPECT_EQ(u.definition_handle, Handle(0x2B));  // the later one, its blank trimmed
     EXPECT_EQ(u.common.line_weight, LineWeight::from_dxf(13));
     const Underlay v = underlay({{280, "35"}}, "PDFUNDERLAY");
     EXPECT_EQ(v.flags, 3);

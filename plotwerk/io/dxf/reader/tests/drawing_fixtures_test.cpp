@@ -102,7 +102,7 @@ TEST(DrawingFixtures, CompleteR2000Drawing) {
     ASSERT_NE(doc.get_object(Handle(0xD)), nullptr);
     EXPECT_EQ(doc.get_object(Handle(0xD))->owner_handle(), Handle(0xC));
     EXPECT_EQ(o->stats.error_count, 0u);
-    EXPECT_GE(std::max(doc.next_handle, doc.header.handle_seed.value), 0x200u);
+    EXPECT_GE(std::max(doc.next_handle(), doc.header.handle_seed.value), 0x200u);
 }
 
 TEST(DrawingFixtures, TextAndBinaryFormsReadAlike) {

@@ -93,7 +93,7 @@ TEST(DxfHandles, LinesWithoutHandlesNeverTakeATableRecordsHandle) {
 TEST(DxfHandles, ABlocksRecordsWithoutHandlesLeaveItsBeginAndEndTheirs) {
     // The block's begin and end bring the next handles a new drawing gives;
     // its lines and its record have none.
-    const std::uint64_t next = CadDocument{}.next_handle;
+    const std::uint64_t next = CadDocument{}.next_handle();
     const std::string begin = fmt::format("{:X}", next), end = fmt::format("{:X}", next + 1);
     const Pairs block = concat({Pairs{{0, "BLOCK"}, {5, begin}, {8, "0"}, {2, "PARTS"}, {70, "0"}, {10, "0"},
                                       {20, "0"}, {30, "0"}, {3, "PARTS"}},
@@ -184,7 +184,7 @@ Pairs block(std::string name, std::string begin, std::string end, Pairs body) {
 TEST(DxfHandles, RecordsWithoutHandlesTakeThemAboveEveryHandleOfTheFile) {
     // No handle seed: a record read without a handle used to take the next
     // handle as it was read, the one that a record read later brings.
-    const std::uint64_t next = CadDocument{}.next_handle;
+    const std::uint64_t next = CadDocument{}.next_handle();
     auto hex = [&](std::uint64_t offset) { return fmt::format("{:X}", next + offset); };
     const Pairs plain_linetype = {{0, "TABLE"}, {2, "LTYPE"}, {5, "5"}, {0, "LTYPE"}, {2, "PLAIN"}, {70, "0"},
                                   {3, ""}, {72, "65"}, {73, "0"}, {40, "0"}, {0, "ENDTAB"}};

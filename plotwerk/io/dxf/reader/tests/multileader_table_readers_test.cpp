@@ -144,7 +144,7 @@ TEST(MultiLeaderReader, BlockContentAttributesArrowheadsAndProxy) {
     EXPECT_EQ(m.arrowhead_overrides[0], (MultiLeaderArrowheadOverride{0, Handle(0x1F)}));
     EXPECT_EQ(m.arrowhead_overrides[1], (MultiLeaderArrowheadOverride{5, std::nullopt}));
     EXPECT_FALSE(m.arrowhead_handle);
-    EXPECT_FALSE(m.style_handle);  // a blank before the digits
+    EXPECT_EQ(m.style_handle, Handle(0x12));  // a blank before the digits is trimmed
     EXPECT_EQ(m.leader_line_type_handle, Handle(0));
     EXPECT_EQ(m.leader_line_type, 1);
     EXPECT_EQ(m.text_attachment_point, 2);

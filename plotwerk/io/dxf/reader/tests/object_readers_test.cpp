@@ -198,8 +198,9 @@ TEST(StubAndUnknownReaders, HandleOwnerAndRawGroups) {
         // Text that is no handle, and 0, leave the owner to the next 330.
         {{{330, "zz"}, {330, "1A"}}, 0, 0x1A, {}},
         {{{330, "0"}, {330, "1A"}, {330, "1B"}}, 0, 0x1A, {{330, "1B"}}},
-        // A bad handle text leaves the handle; a later 5 replaces it.
-        {{{5, "q"}, {5, "3"}, {5, " 4"}}, 3, 0, {}},
+        // A bad handle text leaves the handle; a later 5 replaces it, its
+        // blank trimmed.
+        {{{5, "q"}, {5, "3"}, {5, " 4"}}, 4, 0, {}},
         {{}, 0, 0, {}},
     };
     for (const Case& c : cases) {

@@ -367,7 +367,7 @@ TEST(MLineReader, HeaderFieldsAndDefaults) {
     EXPECT_EQ(d->element_count, 0);
     EXPECT_EQ(d->style_name, "Standard");
     EXPECT_EQ(d->scale_factor, 1.0);
-    EXPECT_EQ(d->style_handle, std::nullopt);  // a handle text with blanks is none
+    EXPECT_EQ(d->style_handle, std::optional<Handle>(Handle(0x1F)));  // blanks around a handle are trimmed
 }
 
 TEST(LeaderReader, VerticesFlagsAndVectors) {

@@ -96,8 +96,8 @@ TEST(LayerTable, SingleFieldRules) {
         {"plot style", {{390, "1A"}}, [](const Layer& l) { EXPECT_EQ(l.plot_style_handle, std::optional<Handle>(Handle(0x1A))); }},
         {"no plot style", {{390, "0"}}, [](const Layer& l) { EXPECT_FALSE(l.plot_style_handle); }},
         {"book only", {{430, "BOOK$"}}, [](const Layer& l) { EXPECT_EQ(l.color_book_name, std::optional<std::string>("BOOK")); EXPECT_FALSE(l.color_name); }},
-        // Not read as 1F; the record is given a handle of its own after reading.
-        {"padded handle", {{5, " 1F"}}, [](const Layer& l) { EXPECT_NE(l.handle, Handle(0x1F)); EXPECT_FALSE(l.handle.is_null()); }},
+        // Blanks around a handle are trimmed as around every value.
+        {"padded handle", {{5, " 1F "}}, [](const Layer& l) { EXPECT_EQ(l.handle, Handle(0x1F)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,11 +149,11 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
     EXPECT_TRUE(door.scale_uniformly);
     EXPECT_EQ(door.insertion_units, 4);
     EXPECT_EQ(doc.block_records.get("Window")->insertion_units, 6);
-    // Reactors of a record without a handle are not kept; the record is
-    // given a handle after reading.
+    // A record without a handle is given one after reading, and keeps its
+    // reactors under it.
     const Handle stair = doc.block_records.get("Stair")->handle;
     EXPECT_FALSE(stair.is_null());
-    EXPECT_EQ(doc.object_reactors.count(stair), 0u);
+    EXPECT_EQ(doc.object_reactors.at(stair), std::vector<Handle>{Handle(0x5B)});
     EXPECT_EQ(doc.object_reactors.count(Handle{}), 0u);
 
     // The preview walk: pairs of hexadecimal digits, others skipped.

@@ -112,7 +112,7 @@ TEST(DxfWriter, SecondWriteEqualsTheFirstAndTheDrawingStaysUnchanged) {
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(check_dxf(read_pairs(*first)), std::vector<std::string>{});
     EXPECT_EQ(doc.header, before.header);
-    EXPECT_EQ(doc.next_handle, before.next_handle);
+    EXPECT_EQ(doc.next_handle(), before.next_handle());
     ASSERT_EQ(doc.entities.size(), before.entities.size());
     for (std::size_t i = 0; i < doc.entities.size(); ++i) EXPECT_EQ(*doc.entities[i], *before.entities[i]);
     auto same_table = [](const auto& a, const auto& b) {

@@ -320,13 +320,13 @@ TEST(HandleSeed, CountsEveryNewHandle) {
     EXPECT_EQ(count_extra_handles(sorted, DxfVersion::AC1015), 10u);
 
     CadDocument doc = bare();
-    const std::uint64_t next = doc.next_handle;
+    const std::uint64_t next = doc.next_handle();
     EXPECT_EQ(compute_max_handle(doc), Handle(next));
     EXPECT_EQ(count_extra_handles(doc, DxfVersion::AC1015), 0u);
     Line high = Line::between({}, {1, 0, 0});
     high.common.handle = Handle(0x1F0);
     (void)doc.add_entity(high);
-    doc.next_handle = 0x100;
+    doc.handle_allocator().restart_at(0x100);
     EXPECT_EQ(compute_max_handle(doc), Handle(0x1F1));
 }
 

@@ -12,10 +12,14 @@
 
 #include "dxf_checker.hpp"
 #include "plotwerk/document.hpp"
+#include "sample_drawings.hpp"
 
 namespace plotwerk::io::dxf::writer::value_bodies {
 
 using testing::Pair;
+using testing::read_file;
+using testing::read_pairs;
+using testing::write_file;
 using Pairs = std::vector<Pair>;
 
 // The groups of the first record of the type after group 0, values trimmed.

@@ -7,23 +7,12 @@
 #include <algorithm>
 #include <tuple>
 
-#include "dxf_checker.hpp"
 #include "value_bodies_fixture.hpp"
 #include "plotwerk/entities/entity.hpp"
-#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
-#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/entities/embedded_records.hpp"
-#include "sample_drawings.hpp"
 
 namespace plotwerk::io::dxf::writer {
 namespace {
-
-using testing::Pair;
-using testing::read_pairs;
-using Pairs = std::vector<Pair>;
-
-using testing::read_file;
-using testing::write_file;
 
 using namespace value_bodies;
 

@@ -1,0 +1,631 @@
+// Files that give one handle to records of different kinds, as writers do
+// that number each section or each table from a counter of its own, and
+// files whose handles carry blanks or are missing. One record keeps the
+// handle, the other moves, said once, and every reference goes to the
+// record the file meant: found here by its kind and name, read and through
+// DXF -> DWG -> DXF.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "plotwerk/io/dwg/tests/read_places_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using namespace places;
+
+std::string table(std::string_view name, std::string_view handle, const std::string& records) {
+    return dxf({{0, "TABLE"}, {2, name}, {5, handle}, {70, "1"}}) + records + dxf({{0, "ENDTAB"}});
+}
+// A record of a table: its type, handle (code 5, or 105 for a dimension
+// style), subclass and name, then its own pairs.
+std::string record(std::string_view type, std::string_view handle, std::string_view subclass, std::string_view name,
+                   const std::string& rest = {}) {
+    return dxf({{type == "DIMSTYLE" ? 105 : 5, handle}, {100, "AcDbSymbolTableRecord"}, {100, subclass}, {2, name},
+                {70, "0"}})
+               .insert(0, dxf({{0, type}})) +
+           rest;
+}
+std::string layer(std::string_view h, std::string_view name, const std::string& rest = {}) {
+    return record("LAYER", h, "AcDbLayerTableRecord", name, dxf({{62, "7"}, {6, "Continuous"}}) + rest);
+}
+std::string text_style(std::string_view h, std::string_view name) {
+    return record("STYLE", h, "AcDbTextStyleTableRecord", name,
+                  dxf({{40, "0"}, {41, "1"}, {50, "0"}, {71, "0"}, {42, "2.5"}, {3, "txt"}, {4, ""}}));
+}
+std::string ucs(std::string_view h, std::string_view name) {
+    return record("UCS", h, "AcDbUCSTableRecord", name,
+                  dxf({{10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"},
+                       {32, "0"}}));
+}
+std::string vport(std::string_view h) {
+    return record("VPORT", h, "AcDbViewportTableRecord", "*Active",
+                  dxf({{10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {40, "10"}, {41, "1"}}));
+}
+// A line type of one dash, or of one text in the style st.
+std::string line_type(std::string_view h, std::string_view name, std::string_view st = {}) {
+    std::string rest = dxf({{3, ""}, {72, "65"}, {73, st.empty() ? "0" : "1"}, {40, st.empty() ? "0" : "1"}});
+    if (!st.empty())
+        rest += dxf({{49, "1"}, {74, "2"}, {75, "0"}, {340, st}, {46, "1"}, {50, "0"}, {44, "0"}, {45, "0"},
+                     {9, "T"}});
+    return record("LTYPE", h, "AcDbLinetypeTableRecord", name, rest);
+}
+std::string dim_style(std::string_view h, std::string_view name, std::string_view st) {
+    return record("DIMSTYLE", h, "AcDbDimStyleTableRecord", name, dxf({{340, st}}));
+}
+
+// The two spaces, model 1F and paper 1B.
+const std::string kSpaces = block_record("1F", "*Model_Space") + block_record("1B", "*Paper_Space");
+const std::string kSpaceBlocks = block("1E", "*Model_Space", "1D", "1F") + block("1C", "*Paper_Space", "1A", "1B");
+std::string blocks(const std::string& more = {}) { return section("BLOCKS", kSpaceBlocks + more); }
+std::string block_table(const std::string& more = {}) { return table("BLOCK_RECORD", "1", kSpaces + more); }
+// The tables and blocks of a file that gives only the two spaces.
+const std::string kSpacesOnly = section("TABLES", block_table()) + blocks();
+
+std::string dictionary(std::string_view h, std::string_view owner,
+                       std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
+    std::string out = dxf({{0, "DICTIONARY"}, {5, h}, {330, owner}, {100, "AcDbDictionary"}, {281, "1"}});
+    for (const auto& [name, entry] : entries) out += dxf({{3, name}, {350, entry}});
+    return out;
+}
+std::string xrecord(std::string_view h, std::string_view owner) {
+    return dxf({{0, "XRECORD"}, {5, h}, {330, owner}, {100, "AcDbXrecord"}, {280, "1"}, {1, "note"}});
+}
+// An entity's head: type, handle, extension dictionary, reactors, owner.
+std::string head(std::string_view type, std::string_view h, std::string_view owner, std::string_view xdict = {},
+                 std::string_view reactor = {}) {
+    std::string out = dxf({{0, type}, {5, h}});
+    if (!reactor.empty()) out += dxf({{102, "{ACAD_REACTORS"}, {330, reactor}, {102, "}"}});
+    if (!xdict.empty()) out += dxf({{102, "{ACAD_XDICTIONARY"}, {360, xdict}, {102, "}"}});
+    return out + dxf({{330, owner}, {100, "AcDbEntity"}, {8, "0"}});
+}
+std::string model_line(std::string_view h, std::string_view reactor = {}, std::string_view xdict = {}) {
+    return head("LINE", h, "1F", xdict, reactor) +
+           dxf({{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}});
+}
+std::string line_in(std::string_view owner, std::string_view h, std::string_view reactor = {}) {
+    return head("LINE", h, owner, {}, reactor) +
+           dxf({{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}});
+}
+// A block holding the entities given.
+std::string block_of(std::string_view begin, std::string_view name, std::string_view end, std::string_view owner,
+                     const std::string& entities) {
+    std::string out = block(begin, name, end, owner);
+    return out.insert(out.find("0\nENDBLK\n"), entities);
+}
+std::string viewport(std::string_view h, std::string_view frozen = {}, std::string_view xdict = {}) {
+    std::string out = head("VIEWPORT", h, "1B", xdict) +
+                      dxf({{67, "1"}, {100, "AcDbViewport"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "10"}, {41, "10"},
+                           {68, "2"}, {69, "2"}, {90, "32768"}});
+    if (!frozen.empty()) out += dxf({{331, frozen}});
+    return out;
+}
+// A linear dimension, with an extension dictionary.
+std::string dimension(std::string_view h, std::string_view xdict) {
+    return head("DIMENSION", h, "1F", xdict) +
+           dxf({{100, "AcDbDimension"}, {2, "*D1"}, {10, "1"}, {20, "0"}, {30, "0"}, {11, "0.5"}, {21, "0"}, {31, "0"},
+                {70, "32"}, {71, "5"}, {3, "Standard"}, {100, "AcDbAlignedDimension"}, {13, "0"}, {23, "0"}, {33, "0"},
+                {14, "1"}, {24, "0"}, {34, "0"}, {100, "AcDbRotatedDimension"}});
+}
+const std::string kDimensionBlock = block_record("2A", "*D1");
+std::string dimension_block() { return block("2B", "*D1", "2C", "2A"); }
+// The extension dictionary d of dimension dim, holding the association a
+// that measures geometry g.
+std::string association(std::string_view d, std::string_view dim, std::string_view a, std::string_view g) {
+    return dxf({{0, "DICTIONARY"}, {5, d}, {330, dim}, {100, "AcDbDictionary"}, {280, "1"}, {281, "1"},
+                {3, "ACAD_DIMASSOC"}, {360, a}, {0, "DIMASSOC"}, {5, a}, {102, "{ACAD_REACTORS"}, {330, d},
+                {102, "}"}, {330, d}, {100, "AcDbDimAssoc"}, {330, dim}, {90, "1"}, {70, "0"}, {71, "0"},
+                {1, "AcDbOsnapPointRef"}, {72, "1"}, {331, g}, {73, "0"}, {91, "0"}, {40, "0"}, {10, "0"}, {20, "0"},
+                {30, "0"}, {75, "0"}});
+}
+// A solid hatch bounded by the entity b, associative.
+std::string hatch(std::string_view h, std::string_view b) {
+    return head("HATCH", h, "1F") +
+           dxf({{100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"},
+                {2, "SOLID"}, {70, "1"}, {71, "1"}, {91, "1"}, {92, "1"}, {93, "3"}, {72, "1"}, {10, "0"}, {20, "0"},
+                {11, "1"}, {21, "0"}, {72, "1"}, {10, "1"}, {20, "0"}, {11, "1"}, {21, "1"}, {72, "1"}, {10, "1"},
+                {20, "1"}, {11, "0"}, {21, "0"}, {97, "1"}, {330, b}, {75, "0"}, {76, "1"}, {98, "0"}});
+}
+// An image of the definition def with the definition's reactor r.
+std::string image(std::string_view h, std::string_view def, std::string_view r) {
+    return head("IMAGE", h, "1F") +
+           dxf({{100, "AcDbRasterImage"}, {90, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"},
+                {12, "0"}, {22, "1"}, {32, "0"}, {13, "10"}, {23, "10"}, {340, def}, {70, "7"}, {280, "0"},
+                {281, "50"}, {282, "50"}, {283, "0"}, {360, r}, {71, "1"}, {91, "2"}, {14, "-0.5"}, {24, "-0.5"},
+                {14, "9.5"}, {24, "9.5"}});
+}
+std::string image_definition(std::string_view h, std::string_view dict, std::string_view r) {
+    return dxf({{0, "IMAGEDEF"}, {5, h}, {102, "{ACAD_REACTORS"}, {330, dict}, {330, r}, {102, "}"}, {330, dict},
+                {100, "AcDbRasterImageDef"}, {90, "0"}, {1, "picture.png"}, {10, "10"}, {20, "10"}, {11, "1"},
+                {21, "1"}, {280, "1"}, {281, "0"}});
+}
+std::string image_reactor(std::string_view h, std::string_view image) {
+    return dxf({{0, "IMAGEDEF_REACTOR"}, {5, h}, {330, image}, {100, "AcDbRasterImageDefReactor"}, {90, "2"},
+                {330, image}});
+}
+std::string raster_variables(std::string_view h) {
+    return dxf({{0, "RASTERVARIABLES"}, {5, h}, {330, "C"}, {100, "AcDbRasterVariables"}, {90, "0"}, {70, "0"},
+                {71, "1"}, {72, "5"}});
+}
+std::string multileader_style(std::string_view h, std::string_view owner, std::string_view line_type) {
+    return dxf({{0, "MLEADERSTYLE"}, {5, h}, {330, owner}, {100, "AcDbMLeaderStyle"}, {170, "2"}, {171, "1"},
+                {172, "0"}, {90, "2"}, {40, "0"}, {41, "0"}, {173, "1"}, {91, "-1056964608"}, {340, line_type},
+                {92, "-2"}, {290, "1"}, {42, "0.09"}, {291, "1"}, {43, "0.36"}, {3, "Standard"}, {44, "0.18"},
+                {300, ""}, {174, "1"}, {175, "1"}, {176, "0"}, {178, "6"}, {93, "-1056964608"}, {45, "0.18"},
+                {292, "0"}, {297, "0"}, {46, "0.18"}, {94, "-1056964608"}, {47, "1"}, {49, "1"}, {140, "1"},
+                {293, "1"}, {141, "0"}, {294, "1"}, {177, "0"}, {142, "1"}, {295, "0"}, {296, "1"}, {143, "0.125"}});
+}
+std::string multileader(std::string_view h, std::string_view style) {
+    return head("MULTILEADER", h, "1F") +
+           dxf({{100, "AcDbMLeader"}, {270, "2"}, {300, "CONTEXT_DATA{"}, {40, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
+                {41, "0.18"}, {140, "0.18"}, {145, "0.09"}, {174, "1"}, {175, "1"}, {176, "0"}, {177, "0"},
+                {290, "0"}, {291, "0"}, {301, "}"}, {340, style}, {90, "0"}, {170, "1"}, {91, "-1056964608"},
+                {171, "-2"}, {290, "1"}, {291, "1"}, {41, "0.36"}, {42, "0.18"}, {172, "1"}, {173, "1"}, {95, "1"},
+                {174, "1"}, {175, "0"}, {92, "-1056964608"}, {292, "0"}, {93, "-1056964608"}, {10, "1"}, {20, "1"},
+                {30, "1"}, {43, "0"}, {176, "0"}, {293, "0"}, {294, "0"}, {178, "0"}, {179, "1"}, {45, "1"},
+                {271, "0"}, {272, "9"}, {273, "9"}, {295, "0"}});
+}
+std::string root(std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
+    return dictionary("C", "0", entries);
+}
+
+// Finds a record by kind and name.
+template <typename T>
+Handle handle_named(const Table<T>& table, std::string_view name) {
+    const T* r = table.get(name);
+    return r ? r->handle : Handle{};
+}
+// The records of a kind, entities or objects, in the drawing's order.
+template <typename R>
+std::vector<const R*> all(const CadDocument& d) {
+    std::vector<const R*> out;
+    if constexpr (std::is_constructible_v<EntityType, R>) {
+        for (const SharedEntity& e : d.entities)
+            if (const R* x = e->template get_if<R>()) out.push_back(x);
+    } else {
+        for (const auto& [key, o] : d.objects)
+            if (const R* x = o.template get_if<R>()) out.push_back(x);
+    }
+    return out;
+}
+// The one record of a kind.
+template <typename R>
+const R* the(const CadDocument& d) {
+    const std::vector<const R*> found = all<R>(d);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? nullptr : found.front();
+}
+const objects::AssocDimensionAssociation* the_association(const CadDocument& d) {
+    for (const AssociativeObject* o : all<AssociativeObject>(d))
+        if (const auto* a = std::get_if<objects::AssocDimensionAssociation>(&o->data)) return a;
+    ADD_FAILURE() << "no dimension association";
+    return nullptr;
+}
+Handle dictionary_entry(const CadDocument& d, Handle dictionary, std::string_view name) {
+    const ObjectType* o = d.objects.find(dictionary);
+    const Dictionary* dict = o ? o->get_if<Dictionary>() : nullptr;
+    return dict ? dict->get(name).value_or(Handle{}) : Handle{};
+}
+
+// The one object of kind O: the field names it, the root's dictionary
+// `listing` lists it under `entry` and owns it, and the object that kept
+// the handle it shared is of the kind given.
+template <typename O>
+void listed_where_it_moved(const CadDocument& d, std::optional<Handle> named, std::string_view listing,
+                           std::string_view entry, std::pair<std::uint64_t, std::string_view> kept) {
+    const O* o = the<O>(d);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(named, std::optional<Handle>(o->handle));
+    const Handle dictionary = dictionary_entry(d, d.header.named_objects_dictionary, listing);
+    EXPECT_EQ(dictionary_entry(d, dictionary, entry), o->handle);
+    EXPECT_EQ(o->owner_handle, dictionary);
+    EXPECT_TRUE(names_an_object(d, Handle(kept.first), kept.second));
+}
+
+// A case: the file's body, what its read says (made of the handles the
+// records that moved have after the read), and what must hold.
+using Said = std::function<std::vector<std::string>(const CadDocument&)>;
+struct SharedCase {
+    const char* name;
+    std::string body;
+    Said said;
+    std::function<void(const CadDocument&)> check;
+};
+
+// One record of the kind moved off gave_up, to where `moved` finds it.
+Said said_once(const char* what, std::uint64_t gave_up, std::function<Handle(const CadDocument&)> moved) {
+    return [=](const CadDocument& d) {
+        return std::vector<std::string>{handle_in_use_note(what, Handle(gave_up), moved(d))};
+    };
+}
+
+// Read, then through DWG and back: the moves are said once, by the read,
+// and the records keep the handles the read gave them.
+void read_and_through_dwg(const SharedCase& c) {
+    SCOPED_TRACE(c.name);
+    const CadDocument read = testing::read_dxf_text(file(c.body));
+    const std::vector<std::string> said = c.said(read);
+    EXPECT_EQ(new_handle_notes(read), said);
+    EXPECT_EQ(notes(read, NoteSubject::mended), std::vector<std::string>{});
+    c.check(read);
+    const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+    EXPECT_EQ(new_handle_notes(back), std::vector<std::string>{});
+    EXPECT_EQ(c.said(back), said);
+    c.check(back);
+}
+
+// A table record moved off another table's handle: each field that can
+// name only one table names the record of that table.
+TEST(SharedHandles, AFieldNamesTheRecordOfItsTable) {
+    const SharedCase cases[] = {
+        {"a viewport's frozen layer, the layer at a block record's handle",
+         section("TABLES", table("LAYER", "2", layer("74", "FROZEN")) + block_table(block_record("74", "B1"))) +
+             blocks(block("75", "B1", "76", "74")) + section("ENTITIES", viewport("90", "74")),
+         said_once("Table record", 0x74, [](const CadDocument& d) { return handle_named(d.layers, "FROZEN"); }),
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.block_records, "B1"), Handle(0x74));
+             const Viewport* v = the<Viewport>(d);
+             ASSERT_NE(v, nullptr);
+             EXPECT_EQ(v->frozen_layers, std::vector<Handle>{handle_named(d.layers, "FROZEN")});
+         }},
+        {"a layout's UCS, the UCS at a layer's handle",
+         section("TABLES", table("LAYER", "2", layer("50", "L1")) + table("UCS", "7", ucs("50", "U1")) +
+                               block_table()) +
+             blocks() +
+             section("OBJECTS",
+                     root({{"ACAD_LAYOUT", "1A0"}}) + dictionary("1A0", "C", {{"Layout1", "1A1"}}) +
+                         dxf({{0, "LAYOUT"}, {5, "1A1"}, {330, "1A0"}, {100, "AcDbPlotSettings"}, {1, ""}, {2, ""},
+                              {4, ""}, {6, ""}, {40, "0"}, {41, "0"}, {42, "0"}, {43, "0"}, {44, "0"}, {45, "0"},
+                              {46, "0"}, {47, "0"}, {48, "0"}, {49, "0"}, {140, "0"}, {141, "0"}, {142, "1"},
+                              {143, "1"}, {70, "688"}, {72, "0"}, {73, "0"}, {74, "5"}, {7, ""}, {75, "16"},
+                              {147, "1"}, {100, "AcDbLayout"}, {1, "Layout1"}, {70, "1"}, {71, "1"}, {10, "0"},
+                              {20, "0"}, {11, "12"}, {21, "9"}, {12, "0"}, {22, "0"}, {32, "0"}, {14, "0"}, {24, "0"},
+                              {34, "0"}, {15, "0"}, {25, "0"}, {35, "0"}, {146, "0"}, {13, "0"}, {23, "0"}, {33, "0"},
+                              {16, "1"}, {26, "0"}, {36, "0"}, {17, "0"}, {27, "1"}, {37, "0"}, {76, "0"},
+                              {330, "1B"}, {345, "50"}, {346, "50"}})),
+         said_once("Table record", 0x50, [](const CadDocument& d) { return handle_named(d.ucss, "U1"); }),
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
+             const Layout* l = nullptr;
+             for (const Layout* x : all<Layout>(d))
+                 if (x->name == "Layout1") l = x;
+             ASSERT_NE(l, nullptr);
+             EXPECT_EQ(l->named_ucs_handle, handle_named(d.ucss, "U1"));
+             EXPECT_EQ(l->base_ucs_handle, handle_named(d.ucss, "U1"));
+         }},
+        {"a multileader style's line type, the line type at the viewport configuration's handle",
+         section("TABLES", table("VPORT", "8", vport("51")) + table("LTYPE", "5", line_type("51", "DASH"))) +
+             section("OBJECTS", root({{"ACAD_MLEADERSTYLE", "1B0"}}) + dictionary("1B0", "C", {{"Standard", "1B1"}}) +
+                                    multileader_style("1B1", "1B0", "51")),
+         said_once("Table record", 0x51, [](const CadDocument& d) { return handle_named(d.line_types, "DASH"); }),
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.vports, "*Active"), Handle(0x51));
+             const MultiLeaderStyle* s = the<MultiLeaderStyle>(d);
+             ASSERT_NE(s, nullptr);
+             EXPECT_EQ(s->leader_line_type_handle, handle_named(d.line_types, "DASH"));
+         }},
+        {"a line type's and a dimension style's text style, the style at a layer's handle",
+         section("TABLES", table("LTYPE", "5", line_type("53", "TXT", "52")) + table("LAYER", "2", layer("52", "L1")) +
+                               table("STYLE", "3", text_style("52", "S1")) +
+                               table("DIMSTYLE", "A", dim_style("54", "D1", "52"))),
+         said_once("Table record", 0x52, [](const CadDocument& d) { return handle_named(d.text_styles, "S1"); }),
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x52));
+             const Handle style = handle_named(d.text_styles, "S1");
+             const LineType* t = d.line_types.get("TXT");
+             ASSERT_TRUE(t && t->elements.size() == 1);
+             EXPECT_EQ(t->elements[0].style_handle, std::optional<Handle>(style));
+             const DimStyle* s = d.dim_styles.get("D1");
+             ASSERT_NE(s, nullptr);
+             EXPECT_EQ(s->dimtxsty_handle, std::optional<Handle>(style));
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// An object moved off another object's handle: what names it by kind
+// (extension dictionaries, styles, definitions) follows it, and so do
+// what it owns and the dictionary entry that lists it.
+TEST(SharedHandles, AnObjectThatMovesTakesWhatNamesIt) {
+    auto notes_dictionary = [](const CadDocument& d, Handle owner) {
+        const std::optional<Handle> x = d.extension_dictionary_handle(owner);
+        ASSERT_TRUE(x);
+        EXPECT_TRUE(names_an_object(d, *x, "DICTIONARY"));
+        EXPECT_EQ(owner_of(d, *x), owner);
+        const Handle note = dictionary_entry(d, *x, "NOTE");
+        EXPECT_TRUE(names_an_object(d, note, "XRECORD"));
+        EXPECT_EQ(owner_of(d, note), *x);
+        EXPECT_TRUE(names_an_object(d, Handle(0x60), "XRECORD"));
+        EXPECT_EQ(dictionary_entry(d, d.header.named_objects_dictionary, "X"), Handle(0x60));
+    };
+    const std::string xrecord_first = root({{"X", "60"}}) + xrecord("60", "C");
+    const SharedCase cases[] = {
+        {"an entity's extension dictionary at an xrecord's handle",
+         kSpacesOnly + section("ENTITIES", model_line("80", {}, "60")) +
+             section("OBJECTS", xrecord_first + dictionary("60", "80", {{"NOTE", "61"}}) + xrecord("61", "60")),
+         said_once("Object", 0x60, [](const CadDocument& d) { return the<Line>(d)->common.xdictionary_handle().value_or(Handle{}); }),
+         [&](const CadDocument& d) { notes_dictionary(d, the<Line>(d)->common.handle); }},
+        {"a view's extension dictionary at an xrecord's handle",
+         section("TABLES", table("VIEW", "6",
+                                 record("VIEW", "70", "AcDbViewTableRecord", "V1",
+                                        dxf({{40, "10"}, {10, "0"}, {20, "0"}, {41, "10"}}))
+                                     .insert(dxf({{0, "VIEW"}, {5, "70"}}).size(),
+                                             dxf({{102, "{ACAD_XDICTIONARY"}, {360, "60"}, {102, "}"}}))) +
+                           block_table()) +
+             blocks() +
+             section("OBJECTS", xrecord_first + dictionary("60", "70", {{"NOTE", "61"}}) + xrecord("61", "60")),
+         said_once("Object", 0x60, [](const CadDocument& d) { return d.extension_dictionary_handle(Handle(0x70)).value_or(Handle{}); }),
+         [&](const CadDocument& d) { notes_dictionary(d, Handle(0x70)); }},
+        {"a multileader style at an xrecord's handle",
+         kSpacesOnly + section("ENTITIES", multileader("80", "62")) +
+             section("OBJECTS", root({{"X", "62"}, {"ACAD_MLEADERSTYLE", "1B0"}}) + xrecord("62", "C") +
+                                    dictionary("1B0", "C", {{"Standard", "62"}}) +
+                                    multileader_style("62", "1B0", "0")),
+         said_once("Object", 0x62, [](const CadDocument& d) { return the<MultiLeader>(d)->style_handle.value_or(Handle{}); }),
+         [](const CadDocument& d) {
+             listed_where_it_moved<MultiLeaderStyle>(d, the<MultiLeader>(d)->style_handle, "ACAD_MLEADERSTYLE",
+                                                     "Standard", {0x62, "XRECORD"});
+         }},
+        {"an image definition at the raster variables' handle",
+         kSpacesOnly + section("ENTITIES", image("80", "63", "64")) +
+             section("OBJECTS", root({{"ACAD_IMAGE_VARS", "63"}, {"ACAD_IMAGE_DICT", "1C0"}}) +
+                                    raster_variables("63") + dictionary("1C0", "C", {{"PICTURE", "63"}}) +
+                                    image_definition("63", "1C0", "64") + image_reactor("64", "80")),
+         said_once("Object", 0x63, [](const CadDocument& d) { return the<RasterImage>(d)->image_definition_handle.value_or(Handle{}); }),
+         [](const CadDocument& d) {
+             listed_where_it_moved<ImageDefinition>(d, the<RasterImage>(d)->image_definition_handle,
+                                                    "ACAD_IMAGE_DICT", "PICTURE", {0x63, "RASTERVARIABLES"});
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// An object moved off an entity's handle: a field that may name either
+// goes to the one that links back (a reactor's target that names what
+// reacts to it, an owner that names what it owns); a field that names
+// entities keeps the entity.
+TEST(SharedHandles, AnObjectOffAnEntitysHandleLeavesTheEntityItsReferences) {
+    const std::string image_objects = root({{"ACAD_IMAGE_DICT", "1C0"}}) + dictionary("1C0", "C", {{"PICTURE", "1C1"}});
+    auto reactor_owned_by_image = [](const CadDocument& d) {
+        const RasterImage* i = the<RasterImage>(d);
+        const ImageDefinitionReactor* r = the<ImageDefinitionReactor>(d);
+        ASSERT_TRUE(i && r);
+        EXPECT_EQ(i->definition_reactor_handle, std::optional<Handle>(r->handle));
+        EXPECT_EQ(r->owner_handle, i->common.handle);
+    };
+    const SharedCase cases[] = {
+        {"the image definition's reactor at the image's handle",
+         kSpacesOnly + section("ENTITIES", image("80", "1C1", "80")) +
+             section("OBJECTS", image_objects + image_definition("1C1", "1C0", "80") + image_reactor("80", "80")),
+         said_once("Object", 0x80, [](const CadDocument& d) { return the<ImageDefinitionReactor>(d)->handle; }),
+         reactor_owned_by_image},
+        {"the image definition at the image's handle",
+         kSpacesOnly + section("ENTITIES", image("80", "80", "81")) +
+             section("OBJECTS", root({{"ACAD_IMAGE_DICT", "1C0"}}) + dictionary("1C0", "C", {{"PICTURE", "80"}}) +
+                                    image_definition("80", "1C0", "81") + image_reactor("81", "80")),
+         said_once("Object", 0x80, [](const CadDocument& d) { return the<ImageDefinition>(d)->handle; }),
+         reactor_owned_by_image},
+        {"an xrecord at a hatch's handle",
+         kSpacesOnly + section("ENTITIES", model_line("81", "80") + hatch("80", "81")) +
+             section("OBJECTS", root({{"X", "80"}}) + xrecord("80", "C")),
+         said_once("Object", 0x80, [](const CadDocument& d) { return dictionary_entry(d, d.header.named_objects_dictionary, "X"); }),
+         [](const CadDocument& d) {
+             const Hatch* h = the<Hatch>(d);
+             const Line* l = the<Line>(d);
+             ASSERT_TRUE(h && l);
+             EXPECT_EQ(l->common.reactors(), std::vector<Handle>{h->common.handle});
+             ASSERT_EQ(h->boundary_paths.size(), 1u);
+             EXPECT_EQ(h->boundary_paths[0].boundary_handles, std::vector<Handle>{l->common.handle});
+             EXPECT_TRUE(h->associative);
+         }},
+        {"xrecords at a dimension's and its geometry's handles",
+         section("TABLES", block_table(kDimensionBlock)) + blocks(dimension_block()) +
+             section("ENTITIES", model_line("81", "83") + dimension("80", "82")) +
+             section("OBJECTS", root({{"X", "80"}, {"Y", "81"}}) + xrecord("80", "C") + xrecord("81", "C") +
+                                    association("82", "80", "83", "81")),
+         [](const CadDocument& d) {
+             const Handle root = d.header.named_objects_dictionary;
+             return std::vector<std::string>{
+                 handle_in_use_note("Object", Handle(0x80), dictionary_entry(d, root, "X")),
+                 handle_in_use_note("Object", Handle(0x81), dictionary_entry(d, root, "Y"))};
+         },
+         [](const CadDocument& d) {
+             const objects::AssocDimensionAssociation* a = the_association(d);
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->dimension, the<Dimension>(d)->common().handle);
+             ASSERT_EQ(a->references[0].size(), 1u);
+             EXPECT_EQ(a->references[0][0].main_objects, std::vector<Handle>{the<Line>(d)->common.handle});
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// An entity moved off a table record's handle, or off an earlier entity's:
+// the groups, draw orders, associations and hatches that name entities
+// name it, and its extension dictionary names it as its owner.
+TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
+    const std::string members = root({{"ACAD_GROUP", "1D0"}}) + dictionary("1D0", "C", {{"G1", "1D1"}}) +
+                                dxf({{0, "GROUP"}, {5, "1D1"}, {330, "1D0"}, {100, "AcDbGroup"}, {300, "g"},
+                                     {70, "0"}, {71, "1"}, {340, "50"}}) +
+                                dictionary("1D2", "1F", {{"ACAD_SORTENTS", "1D3"}}) +
+                                dxf({{0, "SORTENTSTABLE"}, {5, "1D3"}, {330, "1D2"}, {100, "AcDbSortentsTable"},
+                                     {330, "1F"}, {331, "50"}, {5, "1D4"}}) +
+                                association("82", "81", "83", "50");
+    auto geometry_of_all = [](const CadDocument& d) {
+        const Handle line = the<Line>(d)->common.handle;
+        const Group* g = the<Group>(d);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->entities, std::vector<Handle>{line});
+        const SortEntitiesTable* s = the<SortEntitiesTable>(d);
+        ASSERT_TRUE(s && s->entries().size() == 1);
+        EXPECT_EQ(s->entries()[0].entity, line);
+        const objects::AssocDimensionAssociation* a = the_association(d);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->references[0][0].main_objects, std::vector<Handle>{line});
+        EXPECT_EQ(a->dimension, the<Dimension>(d)->common().handle);
+        const Hatch* h = the<Hatch>(d);
+        ASSERT_TRUE(h && h->boundary_paths.size() == 1);
+        EXPECT_EQ(h->boundary_paths[0].boundary_handles, std::vector<Handle>{line});
+        EXPECT_TRUE(h->associative);
+    };
+    const SharedCase cases[] = {
+        {"a line at a layer's handle",
+         section("TABLES", table("LAYER", "2", layer("50", "L1")) + block_table(kDimensionBlock)) +
+             blocks(dimension_block()) +
+             section("ENTITIES", model_line("50", "83") + dimension("81", "82") + hatch("84", "50")) +
+             section("OBJECTS", members),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return the<Line>(d)->common.handle; }),
+         [&](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
+             geometry_of_all(d);
+         }},
+        {"a viewport at a layer's handle",
+         section("TABLES", table("LAYER", "2", layer("50", "L1")) + block_table()) + blocks() +
+             section("ENTITIES", viewport("50", {}, "60")) +
+             section("OBJECTS", root({}) + dictionary("60", "50", {{"NOTE", "61"}}) + xrecord("61", "60")),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return the<Viewport>(d)->common.handle; }),
+         [](const CadDocument& d) {
+             const Viewport* v = the<Viewport>(d);
+             ASSERT_NE(v, nullptr);
+             const std::optional<Handle> x = v->common.xdictionary_handle();
+             ASSERT_TRUE(x);
+             EXPECT_EQ(owner_of(d, *x), v->common.handle);
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
+         }},
+        // The dimension comes after the block's line whose handle it repeats;
+        // the association measures that line, which reacts to it.
+        {"a dimension that repeats a line's handle",
+         section("TABLES", block_table(kDimensionBlock + block_record("40", "B1"))) +
+             blocks(dimension_block() + block_of("41", "B1", "42", "40", line_in("40", "43", "83"))) +
+             section("ENTITIES", dimension("43", "82")) +
+             section("OBJECTS", root({}) + association("82", "43", "83", "43")),
+         said_once("Entity", 0x43, [](const CadDocument& d) { return the<Dimension>(d)->common().handle; }),
+         [](const CadDocument& d) {
+             const Dimension* dim = the<Dimension>(d);
+             const Line* l = the<Line>(d);
+             const objects::AssocDimensionAssociation* a = the_association(d);
+             ASSERT_TRUE(dim && l && a);
+             EXPECT_EQ(l->common.handle, Handle(0x43));
+             EXPECT_EQ(l->common.owner_handle, handle_named(d.block_records, "B1"));
+             const std::optional<Handle> x = dim->common().xdictionary_handle();
+             ASSERT_TRUE(x);
+             EXPECT_EQ(owner_of(d, *x), dim->common().handle);
+             EXPECT_EQ(a->dimension, dim->common().handle);
+             EXPECT_EQ(a->references[0][0].main_objects, std::vector<Handle>{l->common.handle});
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// Two block records with one handle: the later takes another, said, with its
+// block, its entities and the inserts of it. Blanks around handles are
+// trimmed. A record the file gives no handle keeps what the file gave with
+// it. A record at the handle of the second of two records of one name
+// (viewport configurations "*Active") takes it from that one.
+TEST(SharedHandles, EveryRecordKeepsItsOwn) {
+    const std::string padded_blocks = section(
+        "BLOCKS", kSpaceBlocks + dxf({{0, "BLOCK"}, {5, " 75 "}, {330, " 74 "}, {100, "AcDbEntity"}, {8, "0"},
+                                      {100, "AcDbBlockBegin"}, {2, "B1"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                      {3, "B1"}, {1, ""}}) +
+                      line_in(" 74 ", " 77 ") +
+                      dxf({{0, "ENDBLK"}, {5, " 76 "}, {330, " 74 "}, {100, "AcDbEntity"}, {8, "0"},
+                           {100, "AcDbBlockEnd"}}));
+    const SharedCase cases[] = {
+        {"two block records",
+         section("TABLES", block_table(block_record("74", "B1") + block_record("74", "B2"))) +
+             blocks(block_of("75", "B1", "76", "74", line_in("74", "77")) +
+                    block_of("78", "B2", "79", "74", line_in("74", "7A") + line_in("74", "7B"))) +
+             section("ENTITIES", head("INSERT", "90", "1F") +
+                                     dxf({{100, "AcDbBlockReference"}, {2, "B2"}, {10, "0"}, {20, "0"}, {30, "0"}})),
+         said_once("Table record", 0x74, [](const CadDocument& d) { return handle_named(d.block_records, "B2"); }),
+         [](const CadDocument& d) {
+             const BlockRecord* b1 = d.block_records.get("B1");
+             const BlockRecord* b2 = d.block_records.get("B2");
+             ASSERT_TRUE(b1 && b2);
+             EXPECT_EQ(b1->handle, Handle(0x74));
+             EXPECT_EQ(b1->entity_handles, std::vector<Handle>{Handle(0x77)});
+             EXPECT_EQ(b2->entity_handles, (std::vector<Handle>{Handle(0x7A), Handle(0x7B)}));
+             for (const BlockRecord* b : {b1, b2}) {
+                 for (Handle h : b->entity_handles) EXPECT_EQ(d.get_entity(h)->common().owner_handle, b->handle);
+                 const EntityType* begin = d.get_entity(b->block_entity_handle);
+                 ASSERT_TRUE(begin && begin->get_if<Block>());
+                 EXPECT_EQ(begin->get_if<Block>()->name, b->name);
+                 EXPECT_EQ(begin->common().owner_handle, b->handle);
+             }
+             EXPECT_EQ(b2->block_entity_handle, Handle(0x78));
+             EXPECT_EQ(the<Insert>(d)->block_name, "B2");
+         }},
+        {"blanks around handles",
+         section("TABLES", table("LAYER", " 2 ", layer(" 50 ", "L1", dxf({{1001, "ACAD"}, {1000, "data of L1"}}))) +
+                               block_table(block_record(" 74 ", "B1"))) +
+             padded_blocks + section("ENTITIES", model_line(" 80 ")) +
+             section("OBJECTS", root({{"X", " 60 "}}) + xrecord(" 60 ", " C ")),
+         [](const CadDocument&) { return std::vector<std::string>{}; },
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
+             EXPECT_EQ(filed_text(d, Handle(0x50)), "data of L1");
+             const BlockRecord* b = d.block_records.get("B1");
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->handle, Handle(0x74));
+             EXPECT_EQ(b->block_entity_handle, Handle(0x75));
+             EXPECT_EQ(b->block_end_handle, Handle(0x76));
+             EXPECT_EQ(b->entity_handles, std::vector<Handle>{Handle(0x77)});
+             EXPECT_NE(d.get_entity(Handle(0x80)), nullptr);
+             EXPECT_TRUE(names_an_object(d, Handle(0x60), "XRECORD"));
+             EXPECT_EQ(owner_of(d, Handle(0x60)), Handle(0xC));
+         }},
+        {"a record without a handle",
+         section("TABLES", table("LAYER", "2",
+                                 dxf({{0, "LAYER"}, {102, "{ACAD_XDICTIONARY"}, {360, "60"}, {102, "}"},
+                                      {102, "{ACAD_REACTORS"}, {330, "62"}, {102, "}"}, {100, "AcDbSymbolTableRecord"},
+                                      {100, "AcDbLayerTableRecord"}, {2, "L1"}, {70, "0"}, {62, "7"}, {6, "Continuous"},
+                                      {1001, "ACAD"}, {1000, "data of L1"}})) +
+                               table("STYLE", "3",
+                                     dxf({{0, "STYLE"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbTextStyleTableRecord"},
+                                          {2, "S1"}, {70, "0"}, {40, "0"}, {41, "1"}, {50, "0"}, {71, "0"}, {42, "2.5"},
+                                          {3, "txt"}, {4, ""}, {1001, "ACAD"}, {1000, "data of S1"}}))) +
+             section("OBJECTS", root({{"X", "62"}}) + dictionary("60", "0", {{"NOTE", "61"}}) + xrecord("61", "60") +
+                                    xrecord("62", "C")),
+         [](const CadDocument&) { return std::vector<std::string>{}; },
+         [](const CadDocument& d) {
+             const Handle l1 = handle_named(d.layers, "L1"), s1 = handle_named(d.text_styles, "S1");
+             EXPECT_FALSE(l1.is_null());
+             EXPECT_EQ(filed_text(d, l1), "data of L1");
+             EXPECT_EQ(filed_text(d, s1), "data of S1");
+             EXPECT_EQ(d.extension_dictionary_handle(l1), std::optional<Handle>(Handle(0x60)));
+             EXPECT_EQ(owner_of(d, Handle(0x60)), l1);
+             EXPECT_EQ(reactors_of(d, l1), std::vector<Handle>{Handle(0x62)});
+         }},
+        {"a block record at the second active viewport configuration's handle",
+         section("TABLES", table("VPORT", "8", vport("51") + vport("52")) + block_table(block_record("52", "B1"))) +
+             blocks(block("53", "B1", "54", "52")),
+         said_once("Table record", 0x52,
+                   [](const CadDocument& d) {
+                       Handle moved;
+                       for (const VPort& v : d.vports)
+                           if (v.handle != Handle(0x51)) moved = v.handle;
+                       return moved;
+                   }),
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.block_records, "B1"), Handle(0x52));
+             std::vector<Handle> active;
+             for (const VPort& v : d.vports) {
+                 EXPECT_EQ(v.name, "*Active");
+                 active.push_back(v.handle);
+             }
+             ASSERT_EQ(active.size(), 2u);
+             EXPECT_EQ(active[0], Handle(0x51));
+             EXPECT_NE(active[1], Handle(0x52));
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg

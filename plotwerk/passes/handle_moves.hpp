@@ -1,0 +1,55 @@
+#pragma once
+// Records of a file that share a handle: one keeps it, the others take new
+// ones, and every reference the file made to the handle goes to the record
+// it meant. A field names a kind of record (handle_fields.hpp): it names
+// the record of that kind among those that shared the handle. Where the
+// field may name more than one of them, the one that links back to the
+// field's holder decides (a dictionary whose owner names the record, an
+// owner that lists its object, the target of a reactor or of an
+// association that names what refers to it). Where nothing decides, the
+// field names the record that moved when the one that kept the handle is of
+// another family (an object off an entity's handle, an entity off a table
+// record's), else the one that kept it.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk {
+class CadDocument;
+}
+
+namespace plotwerk::passes {
+
+// What a record is to the references that name it.
+enum class RecordFamily : std::uint8_t { TableRecord, Entity, Object };
+
+// A record of the file that gave up the handle it brought (`from`) for
+// `to`.
+struct HandleMove {
+    Handle from;
+    Handle to;
+    RecordFamily family;
+};
+
+// The moves of one read, in the order made.
+class HandleMoves {
+public:
+    void add(Handle from, Handle to, RecordFamily family) {
+        if (!from.is_null() && from != to) moves_.push_back({from, to, family});
+    }
+    bool empty() const noexcept { return moves_.empty(); }
+    std::span<const HandleMove> all() const noexcept { return moves_; }
+
+private:
+    std::vector<HandleMove> moves_;
+};
+
+// Rewrites every reference of the drawing to a handle that a record moved
+// off, by the rule above, once the records stand under their final
+// handles.
+void follow_moves(CadDocument& doc, const HandleMoves& moves);
+
+}  // namespace plotwerk::passes
