@@ -49,7 +49,7 @@ void over_generated(benchmark::State& state, Pass pass) {
 void BM_ResolveReferences(benchmark::State& state) {
     over_generated(state, [](plotwerk::CadDocument& doc) {
         plotwerk::passes::resolve_references(doc);
-        benchmark::DoNotOptimize(doc.next_handle);
+        benchmark::DoNotOptimize(doc.next_handle());
     });
 }
 BENCHMARK(BM_ResolveReferences)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);

@@ -3,7 +3,9 @@
 // point back where the file formats expect it.
 
 #include <algorithm>
+#include <string_view>
 
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "plotwerk/current_records.hpp"
@@ -195,11 +197,12 @@ void prepare_database_references(DocumentView& view, const EntityKindSet* kinds)
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         if (ObjectType* o = out.objects.find_mut(layouts))
             if (Dictionary* d = o->get_if_mut<Dictionary>()) {
+                // One entry per name, the layout of the lowest handle.
                 d->entries.clear();
+                absl::flat_hash_set<std::string_view> named;
+                named.reserve(found.size());
                 for (const auto& [h, name] : found)
-                    if (std::none_of(d->entries.begin(), d->entries.end(),
-                                     [&](const DictionaryEntry& x) { return x.name == name; }))
-                        d->entries.push_back({name, h});
+                    if (named.insert(name).second) d->entries.push_back({name, h});
             }
         for (const auto& [h, name] : found)
             if (ObjectType* o = out.objects.find_mut(h))

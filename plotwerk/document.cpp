@@ -288,7 +288,7 @@ CadDocument::WaitingRecord& CadDocument::wait(WaitingRecord record) {
     return waiting_records->emplace_back(std::move(record));
 }
 
-void CadDocument::append_entity(EntityType entity) {
+void CadDocument::append_entity(EntityType&& entity) {
     if (!entity.handle().is_null()) entity_index[entity.handle()] = entities.size();
     entities.push_back(std::make_shared<EntityType>(std::move(entity)));
 }

@@ -355,7 +355,7 @@ public:
 private:
     void initialize_defaults();
     DxfResult<Handle> place_entity(EntityType& entity);
-    void append_entity(EntityType entity);
+    void append_entity(EntityType&& entity);
     void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();
 

@@ -71,6 +71,7 @@ void HandleAllocator::synchronized(std::uint64_t above_held, std::uint64_t& seed
     raise_to(above_held);
     raise_seed(seed);
     gaps_.reset();
+    too_small_above_.clear();
     given_.clear();
     counter_above_held_ = true;
 }
@@ -83,22 +84,21 @@ void HandleAllocator::restart_at(std::uint64_t next) noexcept {
 }
 
 void HandleAllocator::carve(std::uint64_t first, std::uint64_t end) {
-    std::vector<Range>& gaps = *gaps_;
+    auto& gaps = *gaps_;
     // The first gap that ends above `first`.
-    auto it = std::upper_bound(gaps.begin(), gaps.end(), first,
-                               [](std::uint64_t v, const Range& r) { return v < r.second; });
-    while (it != gaps.end() && it->first < end) {
-        if (it->first < first && end < it->second) {  // inside: split in two
-            const Range above{end, it->second};
-            it->second = first;
-            gaps.insert(it + 1, above);
+    auto it = gaps.upper_bound(first);
+    while (it != gaps.end() && it->second < end) {
+        const std::uint64_t gap_first = it->second, gap_end = it->first;
+        if (gap_first < first && end < gap_end) {  // inside: split in two
+            it->second = end;
+            gaps.emplace_hint(it, first, gap_first);
             return;
         }
-        if (it->first < first) {
-            it->second = first;
-            ++it;
-        } else if (end < it->second) {
-            it->first = end;
+        if (gap_first < first) {  // its top goes: it now ends at `first`
+            it = gaps.erase(it);
+            gaps.emplace_hint(it, first, gap_first);
+        } else if (end < gap_end) {  // its bottom goes
+            it->second = end;
             return;
         } else {
             it = gaps.erase(it);
@@ -112,34 +112,44 @@ void HandleAllocator::find_gaps(HeldHandles held) {
         if (h.value >= bottom_ && h.value < top_) ranges.emplace_back(h.value, h.value + 1);
     });
     std::sort(ranges.begin(), ranges.end());
-    std::vector<Range> gaps;
+    std::map<std::uint64_t, std::uint64_t> gaps;
     std::uint64_t free_from = bottom_;
     for (const Range& r : ranges) {
         const std::uint64_t first = std::max(r.first, bottom_), end = std::min(r.second, top_);
         if (first >= end) continue;
-        if (first > free_from) gaps.emplace_back(free_from, first);
+        if (first > free_from) gaps.emplace_hint(gaps.end(), first, free_from);
         free_from = std::max(free_from, end);
     }
-    if (free_from < top_) gaps.emplace_back(free_from, top_);
+    if (free_from < top_) gaps.emplace_hint(gaps.end(), top_, free_from);
     gaps_ = std::move(gaps);
+    too_small_above_.clear();
     given_.clear();
 }
 
 DxfResult<Handle> HandleAllocator::take_from_gaps(std::uint64_t count, HeldHandles held) {
     if (!gaps_) find_gaps(held);
-    std::vector<Range>& gaps = *gaps_;
+    auto& gaps = *gaps_;
     // The highest gap with room first, each from its bottom up: the
     // handles given lie just above a run of held ones, as close to the
     // drawing's own as the space allows. A gap too small for a run stays
-    // for a smaller one.
-    for (std::size_t i = gaps.size(); i-- > 0;) {
-        Range& g = gaps[i];
-        if (g.second - g.first < count) continue;
-        const std::uint64_t first = g.first;
-        g.first += count;
-        if (g.first == g.second) gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(i));
+    // for a smaller one; every gap has room for one handle.
+    std::uint64_t* below = nullptr;
+    if (count > 1) {
+        const auto known = std::ranges::find(too_small_above_, count, &Range::first);
+        if (known != too_small_above_.end()) below = &known->second;
+        else if (too_small_above_.size() < kCountsRemembered) below = &too_small_above_.emplace_back(count, top_).second;
+    }
+    auto it = below ? gaps.upper_bound(*below) : gaps.end();
+    while (it != gaps.begin()) {
+        --it;
+        if (it->first - it->second < count) continue;
+        const std::uint64_t first = it->second;
+        if (below) *below = it->first;
+        it->second += count;
+        if (it->second == it->first) gaps.erase(it);
         return Handle(first);
     }
+    if (below) *below = 0;
     return std::unexpected(DxfError::custom(kHandleSpaceExhausted));
 }
 

@@ -12,10 +12,13 @@
 // records than 64 bits can number, so in practice a free handle is always
 // found: the gaps are looked for only once the space above is used up,
 // with one sorted list of the handles held (time and memory bounded by the
-// drawing's own size), and are walked, never searched handle by handle.
+// drawing's own size), and are kept in an ordered map, so that taking a
+// handle from them, or holding one inside them, costs a logarithm of their
+// number, never a walk over them or a search handle by handle.
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,8 +107,15 @@ private:
     // was last looked at, as runs (a caller may take several before it
     // stores them).
     std::vector<Range> given_;
-    // Once looked for: the free runs between the handles held, ascending.
-    std::optional<std::vector<Range>> gaps_;
+    // Once looked for: the free runs between the handles held, each under
+    // its end (one past its last handle) with its first handle as value.
+    std::optional<std::map<std::uint64_t, std::uint64_t>> gaps_;
+    // For runs of more than one handle: (count, end) where every gap that
+    // ends above `end` is known to be too small for `count` handles. Gaps
+    // only shrink until they are looked for again, so the next run of that
+    // count starts its look below.
+    std::vector<Range> too_small_above_;
+    static constexpr std::size_t kCountsRemembered = 4;
     // Whether the counter is known to lie above every handle held; until
     // then it is raised so the first time the seed leaves no room.
     bool counter_above_held_ = false;

@@ -20,13 +20,16 @@ std::string truncate_message(std::string message) {
 }
 
 void NotificationCollection::notify(std::uint8_t kind, std::string message, NoteSubject subject) {
-    if (items_.size() >= kMaxNotifications) {
+    const auto of = static_cast<std::size_t>(subject);
+    if (subject != NoteSubject::summary && kept_of_[of] >= kMaxNotifications) {
         dropped_ = saturating_add(dropped_, 1);
+        dropped_of_[of] = saturating_add(dropped_of_[of], 1);
         if (kind == kNotificationError) dropped_errors_ = saturating_add(dropped_errors_, 1);
         if (subject != NoteSubject::reading) dropped_told_ = saturating_add(dropped_told_, 1);
         return;
     }
     items_.push_back({truncate_message(std::move(message)), kind, subject});
+    ++kept_of_[of];
 }
 
 void NotificationCollection::extend(NotificationCollection&& other) {
@@ -34,7 +37,10 @@ void NotificationCollection::extend(NotificationCollection&& other) {
     dropped_ = saturating_add(dropped_, other.dropped_);
     dropped_errors_ = saturating_add(dropped_errors_, other.dropped_errors_);
     dropped_told_ = saturating_add(dropped_told_, other.dropped_told_);
+    for (std::size_t i = 0; i < kNoteSubjects; ++i) dropped_of_[i] = saturating_add(dropped_of_[i], other.dropped_of_[i]);
     other.items_.clear();
+    other.kept_of_ = {};
+    other.dropped_of_ = {};
     other.dropped_ = other.dropped_errors_ = other.dropped_told_ = 0;
 }
 

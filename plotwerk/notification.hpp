@@ -1,8 +1,12 @@
 #pragma once
 // NotificationCollection: a bounded list of short notes that readers and
-// passes add while they work. At most 1000 are kept; a message is cut to
-// 2000 characters; what is dropped is counted.
+// passes add while they work. At most 1000 of each subject are kept, so that
+// a flood of one kind (a record moved for each of a million repeated
+// handles) crowds out no other; a summary, said once per repair, is always
+// kept. A message is cut to 2000 characters; what is dropped is counted,
+// by subject.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +23,12 @@ inline constexpr std::uint8_t kNotificationError = 3;
 
 // What a note tells of, for a caller that passes some notes on: a record
 // put under a new handle because another record holds its own, and a part
-// of the file that the read mended or left out, are what a user is told
-// of; the others are the reader's bookkeeping.
-enum class NoteSubject : std::uint8_t { reading, new_handle, mended };
+// of the file that the read mended or left out, and a summary of one whole
+// repair (every block made for inserts of undefined blocks, every
+// attribute left out), are what a user is told of; the others are the
+// reader's bookkeeping.
+enum class NoteSubject : std::uint8_t { reading, new_handle, mended, summary };
+inline constexpr std::size_t kNoteSubjects = 4;
 
 struct Notification {
     std::string message;
@@ -40,6 +47,9 @@ public:
     void notify_new_handle(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::new_handle); }
     // An information note of what the read mended or left out.
     void notify_mended(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::mended); }
+    // An information note that sums up one repair of the whole drawing:
+    // kept whatever the count of other notes.
+    void notify_summary(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::summary); }
     // Takes every notification of other through notify, then adds its
     // dropped counters (saturating).
     void extend(NotificationCollection&& other);
@@ -50,6 +60,10 @@ public:
     // Of the dropped ones, those a user is told of (any subject but
     // reading), so that a caller passing those on can count the rest.
     std::uint64_t dropped_told() const noexcept { return dropped_told_; }
+    // Of the dropped ones, those of a subject.
+    std::uint64_t dropped_of(NoteSubject subject) const noexcept {
+        return dropped_of_[static_cast<std::size_t>(subject)];
+    }
     std::size_t size() const noexcept { return items_.size(); }
     bool empty() const noexcept { return items_.empty(); }
     // Kept kind-3 notifications plus dropped ones, saturating.
@@ -63,6 +77,8 @@ public:
 
 private:
     std::vector<Notification> items_;
+    std::array<std::size_t, kNoteSubjects> kept_of_{};
+    std::array<std::uint64_t, kNoteSubjects> dropped_of_{};
     std::uint64_t dropped_ = 0;
     std::uint64_t dropped_errors_ = 0;
     std::uint64_t dropped_told_ = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Table<T>: an insertion-ordered map from a case-blind name key to a symbol
 // table record, plus the handle of the table's control object. Records keep
-// their names unchanged; keys are the upper-cased names.
+// their names unchanged; keys are the upper-cased names. A record is found
+// by its handle through an index (table_handle_index.hpp) once the table is
+// large enough for one to pay.
 
 #include <optional>
 #include <span>
@@ -14,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/error.hpp"
+#include "plotwerk/table_handle_index.hpp"
 #include "plotwerk/table_key.hpp"
 #include "plotwerk/types/handle.hpp"
 
@@ -42,6 +45,7 @@ public:
         std::string key = table_key(record.name);
         if (auto it = index_.find(key); it != index_.end()) {
             records_[it->second] = std::move(record);
+            by_handle_.lent(it->second);
             return it->second;
         }
         insert_back(std::move(key), std::move(record));
@@ -73,17 +77,29 @@ public:
     }
     T* get_mut(std::string_view name) {
         auto it = index_.find(table_key(name));
-        return it == index_.end() ? nullptr : &records_[it->second];
+        if (it == index_.end()) return nullptr;
+        by_handle_.lent(it->second);
+        return &records_[it->second];
     }
     // The first record with a handle; none for the null handle, which
     // names no record.
     const T* with_handle(Handle h) const {
         if (h.is_null()) return nullptr;
-        for (const T& r : records_)
-            if (r.handle == h) return &r;
-        return nullptr;
+        if (records_.size() <= kScanAtMost) {
+            for (const T& r : records_)
+                if (r.handle == h) return &r;
+            return nullptr;
+        }
+        const std::size_t* pos =
+            by_handle_.find(h, records_.size(), [this](std::size_t i) { return records_[i].handle; });
+        return pos ? &records_[*pos] : nullptr;
     }
-    T* with_handle(Handle h) { return const_cast<T*>(std::as_const(*this).with_handle(h)); }
+    T* with_handle(Handle h) {
+        const T* found = std::as_const(*this).with_handle(h);
+        if (!found) return nullptr;
+        by_handle_.lent(static_cast<std::size_t>(found - records_.data()));
+        return const_cast<T*>(found);
+    }
     // Lookup by an exact key (plain or derived).
     const T* get_by_key(std::string_view key) const {
         auto it = index_.find(std::string(key));
@@ -100,6 +116,7 @@ public:
         index_.erase(it);
         records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(pos));
         keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(pos));
+        by_handle_.changed_all();
         for (std::size_t i = pos; i < keys_.size(); ++i) index_[keys_[i]] = i;
         return out;
     }
@@ -168,17 +185,29 @@ public:
         }
         records_ = std::move(records);
         keys_ = std::move(keys);
+        by_handle_.changed_all();
         for (std::size_t i = 0; i < keys_.size(); ++i) index_[keys_[i]] = i;
     }
 
-    iterator begin() { return records_.begin(); }
-    iterator end() { return records_.end(); }
+    // A walk for change may change any record's handle.
+    iterator begin() {
+        by_handle_.changed_all();
+        return records_.begin();
+    }
+    iterator end() {
+        by_handle_.changed_all();
+        return records_.end();
+    }
     const_iterator begin() const { return records_.begin(); }
     const_iterator end() const { return records_.end(); }
     std::size_t size() const noexcept { return records_.size(); }
     bool empty() const noexcept { return records_.empty(); }
     const T& at(std::size_t pos) const { return records_.at(pos); }
-    T& at(std::size_t pos) { return records_.at(pos); }
+    T& at(std::size_t pos) {
+        T& r = records_.at(pos);
+        by_handle_.lent(pos);
+        return r;
+    }
     const std::vector<std::string>& keys() const noexcept { return keys_; }
 
     Handle handle() const noexcept { return handle_; }
@@ -189,11 +218,16 @@ private:
         index_.emplace(key, records_.size());
         keys_.push_back(std::move(key));
         records_.push_back(std::move(record));
+        by_handle_.appended(records_.size() - 1, records_.back().handle);
     }
+
+    // Up to this many records a walk finds a handle as fast as a lookup.
+    static constexpr std::size_t kScanAtMost = 16;
 
     std::vector<T> records_;
     std::vector<std::string> keys_;
     absl::flat_hash_map<std::string, std::size_t> index_;
+    TableHandleIndex by_handle_;
     Handle handle_{};
 };
 

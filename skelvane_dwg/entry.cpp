@@ -1,5 +1,6 @@
 #include "skelvane_dwg/entry.hpp"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -212,18 +213,51 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
     return fail();
 }
 
+namespace {
+
+// The line that counts the notes of a subject past the collection's bound,
+// naming their kind, so that it reads right wherever it stands.
+std::string unlisted_notes_line(plotwerk::NoteSubject subject, std::uint64_t n) {
+    struct Kind {
+        const char* one;
+        const char* many;
+    };
+    const Kind kind = subject == plotwerk::NoteSubject::new_handle
+                          ? Kind{"a record put under a new handle", "records put under a new handle"}
+                      : subject == plotwerk::NoteSubject::mended ? Kind{"a part of the file mended", "parts of the file mended"}
+                                                                 : Kind{"the read", "the read"};
+    return n == 1 ? fmt::format("1 more note of {} is not listed\n", kind.one)
+                  : fmt::format("{} more notes of {} are not listed\n", n, kind.many);
+}
+
+}  // namespace
+
 void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) {
-    for (const plotwerk::Notification& n : notes.notifications()) {
+    const auto& listed = notes.notifications();
+    // Past the collection's bound the notes of a subject are only counted:
+    // the count follows the last one listed of that subject, so that no
+    // list ends as if it were whole.
+    std::array<std::size_t, plotwerk::kNoteSubjects> last{};
+    last.fill(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) last[static_cast<std::size_t>(listed[i].subject)] = i;
+    auto count_line = [&](plotwerk::NoteSubject subject) {
+        if (const std::uint64_t rest = notes.dropped_of(subject); rest > 0) {
+            const std::string line = unlisted_notes_line(subject, rest);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+    };
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const plotwerk::Notification& n = listed[i];
         if (only_told && n.subject == plotwerk::NoteSubject::reading) continue;
         const std::string line = n.message + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
+        if (last[static_cast<std::size_t>(n.subject)] == i) count_line(n.subject);
     }
-    // Past the collection's bound the notes are only counted: say how many
-    // went unlisted rather than let the list end as if it were whole.
-    if (const std::uint64_t rest = only_told ? notes.dropped_told() : notes.dropped(); rest > 0) {
-        const std::string line = rest == 1 ? std::string("1 more note like these is not listed\n")
-                                           : fmt::format("{} more notes like these are not listed\n", rest);
-        std::fwrite(line.data(), 1, line.size(), stderr);
+    // A subject none of whose notes is listed (its counts came from
+    // elsewhere) is counted last.
+    for (std::size_t s = 0; s < plotwerk::kNoteSubjects; ++s) {
+        const auto subject = static_cast<plotwerk::NoteSubject>(s);
+        if (last[s] == listed.size() && !(only_told && subject == plotwerk::NoteSubject::reading)) count_line(subject);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -221,28 +222,66 @@ struct BlockFix {
     bool begin = false;
 };
 
+// Each fix moves the begin (or end) of its block record: of the Block (or
+// BlockEnd) entities that carry the old handle, the one the record owns
+// (the read makes a block's begin its record's), else the first that no
+// fix took. Blocks may share a handle, so the owner tells them apart. One
+// walk finds every entity the fixes move, one more maps each old handle
+// again to the last entity that still carries it.
 void apply_block_fixes(CadDocument& doc, const std::vector<BlockFix>& fixes) {
-    for (const BlockFix& fix : fixes) {
-        if (fix.old_handle.is_null()) continue;
-        std::optional<std::size_t> found;
-        for (std::size_t i = 0; i < doc.entities.size(); ++i) {
-            const EntityType& e = *doc.entities[i];
-            bool kind = fix.begin ? e.get_if<Block>() != nullptr : e.get_if<BlockEnd>() != nullptr;
-            if (kind && e.handle() == fix.old_handle) {
-                found = i;
-                break;
-            }
-        }
-        if (!found) continue;
-        SharedEntity& slot = doc.entities[*found];
-        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
-        slot->common_mut().handle = fix.new_handle;
-        slot->common_mut().owner_handle = fix.block_record;
-        doc.entity_index.erase(fix.old_handle);
-        for (std::size_t i = 0; i < doc.entities.size(); ++i)
-            if (doc.entities[i]->handle() == fix.old_handle) doc.entity_index[fix.old_handle] = i;
-        doc.entity_index[fix.new_handle] = *found;
+    using Kind = std::pair<Handle, bool>;                    // old handle, begin
+    using Owned = std::tuple<Handle, bool, Handle>;          // and its owner
+    struct Found {
+        std::vector<std::size_t> positions;  // in entity order
+        std::size_t next = 0;                // the first one not taken yet
+    };
+    absl::flat_hash_map<Kind, Found> of_kind;
+    for (const BlockFix& fix : fixes)
+        if (!fix.old_handle.is_null()) of_kind.try_emplace(Kind{fix.old_handle, fix.begin});
+    if (of_kind.empty()) return;
+    absl::flat_hash_map<Owned, Found> owned;
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+        const EntityType& e = *doc.entities[i];
+        const bool begin = e.get_if<Block>() != nullptr;
+        if (!begin && e.get_if<BlockEnd>() == nullptr) continue;
+        const auto it = of_kind.find(Kind{e.handle(), begin});
+        if (it == of_kind.end()) continue;
+        it->second.positions.push_back(i);
+        owned[Owned{e.handle(), begin, e.common().owner_handle}].positions.push_back(i);
     }
+    std::vector<bool> taken(doc.entities.size(), false);
+    auto take_from = [&taken](Found& found) -> std::optional<std::size_t> {
+        while (found.next < found.positions.size() && taken[found.positions[found.next]]) ++found.next;
+        if (found.next == found.positions.size()) return std::nullopt;
+        taken[found.positions[found.next]] = true;
+        return found.positions[found.next++];
+    };
+    std::vector<std::optional<std::size_t>> moved(fixes.size());
+    for (std::size_t f = 0; f < fixes.size(); ++f) {
+        const BlockFix& fix = fixes[f];
+        if (fix.old_handle.is_null()) continue;
+        if (auto it = owned.find(Owned{fix.old_handle, fix.begin, fix.block_record}); it != owned.end())
+            moved[f] = take_from(it->second);
+    }
+    for (std::size_t f = 0; f < fixes.size(); ++f)
+        if (!moved[f] && !fixes[f].old_handle.is_null())
+            moved[f] = take_from(of_kind.find(Kind{fixes[f].old_handle, fixes[f].begin})->second);
+
+    HandleSet old_handles;
+    for (std::size_t f = 0; f < fixes.size(); ++f) {
+        if (!moved[f]) continue;
+        SharedEntity& slot = doc.entities[*moved[f]];
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        slot->common_mut().handle = fixes[f].new_handle;
+        slot->common_mut().owner_handle = fixes[f].block_record;
+        old_handles.insert(fixes[f].old_handle);
+    }
+    if (old_handles.empty()) return;
+    for (const Handle h : old_handles) doc.entity_index.erase(h);
+    for (std::size_t i = 0; i < doc.entities.size(); ++i)
+        if (const Handle h = doc.entities[i]->handle(); old_handles.contains(h)) doc.entity_index[h] = i;
+    for (std::size_t f = 0; f < fixes.size(); ++f)
+        if (moved[f]) doc.entity_index[fixes[f].new_handle] = *moved[f];
 }
 
 template <typename V>
@@ -784,8 +823,16 @@ void settle_ownership(CadDocument& doc) {
         own(b.block_entity_handle, true);
         for (Handle h : b.entity_handles) own(h, false);
     }
+    // An extension dictionary read without an owner (a file that writes no
+    // 330 at all) belongs to the record whose dictionary it is; a DWG has no
+    // place for a dictionary without one. Where two records name it, the
+    // first in handle order takes it. The entities' are found on the walk
+    // that settles their owners.
+    std::vector<std::pair<Handle, Handle>> named;  // (record, dictionary)
+    for (const auto& [record, dictionary] : doc.extension_dictionaries) named.emplace_back(record, dictionary);
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityCommon& c = doc.entities[i]->common();
+        if (const std::optional<Handle>& x = c.xdictionary_handle()) named.emplace_back(c.handle, *x);
         Handle owner = c.owner_handle;
         if (owner.is_null()) owner = c.paper_space == std::optional<std::uint8_t>(1) ? paper : model;
         std::uint8_t space = owner == model ? 2 : owner == paper_record ? 1 : 0;
@@ -795,14 +842,6 @@ void settle_ownership(CadDocument& doc) {
         w.paper_space = space;
     }
 
-    // An extension dictionary read without an owner (a file that writes no
-    // 330 at all) belongs to the record whose dictionary it is; a DWG has no
-    // place for a dictionary without one. Where two records name it, the
-    // first in handle order takes it.
-    std::vector<std::pair<Handle, Handle>> named;  // (record, dictionary)
-    for (const auto& [record, dictionary] : doc.extension_dictionaries) named.emplace_back(record, dictionary);
-    for (const SharedEntity& e : doc.entities)
-        if (const std::optional<Handle>& x = e->common().xdictionary_handle()) named.emplace_back(e->common().handle, *x);
     std::ranges::sort(named);
     for (const auto& [record, dictionary] : named)
         if (ObjectType* o = record.is_null() ? nullptr : doc.objects.find_mut(dictionary))

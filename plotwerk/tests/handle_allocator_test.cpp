@@ -140,5 +140,21 @@ TEST(HandleAllocator, TheGapsNeverGiveWhatTheCounterGave) {
     EXPECT_EQ(given.size(), 0x3Eu - 0x14u);
 }
 
+// Runs of different lengths each take the highest gap that has room for
+// them: a gap too small for one run is still there for a shorter one.
+TEST(HandleAllocator, RunsOfEachLengthTakeTheHighestGapWithRoom) {
+    // Gaps of four, three, two and one handles, from the bottom up.
+    Space s{run(1, 0xF) + run(0x14, 0x14) + run(0x18, 0x18) + run(0x1B, 0x1B) + run(0x1D, 0x3F), kTop, kTop};
+    const std::pair<std::uint64_t, std::uint64_t> runs[] = {
+        {3, 0x15}, {2, 0x19}, {3, 0x10}, {1, 0x1C}, {1, 0x13}};
+    for (const auto& [count, first] : runs) {
+        SCOPED_TRACE(count);
+        const auto h = s.take(count);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->value, first);
+    }
+    EXPECT_FALSE(s.take(1));
+}
+
 }  // namespace
 }  // namespace plotwerk

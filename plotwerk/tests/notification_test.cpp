@@ -6,21 +6,32 @@
 namespace plotwerk {
 namespace {
 
-TEST(Notifications, LimitAndDroppedCounters) {
+// The bound holds for each subject apart: a flood of one crowds out no
+// other, and a summary is always kept.
+TEST(Notifications, LimitAndDroppedCountersBySubject) {
     NotificationCollection c;
     for (int i = 0; i < 1000; ++i) c.notify(kNotificationInfo, "n");
+    for (int i = 0; i < 1002; ++i) c.notify_new_handle("move");
     c.notify(kNotificationError, "lost error");
     c.notify(kNotificationInfo, "lost info");
-    c.notify_new_handle("lost move");
-    c.notify_mended("lost mend");
-    EXPECT_EQ(c.size(), 1000u);
+    c.notify_mended("kept mend");
+    c.notify_summary("kept summary");
+    EXPECT_EQ(c.size(), 2002u);
+    EXPECT_EQ(c.notifications().back().message, "kept summary");
     EXPECT_EQ(c.dropped(), 4u);
     EXPECT_EQ(c.dropped_errors(), 1u);
     EXPECT_EQ(c.dropped_told(), 2u);
+    EXPECT_EQ(c.dropped_of(NoteSubject::reading), 2u);
+    EXPECT_EQ(c.dropped_of(NoteSubject::new_handle), 2u);
+    EXPECT_EQ(c.dropped_of(NoteSubject::mended), 0u);
     EXPECT_EQ(c.error_count(), 1u);
+    for (int i = 0; i < 1500; ++i) c.notify_summary("summary");
+    EXPECT_EQ(c.dropped_of(NoteSubject::summary), 0u);
     NotificationCollection d;
     d.extend(std::move(c));
     EXPECT_EQ(d.dropped_told(), 2u);
+    EXPECT_EQ(d.dropped_of(NoteSubject::new_handle), 2u);
+    EXPECT_EQ(d.size(), 3502u);
 }
 
 TEST(Notifications, MessageCutCountsCharacters) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "plotwerk/document.hpp"
 #include "plotwerk/tables.hpp"
 
@@ -74,6 +80,51 @@ TEST(Table, StaleKeyAfterRename) {
     EXPECT_TRUE(is_current_table_key(std::string("LAYER1\0" "2F", 9), "Layer1"));
     EXPECT_FALSE(is_current_table_key("LAYER", "Layer1"));
     EXPECT_FALSE(is_current_table_key("LAYER10", "Layer1"));
+}
+
+// A large table finds records by handle through an index: whatever the
+// callers change in place or in the table's order, a lookup gives the first
+// record that holds the handle, as a walk over the records would.
+TEST(Table, FindsTheFirstRecordOfAHandleAfterEveryChange) {
+    Table<Layer> t;
+    for (std::uint64_t i = 0; i < 100; ++i) t.add(layer(fmt::format("L{}", i), 0x100 + i));
+    auto walk = [&](Handle h) -> const Layer* {
+        for (const Layer& l : std::as_const(t))
+            if (!h.is_null() && l.handle == h) return &l;
+        return nullptr;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a record found by name takes another's handle", [&] { t.get_mut("L30")->handle = Handle(0x105); }},
+        {"the first holder gives it up", [&] { t.get_mut("L5")->handle = Handle(0x200); }},
+        {"a record found by handle takes a new one", [&] { t.with_handle(Handle(0x200))->handle = Handle(0x201); }},
+        {"a record by position takes the null handle", [&] { t.at(7).handle = Handle{}; }},
+        {"a walk for change", [&] {
+             for (Layer& l : t)
+                 if (l.handle.value % 3 == 0) l.handle = Handle(l.handle.value + 1);
+         }},
+        {"a record added with a handle held", [&] { t.add_allow_duplicate(layer("L1", 0x110)); }},
+        {"a record replaced", [&] { t.add_or_replace(layer("L12", 0x300)); }},
+        {"a record removed", [&] { t.remove("L2"); }},
+        {"a new order", [&] {
+             std::vector<std::size_t> order(t.size());
+             for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+             t.reorder(order);
+         }},
+        {"a copy", [&] { t = Table<Layer>(t); }},
+        {"many records lent out", [&] {
+             for (std::size_t i = 0; i < t.size(); ++i) t.at(i).handle = Handle(0x400 + i / 2);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (std::uint64_t h = 0; h < 0x600; ++h) ASSERT_EQ(std::as_const(t).with_handle(Handle(h)), walk(Handle(h))) << h;
+    }
 }
 
 TEST(TableRecords, Defaults) {

@@ -202,8 +202,35 @@ TEST(ToDwg, CountsTheMovesItCannotList) {
     ASSERT_TRUE(run.result) << run.result.error();
     const std::size_t listed = std::count(run.err.begin(), run.err.end(), '\n') - 1;
     const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-    EXPECT_EQ(last, fmt::format("{} more notes like these are not listed\n", 1100 - listed));
+    EXPECT_EQ(last, fmt::format("{} more notes of records put under a new handle are not listed\n", 1100 - listed));
     EXPECT_GE(listed, 990u);
+}
+
+// Past the bound of the moves, the summaries of what the read mended are
+// still said, and the count of the moves left unlisted names their kind and
+// follows the last one listed.
+TEST(ToDwg, SaysItsSummariesPastTheBoundOfTheMoves) {
+    std::string objects = "0\nSECTION\n2\nOBJECTS\n";
+    for (int i = 0; i < 1500; ++i) objects += "0\nXRECORD\n5\n2C\n330\n0\n100\nAcDbXrecord\n1\nkept\n";
+    objects += "0\nENDSEC\n";
+    const std::string entities = "0\nATTRIB\n5\n2D\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\nV\n2\nT\n70\n0\n"
+                                 "0\nINSERT\n5\n2E\n8\n0\n2\nGONE\n10\n0\n20\n0\n30\n0\n";
+    const ToDwgRun run = to_dwg_with("summaries-past-the-bound", entities, "", objects);
+    ASSERT_TRUE(run.result) << run.result.error();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.err.substr(at, end - at));
+    const auto moved = [](const std::string& l) { return l.starts_with("Object handle 2C already in use; renumbered to "); };
+    const std::string count = "499 more notes of records put under a new handle are not listed";
+    EXPECT_EQ(std::ranges::count_if(lines, moved), 1000);
+    const auto at = std::ranges::find(lines, count);
+    ASSERT_NE(at, lines.end()) << run.err;
+    EXPECT_TRUE(moved(*(at - 1)));
+    EXPECT_EQ(std::find_if(at, lines.end(), moved), lines.end());
+    for (const char* summary : {"Left out an attribute that follows no insert",
+                                "Made an empty block for inserts of blocks that the file does not define: \"GONE\""})
+        EXPECT_EQ(std::ranges::count(lines, std::string(summary)), 1) << summary << "\n" << run.err.substr(run.err.size() - 400);
+    EXPECT_EQ(lines.size(), 1003u);
 }
 
 // Entities of ENTITIES whose owner names another block stay in model space,

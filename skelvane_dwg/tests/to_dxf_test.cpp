@@ -303,8 +303,8 @@ void expect_recovered_or_refused(const std::filesystem::path& input, const std::
     std::string_view rest = std::string_view(said).substr(said.find('\n') + 1);
     while (rest.find(" already in use; renumbered to ") < rest.find('\n')) rest.remove_prefix(rest.find('\n') + 1);
     if (const std::size_t end = rest.find('\n');
-        end != std::string_view::npos && (rest.substr(0, end).ends_with(" more notes like these are not listed") ||
-                                          rest.substr(0, end) == "1 more note like these is not listed"))
+        end != std::string_view::npos && (rest.substr(0, end).ends_with(" more notes of records put under a new handle are not listed") ||
+                                          rest.substr(0, end) == "1 more note of a record put under a new handle is not listed"))
         rest.remove_prefix(end + 1);
     EXPECT_TRUE(rest.empty() || (rest.starts_with("left out ") && rest.ends_with(" not in the file\n") &&
                                  rest.find('\n') == rest.size() - 1))

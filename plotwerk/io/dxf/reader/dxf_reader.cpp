@@ -103,7 +103,7 @@ bool ended_after_a_section(const DxfStreamReader& stream) {
 // it), belongs to nothing and is left out, counted.
 DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, std::uint64_t& stray_attributes) {
     auto read = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
-        if (pair.value == "ATTRIB") {
+        if (std::string_view(pair.value) == "ATTRIB") {
             add_saturating(stray_attributes, 1);
             return skip_record(section.stream);
         }
@@ -302,10 +302,17 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
 
 bool DxfReader::may_name_code_page() const noexcept {
     if (!memory_) return true;
-    const auto holds = [this](std::string_view word) {
-        return memmem(memory_->data(), memory_->size(), word.data(), word.size()) != nullptr;
-    };
-    return holds("$DWGCODEPAGE") || holds("$dwgcodepage");
+    // One pass over the bytes for both letter cases: a "$" is rare outside
+    // the header.
+    constexpr std::string_view kUpper = "DWGCODEPAGE", kLower = "dwgcodepage";
+    const char* p = reinterpret_cast<const char*>(memory_->data());
+    const char* const end = p + memory_->size();
+    while (const void* dollar = std::memchr(p, '$', static_cast<std::size_t>(end - p))) {
+        p = static_cast<const char*>(dollar) + 1;
+        const std::string_view rest(p, std::min<std::size_t>(kUpper.size(), static_cast<std::size_t>(end - p)));
+        if (rest == kUpper || rest == kLower) return true;
+    }
+    return false;
 }
 
 DxfResult<DxfReader> DxfReader::from_bytes(std::span<const std::byte> bytes) {

@@ -40,26 +40,17 @@ std::optional<Color> true_color_of(const DxfCodePair& p) noexcept {
                       static_cast<std::uint8_t>(bits));
 }
 
-bool CommonGraphics::take(const DxfCodePair& p) {
-    switch (p.code) {
-        case 100: in_common_part_ = p.value == "AcDbEntity"; return false;
-        case 92:
-        case 160:
-            if (!in_common_part_) return false;
-            // A negative or unreadable count declares nothing.
-            declared_ = 0;
-            if (const auto i = p.as_i64(); i && *i > 0) declared_ = static_cast<std::uint64_t>(*i);
-            return true;
-        case 310:
-            if (!in_common_part_) return false;
-            append_hex_bytes(bytes_, p.value);
-            return true;
-        default: return false;
+void CommonGraphics::take_graphics(const DxfCodePair& p) {
+    if (p.code == 310) {
+        append_hex_bytes(bytes_, p.value);
+        return;
     }
+    // A negative or unreadable count declares nothing.
+    declared_ = 0;
+    if (const auto i = p.as_i64(); i && *i > 0) declared_ = static_cast<std::uint64_t>(*i);
 }
 
-void CommonGraphics::finish(EntityCommon& common) {
-    if (declared_ == 0 && bytes_.empty()) return;
+void CommonGraphics::store(EntityCommon& common) {
     if (bytes_.size() > declared_) bytes_.resize(static_cast<std::size_t>(declared_));
     common.rare_fields_mut().proxy_graphics = std::move(bytes_);
 }

@@ -24,12 +24,27 @@ class CommonGraphics {
 public:
     // True when the pair was graphics and is used up. A 100 pair is only
     // followed (the marker is compared exactly) and is left to the caller.
-    bool take(const DxfCodePair& pair);
+    // Every pair of every record comes here: the pairs that cannot be
+    // graphics are told at once.
+    bool take(const DxfCodePair& pair) {
+        if (pair.code == 100) {
+            in_common_part_ = std::string_view(pair.value) == "AcDbEntity";
+            return false;
+        }
+        if (!in_common_part_ || (pair.code != 92 && pair.code != 160 && pair.code != 310)) return false;
+        take_graphics(pair);
+        return true;
+    }
     // Stores the bytes, cut to the declared size, when a size above 0 was
     // declared or a byte came; else the entity's graphics stay as they are.
-    void finish(EntityCommon& common);
+    void finish(EntityCommon& common) {
+        if (declared_ != 0 || !bytes_.empty()) store(common);
+    }
 
 private:
+    void take_graphics(const DxfCodePair& pair);
+    void store(EntityCommon& common);
+
     bool in_common_part_ = false;
     std::uint64_t declared_ = 0;
     std::vector<std::uint8_t> bytes_;

@@ -115,7 +115,7 @@ void ReadNotes::tell(CadDocument& doc) const {
                                      w.some, listed);
         }
         }
-        doc.notifications.notify_mended(std::move(text));
+        doc.notifications.notify_summary(std::move(text));
     }
 }
 
@@ -132,13 +132,13 @@ void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_tabl
 }
 
 void say_no_eof_marker(CadDocument& doc) {
-    doc.notifications.notify_mended("The drawing has no EOF marker; it was read to the end of its last section");
+    doc.notifications.notify_summary("The drawing has no EOF marker; it was read to the end of its last section");
 }
 
 void say_stray_attributes_left_out(CadDocument& doc, std::uint64_t n) {
     if (n == 0) return;
-    doc.notifications.notify_mended(n == 1 ? std::string("Left out an attribute that follows no insert")
-                                           : fmt::format("Left out {} attributes that follow no insert", n));
+    doc.notifications.notify_summary(n == 1 ? std::string("Left out an attribute that follows no insert")
+                                            : fmt::format("Left out {} attributes that follow no insert", n));
 }
 
 void say_owner_mended(CadDocument& doc, Handle named, std::uint64_t count, std::string_view where,
@@ -173,7 +173,7 @@ void say_made(CadDocument& doc, DefinedKind kind, std::span<const std::string> n
                            one ? std::string(w.one) : fmt::format("{} {}", names.size(), w.some), how, listed);
     }
     }
-    doc.notifications.notify_mended(std::move(text));
+    doc.notifications.notify_summary(std::move(text));
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -2,7 +2,9 @@
 // What a DXF read tells its user it mended, made or left out: every such
 // line of the read is worded here, one line each. The notes that gather
 // names over the whole file are kept in ReadNotes and told once the file is
-// read, one line per kind; the others are told where they arise.
+// read, one line per kind; the others are told where they arise. A line
+// that sums up a repair of the whole file is a summary, kept however many
+// lines of one record each come before it.
 
 #include <cstdint>
 #include <span>

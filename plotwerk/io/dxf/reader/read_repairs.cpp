@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include <absl/container/flat_hash_set.h>
 
@@ -49,8 +50,11 @@ void repoint_dangling_text_styles(CadDocument& doc) {
 
 void rewire_dangling_layout_block_records(CadDocument& doc) {
     if (doc.objects.empty()) return;
-    HandleHashMap<std::string> names;
-    for (const BlockRecord& b : doc.block_records) names[b.handle] = support::text::to_ascii_lower(b.name);
+    // Each block record by handle (the first that holds it), so that a
+    // layout finds the record it takes without a walk.
+    const auto& records = std::as_const(doc.block_records);
+    HandleHashMap<std::size_t> at;
+    for (std::size_t i = 0; i < records.size(); ++i) at.try_emplace(records.at(i).handle, i);
     HandleSet used;
     struct Dangling {
         std::int16_t tab_order;
@@ -61,7 +65,7 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
     for (const auto& [key, obj] : doc.objects) {
         const Layout* l = obj.get_if<Layout>();
         if (!l) continue;
-        if (names.contains(l->block_record_handle)) used.insert(l->block_record_handle);
+        if (at.contains(l->block_record_handle)) used.insert(l->block_record_handle);
         else dangling.push_back({l->tab_order, obj.handle(), support::text::equals_ignore_ascii_case(l->name, "model")});
     }
     if (dangling.empty()) return;
@@ -74,7 +78,7 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         Handle handle;
     };
     std::vector<Candidate> candidates;
-    for (const BlockRecord& b : doc.block_records)
+    for (const BlockRecord& b : records)
         if (!used.contains(b.handle))
             if (auto s = paper_space_suffix(b.name)) candidates.push_back({s->first, s->second, b.handle});
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -85,7 +89,7 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         Handle chosen{};
         if (d.model) {
             const Handle model = doc.header.model_space_block_record;
-            if (names.contains(model) && !used.contains(model)) chosen = model;
+            if (at.contains(model) && !used.contains(model)) chosen = model;
         } else {
             while (next_candidate < candidates.size() && used.contains(candidates[next_candidate].handle))
                 ++next_candidate;
@@ -95,7 +99,7 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         used.insert(chosen);
         if (ObjectType* o = doc.get_object_mut(d.layout))
             if (Layout* l = o->get_if_mut<Layout>()) l->block_record_handle = chosen;
-        if (BlockRecord* b = doc.block_records.with_handle(chosen)) b->layout_handle = d.layout;
+        doc.block_records.at(at.at(chosen)).layout_handle = d.layout;
     }
 }
 

@@ -181,6 +181,26 @@ void MendedOwners::notify(CadDocument& doc) const {
     }
 }
 
+namespace {
+
+// The record of model space, or of paper space. Every entity of the
+// section asks: where the record was found last is looked at first (keys
+// are unique, so the record under its key there is the one a lookup
+// finds).
+const BlockRecord* space_record(SectionReader& section, const CadDocument& doc, bool paper) {
+    static const std::string model_key = table_key("*Model_Space"), paper_key = table_key("*Paper_Space");
+    const std::string& key = paper ? paper_key : model_key;
+    const auto& records = doc.block_records;
+    std::size_t& at = section.space_records_at[paper ? 1 : 0];
+    if (at >= records.size() || records.keys()[at] != key) {
+        const BlockRecord* found = records.get_by_key(key);
+        at = found ? static_cast<std::size_t>(found - &records.at(0)) : SIZE_MAX;
+    }
+    return at < records.size() ? &records.at(at) : nullptr;
+}
+
+}  // namespace
+
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc) {
     auto entity = read_entity_record(type_name, section, doc, EntityPlace::Entities);
     if (!entity) return std::unexpected(std::move(entity.error()));
@@ -191,8 +211,9 @@ DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, 
     // may yet take another handle: tables after the entities, a new
     // drawing's record making way).
     EntityCommon& common = (*entity)->common_mut();
-    const char* space = common.paper_space == std::optional<std::uint8_t>(1) ? "*Paper_Space" : "*Model_Space";
-    const BlockRecord* record = doc.block_records.get(space);
+    const bool paper = common.paper_space == std::optional<std::uint8_t>(1);
+    const char* space = paper ? "*Paper_Space" : "*Model_Space";
+    const BlockRecord* record = space_record(section, doc, paper);
     if (record) {
         section.mended_owners.count(common.owner_handle, space, "ENTITIES");
         common.owner_handle = record->handle;

@@ -3,6 +3,7 @@
 // that skips a damaged record in failsafe mode, and the readers of the
 // sections that need no table or entity knowledge (CLASSES, skipping).
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -98,6 +99,9 @@ public:
     // The owners that the entities read named against the space the
     // section puts them in.
     MendedOwners mended_owners;
+    // Where the block record table held the records of model and paper
+    // space when an entity of the section last asked (none: past the end).
+    std::array<std::size_t, 2> space_records_at{SIZE_MAX, SIZE_MAX};
     // What the section skipped or left out, told once the file is read.
     ReadNotes notes;
     // The table records that the file defined so far, by table (address)

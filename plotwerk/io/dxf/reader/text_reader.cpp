@@ -371,17 +371,20 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     } else if (!plain && !reads_whole()) [[unlikely]] {
         note_mistyped(code, value, code_line, offset);
     }
-    if (code == 0) {
+    if (code == 0) [[unlikely]] {
+        // Nearly every record type is written without blanks around it:
+        // printable ASCII at both ends needs no trimming.
+        const auto printable = [](char c) { return static_cast<unsigned char>(c - 0x21) < 0x5E; };
         if (value_decoded_) {
             trim_structural_word(decoded_);
             value = decoded_;
-        } else {
+        } else if (value.empty() || !printable(value.front()) || !printable(value.back())) {
             value = trim_white_space(value);
         }
         if (has_small_letter(value)) [[unlikely]] fold_record(value);
+        note_record_type(code, value);
     }
     note(context_, code, value);
-    note_record_type(code, value);
     return DxfPairView{code, value};
 }
 

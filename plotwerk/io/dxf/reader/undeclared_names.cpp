@@ -54,55 +54,117 @@ DxfResult<void> add_made(CadDocument& doc, Table& table, const std::vector<std::
 
 // Layers: names are interned, so a name is known by its text's address;
 // most entities stand on the layer of the one before them.
-DxfResult<void> add_layers(CadDocument& doc) {
-    absl::flat_hash_set<const std::string*> known;
-    const std::string* last = nullptr;
-    std::vector<std::string> made;
-    absl::flat_hash_set<std::string> made_keys;
-    auto need = [&](const InternedName& layer) {
+class MissingLayers {
+public:
+    explicit MissingLayers(const Table<Layer>& layers) : layers_(layers) {}
+
+    void need(const InternedName& layer) {
         const std::string* name = &layer.str();
-        if (name == last || name->empty()) return;
-        last = name;
-        if (!known.insert(name).second || doc.layers.get(*name)) return;
+        if (name == last_ || name->empty()) return;
+        last_ = name;
+        if (!known_.insert(name).second || layers_.get(*name)) return;
         // A name of another letter case than one made before is that layer.
-        if (made_keys.insert(table_key(*name)).second) made.push_back(*name);
-    };
+        if (made_keys_.insert(table_key(*name)).second) names_.push_back(*name);
+    }
     // Vertices hold their layer as plain text, nearly always the text of
     // the layer before: only a new one is interned.
-    auto need_text = [&](const std::string& layer) {
-        if (last && *last == layer) return;
+    void need_text(const std::string& layer) {
+        if (last_ && *last_ == layer) return;
         need(InternedName(layer));
-    };
-    for (const SharedEntity& e : doc.entities) {
-        need(e->common().layer);
-        if (const Insert* insert = e->get_if<Insert>()) {
-            for (const AttributeEntity& a : insert->attributes) need(a.common.layer);
-        } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
-            for (const Vertex3DPolyline& v : p->vertices) need_text(v.layer);
-        } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
-            for (const PolygonMeshVertex& v : m->vertices) need_text(v.layer);
-        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
-            for (const PolyfaceVertex& v : f->vertices) need(v.common.layer);
-            for (const PolyfaceFace& face : f->faces) need(face.common.layer);
+    }
+    const std::vector<std::string>& names() const noexcept { return names_; }
+
+private:
+    const Table<Layer>& layers_;
+    absl::flat_hash_set<const std::string*> known_;
+    const std::string* last_ = nullptr;
+    std::vector<std::string> names_;
+    absl::flat_hash_set<std::string> made_keys_;
+};
+
+// What the entities name that the tables lack, gathered in one walk over
+// them; each kind in the order of first use. No table that a kind is
+// looked up in changes before that kind is made.
+struct EntityNames {
+    explicit EntityNames(const CadDocument& doc)
+        : layers(doc.layers), line_types(doc.line_types), blocks(doc.block_records), text_styles(doc.text_styles),
+          dim_styles(doc.dim_styles), applications(doc.app_ids) {
+        // The dimension styles name their text styles before any entity.
+        for (const DimStyle& d : doc.dim_styles) text_styles.need(d.text_style_name);
+        for (const SharedEntity& e : doc.entities) take(*e);
+    }
+
+    MissingLayers layers;
+    Missing<Table<LineType>> line_types;  // after those of the layers
+    Missing<Table<BlockRecord>> blocks;
+    bool blocks_by_inserts = false;
+    bool blocks_by_dimensions = false;
+    Missing<Table<TextStyle>> text_styles;
+    Missing<Table<DimStyle>> dim_styles;
+    Missing<Table<AppId>> applications;  // before those of the records and objects
+
+    void need_applications(const ExtendedData& data) {
+        for (const ExtendedDataRecord& r : data.records()) applications.need(r.application_name);
+    }
+
+private:
+    void need_common(const EntityCommon& c) {
+        layers.need(c.layer);
+        line_types.need(c.linetype.str());
+        if (c.xdata.allocated()) need_applications(c.extended_data());
+    }
+    void need_block(std::string_view name, bool& by) {
+        const std::size_t before = blocks.names().size();
+        blocks.need(name);
+        by = by || blocks.names().size() > before;
+    }
+
+    void take(const EntityType& e) {
+        need_common(e.common());
+        if (const Insert* insert = e.get_if<Insert>()) {
+            for (const AttributeEntity& a : insert->attributes) need_common(a.common);
+            need_block(insert->block_name, blocks_by_inserts);
+            for (const AttributeEntity& a : insert->attributes) text_styles.need(a.style.str());
+        } else if (const Polyline3D* p = e.get_if<Polyline3D>()) {
+            for (const Vertex3DPolyline& v : p->vertices) layers.need_text(v.layer);
+        } else if (const PolygonMesh* m = e.get_if<PolygonMesh>()) {
+            for (const PolygonMeshVertex& v : m->vertices) layers.need_text(v.layer);
+        } else if (const PolyfaceMesh* f = e.get_if<PolyfaceMesh>()) {
+            for (const PolyfaceVertex& v : f->vertices) need_common(v.common);
+            for (const PolyfaceFace& face : f->faces) need_common(face.common);
+        } else if (const Dimension* d = e.get_if<Dimension>()) {
+            need_block(d->base().block_name, blocks_by_dimensions);
+            dim_styles.need(d->base().style_name);
+        } else if (const Text* t = e.get_if<Text>()) {
+            text_styles.need(t->style);
+        } else if (const MText* mt = e.get_if<MText>()) {
+            text_styles.need(mt->style);
+        } else if (const AttributeDefinition* ad = e.get_if<AttributeDefinition>()) {
+            text_styles.need(ad->style.str());
+        } else if (const AttributeEntity* ae = e.get_if<AttributeEntity>()) {
+            text_styles.need(ae->style.str());
+        } else if (const Tolerance* tol = e.get_if<Tolerance>()) {
+            dim_styles.need(tol->dimension_style);
+        } else if (const Leader* l = e.get_if<Leader>()) {
+            dim_styles.need(l->dimension_style);
         }
     }
-    if (auto r = add_made(doc, doc.layers, made, [](const std::string& n) { return Layer::make(n); }); !r) return r;
-    say_made(doc, DefinedKind::Layer, made);
+};
+
+DxfResult<void> add_layers(CadDocument& doc, const EntityNames& named) {
+    const auto& names = named.layers.names();
+    if (auto r = add_made(doc, doc.layers, names, [](const std::string& n) { return Layer::make(n); }); !r) return r;
+    say_made(doc, DefinedKind::Layer, names);
     return {};
 }
 
-DxfResult<void> add_line_types(CadDocument& doc) {
+DxfResult<void> add_line_types(CadDocument& doc, const EntityNames& named) {
+    // The layers first, those just made among them; the table is the same
+    // one the entities' names were looked up in, so each of those that is
+    // left is missing still.
     Missing missing(doc.line_types);
-    for (const Layer& layer : doc.layers) missing.need(layer.line_type);
-    for (const SharedEntity& e : doc.entities) {
-        missing.need(e->common().linetype.str());
-        if (const Insert* insert = e->get_if<Insert>()) {
-            for (const AttributeEntity& a : insert->attributes) missing.need(a.common.linetype.str());
-        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
-            for (const PolyfaceVertex& v : f->vertices) missing.need(v.common.linetype.str());
-            for (const PolyfaceFace& face : f->faces) missing.need(face.common.linetype.str());
-        }
-    }
+    for (const Layer& layer : std::as_const(doc.layers)) missing.need(layer.line_type);
+    for (const std::string& name : named.line_types.names()) missing.need(name);
     const auto& names = missing.names();
     if (auto r = add_made(doc, doc.line_types, names, [](const std::string& n) { return LineType::make(n); }); !r)
         return r;
@@ -112,21 +174,8 @@ DxfResult<void> add_line_types(CadDocument& doc) {
 
 // Blocks: each made with its own handle and those of its begin and end, as
 // every block has; a dimension's anonymous block is anonymous.
-DxfResult<void> add_blocks(CadDocument& doc) {
-    Missing missing(doc.block_records);
-    bool by_inserts = false;
-    bool by_dimensions = false;
-    for (const SharedEntity& e : doc.entities) {
-        const std::size_t before = missing.names().size();
-        if (const Insert* insert = e->get_if<Insert>()) {
-            missing.need(insert->block_name);
-            by_inserts = by_inserts || missing.names().size() > before;
-        } else if (const Dimension* d = e->get_if<Dimension>()) {
-            missing.need(d->base().block_name);
-            by_dimensions = by_dimensions || missing.names().size() > before;
-        }
-    }
-    const auto& names = missing.names();
+DxfResult<void> add_blocks(CadDocument& doc, const EntityNames& named) {
+    const auto& names = named.blocks.names();
     for (const std::string& name : names) {
         BlockRecord b = BlockRecord::make(name);
         b.anonymous = name.starts_with('*');
@@ -137,23 +186,14 @@ DxfResult<void> add_blocks(CadDocument& doc) {
         }
         if (auto added = doc.block_records.add(std::move(b)); !added) return added;
     }
+    const bool by_inserts = named.blocks_by_inserts, by_dimensions = named.blocks_by_dimensions;
     say_made(doc, DefinedKind::Block, names,
              by_inserts && by_dimensions ? "inserts and dimensions" : by_dimensions ? "dimensions" : "inserts");
     return {};
 }
 
-DxfResult<void> add_text_styles(CadDocument& doc) {
-    Missing missing(doc.text_styles);
-    for (const DimStyle& d : doc.dim_styles) missing.need(d.text_style_name);
-    for (const SharedEntity& e : doc.entities) {
-        if (const Text* t = e->get_if<Text>()) missing.need(t->style);
-        else if (const MText* m = e->get_if<MText>()) missing.need(m->style);
-        else if (const AttributeDefinition* a = e->get_if<AttributeDefinition>()) missing.need(a->style.str());
-        else if (const AttributeEntity* a = e->get_if<AttributeEntity>()) missing.need(a->style.str());
-        else if (const Insert* insert = e->get_if<Insert>())
-            for (const AttributeEntity& a : insert->attributes) missing.need(a.style.str());
-    }
-    const auto& names = missing.names();
+DxfResult<void> add_text_styles(CadDocument& doc, const EntityNames& named) {
+    const auto& names = named.text_styles.names();
     auto made = [](const std::string& n) {
         TextStyle s = TextStyle::make(n);
         s.font_file = "txt";  // as a new drawing's Standard style
@@ -224,14 +264,8 @@ DimStyle with_header_values(std::string name, const HeaderVariables& h) {
     return d;
 }
 
-DxfResult<void> add_dimension_styles(CadDocument& doc) {
-    Missing missing(doc.dim_styles);
-    for (const SharedEntity& e : doc.entities) {
-        if (const Dimension* d = e->get_if<Dimension>()) missing.need(d->base().style_name);
-        else if (const Tolerance* t = e->get_if<Tolerance>()) missing.need(t->dimension_style);
-        else if (const Leader* l = e->get_if<Leader>()) missing.need(l->dimension_style);
-    }
-    const auto& names = missing.names();
+DxfResult<void> add_dimension_styles(CadDocument& doc, const EntityNames& named) {
+    const auto& names = named.dim_styles.names();
     const std::string current = table_key(doc.header.dimstyle);
     bool current_made = false;
     auto made = [&](const std::string& n) {
@@ -246,33 +280,18 @@ DxfResult<void> add_dimension_styles(CadDocument& doc) {
 
 // Applications: the extended data of an application that no APPID
 // declares could not be kept.
-DxfResult<void> add_applications(CadDocument& doc) {
-    Missing missing(doc.app_ids);
-    auto need = [&](const ExtendedData& data) {
-        for (const ExtendedDataRecord& r : data.records()) missing.need(r.application_name);
-    };
-    auto need_common = [&](const EntityCommon& c) {
-        if (c.xdata.allocated()) need(c.extended_data());
-    };
-    for (const SharedEntity& e : doc.entities) {
-        need_common(e->common());
-        if (const Insert* insert = e->get_if<Insert>()) {
-            for (const AttributeEntity& a : insert->attributes) need_common(a.common);
-        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
-            for (const PolyfaceVertex& v : f->vertices) need_common(v.common);
-            for (const PolyfaceFace& face : f->faces) need_common(face.common);
-        }
-    }
+DxfResult<void> add_applications(CadDocument& doc, EntityNames& named) {
+    auto& missing = named.applications;
     // Table records and objects, in the order of their handles.
     std::vector<std::pair<Handle, const ExtendedData*>> filed;
     filed.reserve(doc.object_xdata.size());
     for (const auto& [h, data] : doc.object_xdata) filed.emplace_back(h, &data);
     std::sort(filed.begin(), filed.end(), [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
-    for (const auto& [h, data] : filed) need(*data);
+    for (const auto& [h, data] : filed) named.need_applications(*data);
     // Then the records that wait for their handles, in the order read.
     if (doc.waiting_records)
         for (const CadDocument::WaitingRecord& w : *doc.waiting_records)
-            if (w.filed.xdata) need(*w.filed.xdata);
+            if (w.filed.xdata) named.need_applications(*w.filed.xdata);
     const auto& names = missing.names();
     if (auto r = add_made(doc, doc.app_ids, names, [](const std::string& n) { return AppId::make(n); }); !r) return r;
     say_made(doc, DefinedKind::Application, names);
@@ -282,9 +301,10 @@ DxfResult<void> add_applications(CadDocument& doc) {
 }  // namespace
 
 DxfResult<void> add_undeclared_names(CadDocument& doc) {
-    for (auto step : {add_layers, add_line_types, add_blocks, add_text_styles, add_dimension_styles, add_applications})
-        if (auto r = step(doc); !r) return r;
-    return {};
+    EntityNames named(doc);
+    for (auto step : {add_layers, add_line_types, add_blocks, add_text_styles, add_dimension_styles})
+        if (auto r = step(doc, named); !r) return r;
+    return add_applications(doc, named);
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -247,5 +247,56 @@ TEST(DxfHandles, RecordsWithoutHandlesTakeThemAboveEveryHandleOfTheFile) {
     }
 }
 
+// Blocks whose begins share a handle, with one another or with lines read
+// before them: each record keeps its own begin (the one it owns, on its own
+// layer) under a handle of its own, and a line keeps the handle it brought.
+TEST(DxfHandles, EachBlockKeepsItsOwnBeginWhenBeginsShareAHandle) {
+    auto on_layer = [](std::string name, std::string begin, std::string end, std::string layer) {
+        Pairs p = block(std::move(name), std::move(begin), std::move(end), {});
+        p[2].second = std::move(layer);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        Pairs file;
+        std::vector<std::string> lines;  // the handles the lines keep
+    };
+    const Case cases[] = {
+        {"three begins sharing one handle",
+         section("BLOCKS", concat({on_layer("B0", "30", "31", "LB0"), on_layer("B1", "30", "32", "LB1"),
+                                   on_layer("B2", "30", "33", "LB2")})),
+         {}},
+        {"begins repeating the handles of lines",
+         concat({section("ENTITIES", concat({line("40"), line("41"), line("42")})),
+                 section("BLOCKS", concat({on_layer("B0", "40", "50", "LB0"), on_layer("B1", "41", "51", "LB1"),
+                                           on_layer("B2", "42", "52", "LB2")}))}),
+         {"40", "41", "42"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = read_pairs(c.file);
+        ASSERT_TRUE(read) << read.error().to_string();
+        const CadDocument& doc = read->document;
+        std::vector<Handle> begins;
+        for (int i = 0; i < 3; ++i) {
+            const BlockRecord* b = doc.block_records.get(fmt::format("B{}", i));
+            ASSERT_NE(b, nullptr);
+            const EntityType* begin = doc.get_entity(b->block_entity_handle);
+            ASSERT_NE(begin, nullptr);
+            ASSERT_NE(begin->get_if<Block>(), nullptr);
+            EXPECT_EQ(begin->common().layer.str(), fmt::format("LB{}", i));
+            EXPECT_EQ(begin->common().owner_handle, b->handle);
+            begins.push_back(b->block_entity_handle);
+        }
+        std::ranges::sort(begins);
+        EXPECT_EQ(std::ranges::adjacent_find(begins), begins.end());
+        for (const std::string& h : c.lines) {
+            const EntityType* l = doc.get_entity(Handle(std::stoull(h, nullptr, 16)));
+            ASSERT_NE(l, nullptr) << h;
+            EXPECT_NE(l->get_if<Line>(), nullptr) << h;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::reader

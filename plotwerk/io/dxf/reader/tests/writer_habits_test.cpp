@@ -24,7 +24,7 @@ using fixtures::table;
 std::vector<std::string> mended(const CadDocument& doc) {
     std::vector<std::string> out;
     for (const auto& n : doc.notifications.notifications())
-        if (n.subject == NoteSubject::mended) out.push_back(n.message);
+        if (n.subject == NoteSubject::mended || n.subject == NoteSubject::summary) out.push_back(n.message);
     return out;
 }
 

@@ -1,0 +1,203 @@
+// DXF files of the shapes the read repairs, each taken the way the
+// converter takes it (read, written as DWG, that read again and written as
+// DXF, all in memory), at 10,000 and 40,000 records, judged against a file
+// of as many plain LINEs through the same road in the same run:
+//   BeginsSharingAHandle   n blocks whose BLOCK records share one handle
+//   BeginsOfLineHandles    n LINEs, then n blocks whose begins repeat them
+//   EndsSharingAHandle     n blocks whose ENDBLK records share one handle
+//   ModelSpaceListedLast   n block records before *Model_Space, which the
+//                          n LINEs name as their owner
+//   HandlesNearTheTop      the seed at the top of the handle space, so that
+//                          handles come from the gaps, and n LINEs whose
+//                          handles fall inside them, from the top down
+//   LayoutsWithoutRecords  n layouts that name no block record and n paper
+//                          space records to take them
+// A repair that costs what reading costs keeps each ratio within a small
+// constant at both sizes; after the run the main prints the ratios to the
+// floor and, for each shape, the time per record at 40,000 over that at
+// 10,000 (1.00x is linear growth).
+//
+// Run: build/release/bench/bench_odd_drawings
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/floor_ratio.hpp"
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/history_bodies.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+namespace {
+
+constexpr std::uint64_t kFirst = 0x100;
+
+std::string section(std::string_view name, std::string_view body) {
+    return fmt::format("0\nSECTION\n2\n{}\n{}0\nENDSEC\n", name, body);
+}
+
+void add_line(std::string& s, std::uint64_t handle, std::string_view owner = {}) {
+    fmt::format_to(std::back_inserter(s), "0\nLINE\n5\n{:X}\n", handle);
+    if (!owner.empty()) fmt::format_to(std::back_inserter(s), "330\n{}\n", owner);
+    s += "8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n";
+}
+
+void add_block(std::string& s, std::size_t i, std::uint64_t begin, std::uint64_t end) {
+    fmt::format_to(std::back_inserter(s),
+                   "0\nBLOCK\n5\n{:X}\n8\n0\n2\nB{}\n70\n0\n10\n0\n20\n0\n30\n0\n3\nB{}\n0\nENDBLK\n5\n{:X}\n8\n0\n",
+                   begin, i, i, end);
+}
+
+std::string block_record_table(std::string_view records) {
+    return section("TABLES", fmt::format("0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n{}0\nENDTAB\n", records));
+}
+
+enum class Shape {
+    PlainLines,
+    BeginsSharingAHandle,
+    BeginsOfLineHandles,
+    EndsSharingAHandle,
+    ModelSpaceListedLast,
+    HandlesNearTheTop,
+    LayoutsWithoutRecords,
+};
+
+std::string make(Shape shape, std::size_t n) {
+    std::string head, tables, blocks, entities, objects;
+    switch (shape) {
+        case Shape::PlainLines:
+            for (std::size_t i = 0; i < n; ++i) add_line(entities, kFirst + i);
+            break;
+        case Shape::BeginsSharingAHandle:
+            for (std::size_t i = 0; i < n; ++i) add_block(blocks, i, 0x50, kFirst + i);
+            break;
+        case Shape::BeginsOfLineHandles:
+            for (std::size_t i = 0; i < n; ++i) add_line(entities, kFirst + i);
+            for (std::size_t i = 0; i < n; ++i) add_block(blocks, i, kFirst + i, kFirst + n + i);
+            break;
+        case Shape::EndsSharingAHandle:
+            for (std::size_t i = 0; i < n; ++i) add_block(blocks, i, kFirst + i, 0x50);
+            break;
+        case Shape::ModelSpaceListedLast: {
+            std::string records;
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(records), "0\nBLOCK_RECORD\n5\n{:X}\n2\nA{}\n", kFirst + i, i);
+            const std::string model = fmt::format("{:X}", kFirst + n);
+            fmt::format_to(std::back_inserter(records),
+                           "0\nBLOCK_RECORD\n5\n{}\n2\n*Model_Space\n0\nBLOCK_RECORD\n5\n{:X}\n2\n*Paper_Space\n",
+                           model, kFirst + n + 1);
+            tables = block_record_table(records);
+            for (std::size_t i = 0; i < n; ++i) add_line(entities, kFirst + n + 2 + i, model);
+            break;
+        }
+        case Shape::HandlesNearTheTop:
+            // The block's record, which the read makes, finds no room above
+            // the line at the top: from then on every handle is taken from,
+            // or held inside, the gaps.
+            head = section("HEADER", "9\n$HANDSEED\n5\nFFFFFFFFFFFFFFFF\n");
+            blocks = "0\nBLOCK\n8\n0\n2\nA\n70\n0\n10\n0\n20\n0\n30\n0\n";
+            add_line(blocks, UINT64_MAX - 1);
+            blocks += "0\nENDBLK\n8\n0\n";
+            for (std::size_t i = 0; i < n; ++i) add_line(entities, 0x100000 + 2 * (n - i));
+            break;
+        case Shape::LayoutsWithoutRecords: {
+            std::string records;
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(records), "0\nBLOCK_RECORD\n5\n{:X}\n2\n*Paper_Space{}\n", kFirst + i, i);
+            tables = block_record_table(records);
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(objects),
+                               "0\nLAYOUT\n5\n{:X}\n100\nAcDbPlotSettings\n100\nAcDbLayout\n1\nL{}\n70\n1\n71\n{}\n340\n40\n",
+                               kFirst + n + i, i, i % 30000 + 1);
+            objects = section("OBJECTS", objects);
+            break;
+        }
+    }
+    std::string s = head + tables;
+    const std::string b = blocks.empty() ? std::string() : section("BLOCKS", blocks);
+    const std::string e = section("ENTITIES", entities);
+    // The lines come first where the blocks repeat their handles.
+    s += shape == Shape::BeginsOfLineHandles ? e + b : b + e;
+    s += objects + "0\nEOF\n";
+    return s;
+}
+
+// The file of one shape and size, made once for its repetitions.
+const std::vector<std::byte>& file(Shape shape, std::size_t n) {
+    static std::pair<Shape, std::size_t> made{Shape::PlainLines, 0};
+    static std::vector<std::byte> bytes;
+    if (made != std::pair{shape, n}) {
+        const std::string s = make(shape, n);
+        const auto* b = reinterpret_cast<const std::byte*>(s.data());
+        bytes.assign(b, b + s.size());
+        made = {shape, n};
+    }
+    return bytes;
+}
+
+// The converter's two roads, in memory: to DWG, and the DWG back to DXF.
+bool convert(const std::vector<std::byte>& dxf) {
+    using namespace plotwerk::io;
+    auto reader = dxf::reader::DxfReader::from_bytes(dxf);
+    if (!reader) return false;
+    auto doc = std::move(*reader).read();
+    if (!doc) return false;
+    dwg::decode_history_bodies(*doc);
+    doc->version = plotwerk::DxfVersion::AC1032;
+    auto dwg_bytes = dwg::dwg_writer::write_to_vec(*doc);
+    if (!dwg_bytes) return false;
+    dwg::dwg_reader::DwgReadOptions options;
+    options.entity_records = false;
+    auto back = dwg::dwg_reader::DwgReader::from_bytes(std::move(*dwg_bytes), options);
+    auto again = std::move(back).read();
+    if (!again) return false;
+    auto text = dxf::writer::DxfWriter{*again}.write_to_vec();
+    if (!text) return false;
+    benchmark::DoNotOptimize(text->data());
+    return true;
+}
+
+void run(benchmark::State& state, Shape shape) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::byte>& bytes = file(shape, n);
+    for (auto _ : state)
+        if (!convert(bytes)) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+    state.counters["per_record_ns"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+#define ODD_SHAPE(name)                                                                                   \
+    void BM_##name(benchmark::State& state) { run(state, Shape::name); }                                  \
+    BENCHMARK(BM_##name)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions)
+
+ODD_SHAPE(PlainLines);
+ODD_SHAPE(BeginsSharingAHandle);
+ODD_SHAPE(BeginsOfLineHandles);
+ODD_SHAPE(EndsSharingAHandle);
+ODD_SHAPE(ModelSpaceListedLast);
+ODD_SHAPE(HandlesNearTheTop);
+ODD_SHAPE(LayoutsWithoutRecords);
+
+BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
+BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);
+BENCH_FLOOR(BM_EndsSharingAHandle, BM_PlainLines);
+BENCH_FLOOR(BM_ModelSpaceListedLast, BM_PlainLines);
+BENCH_FLOOR(BM_HandlesNearTheTop, BM_PlainLines);
+BENCH_FLOOR(BM_LayoutsWithoutRecords, BM_PlainLines);
+BENCH_SIZES(BM_PlainLines, 10'000, 40'000);
+BENCH_SIZES(BM_BeginsSharingAHandle, 10'000, 40'000);
+BENCH_SIZES(BM_BeginsOfLineHandles, 10'000, 40'000);
+BENCH_SIZES(BM_EndsSharingAHandle, 10'000, 40'000);
+BENCH_SIZES(BM_ModelSpaceListedLast, 10'000, 40'000);
+BENCH_SIZES(BM_HandlesNearTheTop, 10'000, 40'000);
+BENCH_SIZES(BM_LayoutsWithoutRecords, 10'000, 40'000);
+
+}  // namespace
