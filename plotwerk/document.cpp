@@ -124,29 +124,38 @@ Handle CadDocument::allocate_or_exhausted() {
     return h ? *h : Handle{};
 }
 
-void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const {
-    for_each_table(*this, [&](const auto& table) {
+namespace {
+
+// The walk over every handle held, inlined into the allocator's
+// synchronization: it visits each entity of the drawing.
+template <typename F>
+void walk_held_handles(const CadDocument& doc, F&& f) {
+    for_each_table(doc, [&](const auto& table) {
         f(table.handle());
         for (const auto& r : table) f(r.handle);
     });
-    for (const auto& b : block_records) {
+    for (const auto& b : doc.block_records) {
         f(b.block_entity_handle);
         f(b.block_end_handle);
         for (Handle h : b.entity_handles) f(h);
     }
-    for (const auto& e : entities) {
+    for (const auto& e : doc.entities) {
         f(e->handle());
         for_each_sub_record_handle(*e, [&](Handle h) { f(h); });
     }
-    for (const auto& [key, obj] : objects) {
+    for (const auto& [key, obj] : doc.objects) {
         f(key);
         f(obj.handle());
     }
 }
 
+}  // namespace
+
+void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const { walk_held_handles(*this, f); }
+
 void CadDocument::synchronize_handle_allocator() {
     std::uint64_t next = handle_allocator_.next();
-    for_each_held_handle([&next](Handle h) { next = std::max(next, one_more(h.value)); });
+    walk_held_handles(*this, [&next](Handle h) { next = std::max(next, one_more(h.value)); });
     handle_allocator_.synchronized(next, header.handle_seed.value);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -54,7 +55,9 @@ DxfResult<std::optional<std::int32_t>> DxfBinaryReader::read_code() {
     return std::optional<std::int32_t>(little_endian<std::int16_t>(b));
 }
 
-std::string DxfBinaryReader::decode_string(std::string_view bytes) const {
+std::string DxfBinaryReader::decode_string(std::string_view bytes) {
+    if (!text_outside_ascii_)
+        text_outside_ascii_ = std::ranges::any_of(bytes, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     std::string text;
     if (encoding_) {
         text =

@@ -35,7 +35,7 @@ public:
 private:
     DxfResult<std::optional<std::int32_t>> read_code();
     DxfResult<std::string> read_value(std::int32_t code);
-    std::string decode_string(std::string_view bytes) const;
+    std::string decode_string(std::string_view bytes);
 
     BufferedSource source_;
     std::string buffer_;

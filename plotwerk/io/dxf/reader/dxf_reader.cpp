@@ -262,7 +262,6 @@ void report_mistyped_values(BadValues mistyped, CadDocument& doc, std::vector<Re
 DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
                                             std::optional<std::uint64_t> length) {
     const std::uint64_t hint = length ? std::max<std::uint64_t>(*length / 300, 16) : 16;
-    const std::optional<std::span<const std::byte>> memory = source->in_memory();
     std::byte head[kBinarySentinel.size() + 2];
     auto got = read_up_to(*source, head);
     if (!got) return std::unexpected(DxfError::io(std::move(got.error())));
@@ -295,24 +294,7 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
             reader->start_at(sizeof kUtf8Mark);
         inner = std::move(reader);
     }
-    DxfReader reader(std::make_unique<XDataRecorder>(std::move(inner)), hint);
-    reader.memory_ = memory;
-    return reader;
-}
-
-bool DxfReader::may_name_code_page() const noexcept {
-    if (!memory_) return true;
-    // One pass over the bytes for both letter cases: a "$" is rare outside
-    // the header.
-    constexpr std::string_view kUpper = "DWGCODEPAGE", kLower = "dwgcodepage";
-    const char* p = reinterpret_cast<const char*>(memory_->data());
-    const char* const end = p + memory_->size();
-    while (const void* dollar = std::memchr(p, '$', static_cast<std::size_t>(end - p))) {
-        p = static_cast<const char*>(dollar) + 1;
-        const std::string_view rest(p, std::min<std::size_t>(kUpper.size(), static_cast<std::size_t>(end - p)));
-        if (rest == kUpper || rest == kLower) return true;
-    }
-    return false;
+    return DxfReader(std::make_unique<XDataRecorder>(std::move(inner)), hint);
 }
 
 DxfResult<DxfReader> DxfReader::from_bytes(std::span<const std::byte> bytes) {
@@ -363,6 +345,24 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     if (code_page_) {
         if (auto enc = encoding_from_code_page(*code_page_)) stream.set_encoding(*enc);
     }
+    stream.keep_bad_values(failsafe_);
+    auto outcome = read_sections(false);
+    if (outcome && !*outcome) {
+        // The code page a late HEADER names decodes the texts of the
+        // sections before it too: the read starts again with it taken
+        // first. Only a file whose texts before it are not all ASCII is
+        // read twice.
+        if (auto r = stream.reset(); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = take_encoding_from_header(stream); !r) return std::unexpected(std::move(r.error()));
+        outcome = read_sections(true);
+    }
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    if (!*outcome) return std::unexpected(DxfError::parse(kNoSection));
+    return std::move(**outcome);
+}
+
+DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken) {
+    DxfStreamReader& stream = *stream_;
     CadDocument doc;
     const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint_, 1u << 24));
     doc.entities.reserve(reserve);
@@ -372,7 +372,6 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     doc.waiting_records.emplace();
 
     ReadState st;
-    stream.keep_bad_values(failsafe_);
     // A problem that ends the loop in failsafe mode.
     auto fail_loop = [&](std::string code, std::uint8_t kind, std::string message) {
         doc.notifications.notify(kNotificationError, message);
@@ -398,7 +397,8 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         return std::move(*pair);
     };
 
-    bool header_sought = false;
+    // Whether a section other than HEADER was read before.
+    bool after_other_sections = false;
     for (;;) {
         auto pair = next_pair(kRecordExpected);
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -416,21 +416,17 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         std::string name = std::move((*name_pair)->value);
         trim_structural_word(name);
         fold_section_name(name);
-        // A first section other than HEADER: the code page that HEADER
-        // names decodes the sections before it too, so it is taken first.
-        if (!header_sought && name != "HEADER" && may_name_code_page()) {
-            header_sought = true;
-            if (auto r = take_encoding_from_header(stream); !r) return std::unexpected(std::move(r.error()));
-            continue;
-        }
-        header_sought = true;
 
         const std::uint64_t read_before = st.records_read;
         bool counted = true;
         DxfResult<void> result;
         if (name == "HEADER") {
             counted = false;
+            const bool decoded_before = stream.decodes_by_code_page();
             result = read_header(stream, doc);
+            if (after_other_sections && !header_taken && stream.read_text_outside_ascii() &&
+                (decoded_before || stream.decodes_by_code_page()))
+                return std::optional<ReadOutcome>();
         } else if (name == "CLASSES") {
             counted = false;
             result = read_classes(stream, doc);
@@ -468,6 +464,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             st.notes.skipped_section(name);
             result = skip_section(stream);
         }
+        after_other_sections = after_other_sections || name != "HEADER";
         st.known_section_seen = st.known_section_seen || counted || name == "HEADER" || name == "CLASSES";
         if (counted) {
             add_saturating(st.sections_read, 1);

@@ -66,13 +66,13 @@ private:
     DxfReader(std::unique_ptr<DxfStreamReader> stream, std::uint64_t capacity_hint)
         : stream_(std::move(stream)), capacity_hint_(capacity_hint) {}
 
-    // Whether the file may name a code page: always, unless its bytes are
-    // in memory and hold no "$DWGCODEPAGE".
-    bool may_name_code_page() const noexcept;
+    // One read of the sections and what follows them. Nothing when a
+    // HEADER after other sections names a code page their texts need
+    // (unless header_taken: its code page was taken before).
+    DxfResult<std::optional<ReadOutcome>> read_sections(bool header_taken);
 
     std::optional<std::string> code_page_;
     std::optional<std::string> source_path_;
-    std::optional<std::span<const std::byte>> memory_;  // the source's bytes, when in memory
     std::unique_ptr<DxfStreamReader> stream_;
     std::uint64_t capacity_hint_ = 16;
     bool failsafe_ = false;

@@ -22,6 +22,8 @@ public:
     void push_back(DxfCodePair pair) override { slot_ = std::move(pair); }
     void set_encoding(std::optional<LegacyEncoding> encoding) override { encoding_ = encoding; }
     void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override { fallback_ = encoding; }
+    bool decodes_by_code_page() const override { return encoding_ || fallback_; }
+    bool read_text_outside_ascii() const override { return text_outside_ascii_; }
     DiagnosticContext diagnostic_context() const override { return context_; }
     BadValues take_mistyped_values() override { return std::exchange(mistyped_, {}); }
 
@@ -66,6 +68,7 @@ protected:
     DiagnosticContext context_;
     BadValues mistyped_;
     const ValueShapes* shapes_ = &value_shapes();
+    bool text_outside_ascii_ = false;
 };
 
 }  // namespace plotwerk::io::dxf::reader

@@ -100,6 +100,12 @@ public:
     // While the encoding is UTF-8, the one that decodes a text that is not
     // UTF-8 (the drawing's code page); none: windows-1252.
     virtual void set_fallback_encoding(std::optional<LegacyEncoding> /*encoding*/) {}
+    // Whether a code page decodes texts now (the encoding, or the fallback
+    // for texts that are not UTF-8).
+    virtual bool decodes_by_code_page() const { return true; }
+    // Whether a text read so far held a byte outside ASCII, where the code
+    // page decides what it says; a reader that cannot tell says yes.
+    virtual bool read_text_outside_ascii() const { return true; }
     virtual DiagnosticContext diagnostic_context() const = 0;
     // A value that shows damage ends the read
     // with an error, unless kept: then it is noted and the pair handed on as
@@ -166,6 +172,8 @@ public:
     void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override {
         inner_->set_fallback_encoding(encoding);
     }
+    bool decodes_by_code_page() const override { return inner_->decodes_by_code_page(); }
+    bool read_text_outside_ascii() const override { return inner_->read_text_outside_ascii(); }
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
     void keep_bad_values(bool on) override { inner_->keep_bad_values(on); }
     BadValues take_bad_values() override { return inner_->take_bad_values(); }

@@ -363,6 +363,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
             note_mistyped(code, value, code_line, offset);
         }
         const Marks marks = encoding_ ? Marks{} : scan(value);
+        if (!text_outside_ascii_) text_outside_ascii_ = encoding_ ? scan(value).non_ascii : marks.non_ascii;
         value_decoded_ = encoding_ || marks.non_ascii || marks.backslash || marks.caret;
         if (value_decoded_) {
             decoded_ = decode_value(value, marks, encoding_, fallback_);

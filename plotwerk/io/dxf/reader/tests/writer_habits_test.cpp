@@ -635,6 +635,28 @@ TEST(WriterHabits, CodePageWhereverTheHeaderStands) {
     }
 }
 
+// A late HEADER whose code page the texts before it need reads the file
+// again: what the first read noted is not said twice, and no record is
+// read twice.
+TEST(WriterHabits, LateCodePageNotesEachValueOnce) {
+    const Pairs pairs = concat(
+        {section("ENTITIES", {{0, "TEXT"}, {5, "2A"}, {8, "0"}, {10, "1.5x"}, {20, "0"}, {40, "1"}, {1, "\xCF"}}),
+         section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}}),
+         {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const auto texts = entities_of<Text>(o->document);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->value, "П");
+        // A binary file holds its numbers as numbers: none is mistyped.
+        const bool text_form = std::string_view(form) == "text";
+        EXPECT_EQ(std::ranges::count(o->stats.diagnostics, std::string(kValueTypeMismatchCode), &ReadDiagnostic::code),
+                  text_form ? 1 : 0);
+    }
+}
+
 // White space around a number, tabs included, is no part of it: the number
 // reads, and no value is noted as not of its group's type.
 TEST(WriterHabits, TabsAroundNumbers) {
