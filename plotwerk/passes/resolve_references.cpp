@@ -812,13 +812,25 @@ void settle_ownership(CadDocument& doc) {
     };
     // Members, and a block's begin that was read before its record had a
     // handle (one that gave up the handle of another block record).
+    // A record lists its entities mostly in the order they stand in the
+    // drawing: the place after the last one found is tried before the
+    // index, so that a large space costs a walk, not a probe per entity.
+    std::size_t after_last = 0;
+    auto position_of = [&](Handle h) -> std::optional<std::size_t> {
+        if (h.is_null()) return std::nullopt;
+        if (after_last < doc.entities.size() && doc.entities[after_last]->handle() == h) return after_last++;
+        auto it = doc.entity_index.find(h);
+        if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return std::nullopt;
+        after_last = it->second + 1;
+        return it->second;
+    };
     for (const BlockRecord& b : doc.block_records) {
         auto own = [&](Handle h, bool begin) {
-            auto it = doc.entity_index.find(h);
-            if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return;
-            const EntityType& e = *doc.entities[it->second];
+            const std::optional<std::size_t> at = position_of(h);
+            if (!at) return;
+            const EntityType& e = *doc.entities[*at];
             if (e.common().owner_handle.is_null() && (!begin || e.get_if<Block>()))
-                writable(it->second).common_mut().owner_handle = b.handle;
+                writable(*at).common_mut().owner_handle = b.handle;
         };
         own(b.block_entity_handle, true);
         for (Handle h : b.entity_handles) own(h, false);

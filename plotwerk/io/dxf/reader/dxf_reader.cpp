@@ -126,14 +126,14 @@ void take_file_records(const SectionReader& section, passes::FileRecords& file) 
 // take them in one step, in the order of their kinds: the objects (their
 // stand-ins, unless a record read after their section brings one), then
 // the table records, table by table, then the entities, above every handle
-// the file holds. Each that brought a handle another record holds is said,
-// and added to the moves.
+// the file holds (the allocator rose above them once the sections were
+// read, and has given every handle since). Each that brought a handle
+// another record holds is said, and added to the moves.
 DxfResult<void> give_waiting_records_their_handles(CadDocument& doc, passes::HandleMoves& moves) {
     if (!doc.waiting_records) return {};
     std::vector<CadDocument::WaitingRecord> waiting = std::move(*doc.waiting_records);
     doc.waiting_records.reset();
     if (auto placed = give_waiting_objects_their_handles(doc, waiting, moves); !placed) return placed;
-    doc.synchronize_handle_allocator();
     passes::give_table_records_their_handles(doc, waiting, moves);
     passes::give_handle_less_records_their_handles(doc, waiting, moves);
     return {};
