@@ -1,6 +1,7 @@
 #include "plotwerk/read_outcome.hpp"
 
 #include "plotwerk/entities/loft_parameters.hpp"
+#include "plotwerk/record_tags.hpp"
 
 namespace plotwerk {
 
@@ -25,10 +26,13 @@ ReadStats ReadStats::from_document(const CadDocument& doc, std::vector<ReadDiagn
 
 ReadOutcome ReadOutcome::make(CadDocument document, ReadStats stats) {
     // The library's own records give back what the file format had no
-    // place for.
-    loft_surface_curves::restore_references(document);
-    loft_surface_curves::restore(document);
-    surface_history::restore(document);
+    // place for. Only surfaces have such records: one walk tells whether
+    // there are any.
+    EntityKindSet kinds;
+    for (const SharedEntity& e : document.entities) kinds.add(*e);
+    loft_surface_curves::restore_references(document, &kinds);
+    loft_surface_curves::restore(document, &kinds);
+    surface_history::restore(document, &kinds);
     loft_parameters::restore(document);
     return ReadOutcome{std::move(document), std::move(stats)};
 }

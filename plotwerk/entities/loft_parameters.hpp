@@ -110,9 +110,11 @@ void store_references(CadDocument& doc);
 // record.
 void store(CadDocument& doc);
 // Entity handles of lofted surfaces that have none, from their records.
-void restore_references(CadDocument& doc);
+// `kinds`, when given, holds the kinds of the drawing's entities: the
+// entities are looked at only when some are surfaces (as for the next two).
+void restore_references(CadDocument& doc, const EntityKindSet* kinds = nullptr);
 // Embedded curves of lofted surfaces that have none, from their records.
-void restore(CadDocument& doc);
+void restore(CadDocument& doc, const EntityKindSet* kinds = nullptr);
 
 }  // namespace loft_surface_curves
 
@@ -125,7 +127,7 @@ XRecord encode(Handle history);
 // record.
 void store(CadDocument& doc);
 // The history link of surfaces that have none, from their records.
-void restore(CadDocument& doc);
+void restore(CadDocument& doc, const EntityKindSet* kinds = nullptr);
 
 }  // namespace surface_history
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "plotwerk/entities/loft_parameters.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "plotwerk/entities/loft_records.hpp"
 
 namespace plotwerk::loft_surface_curves {
@@ -190,7 +191,8 @@ void store(CadDocument& doc) {
     }
 }
 
-void restore_references(CadDocument& doc) {
+void restore_references(CadDocument& doc, const EntityKindSet* kinds) {
+    if (kinds && !kinds->any<Surface>()) return;
     std::vector<std::pair<Handle, LoftReferences>> found;
     for (const SharedEntity& e : doc.entities) {
         if (is_block_marker(*e)) continue;
@@ -211,8 +213,8 @@ void restore_references(CadDocument& doc) {
     }
 }
 
-void restore(CadDocument& doc) {
-    if (doc.objects.empty()) return;
+void restore(CadDocument& doc, const EntityKindSet* kinds) {
+    if (doc.objects.empty() || (kinds && !kinds->any<Surface>())) return;
     std::vector<std::pair<Handle, LoftCurves>> found;
     for (const SharedEntity& e : doc.entities) {
         if (is_block_marker(*e)) continue;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "plotwerk/entities/loft_parameters.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "plotwerk/entities/loft_records.hpp"
 
 namespace plotwerk::surface_history {
@@ -46,8 +47,8 @@ void store(CadDocument& doc) {
     }
 }
 
-void restore(CadDocument& doc) {
-    if (doc.objects.empty()) return;
+void restore(CadDocument& doc, const EntityKindSet* kinds) {
+    if (doc.objects.empty() || (kinds && !kinds->any<Surface>())) return;
     std::vector<std::pair<Handle, Handle>> found;
     for (const SharedEntity& e : doc.entities) {
         if (is_block_marker(*e)) continue;
