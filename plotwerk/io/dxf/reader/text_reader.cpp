@@ -382,19 +382,19 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         } else if (value.empty() || !printable(value.front()) || !printable(value.back())) {
             value = trim_white_space(value);
         }
-        if (has_small_letter(value)) [[unlikely]] fold_record(value);
+        if (has_small_letter(value)) [[unlikely]] value = fold_record(value);
         note_record_type(code, value);
     }
     note(context_, code, value);
     return DxfPairView{code, value};
 }
 
-void DxfTextReader::fold_record(std::string_view& value) {
+std::string_view DxfTextReader::fold_record(std::string_view value) {
     std::string folded;
-    if (!fold_record_type(value, folded)) return;
+    if (!fold_record_type(value, folded)) return value;
     decoded_ = std::move(folded);
     value_decoded_ = true;
-    value = decoded_;
+    return decoded_;
 }
 
 DxfResult<void> DxfTextReader::bad_value(std::int32_t code, std::string_view value, std::uint64_t line,

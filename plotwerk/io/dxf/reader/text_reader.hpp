@@ -80,8 +80,10 @@ private:
     // The next line past the buffered ones, stripped; nothing at the end.
     [[gnu::noinline]] DxfResult<std::optional<std::string_view>> read_line_slow();
     // A record type written in another letter case than the read knows it
-    // becomes the known one (in decoded_).
-    [[gnu::noinline]] void fold_record(std::string_view& value);
+    // becomes the known one (in decoded_). The value goes in and comes back
+    // by value: taking its address would keep it out of registers on every
+    // pair.
+    [[gnu::noinline]] std::string_view fold_record(std::string_view value);
     // A value that shows damage: the error, or noted.
     [[gnu::noinline]] DxfResult<void> bad_value(std::int32_t code, std::string_view value, std::uint64_t line,
                                                 std::uint64_t offset);
