@@ -346,19 +346,18 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         if (auto enc = encoding_from_code_page(*code_page_)) stream.set_encoding(*enc);
     }
     stream.keep_bad_values(failsafe_);
-    auto outcome = read_sections(false);
-    if (outcome && !*outcome) {
+    // A read with the HEADER's code page taken first always ends.
+    for (bool header_taken = false;; header_taken = true) {
+        auto outcome = read_sections(header_taken);
+        if (!outcome) return std::unexpected(std::move(outcome.error()));
+        if (*outcome) return std::move(**outcome);
         // The code page a late HEADER names decodes the texts of the
         // sections before it too: the read starts again with it taken
         // first. Only a file whose texts before it are not all ASCII is
         // read twice.
         if (auto r = stream.reset(); !r) return std::unexpected(std::move(r.error()));
         if (auto r = take_encoding_from_header(stream); !r) return std::unexpected(std::move(r.error()));
-        outcome = read_sections(true);
     }
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (!*outcome) return std::unexpected(DxfError::parse(kNoSection));
-    return std::move(**outcome);
 }
 
 DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken) {
