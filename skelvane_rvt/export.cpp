@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "rvt/error.hpp"
+#include "rvt/ifc/export_decisions.hpp"
 #include "rvt/ifc/step_writer.hpp"
 #include "skelvane_rvt/stand_ins.hpp"
 #include "support/file.hpp"
@@ -121,9 +122,7 @@ std::uint64_t count_record_boxes(const std::vector<rvt::ifc::entities::IfcEntity
         if (!e || !e->location || !e->property_set || !e->profile || e->solid) continue;
         const std::string* source = as_text(first_property(*e, "BodySource"));
         if (!source) continue;
-        if (*source == "partition_family_instance_turned_box") ++count;
-        else if ((*source == "partition_element_record_bbox" || *source == "partition_beam_box_along_axis") && !profile_resolved(*e))
-            ++count;
+        if (rvt::ifc::is_record_box_body(*source, profile_resolved(*e))) ++count;
     }
     return count;
 }

@@ -80,6 +80,17 @@ ExportDecisionLog ExportDecisionLog::build(std::vector<ExportDecision> decisions
     return log;
 }
 
+bool is_record_box_body(std::string_view body_source, bool profile_resolved) {
+    // A turned box is the record's box set along the instance's axes; no
+    // profile replaces it.
+    if (body_source == "partition_family_instance_turned_box") return true;
+    static constexpr std::string_view kBoxes[] = {
+        "partition_element_record_bbox",       "partition_beam_box_along_axis",
+        "partition_element_record_join_trimmed", "partition_element_record_join_cut",
+        "partition_element_record_column_cut"};
+    return !profile_resolved && std::find(std::begin(kBoxes), std::end(kBoxes), body_source) != std::end(kBoxes);
+}
+
 std::vector<ExportDecision> model_decisions(const IfcModel& model) {
     static constexpr std::pair<std::string_view, std::pair<std::string_view, std::uint8_t>> kRefusals[] = {
         {"AreaBodyRefusal", {"area_body_refused", 4}},
@@ -118,8 +129,7 @@ std::vector<ExportDecision> model_decisions(const IfcModel& model) {
         for (const auto& [property, made] : kRefusals)
             for (const auto& p : props)
                 if (p.name == property && p.value.kind == Kind::Text) decide(made.second, made.first, p.value.text);
-        if (body_source && (*body_source == "partition_element_record_bbox" || *body_source == "partition_beam_box_along_axis") &&
-            !profile_resolved)
+        if (body_source && is_record_box_body(*body_source, profile_resolved))
             decide(2, "body_is_record_box", body_source);
         if (e->class_name == "IFCSPACE" && outline_source == "record_box") decide(4, "space_outline_is_record_box", std::nullopt);
     }

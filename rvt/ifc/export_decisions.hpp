@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rvt/ifc/element_provenance.hpp"
@@ -46,6 +47,11 @@ struct ExportDecisionLog {
 
     static ExportDecisionLog build(std::vector<ExportDecision> decisions, const element_provenance::Table* provenance);
 };
+
+// Whether an element whose set says this of its body was drawn as its record
+// box: whole, turned, or cut back where it meets walls, columns or joins. A resolved profile
+// means the box was only where the body came from, not what it is.
+bool is_record_box_body(std::string_view body_source, bool profile_resolved);
 
 // The decisions the finished model shows: refusals its elements carry, and
 // bodies and space outlines that are still their record boxes.

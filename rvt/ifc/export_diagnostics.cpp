@@ -147,9 +147,7 @@ ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model) {
         }
         if (m.body_source) {
             ++out.body_sources[*m.body_source];
-            if ((*m.body_source == "partition_element_record_bbox" || *m.body_source == "partition_beam_box_along_axis") &&
-                !m.profile_resolved)
-                ++out.record_box_bodies;
+            if (is_record_box_body(*m.body_source, m.profile_resolved)) ++out.record_box_bodies;
         }
         if (space && m.outline_source)
             for (const auto& [text, counter] : kOutlineCounters)

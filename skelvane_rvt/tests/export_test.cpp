@@ -242,6 +242,25 @@ TEST_F(ToIfc, EveryCorpusFileConverts) {
     }
 }
 
+// A record box counts on the `boxes` line whatever cut it back: the walls
+// trimmed at their joins, the beams cut back at the columns.
+TEST_F(ToIfc, CountsEveryRecordBoxWhateverTrimmedIt) {
+    const std::string corpus = SKELVANE_CORPUS_DIR;
+    if (corpus.empty() || !fs::exists(corpus + "/rvt")) GTEST_SKIP() << "no corpus";
+    const std::pair<const char*, const char*> cases[] = {
+        {"walls-2020.rvt", "format Revit 2020\nelements 14\nboxes 14\nstand-ins 0\n"},
+        {"structural-model-2016.rvt", "format Revit 2016\nelements 9\nboxes 8\nstand-ins 0\n"},
+        {"wall-level1-to-level2-2014.rvt", "format Revit 2014\nelements 1\nboxes 1\nstand-ins 0\n"},
+        // Its trimmed wall has an edited profile: a cut solid, no box.
+        {"wall-profile-square-opening-2014.rvt", "format Revit 2014\nelements 1\nboxes 0\nstand-ins 0\n"},
+    };
+    for (const auto& [file, summary] : cases) {
+        const auto r = run({"to-ifc", corpus + "/rvt/" + file, "out.ifc"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, summary) << file;
+    }
+}
+
 // The file offset of the first byte of a stream stored in regular sectors.
 std::optional<std::size_t> stream_offset(const std::string& bytes, const std::string& path) {
     std::vector<std::byte> copy(bytes.size());
