@@ -172,7 +172,11 @@ bool lent_as_one(const exchange::Shape& shape) {
 }  // namespace
 
 std::string Summary::text() const {
-    std::string out = fmt::format("wrote {} entities, {} blocks, {} layers", entities, blocks, layers);
+    auto counted = [](std::uint64_t n, std::string_view one, std::string_view many) {
+        return fmt::format("{} {}", n, n == 1 ? one : many);
+    };
+    std::string out = fmt::format("wrote {}, {}, {}", counted(entities, "entity", "entities"), counted(blocks, "block", "blocks"),
+                                  counted(layers, "layer", "layers"));
     if (skipped.empty()) return out;
     std::uint64_t total = 0;
     std::string list;

@@ -81,9 +81,14 @@ TEST(ExportBuild, SummaryListsSkippedReasons) {
     s.entities = 3;
     s.blocks = 1;
     s.layers = 2;
-    EXPECT_EQ(s.text(), "wrote 3 entities, 1 blocks, 2 layers");
+    EXPECT_EQ(s.text(), "wrote 3 entities, 1 block, 2 layers");
     s.skipped = {{"degenerate line", 2}, {"unknown type \"spline\"", 1}};
-    EXPECT_EQ(s.text(), "wrote 3 entities, 1 blocks, 2 layers; skipped 3: 2 degenerate line, 1 unknown type \"spline\"");
+    EXPECT_EQ(s.text(), "wrote 3 entities, 1 block, 2 layers; skipped 3: 2 degenerate line, 1 unknown type \"spline\"");
+    s.entities = 1;
+    s.blocks = 0;
+    s.layers = 1;
+    s.skipped.clear();
+    EXPECT_EQ(s.text(), "wrote 1 entity, 0 blocks, 1 layer");
 }
 
 TEST(ExportBuild, EmptyDocumentHasOnlyTheDefaults) {
@@ -94,7 +99,7 @@ TEST(ExportBuild, EmptyDocumentHasOnlyTheDefaults) {
     EXPECT_EQ(cad.layers.size(), fresh.layers.size());
     EXPECT_EQ(cad.header.extmin, fresh.header.extmin);
     EXPECT_EQ(cad.vports.get("*Active")->view_height, fresh.vports.get("*Active")->view_height);
-    EXPECT_EQ(built.summary.text(), "wrote 0 entities, 0 blocks, 1 layers");
+    EXPECT_EQ(built.summary.text(), "wrote 0 entities, 0 blocks, 1 layer");
 }
 
 TEST(ExportBuild, ColourRule) {

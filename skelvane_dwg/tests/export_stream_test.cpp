@@ -346,7 +346,7 @@ TEST(ExportStream, ReadsAFileInStretches) {
     expect_same(whole(text), read, "stretches.json");
     ASSERT_TRUE(read);
     // 40000 records, the two parts of each of the five dimensions, one dot.
-    EXPECT_EQ(read->summary.text(), "wrote 40011 entities, 7 blocks, 1 layers");
+    EXPECT_EQ(read->summary.text(), "wrote 40011 entities, 7 blocks, 1 layer");
 
     // Lent: the records are made again after the file is no longer mapped.
     xp::Builder lending(true);
