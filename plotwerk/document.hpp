@@ -301,12 +301,10 @@ public:
     // The solid history of a 3D solid, region, body or surface (never 0).
     std::optional<Handle> entity_history_handle(Handle h) const;
     std::size_t entity_count() const noexcept { return entities.size(); }
-    // The entities that no block record lists because their owner is none
-    // of the drawing's block records (a block the file does not hold): how
-    // many each such owner has, owners in ascending order. Block begin and
-    // end markers and attributes (which belong to their insert) are not
-    // counted.
-    std::vector<std::pair<Handle, std::uint64_t>> entities_of_missing_blocks() const;
+    // What names entities no longer held (or held but written nowhere):
+    // their handles leave the owner lists (block records, layouts, groups,
+    // dictionaries), and every other reference to them becomes null.
+    void forget_entities(const HandleSet& gone);
 
     // ---- layouts ----
     // A paper-space layout with its block record and overall viewport.

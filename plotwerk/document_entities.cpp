@@ -1,7 +1,6 @@
 // Adding entities to layouts, removing entities and the ownership queries.
 
 #include <algorithm>
-#include <map>
 
 #include <fmt/format.h>
 
@@ -27,20 +26,6 @@ Layout* find_layout_mut(OrderedHandleMap<ObjectType>& objects, std::string_view 
 }
 
 }  // namespace
-
-std::vector<std::pair<Handle, std::uint64_t>> CadDocument::entities_of_missing_blocks() const {
-    HandleSet records;
-    for (const BlockRecord& b : block_records) records.insert(b.handle);
-    std::map<std::uint64_t, std::uint64_t> counts;
-    for (const SharedEntity& e : entities) {
-        if (is_block_marker(*e) || e->get_if<AttributeEntity>()) continue;
-        if (const Handle owner = e->common().owner_handle; !records.contains(owner)) ++counts[owner.value];
-    }
-    std::vector<std::pair<Handle, std::uint64_t>> out;
-    out.reserve(counts.size());
-    for (const auto& [owner, count] : counts) out.emplace_back(Handle(owner), count);
-    return out;
-}
 
 DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::string_view layout_name) {
     if (Viewport* v = entity.get_if_mut<Viewport>(); v && v->viewport_id >= 2 && v->frozen_layers.empty())
@@ -98,12 +83,8 @@ SharedEntity CadDocument::remove_entity_arc(Handle h) {
     return out;
 }
 
-namespace {
-
-// What named the removed entities: their handles leave the owner lists
-// (block records, layouts, groups, dictionaries); every other reference to
-// them becomes null.
-void forget_removed(CadDocument& doc, const HandleSet& removed) {
+void CadDocument::forget_entities(const HandleSet& removed) {
+    CadDocument& doc = *this;
     auto drop = [&](std::vector<Handle>& list) {
         std::erase_if(list, [&](Handle x) { return removed.contains(x); });
     };
@@ -124,8 +105,6 @@ void forget_removed(CadDocument& doc, const HandleSet& removed) {
     }
     passes::clear_references_to(doc, removed);
 }
-
-}  // namespace
 
 std::optional<EntityType> CadDocument::remove_entity(Handle h) {
     return std::move(remove_entities(std::span(&h, 1)).front());
@@ -203,7 +182,7 @@ std::vector<std::optional<EntityType>> CadDocument::remove_entities(std::span<co
         if (gone.use_count() == 1) out[r].emplace(std::move(*gone));
         else out[r].emplace(*gone);
     }
-    if (!removed.empty()) forget_removed(*this, removed);
+    if (!removed.empty()) forget_entities(removed);
     return out;
 }
 

@@ -126,6 +126,9 @@ struct BlockRecord {
     bool xref_dependent = false;             // flag 16
     bool xref_resolved = false;              // flag 32
     bool referenced = false;                 // flag 64, of an external reference
+    // Whether the reference's drawing is loaded, as the DWG record keeps it;
+    // DXF has no group for it.
+    bool is_loaded = false;
 
     static BlockRecord make(std::string name) {
         BlockRecord b;

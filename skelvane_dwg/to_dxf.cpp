@@ -15,9 +15,12 @@
 #include <fmt/ranges.h>
 
 #include "plotwerk/entities/solid_passes.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_reader_acds_fill.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/left_out.hpp"
 #include "skelvane_dwg/damage.hpp"
 #include "skelvane_dwg/entry.hpp"
 #include "skelvane_dwg/solids_file.hpp"
@@ -92,6 +95,35 @@ std::uint64_t recovered_count(const plotwerk::NotificationCollection& notificati
     return std::max<std::uint64_t>(static_cast<std::uint64_t>(errors), 1);
 }
 
+std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writer::EntityCensus& census,
+                           const plotwerk::ReadStats& stats) {
+    std::vector<std::pair<plotwerk::Handle, std::uint64_t>> missing;
+    std::string blocks;
+    for (const auto& [owner, count] : census.left_out_by_owner) {
+        const plotwerk::BlockRecord* b = doc.block_records.with_handle(owner);
+        if (!b) {
+            missing.emplace_back(owner, count);
+            continue;
+        }
+        const char* noun = count == 1 ? "entity" : "entities";
+        if (b->is_xref || b->is_overlay)
+            blocks += fmt::format("left out {} {} of the external reference {}: DXF holds a reference's block empty\n",
+                                  count, noun, support::text::quoted(b->name));
+        else
+            blocks += fmt::format("left out {} {} owned by the block {}: its list of entities does not name {}\n",
+                                  count, noun, support::text::quoted(b->name), count == 1 ? "it" : "them");
+    }
+    std::string out = missing.empty() ? std::string() : left_out_line(missing) + "\n";
+    out += blocks;
+    plotwerk::HandleSet told;
+    for (const plotwerk::ReadDiagnostic& d : stats.diagnostics)
+        if (d.handle && (d.code == "auxiliary-object-preserved" || plotwerk::io::dwg::is_record_failure(d.code)))
+            told.insert(plotwerk::Handle(*d.handle));
+    for (const auto& k : plotwerk::io::dxf::writer::left_out_object_kinds(doc, told))
+        out += plotwerk::io::dwg::dwg_writer::left_out_line({k.kind, false, k.count, k.reason}) + "\n";
+    return out;
+}
+
 std::expected<void, std::string> to_dxf(const std::filesystem::path& input, const std::filesystem::path& output) {
     if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
     auto head = support::file::read_file_prefix(input, 6);
@@ -137,16 +169,11 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     const auto [aec_entities, aec_objects] = plotwerk::arch::strip(*doc);
     const plotwerk::acis_step::Solids solids = plotwerk::acis_step::solids(doc->entities);
 
-    // The entities counted are those written: the ones of a block the file
-    // does not hold are in no block's list, and said instead.
-    std::uint64_t entities = 0;
-    for (const auto& e : doc->entities)
-        if (!plotwerk::is_block_marker(*e)) ++entities;
-    std::string left_out;
-    if (const auto missing = doc->entities_of_missing_blocks(); !missing.empty()) {
-        for (const auto& [owner, count] : missing) entities -= std::min(entities, count);
-        left_out = left_out_line(missing) + "\n";
-    }
+    // The entities counted are those written; what the file leaves out of
+    // the drawing is said instead.
+    const auto census = plotwerk::io::dxf::writer::entity_census(*doc);
+    const std::uint64_t entities = census.written;
+    const std::string left_out = left_out_lines(*doc, census, outcome->stats);
 
     // What the damage took, said once the output is written (the writer
     // below changes the drawing). A "recovered" count never goes

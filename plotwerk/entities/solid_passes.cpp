@@ -252,18 +252,25 @@ std::vector<EntityType> preview_lines(const std::vector<std::vector<Vector3>>& p
 
 std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc) {
     // All removed in one pass over the drawing, then each replaced in the
-    // order found: removing them one by one would cost a pass each.
+    // order found: removing them one by one would cost a pass each. The
+    // lines are made first, as an entity anchored to another one found
+    // goes with that one.
+    std::vector<std::pair<std::vector<EntityType>, EntityCommon>> replacements;
     std::vector<Handle> found;
-    for (const SharedEntity& e : doc.entities)
-        if (is_bare_arch_entity(*e)) found.push_back(e->handle());
-    std::vector<std::optional<EntityType>> removed = doc.remove_entities(found);
-    std::uint64_t handled = 0;
-    for (std::optional<EntityType>& entity : removed) {
-        if (!entity) continue;
-        ++handled;
-        const ExtendedEntity* x = entity->get_if<ExtendedEntity>();
-        add_all(doc, preview_lines(x->data.arch_point_lists), replacement_common(entity->common()));
+    for (const SharedEntity& e : doc.entities) {
+        if (!is_bare_arch_entity(*e)) continue;
+        found.push_back(e->handle());
+        replacements.emplace_back(preview_lines(e->get_if<ExtendedEntity>()->data.arch_point_lists),
+                                  replacement_common(e->common()));
     }
+    const std::size_t entities = doc.entities.size(), objects = doc.objects.size();
+    (void)doc.remove_entities(found);
+    // Counted in full: the entities anchored to those found and the objects
+    // they own went with them.
+    const std::uint64_t removed = entities - doc.entities.size();
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!doc.entity_index.contains(found[i]))
+            add_all(doc, std::move(replacements[i].first), replacements[i].second);
     // An object goes with what it owns (its extension dictionary and the
     // records under it): no DXF could hold their link to it.
     HandleSet bare;
@@ -271,9 +278,9 @@ std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc) {
         if (const ArchObject* a = o.get_if<ArchObject>(); a && a->data.pairs.empty()) bare.insert(h);
     const std::vector<Handle> owned = classes::arch::host::objects_owned_by_any(doc, bare);
     bare.insert(owned.begin(), owned.end());
-    const std::size_t objects = doc.objects.erase_if([&](Handle h, const ObjectType&) { return bare.contains(h); });
+    doc.objects.erase_if([&](Handle h, const ObjectType&) { return bare.contains(h); });
     for (Handle h : bare) doc.object_reactors.erase(h);
-    return {handled, objects};
+    return {removed, objects - doc.objects.size()};
 }
 
 }  // namespace arch

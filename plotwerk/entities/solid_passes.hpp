@@ -52,8 +52,10 @@ inline constexpr std::size_t kMaxSegments = 100000;
 bool is_architecture_class(std::string_view name);
 // Removes the architectural entities and objects that have no native DXF
 // class body: each entity is replaced by lines along its preview
-// polylines, each object is deleted with the objects it owns. Returns
-// (entities handled, objects removed).
+// polylines, each object is deleted with the objects it owns. Returns the
+// entities and the objects removed, each counted in full: an entity
+// anchored to a removed one goes with it, and so do the objects an entity
+// owns.
 std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc);
 }  // namespace arch
 

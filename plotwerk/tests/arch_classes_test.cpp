@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/objects/arch_classes.hpp"
 #include "plotwerk/objects/host.hpp"
 #include "plotwerk/objects/stub_objects.hpp"
@@ -217,6 +218,26 @@ TEST(ArchHost, RemovingManyIsRemovingEachInTurn) {
     EXPECT_EQ(doc.get_object(H(0x500))->get_if<Group>()->entities, std::vector<Handle>{H(0x103)});
     EXPECT_EQ(doc.get_object(H(0x400)), nullptr);
     EXPECT_NE(doc.get_object(H(0x403)), nullptr);
+}
+
+// The strip of to-dxf replaces an entity anchored to another one it
+// removes by its lines too, and counts every entity and object it removes.
+TEST(ArchHost, StripReplacesAnchoredEntitiesAndCountsThem) {
+    CadDocument doc;
+    add_entity(doc, 0x100);
+    add_entity(doc, 0x101);
+    for (std::size_t i = 0; i < 2; ++i)
+        doc.entities[i]->get_if_mut<ExtendedEntity>()->data.arch_point_lists = {
+            {{0, double(i), 0}, {1, double(i), 0}}};
+    add_dependency(doc, 0x300, 0x101, 0x100, false);  // 0x101 anchored to 0x100
+    add_object(doc, 0x400, 0x100);
+    EXPECT_EQ(plotwerk::arch::strip(doc), (std::pair<std::uint64_t, std::uint64_t>{2, 2}));
+    std::vector<double> lines;
+    for (const SharedEntity& e : doc.entities)
+        if (const Line* l = e->get_if<Line>()) lines.push_back(l->start.y);
+    EXPECT_EQ(lines, (std::vector<double>{0, 1}));
+    EXPECT_EQ(doc.get_object(H(0x300)), nullptr);
+    EXPECT_EQ(doc.get_object(H(0x400)), nullptr);
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ TEST(ArchitecturalStrip, EntitiesBecomePreviewLinesAndObjectsGo) {
     EXPECT_EQ(arch::strip(doc), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    (void)doc.add_entity(arch_entity({{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 1, 0}, {0, 1, 0}}}));
+    const Handle first =
+        *doc.add_entity(arch_entity({{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 1, 0}, {0, 1, 0}}}));
     const Handle kept = *doc.add_entity(arch_entity({{{0, 0, 0}, {5, 0, 0}}}, true));
     (void)doc.add_entity(arch_entity({}));
     std::vector<Vector3> long_line;
@@ -173,16 +174,22 @@ TEST(ArchitecturalStrip, EntitiesBecomePreviewLinesAndObjectsGo) {
     bodied.data.pairs.push_back({100, "AecDbWallStyle"});
     doc.objects.insert_or_assign(bare.handle, ObjectType(bare));
     doc.objects.insert_or_assign(bodied.handle, ObjectType(bodied));
-    // The bare object's extension dictionary and its record go with it.
-    Dictionary extension = Dictionary::make(Handle{0x902}, bare.handle);
-    extension.add_entry("DATA", Handle{0x903});
-    XRecord data;
-    data.handle = Handle{0x903};
-    data.owner_handle = extension.handle;
-    doc.objects.insert_or_assign(extension.handle, ObjectType(extension));
-    doc.objects.insert_or_assign(data.handle, ObjectType(data));
+    // An extension dictionary of the owner, holding one record.
+    const auto extension = [&](Handle h, Handle owner) {
+        Dictionary dictionary = Dictionary::make(h, owner);
+        dictionary.add_entry("DATA", Handle{h.value + 1});
+        XRecord data;
+        data.handle = Handle{h.value + 1};
+        data.owner_handle = h;
+        doc.objects.insert_or_assign(h, ObjectType(dictionary));
+        doc.objects.insert_or_assign(data.handle, ObjectType(data));
+    };
+    // The bare object's extension dictionary and its record go with it, and
+    // so does what a removed entity owns; all are counted.
+    extension(Handle{0x902}, bare.handle);
+    extension(Handle{0x904}, first);
 
-    EXPECT_EQ(arch::strip(doc), (std::pair<std::uint64_t, std::uint64_t>{3, 3}));
+    EXPECT_EQ(arch::strip(doc), (std::pair<std::uint64_t, std::uint64_t>{3, 5}));
     const auto lines = all_of<Line>(doc);
     ASSERT_EQ(lines.size(), 3u);  // no zero-length line, the NaN point skipped
     EXPECT_TRUE(has_line(lines, {0, 0, 0}, {1, 0, 0}));
@@ -195,6 +202,8 @@ TEST(ArchitecturalStrip, EntitiesBecomePreviewLinesAndObjectsGo) {
     EXPECT_NE(doc.objects.find(Handle{0x901}), nullptr);
     EXPECT_EQ(doc.objects.find(Handle{0x902}), nullptr);
     EXPECT_EQ(doc.objects.find(Handle{0x903}), nullptr);
+    EXPECT_EQ(doc.objects.find(Handle{0x904}), nullptr);
+    EXPECT_EQ(doc.objects.find(Handle{0x905}), nullptr);
 }
 
 }  // namespace

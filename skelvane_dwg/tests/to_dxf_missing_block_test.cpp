@@ -1,7 +1,9 @@
 // A DWG file whose block table lists a block whose header record the object
 // map does not hold: the block's entities are still in the file, owned by
 // that handle, but no block of the drawing holds them. to-dxf leaves them
-// out, says so in one line, and counts only the entities it writes.
+// out, says so in one line, and counts only the entities it writes. The
+// same for the attribute and sequence end of an insert the map does not
+// hold.
 
 #include "skelvane_dwg/to_dxf.hpp"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -108,6 +111,27 @@ std::size_t entities_read_back(const std::filesystem::path& dxf) {
     }));
 }
 
+// to-dxf of a file: its result, what it printed on standard output and on
+// standard error, and the DXF's path.
+struct Run {
+    std::expected<void, std::string> result;
+    std::string printed, said;
+    std::filesystem::path output;
+};
+
+Run to_dxf_of(const Bytes& file, const std::string& name) {
+    const auto input = scratch(name + ".dwg"), output = scratch(name + ".dxf");
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::filesystem::remove(output);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Run run{skelvane_dwg::to_dxf(input, output), {}, {}, output};
+    run.printed = testing::internal::GetCapturedStdout();
+    run.said = testing::internal::GetCapturedStderr();
+    return run;
+}
+
 TEST(ToDxfMissingBlock, EntitiesOfABlockNotInTheFileAreSaid) {
     for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018}) {
         for (const std::size_t dropped : {std::size_t{1}, std::size_t{2}}) {
@@ -116,15 +140,7 @@ TEST(ToDxfMissingBlock, EntitiesOfABlockNotInTheFileAreSaid) {
             const CadDocument doc = drawing(v, blocks);
             const Bytes file = without_records(io::dwg::dwg_writer::write_to_vec(doc).value(),
                                                std::span(blocks).first(dropped));
-            const auto input = scratch("lost.dwg"), output = scratch("lost.dxf");
-            std::ofstream(input, std::ios::binary)
-                .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-            std::filesystem::remove(output);
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            const auto r = skelvane_dwg::to_dxf(input, output);
-            const std::string printed = testing::internal::GetCapturedStdout();
-            const std::string said = testing::internal::GetCapturedStderr();
+            const auto [r, printed, said, output] = to_dxf_of(file, "lost");
             ASSERT_TRUE(r) << r.error();
             EXPECT_EQ(said, dropped == 1
                                 ? fmt::format("left out 3 entities owned by {:X}: their block is not in the file\n",
@@ -139,6 +155,38 @@ TEST(ToDxfMissingBlock, EntitiesOfABlockNotInTheFileAreSaid) {
                                            v == DxfVersion::AC1015 ? "2000" : "2004", written));
             EXPECT_EQ(entities_read_back(output), written);
         }
+    }
+}
+
+// An insert with an attribute, whose record the object map does not hold:
+// its attribute and sequence end are still in the file, owned by it. The
+// read leaves them out and says so, and the insert is no entity written.
+TEST(ToDxfMissingBlock, AttributesOfAnInsertNotInTheFileAreSaid) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        CadDocument doc;
+        doc.version = v;
+        BlockRecord tag = BlockRecord::make("TAG");
+        for (Handle* h : {&tag.handle, &tag.block_entity_handle, &tag.block_end_handle}) *h = *doc.allocate_handle();
+        ASSERT_TRUE(doc.block_records.add(tag));
+        AttributeDefinition definition = AttributeDefinition::make("PART", "Part?", "");
+        definition.common.owner_handle = tag.handle;
+        ASSERT_TRUE(doc.add_entity(definition));
+        ASSERT_TRUE(doc.add_entity(Line::between({0, 0, 0}, {4, 0, 0})));
+        Insert insert = Insert::make("TAG", {1, 1, 0});
+        AttributeEntity attribute = AttributeEntity::make("PART", "P-1");
+        attribute.common.handle = *doc.allocate_handle();
+        insert.attributes.push_back(attribute);
+        insert.seqend_handle = *doc.allocate_handle();
+        const Handle gone = *doc.add_entity(insert);
+        const Bytes file = without_records(io::dwg::dwg_writer::write_to_vec(doc).value(), std::span(&gone, 1));
+        const auto [r, printed, said, output] = to_dxf_of(file, "orphans");
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(said, fmt::format("Left out 1 attribute and 1 sequence end whose owner the file does not hold: {:X}\n",
+                                    gone.value));
+        // The line and the attribute definition.
+        EXPECT_NE(printed.find("\nentities 2\n"), std::string::npos) << printed;
+        EXPECT_EQ(entities_read_back(output), 2u);
     }
 }
 

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
@@ -24,6 +27,7 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/left_out.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 #include "plotwerk/notification.hpp"
@@ -270,8 +274,9 @@ std::string converted(const std::filesystem::path& input, const std::filesystem:
 
 // A damaged input is refused with one line and no output, or written with a
 // "recovered" summary line and one line on standard error saying what was
-// damaged (and one more for the entities of blocks the damage took), or
-// written just as the intact file was.
+// damaged (and one more for the entities of blocks the damage took, and one
+// for each kind of object the DXF leaves out besides), or written just as
+// the intact file was.
 void expect_recovered_or_refused(const std::filesystem::path& input, const std::filesystem::path& output,
                                  const std::string& version, const std::string& intact, bool holds_nothing) {
     const auto [r, printed, said] = convert(input, output);
@@ -298,17 +303,27 @@ void expect_recovered_or_refused(const std::filesystem::path& input, const std::
     }
     EXPECT_TRUE(said.starts_with(input.string() + " is damaged: ")) << said;
     // After the damage, the records the read put under a new handle, one
-    // line each (past the notes' bound, one line counts the rest), then the
-    // entities of blocks the damage took.
+    // line each (past the notes' bound, one line counts the rest), and the
+    // records it left out with their owner, then the entities of blocks
+    // the damage took.
     std::string_view rest = std::string_view(said).substr(said.find('\n') + 1);
-    while (rest.find(" already in use; renumbered to ") < rest.find('\n')) rest.remove_prefix(rest.find('\n') + 1);
+    while (rest.find(" already in use; renumbered to ") < rest.find('\n') ||
+           (rest.starts_with("Left out ") && rest.find(" the file does not hold: ") < rest.find('\n')))
+        rest.remove_prefix(rest.find('\n') + 1);
     if (const std::size_t end = rest.find('\n');
         end != std::string_view::npos && (rest.substr(0, end).ends_with(" more notes of records put under a new handle are not listed") ||
                                           rest.substr(0, end) == "1 more note of a record put under a new handle is not listed"))
         rest.remove_prefix(end + 1);
-    EXPECT_TRUE(rest.empty() || (rest.starts_with("left out ") && rest.ends_with(" not in the file\n") &&
-                                 rest.find('\n') == rest.size() - 1))
-        << said;
+    if (const std::size_t end = rest.find('\n');
+        end != std::string_view::npos && rest.substr(0, end).ends_with(" not in the file"))
+        rest.remove_prefix(end + 1);
+    // Then the objects the DXF leaves out that the damage line does not
+    // name, by kind.
+    static const std::regex kObjects("left out [0-9]+ [^ ]+ objects?: [^\n]+\n");
+    for (std::cmatch m; std::regex_search(rest.data(), rest.data() + rest.size(), m, kObjects,
+                                          std::regex_constants::match_continuous);)
+        rest.remove_prefix(static_cast<std::size_t>(m.length()));
+    EXPECT_TRUE(rest.empty()) << said;
     EXPECT_NE(printed.find("\nrecovered "), std::string::npos) << printed;
 }
 
@@ -546,7 +561,110 @@ TEST(ToDxf, AStrictReadSaysWhatItKeptOnlyAsItsRecord) {
     const auto [converted_pipes, pipes_printed, pipes_said] = convert(pipes, scratch("pipe-system.dxf"));
     ASSERT_TRUE(converted_pipes) << converted_pipes.error();
     EXPECT_NE(pipes_printed.find("\naec "), std::string::npos) << pipes_printed;
-    EXPECT_EQ(pipes_said, "");
+    EXPECT_EQ(pipes_said.find("is damaged"), std::string::npos) << pipes_said;
+}
+
+// Every object of the pipe system that its DXF lacks is said: the
+// architectural ones on the aec line, each other kind on a line of its own
+// with its count (the purge preventers among them); and the entities
+// counted are those the DXF holds.
+TEST(ToDxf, NamesEveryObjectThePipeSystemLeavesOut) {
+    const auto input = corpus("pipe-system-ac1032.dwg");
+    if (!std::filesystem::exists(input)) GTEST_SKIP() << "corpus not present";
+    auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(input, {});
+    ASSERT_TRUE(reader);
+    auto dwg = std::move(*reader).read();
+    ASSERT_TRUE(dwg) << dwg.error().to_string();
+    const auto output = scratch("pipe-system-named.dxf");
+    const auto [r, printed, said] = convert(input, output);
+    ASSERT_TRUE(r) << r.error();
+    const CadDocument dxf = read_dxf_file(output);
+
+    std::uint64_t lacking = 0;
+    for (const auto& [h, o] : dwg->objects)
+        if (!dxf.objects.find(h)) ++lacking;
+    std::uint64_t named = 0, aec = 0, entities = 0;
+    std::map<std::string, std::uint64_t> kinds;
+    std::istringstream lines(said), counts(printed);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string left, out, kind, noun;
+        std::uint64_t n = 0;
+        words >> left >> out >> n >> kind >> noun;
+        ASSERT_EQ(left + " " + out, "left out") << line;
+        if (noun.starts_with("object")) {
+            named += n;
+            kinds[kind] += n;
+        }
+    }
+    for (std::string line; std::getline(counts, line);) {
+        if (line.starts_with("aec ")) aec = std::stoull(line.substr(line.rfind(' ') + 1));
+        if (line.starts_with("entities ")) entities = std::stoull(line.substr(9));
+    }
+    EXPECT_EQ(named + aec, lacking) << said;
+    EXPECT_EQ(kinds["ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION"], 3u) << said;
+    const auto held = std::count_if(dxf.entities.begin(), dxf.entities.end(),
+                                    [](const auto& e) { return !plotwerk::is_block_marker(*e); });
+    EXPECT_EQ(entities, static_cast<std::uint64_t>(held));
+}
+
+// What to-dxf says the DXF leaves out: entities by the block that holds
+// them, objects by kind and reason, none that the damage line names.
+TEST(ToDxf, SaysWhatTheDxfLeavesOut) {
+    using plotwerk::Handle;
+    CadDocument doc = CadDocument::make();
+    const auto reference = [&](const char* name, bool overlay, int lines) {
+        plotwerk::BlockRecord b = plotwerk::BlockRecord::make(name);
+        b.is_xref = true;
+        b.is_overlay = overlay;
+        for (Handle* h : {&b.handle, &b.block_entity_handle, &b.block_end_handle}) *h = *doc.allocate_handle();
+        ASSERT_TRUE(doc.block_records.add(b));
+        for (int i = 0; i < lines; ++i) {
+            plotwerk::Line line = plotwerk::Line::between({0, 0, 0}, {1, double(i), 0});
+            line.common.owner_handle = b.handle;
+            ASSERT_TRUE(doc.add_entity(line));
+        }
+    };
+    reference("XR", false, 1);
+    reference("OV", true, 2);
+    plotwerk::Line stray = plotwerk::Line::between({0, 0, 0}, {2, 2, 0});
+    stray.common.handle = *doc.allocate_handle();
+    stray.common.owner_handle = Handle(0xBAD);
+    ASSERT_TRUE(doc.add_loaded_entity(stray));
+    ASSERT_TRUE(doc.add_entity(plotwerk::Line::between({0, 0, 0}, {3, 3, 0})));
+
+    const auto object = [&](plotwerk::ObjectType o, Handle owner) {
+        const Handle h = *doc.allocate_handle();
+        o.set_handle(h);
+        o.set_owner_handle(owner);
+        doc.objects.insert_or_assign(h, std::move(o));
+        return h;
+    };
+    const auto kept_as_record = [&](const char* kind) {
+        plotwerk::UnsupportedObject u;
+        u.type_name = kind;
+        return object(u, doc.header.named_objects_dictionary);
+    };
+    kept_as_record("ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION");
+    kept_as_record("ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION");
+    const Handle map = kept_as_record("DMMAP");
+    const Handle dictionary = object(plotwerk::Dictionary{}, map);
+    object(plotwerk::XRecord{}, dictionary);
+    plotwerk::ReadStats stats;
+    plotwerk::ReadDiagnostic told = plotwerk::ReadDiagnostic::make("auxiliary-object-preserved", "kept", 0);
+    told.handle = kept_as_record("DMMAP").value;
+    stats.diagnostics.push_back(told);
+
+    const auto census = plotwerk::io::dxf::writer::entity_census(doc);
+    EXPECT_EQ(census.written, 1u);
+    EXPECT_EQ(skelvane_dwg::left_out_lines(doc, census, stats),
+              "left out 1 entity owned by BAD: its block is not in the file\n"
+              "left out 1 entity of the external reference \"XR\": DXF holds a reference's block empty\n"
+              "left out 2 entities of the external reference \"OV\": DXF holds a reference's block empty\n"
+              "left out 2 ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION objects: DXF has no record of this kind\n"
+              "left out 1 DICTIONARY object: owned by an object left out\n"
+              "left out 1 DMMAP object: the read kept only the DWG record, which a DXF file cannot hold\n"
+              "left out 1 XRECORD object: owned by an object left out\n");
 }
 
 // An AC1009 file made by our writer converts end to end.

@@ -3,7 +3,13 @@
 // drawing knows are filled in. Entities are tested read-only; only those
 // that change are copied, so that cached raw records stay with the rest.
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
@@ -115,6 +121,50 @@ void name_dictionary_variables(CadDocument& doc) {
             if (DictionaryVariable* v = o->get_if_mut<DictionaryVariable>(); v && v->name.empty()) v->name = *name;
 }
 
+// The owners a note names of the records whose owner the file does not
+// hold.
+constexpr std::size_t kOwnersNamed = 10;
+
+// Attributes, vertices and sequence ends wait for their owner; those whose
+// owner the file does not hold have no place in the drawing and are left
+// out, said in one note: "Left out 1 attribute and 1 sequence end whose
+// owner the file does not hold: 2A0".
+void note_records_without_owner(BuildState& s) {
+    std::uint64_t attributes = 0, vertices = 0, ends = 0;
+    std::vector<std::uint64_t> owners;
+    for (const auto& [owner, list] : s.attributes) {
+        attributes = saturating_add(attributes, list.size());
+        owners.push_back(owner.value);
+    }
+    for (const auto& [owner, list] : s.pending.vertices) {
+        vertices = saturating_add(vertices, list.size());
+        owners.push_back(owner.value);
+    }
+    for (const auto& [owner, end] : s.pending.seqends)
+        if (!s.doc.entity_index.contains(owner)) {
+            ++ends;
+            owners.push_back(owner.value);
+        }
+    if (owners.empty()) return;
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    std::vector<std::string> parts;
+    const auto part = [&](std::uint64_t n, std::string_view one, std::string_view many) {
+        if (n != 0) parts.push_back(fmt::format("{} {}", n, n == 1 ? one : many));
+    };
+    part(attributes, "attribute", "attributes");
+    part(vertices, "vertex", "vertices");
+    part(ends, "sequence end", "sequence ends");
+    std::string what = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) what += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < owners.size() && i < kOwnersNamed; ++i) named.push_back(fmt::format("{:X}", owners[i]));
+    std::string list = fmt::format("{}", fmt::join(named, ", "));
+    if (owners.size() > kOwnersNamed) list += fmt::format(" and {} other handles", owners.size() - kOwnersNamed);
+    s.notifications.notify_summary(fmt::format("Left out {} whose {} the file does not hold: {}", what,
+                                               owners.size() == 1 ? "owner" : "owners", list));
+}
+
 }  // namespace
 
 void run_post_pass(BuildState& s) {
@@ -161,6 +211,7 @@ void run_post_pass(BuildState& s) {
         }
         if (seqend != s.pending.seqends.end()) changed.seqend_handle = seqend->second;
     }
+    note_records_without_owner(s);
 
     // Names of multiline styles, tolerance dimension styles and groups.
     HandleHashMap<std::string> mline_styles;

@@ -173,6 +173,7 @@ BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables:
     b.has_attribute_definitions = d.has_attributes;
     b.is_xref = d.is_xref;
     b.is_overlay = d.is_xref_overlay;
+    b.is_loaded = d.loaded.value_or(false);
     b.explodable = d.explodable.value_or(true);
     b.insertion_units = d.insert_units.value_or(0);
     b.scale_uniformly = d.block_scaling.value_or(0) != 0;

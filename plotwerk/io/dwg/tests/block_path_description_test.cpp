@@ -132,15 +132,18 @@ TEST(BlockPathAndDescription, ComeBackThroughDxfAndDwg) {
     }
 }
 
-// R12 has no place for a description. Its DXF text leaves external
-// references out, and a block that depends on one keeps only its name
-// without the "|"; an R12 DWG made from the full text keeps the path and
-// the flags.
+// R12 has no place for a description. Its DXF text writes an external
+// reference with its flag and path, and a block that depends on one keeps
+// only its name without the "|"; an R12 DWG made from the full text keeps
+// the path and the flags.
 TEST(BlockPathAndDescription, WhatR12Keeps) {
     CadDocument source = testing::read_dxf_text(drawing_dxf("AC1015"));
     const Pairs r12 = dxf::writer::testing::read_pairs(
         write_dxf(source, false, static_cast<std::uint8_t>(DxfVersion::AC1009)));
-    EXPECT_FALSE(block_groups(r12, "XR"));
+    const auto xref = block_groups(r12, "XR");
+    ASSERT_TRUE(xref);
+    EXPECT_EQ(values(*xref, 70), Values{"4"});
+    EXPECT_EQ(values(*xref, 1), Values{"xr.dwg"});
     const auto dependent = block_groups(r12, "XR_B1");
     const auto described = block_groups(r12, "Described");
     ASSERT_TRUE(dependent && described);

@@ -7,6 +7,7 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/binary_writer.hpp"
 #include "plotwerk/io/dxf/writer/later_stages.hpp"
+#include "plotwerk/io/dxf/writer/left_out.hpp"
 #include "plotwerk/io/dxf/writer/r12_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
@@ -82,6 +83,12 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion
         mutable_copy().objects.erase_if(owned);
     if (!skipped.empty() && passes::references_any(current(), skipped))
         passes::clear_references_to(mutable_copy(), skipped);
+    // So are the entities no written block holds (an external reference's,
+    // those of a block the drawing does not hold): a sort table or a group
+    // that names one names nothing in the file.
+    if (const HandleSet gone = entity_census(current()).left_out;
+        !gone.empty() && passes::references_any(current(), gone))
+        mutable_copy().forget_entities(gone);
     const double elevation = current().header.elevation;
     if (elevation != 0) {
         bool needed = false;

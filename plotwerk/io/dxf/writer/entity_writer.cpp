@@ -11,6 +11,7 @@
 #include "plotwerk/block_flags.hpp"
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
+#include "plotwerk/io/dxf/writer/left_out.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
@@ -78,20 +79,21 @@ DxfResult<void> SectionWriter::write_blocks() {
         paper_space_ = outside;
         w.write_string(100, "AcDbBlockBegin");
         w.write_string(2, b.name);
-        const bool xref = b.is_xref || !b.xref_path.empty();
         const bool definitions = marks_attribute_definitions(
             b, [&](std::size_t i) {
                 return !attribute_definitions_.empty() && attribute_definitions_.contains(b.entity_handles[i]);
             });
-        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) | (xref ? 4 : 0) |
+        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) | (b.is_xref ? 4 : 0) |
                                                   (b.is_overlay ? 8 : 0) | standard_flags(b)));
         w.write_point3d(10, block ? block->base_point : Vector3{});
         w.write_string(3, b.name);
+        // The path whatever the flags say: a bound reference keeps it, and
+        // only the reference flag makes a block a reference.
         w.write_string(1, b.xref_path);
         if (!b.description.empty()) w.write_string(4, b.description);
         write_xdata(w, common.extended_data().records());
 
-        if (!xref && !b.is_overlay && !model && !support::text::equals_ignore_ascii_case(b.name, "*Paper_Space")) {
+        if (writes_block_entities(b)) {
             bool saved = paper_space_;
             paper_space_ = paper;
             auto written = write_block_entities(b);

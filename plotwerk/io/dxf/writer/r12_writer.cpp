@@ -33,9 +33,8 @@ double positive_or(double v, double fallback) { return v > 0 ? v : fallback; }
 std::int16_t color16(const Color& c) { return static_cast<std::int16_t>(c.approximate_index()); }
 
 // Of a record's external-reference flags only 64 (referenced): the names
-// written here lose the "|" of a dependent record's name and the external
-// references are left out, so 16 and 32 would name a reference the file
-// does not hold.
+// written here lose the "|" of a dependent record's name, so 16 and 32
+// would tie the record to a reference by a name the file does not hold.
 template <typename R>
 std::int16_t referenced_flag(const R& r) {
     return r.referenced ? 64 : 0;
@@ -470,16 +469,27 @@ DxfResult<void> write_blocks(R12Writer& r) {
         r.hatch_blocks.insert_or_assign(hatch->common.handle, std::move(name));
     }
     for (const BlockRecord& b : doc.block_records) {
-        if (is_model_space(b.name) || is_paper_space(b.name) || b.is_xref || b.is_overlay) continue;
+        if (is_model_space(b.name) || is_paper_space(b.name)) continue;
         const std::string* mapped = r.blocks.get(b.name);
-        std::vector<const EntityType*> listed;
-        for (Handle h : b.entity_handles) listed.push_back(doc.get_entity(h));
-        const bool has_attdef = marks_attribute_definitions(b, [&](std::size_t i) { return is_attribute_definition(listed[i]); });
+        const std::string_view name = mapped ? std::string_view(*mapped) : std::string_view(b.name);
         Vector3 base = b.base_point;
         if (const EntityType* e = doc.get_entity(b.block_entity_handle))
             if (const Block* block = e->get_if<Block>()) base = block->base_point;
-        const auto flags = static_cast<std::int16_t>((b.name.starts_with("*") ? 1 : 0) | (has_attdef ? 2 : 0));
-        r.block_start(mapped ? std::string_view(*mapped) : std::string_view(b.name), flags, base);
+        const std::int16_t anonymous = b.name.starts_with("*") ? 1 : 0;
+        if (b.is_xref || b.is_overlay) {
+            // A reference is its name, flags and path, without entities (its
+            // drawing holds them), so that the inserts of it name a block
+            // of the file.
+            r.block_start(name, static_cast<std::int16_t>(anonymous | 4 | (b.is_overlay ? 8 : 0)), base);
+            w.write_string(1, b.xref_path);
+            w.write_string(0, "ENDBLK");
+            w.write_string(8, "0");
+            continue;
+        }
+        std::vector<const EntityType*> listed;
+        for (Handle h : b.entity_handles) listed.push_back(doc.get_entity(h));
+        const bool has_attdef = marks_attribute_definitions(b, [&](std::size_t i) { return is_attribute_definition(listed[i]); });
+        r.block_start(name, static_cast<std::int16_t>(anonymous | (has_attdef ? 2 : 0)), base);
         for (const EntityType* e : listed)
             if (e)
                 if (auto res = r.write_entity(*e, false, 0); !res) return res;

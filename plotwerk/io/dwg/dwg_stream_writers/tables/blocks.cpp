@@ -173,7 +173,7 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
             break;
         }
     d.anonymous = b.anonymous, d.is_xref = b.is_xref, d.is_xref_overlay = b.is_overlay;
-    d.loaded = true;
+    d.loaded = b.is_loaded;
     d.owned_object_count = static_cast<std::int32_t>(entities.size());
     d.xref_path = b.xref_path;
     if (version >= DwgVersion::AC15) d.inserts = block_insert_handles(b);
