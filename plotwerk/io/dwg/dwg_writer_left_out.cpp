@@ -52,9 +52,10 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
         }
         count(true, e->entity_type(), "no DWG encoder");
     }
-    const std::vector<Handle> by_version = objects_left_out_by_version(doc);
+    HandleSet by_version;
+    for (const Handle h : objects_left_out_by_version(doc)) by_version.insert(h);
     for (const auto& [h, o] : doc.objects) {
-        if (std::find(by_version.begin(), by_version.end(), h) != by_version.end()) {
+        if (by_version.contains(h)) {
             count(false, o.dxf_name(), "not writable in a file of this version");
             continue;
         }

@@ -276,6 +276,9 @@ public:
     // LIGHT records carry their photometric part (the drawing's lighting
     // units, decided once for every light).
     bool photometric_lights = false;
+    // The "Standard" multiline style, for the multilines that name none:
+    // looked for once (unset until then).
+    std::optional<std::optional<Handle>> standard_mline_style;
 
     // ---- the phases of a section and the record encoders ----
     // Starts the model-space extents (when the header needs them), which
@@ -433,6 +436,9 @@ private:
         }
     };
     Shortfall shortfall_;
+    // The entries named "ADVMATERIAL" of the materials' extension
+    // dictionaries the xrecords were looked up in, sorted.
+    HandleHashMap<std::vector<Handle>> advanced_entries_;
 
     std::optional<DxfError> error_;
 };

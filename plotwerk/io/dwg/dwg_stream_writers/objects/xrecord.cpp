@@ -179,19 +179,25 @@ std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& 
 }
 
 // The material whose advanced values an xrecord carries: the xrecord is the
-// "ADVMATERIAL" entry of the material's extension dictionary.
-const Material* advanced_material_of(const CadDocument& doc, const XRecord& x) {
+// "ADVMATERIAL" entry of the material's extension dictionary. The owner of
+// the xrecord's dictionary decides first, so that only a material's
+// dictionary is looked through, and that once: `named` keeps the entries of
+// that name of each one looked through, sorted.
+const Material* advanced_material_of(const CadDocument& doc, const XRecord& x,
+                                     HandleHashMap<std::vector<Handle>>& named) {
     const ObjectType* owner = doc.objects.find(x.owner_handle);
     const Dictionary* d = owner ? owner->get_if<Dictionary>() : nullptr;
     if (!d) return nullptr;
-    const bool named = std::ranges::any_of(d->entries, [&](const DictionaryEntry& e) {
-        return e.handle == x.handle && support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL");
-    });
-    if (!named) return nullptr;
     const ObjectType* host = doc.objects.find(d->owner_handle);
     const Material* m = host ? host->get_if<Material>() : nullptr;
     if (!m || m->xdictionary_handle != d->handle || !plotwerk::objects::has_advanced_data(*m)) return nullptr;
-    return m;
+    auto [it, first] = named.try_emplace(d->handle);
+    if (first) {
+        for (const DictionaryEntry& e : d->entries)
+            if (support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL")) it->second.push_back(e.handle);
+        std::sort(it->second.begin(), it->second.end());
+    }
+    return std::binary_search(it->second.begin(), it->second.end(), x.handle) ? m : nullptr;
 }
 
 }  // namespace
@@ -228,7 +234,8 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     // xrecord carries them as they stand there. Packed data as read stays
     // when they change nothing.
     std::vector<XRecordEntry> advanced;
-    if (const Material* material = x.entries_authoritative ? advanced_material_of(*document, x) : nullptr) {
+    const Material* material = x.entries_authoritative ? advanced_material_of(*document, x, advanced_entries_) : nullptr;
+    if (material) {
         advanced = plotwerk::objects::with_advanced_values(x.entries, *material);
         if (advanced == x.entries) advanced.clear();
     }
