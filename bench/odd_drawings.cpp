@@ -174,6 +174,49 @@ void run(benchmark::State& state, Shape shape) {
         static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// ---- one dictionary of n xrecords ----
+// XRecordsInOneDictionary: n XRECORDs, the entries of one dictionary under
+// the root, through the same road, judged against as many plain LINEs at
+// 10,000, 40,000 and 160,000 (the DWG write once looked through the
+// dictionary for each of its xrecords).
+
+std::string xrecords_in_one_dictionary(std::size_t n) {
+    std::string objects = "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n3\nMANY\n350\nD\n"
+                          "0\nDICTIONARY\n5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n";
+    auto out = std::back_inserter(objects);
+    for (std::size_t i = 0; i < n; ++i) fmt::format_to(out, "3\nR{}\n350\n{:X}\n", i, kFirst + i);
+    for (std::size_t i = 0; i < n; ++i)
+        fmt::format_to(out, "0\nXRECORD\n5\n{:X}\n330\nD\n100\nAcDbXrecord\n280\n1\n1\nv{}\n", kFirst + i, i);
+    return section("ENTITIES", "") + section("OBJECTS", objects) + "0\nEOF\n";
+}
+
+void BM_XRecordsInOneDictionary(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    static std::size_t made = 0;
+    static std::vector<std::byte> bytes;
+    if (made != n) {
+        const std::string s = xrecords_in_one_dictionary(n);
+        const auto* b = reinterpret_cast<const std::byte*>(s.data());
+        bytes.assign(b, b + s.size());
+        made = n;
+    }
+    for (auto _ : state)
+        if (!convert(bytes)) return state.SkipWithError("the conversion failed");
+    state.counters["per_record_ns"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_XRecordsInOneDictionary)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Arg(160'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench::kRepetitions);
+// The floor at the largest size.
+void BM_PlainLines(benchmark::State& state);
+BENCHMARK(BM_PlainLines)->Arg(160'000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+BENCH_FLOOR(BM_XRecordsInOneDictionary, BM_PlainLines);
+BENCH_SIZES(BM_XRecordsInOneDictionary, 40'000, 160'000);
+
 #define ODD_SHAPE(name)                                                                                   \
     void BM_##name(benchmark::State& state) { run(state, Shape::name); }                                  \
     BENCHMARK(BM_##name)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions)

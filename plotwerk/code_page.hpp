@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/text_prefix.hpp"
+
 namespace support::codepage {
 class Codec;
 }
@@ -137,6 +139,10 @@ std::string decode_legacy_escapes(std::string_view text);
 std::vector<std::uint8_t> encode_legacy_string(std::string_view text, const LegacyEncoding& encoding);
 // The same with an encoding, else the text's UTF-8 bytes as they stand.
 std::vector<std::uint8_t> legacy_bytes(std::string_view text, const std::optional<LegacyEncoding>& encoding);
+// The longest start of the text, cut between characters, whose
+// legacy_bytes fit `limit` bytes (its units are those bytes).
+support::text::TextPrefix legacy_prefix_within(std::string_view text, const std::optional<LegacyEncoding>& encoding,
+                                              std::size_t limit);
 
 // ---- Colour-book names -----------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
+#include "support/text_prefix.hpp"
 
 namespace plotwerk {
 
@@ -122,27 +123,45 @@ std::string decode_legacy_escapes(std::string_view text) {
     return decode_cif_escapes(decode_mif_escapes(text));
 }
 
+namespace {
+
+// The bytes of one character in the encoding, or its "\U+" escapes.
+void append_legacy_char(std::vector<std::uint8_t>& out, char32_t c, const LegacyEncoding& encoding) {
+    if (encoding.encode_char(c, out)) return;
+    if (c > 0xFFFF) {
+        char32_t v = c - 0x10000;
+        append_unit_escape(out, 0xD800 + (v >> 10));
+        append_unit_escape(out, 0xDC00 + (v & 0x3FF));
+    } else {
+        append_unit_escape(out, c);
+    }
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encode_legacy_string(std::string_view text, const LegacyEncoding& encoding) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size() + 6);
-    for (support::text::CodePoint cp : support::text::code_points(text)) {
-        // The encodings are stateless, so character by character gives the
-        // bytes of the whole text wherever every character has bytes.
-        if (encoding.encode_char(cp.value, out)) continue;
-        if (cp.value > 0xFFFF) {
-            char32_t v = cp.value - 0x10000;
-            append_unit_escape(out, 0xD800 + (v >> 10));
-            append_unit_escape(out, 0xDC00 + (v & 0x3FF));
-        } else {
-            append_unit_escape(out, cp.value);
-        }
-    }
+    // The encodings are stateless, so character by character gives the
+    // bytes of the whole text wherever every character has bytes.
+    for (support::text::CodePoint cp : support::text::code_points(text)) append_legacy_char(out, cp.value, encoding);
     return out;
 }
 
 std::vector<std::uint8_t> legacy_bytes(std::string_view text, const std::optional<LegacyEncoding>& encoding) {
     if (encoding) return encode_legacy_string(text, *encoding);
     return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+support::text::TextPrefix legacy_prefix_within(std::string_view text, const std::optional<LegacyEncoding>& encoding,
+                                              std::size_t limit) {
+    std::vector<std::uint8_t> one;
+    return support::text::prefix_within(text, limit, [&](std::string_view bytes, char32_t c) {
+        if (!encoding) return bytes.size();
+        one.clear();
+        append_legacy_char(one, c, *encoding);
+        return one.size();
+    });
 }
 
 }  // namespace plotwerk

@@ -25,10 +25,11 @@ inline constexpr std::uint8_t kNotificationError = 3;
 // put under a new handle because another record holds its own, and a part
 // of the file that the read mended or left out, and a summary of one whole
 // repair (every block made for inserts of undefined blocks, every
-// attribute left out), are what a user is told of; the others are the
-// reader's bookkeeping.
-enum class NoteSubject : std::uint8_t { reading, new_handle, mended, summary };
-inline constexpr std::size_t kNoteSubjects = 4;
+// attribute left out), and a part of a record that a written file could not
+// hold (a text cut, extended data left out), are what a user is told of;
+// the others are the reader's bookkeeping.
+enum class NoteSubject : std::uint8_t { reading, new_handle, mended, summary, shortened };
+inline constexpr std::size_t kNoteSubjects = 5;
 
 struct Notification {
     std::string message;
@@ -50,6 +51,11 @@ public:
     // An information note that sums up one repair of the whole drawing:
     // kept whatever the count of other notes.
     void notify_summary(std::string message) { notify(kNotificationInfo, std::move(message), NoteSubject::summary); }
+    // An information note of a part of a record a written file could not
+    // hold.
+    void notify_shortened(std::string message) {
+        notify(kNotificationInfo, std::move(message), NoteSubject::shortened);
+    }
     // Takes every notification of other through notify, then adds its
     // dropped counters (saturating).
     void extend(NotificationCollection&& other);

@@ -146,7 +146,10 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     plotwerk::io::dwg::decode_history_bodies(*document);
     document->version = plotwerk::DxfVersion::AC1032;
     plotwerk::NotificationCollection written;
-    if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input, nullptr, &written); !r)
+    std::vector<plotwerk::io::dwg::dwg_writer::LeftOutKind> parts_left_out;
+    if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input, nullptr, &written,
+                                                               &parts_left_out);
+        !r)
         return std::unexpected(write_failure("cannot write DWG", output, r.error()));
     if (damage) {
         *damage += '\n';
@@ -158,7 +161,7 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     print_notes(document->notifications, true);
     print_notes(written, false);
     // Say what the file could not carry rather than drop it silently.
-    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {
+    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document, parts_left_out)) {
         const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
@@ -222,10 +225,13 @@ std::string unlisted_notes_line(plotwerk::NoteSubject subject, std::uint64_t n) 
         const char* one;
         const char* many;
     };
-    const Kind kind = subject == plotwerk::NoteSubject::new_handle
-                          ? Kind{"a record put under a new handle", "records put under a new handle"}
-                      : subject == plotwerk::NoteSubject::mended ? Kind{"a part of the file mended", "parts of the file mended"}
-                                                                 : Kind{"the read", "the read"};
+    const Kind kind =
+        subject == plotwerk::NoteSubject::new_handle
+            ? Kind{"a record put under a new handle", "records put under a new handle"}
+        : subject == plotwerk::NoteSubject::mended ? Kind{"a part of the file mended", "parts of the file mended"}
+        : subject == plotwerk::NoteSubject::shortened
+            ? Kind{"a part of a record the DWG could not hold", "parts of records the DWG could not hold"}
+            : Kind{"the read", "the read"};
     return n == 1 ? fmt::format("1 more note of {} is not listed\n", kind.one)
                   : fmt::format("{} more notes of {} are not listed\n", n, kind.many);
 }

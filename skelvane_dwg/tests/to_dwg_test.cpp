@@ -67,6 +67,17 @@ plotwerk::CadDocument read_dxf_file(const std::string& path) {
     return doc ? std::move(*doc) : plotwerk::CadDocument{};
 }
 
+// The DWG file through to-dxf, read back.
+plotwerk::CadDocument back_through_to_dxf(const std::string& dwg) {
+    const std::string back = dwg + ".dxf";
+    std::filesystem::remove(back);
+    ::testing::internal::CaptureStdout();
+    auto to_dxf = skelvane_dwg::run(std::vector<std::string>{"to-dxf", dwg, back});
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(to_dxf) << to_dxf.error();
+    return to_dxf ? read_dxf_file(back) : plotwerk::CadDocument{};
+}
+
 TEST(ToDwg, SaysWhatItLeavesOut) {
     // A solid whose SAT text does not parse reaches the file without its
     // model.
@@ -78,6 +89,46 @@ TEST(ToDwg, SaysWhatItLeavesOut) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("LINE"), std::string::npos) << run.err;
+}
+
+// An MTEXT longer than a DWG text holds and a LINE whose extended data of
+// one application passes what a DWG record holds of one: the file keeps the
+// text's first 32767 characters and the line without that application's
+// data, stderr names each record and counts them with what the file leaves
+// out, and to-dxf gives back what the file kept.
+TEST(ToDwg, SaysWhatTheFileCannotHoldOfARecord) {
+    const std::string text(75000, 't');
+    std::string mtext = "0\nMTEXT\n5\n2B\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n";
+    std::size_t at = 0;
+    for (; text.size() - at > 250; at += 250) mtext += "3\n" + text.substr(at, 250) + "\n";
+    mtext += "1\n" + text.substr(at) + "\n";
+    std::string line = "0\nLINE\n5\n2C\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n1001\nMYAPP\n";
+    std::size_t bytes = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string value = fmt::format("value {}", i);
+        line += "1000\n" + value + "\n";
+        bytes += 3 + 2 * value.size();
+    }
+    const std::string tables = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n5\n9\n"
+                               "0\nAPPID\n5\n12\n2\nACAD\n70\n0\n0\nAPPID\n5\n13\n2\nMYAPP\n70\n0\n"
+                               "0\nENDTAB\n0\nENDSEC\n";
+    const ToDwgRun run = to_dwg_with("past-the-fields", mtext + line, tables);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.err,
+              fmt::format("MTEXT 2B: a text of 75000 characters is cut to its first 32767, as much as its DWG field "
+                          "holds\n"
+                          "LINE 2C: the extended data of MYAPP is left out: its {} bytes pass the 32767 a DWG record "
+                          "holds for one application\n"
+                          "left out the extended data of an application of 1 LINE entity: more than the 32767 bytes "
+                          "a DWG record holds for one application\n"
+                          "left out the end of a text of 1 MTEXT entity: longer than its DWG field holds\n",
+                          bytes));
+    const plotwerk::CadDocument doc = back_through_to_dxf(run.dwg);
+    const plotwerk::EntityType* m = doc.get_entity(plotwerk::Handle(0x2B));
+    const plotwerk::EntityType* l = doc.get_entity(plotwerk::Handle(0x2C));
+    ASSERT_TRUE(m && m->get_if<plotwerk::MText>() && l);
+    EXPECT_EQ(m->get_if<plotwerk::MText>()->value, text.substr(0, 32767));
+    EXPECT_EQ(l->common().extended_data().get_record("MYAPP"), nullptr);
 }
 
 // Two inserts whose attributes the file gives one handle: the file holds
@@ -161,13 +212,7 @@ TEST(ToDwg, BlocksKeepTheirPathAndDescriptionBackThroughToDxf) {
     before += "0\nENDSEC\n";
     const ToDwgRun run = to_dwg_with("xref-blocks", "", before);
     ASSERT_TRUE(run.result) << run.result.error();
-    const std::string back = run.dwg + ".dxf";
-    std::filesystem::remove(back);
-    ::testing::internal::CaptureStdout();
-    auto to_dxf = skelvane_dwg::run(std::vector<std::string>{"to-dxf", run.dwg, back});
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(to_dxf) << to_dxf.error();
-    const plotwerk::CadDocument doc = read_dxf_file(back);
+    const plotwerk::CadDocument doc = back_through_to_dxf(run.dwg);
     const plotwerk::BlockRecord* xref = doc.block_records.get("XR");
     const plotwerk::BlockRecord* dependent = doc.block_records.get("XR|B1");
     const plotwerk::BlockRecord* described = doc.block_records.get("Described");

@@ -78,6 +78,7 @@ struct Prepared {
 // What the writing of one file tells the caller beside its bytes.
 struct Tally {
     std::size_t entities = 0;  // written, as the object writer counts them
+    std::vector<ShortenedRecord> shortened;
 };
 
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
@@ -103,6 +104,7 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
         reconciled_classes(doc, objects->class_instance_counts, objects->all_records_native);
     p.classes =
         dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding);
+    tally.shortened = std::move(objects->shortened);
     p.objects = std::move(*objects);
     return p;
 }
@@ -443,7 +445,8 @@ DxfResult<Bytes> assemble(const CadDocument& doc, const io::dxf::writer::ModelSp
 }  // namespace
 
 DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent,
-                                               NotificationCollection* notes) {
+                                               NotificationCollection* notes,
+                                               std::vector<LeftOutKind>* parts_left_out) {
     EntityFindings found = find_in_entities(doc);
     if (auto v = validate_records(doc, found); !v) return std::unexpected(v.error());
     // AC1009 files have a writer of their own that takes the drawing as it
@@ -501,13 +504,14 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     if (perf)
         fmt::print(stderr, "[perf] dwg-write total={:.1f}ms version={} entities={} objects={}\n", watch.elapsed_ms(),
                    dxf_version_name(w), tally.entities, written.objects.size());
+    if (bytes) report_shortened(tally.shortened, notes, parts_left_out);
     return bytes;
 }
 
 DxfResult<void> write_to_file(const CadDocument& doc, const std::filesystem::path& path,
                               const std::filesystem::path* input, const io::dxf::writer::ModelSpaceSource* lent,
-                              NotificationCollection* notes) {
-    auto bytes = write_to_vec(doc, lent, notes);
+                              NotificationCollection* notes, std::vector<LeftOutKind>* parts_left_out) {
+    auto bytes = write_to_vec(doc, lent, notes, parts_left_out);
     if (!bytes) return std::unexpected(bytes.error());
     if (auto w = support::file::write_file_safely(path, *bytes, input); !w) return std::unexpected(DxfError::io(w.error()));
     return {};

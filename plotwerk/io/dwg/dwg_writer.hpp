@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,34 +22,46 @@ namespace plotwerk::io::dwg::dwg_writer {
 // What the drawing holds that a DWG file of its version cannot carry.
 DxfResult<void> validate_unknown_records(const CadDocument& document);
 
+// A kind of entity or object that the file leaves out, how many of the
+// drawing's records are of it, and why; or, with a part, what the file
+// leaves out of each of those records.
+struct LeftOutKind {
+    std::string kind;
+    bool entity = true;
+    std::uint64_t count = 0;
+    std::string reason;
+    std::string part;  // empty: the whole record
+    friend bool operator==(const LeftOutKind&, const LeftOutKind&) = default;
+};
+
 // `lent`, when given, makes the entities the drawing lists but does not
 // hold, asked for once each in the order they are written (AC1012 and
 // later; the R12 writer refuses a drawing that lends). `notes`, when given,
 // takes what the file holds otherwise than the drawing: a record written
-// under a new handle because another record holds its own.
+// under a new handle because another record holds its own, and one note
+// for each text cut to what its field holds and for each application's
+// extended data left out for its size, naming the record's kind and
+// handle. `parts_left_out`, when given, takes those records counted by
+// kind, as left_out_kinds counts kinds, in its order.
 DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& document,
                                                const io::dxf::writer::ModelSpaceSource* lent = nullptr,
-                                               NotificationCollection* notes = nullptr);
+                                               NotificationCollection* notes = nullptr,
+                                               std::vector<LeftOutKind>* parts_left_out = nullptr);
 // Writes through a partial file beside the target: a failed write leaves
 // no file and an existing target untouched. input, when given, names the
 // file the drawing was read from, which the output may not replace.
 DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem::path& path,
                               const std::filesystem::path* input = nullptr,
                               const io::dxf::writer::ModelSpaceSource* lent = nullptr,
-                              NotificationCollection* notes = nullptr);
+                              NotificationCollection* notes = nullptr,
+                              std::vector<LeftOutKind>* parts_left_out = nullptr);
 
-// A kind of entity or object that the file leaves out, how many of the
-// drawing's records are of it, and why.
-struct LeftOutKind {
-    std::string kind;
-    bool entity = true;
-    std::uint64_t count = 0;
-    std::string reason;
-};
-// The kinds a DWG file of the drawing's version leaves out, entities first,
-// each sorted by name; empty for a drawing the writer refuses.
-std::vector<LeftOutKind> left_out_kinds(const CadDocument& document);
-// "left out 12 MULTILEADER entities: no DWG encoder".
+// The kinds a DWG file of the drawing's version leaves out, with the parts
+// of records a write left out (`parts`, from write_to_vec), entities
+// first, each sorted by name; empty for a drawing the writer refuses.
+std::vector<LeftOutKind> left_out_kinds(const CadDocument& document, std::span<const LeftOutKind> parts = {});
+// "left out 12 MULTILEADER entities: no DWG encoder"; with a part, "left
+// out the end of a text of 1 MTEXT entity: ...".
 std::string left_out_line(const LeftOutKind& kind);
 
 // The header variables to write: handles repaired against the tables,

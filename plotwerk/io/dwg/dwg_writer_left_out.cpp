@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,14 +17,15 @@
 
 namespace plotwerk::io::dwg::dwg_writer {
 
-std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
+std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const LeftOutKind> parts) {
     // A drawing the writer refuses leaves nothing out: it gives no file.
     if (!validate_unknown_records(doc)) return {};
     auto writer = DwgObjectWriter::create(doc);
     if (!writer) return {};
-    std::map<std::pair<bool, std::string>, LeftOutKind> found;
+    std::map<std::tuple<bool, std::string, std::string>, LeftOutKind> found;
+    for (const LeftOutKind& k : parts) found[{!k.entity, k.kind, k.part}] = k;
     auto count = [&](bool entity, std::string_view kind, std::string_view reason) {
-        LeftOutKind& k = found[{!entity, std::string(kind)}];
+        LeftOutKind& k = found[{!entity, std::string(kind), std::string()}];
         k.kind = std::string(kind);
         k.entity = entity;
         k.reason = std::string(reason);
@@ -50,9 +52,10 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
         }
         count(true, e->entity_type(), "no DWG encoder");
     }
-    const std::vector<Handle> by_version = objects_left_out_by_version(doc);
+    HandleSet by_version;
+    for (const Handle h : objects_left_out_by_version(doc)) by_version.insert(h);
     for (const auto& [h, o] : doc.objects) {
-        if (std::find(by_version.begin(), by_version.end(), h) != by_version.end()) {
+        if (by_version.contains(h)) {
             count(false, o.dxf_name(), "not writable in a file of this version");
             continue;
         }
@@ -90,6 +93,7 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
 
 std::string left_out_line(const LeftOutKind& k) {
     const char* noun = k.entity ? (k.count == 1 ? "entity" : "entities") : (k.count == 1 ? "object" : "objects");
+    if (!k.part.empty()) return fmt::format("left out {} of {} {} {}: {}", k.part, k.count, k.kind, noun, k.reason);
     return fmt::format("left out {} {} {}: {}", k.count, k.kind, noun, k.reason);
 }
 

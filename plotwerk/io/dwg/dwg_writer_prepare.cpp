@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <tuple>
 #include <type_traits>
 
 #include "plotwerk/code_page.hpp"
@@ -286,16 +287,24 @@ DxfResult<void> prepare_book_colors(DocumentView& view) {
         return std::unexpected(DxfError::not_implemented("Named entity colors require DWG R2004 or later"));
     CadDocument& doc = view.own();
     doc.synchronize_handle_allocator();
+    // The colour objects by book, name and colour, the first of each in the
+    // objects' order, found in one pass: the entities that share one find it
+    // there, and a new one is added for the next.
+    using BookKey = std::tuple<std::string, std::string, Color::Kind, std::uint32_t>;
+    auto key_of = [](std::string book, std::string name, const Color& c) {
+        const std::uint32_t value = c.kind() == Color::Kind::Index ? c.palette_index()
+                                    : c.kind() == Color::Kind::Rgb ? c.rgb_value()
+                                                                   : 0;
+        return BookKey{std::move(book), std::move(name), c.kind(), value};
+    };
+    std::map<BookKey, Handle> books;
+    for (const auto& [h, o] : doc.objects)
+        if (const BookColor* b = o.get_if<BookColor>())
+            books.try_emplace(key_of(b->book_name, b->color_name, b->color), h);
     for (const Note& note : notes) {
         const auto [book, color] = split_color_book_name(note.name);
         const std::string book_name = book.value_or(""), color_name = color.value_or("");
-        Handle object{};
-        for (const auto& [h, o] : doc.objects)
-            if (const BookColor* b = o.get_if<BookColor>();
-                b && b->color_name == color_name && b->book_name == book_name && colors_match(b->color, note.color)) {
-                object = h;
-                break;
-            }
+        Handle& object = books[key_of(book_name, color_name, note.color)];
         if (object.is_null()) {
             auto fresh = doc.allocate_handle();
             if (!fresh) return std::unexpected(fresh.error());
@@ -514,26 +523,77 @@ HandleSet repeated_handles(const CadDocument& doc) {
     return repeated;
 }
 
-// Where an entity that takes a new handle is listed: in its owner's list, the
-// listing of the old handle that falls to it (the first holder of the handle
-// in the same block keeps the first, each later one the next) takes the new
-// handle; when the list has none left for it, the new handle follows the
-// last listing of the old one.
-void relist(CadDocument& doc, Handle owner, Handle old_handle, Handle fresh, std::size_t rank) {
-    BlockRecord* b = doc.block_records.with_handle(owner);
-    if (!b) return;
-    std::vector<Handle>& list = b->entity_handles;
-    std::optional<std::size_t> last;
-    std::size_t met = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] != old_handle) continue;
-        if (met++ == rank) {
-            list[i] = fresh;
-            return;
+// An entity that took a new handle, for its owner's list: the listing of
+// the old handle that falls to it (the first holder of the handle in the
+// same block keeps the first, each later one the next: `rank`) takes the
+// new handle.
+struct Relisting {
+    Handle owner, old_handle, fresh;
+    std::size_t rank = 0;
+};
+
+// Lists the renumbered entities in their blocks, one pass over each block's
+// list whatever their number: each listing of an old handle is counted as
+// it stands in the list, and the one a renumbered entity's rank names takes
+// its new handle; the new handles that find no listing left follow the
+// last listing of the old one, in the entities' order.
+void relist(CadDocument& doc, std::vector<Relisting> moves) {
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const Relisting& a, const Relisting& b) { return a.owner < b.owner; });
+    for (std::size_t from = 0; from < moves.size();) {
+        std::size_t to = from;
+        while (to < moves.size() && moves[to].owner == moves[from].owner) ++to;
+        BlockRecord* b = doc.block_records.with_handle(moves[from].owner);
+        if (!b) {
+            from = to;
+            continue;
         }
-        last = i;
+        // Of each old handle: its moves in rank order, the next one not
+        // placed, the listings met and the place of the last one.
+        struct Old {
+            std::vector<const Relisting*> moves;
+            std::size_t next = 0, met = 0;
+            std::optional<std::size_t> last;
+        };
+        HandleHashMap<Old> olds;
+        for (std::size_t i = from; i < to; ++i) olds[moves[i].old_handle].moves.push_back(&moves[i]);
+        std::vector<Handle> list;
+        list.reserve(b->entity_handles.size() + (to - from));
+        for (const Handle h : b->entity_handles) {
+            auto it = olds.find(h);
+            if (it == olds.end()) {
+                list.push_back(h);
+                continue;
+            }
+            Old& o = it->second;
+            const std::size_t rank = o.met++;
+            o.last = list.size();
+            if (o.next < o.moves.size() && o.moves[o.next]->rank == rank) {
+                list.push_back(o.moves[o.next++]->fresh);
+            } else {
+                list.push_back(h);
+            }
+        }
+        // The rest, in order after the old handle's last listing.
+        std::vector<std::pair<std::size_t, Handle>> after;
+        for (auto& [h, o] : olds)
+            if (o.last)
+                for (std::size_t k = o.next; k < o.moves.size(); ++k) after.emplace_back(*o.last, o.moves[k]->fresh);
+        if (!after.empty()) {
+            std::stable_sort(after.begin(), after.end(),
+                             [](const auto& a, const auto& c) { return a.first < c.first; });
+            std::vector<Handle> placed;
+            placed.reserve(list.size() + after.size());
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                placed.push_back(list[i]);
+                for (; k < after.size() && after[k].first == i; ++k) placed.push_back(after[k].second);
+            }
+            list = std::move(placed);
+        }
+        b->entity_handles = std::move(list);
+        from = to;
     }
-    if (last) list.insert(list.begin() + static_cast<std::ptrdiff_t>(*last + 1), fresh);
 }
 
 }  // namespace
@@ -549,6 +609,7 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
     bool renumbered_entities = false;
     // The entities renumbered so far from one handle in one block.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> renumbered_in_block;
+    std::vector<Relisting> relistings;
     std::optional<DxfError> failed;
     // Whether the record keeps its handle: the first of a repeated one
     // does, a later one gets a new handle.
@@ -612,7 +673,7 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
             std::size_t& before = renumbered_in_block[{owner.value, own.value}];
             const auto first = kept_by_entity.find(own);
             const bool first_here = first != kept_by_entity.end() && first->second == owner;
-            relist(doc, owner, own, h, before + (first_here ? 1 : 0));
+            relistings.push_back({owner, own, h, before + (first_here ? 1 : 0)});
             ++before;
         }
         // The drawing's one rule for an entity's own records: here a record
@@ -622,6 +683,7 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
             !r && !failed)
             failed = std::move(r.error());
     }
+    relist(doc, std::move(relistings));
     // The index follows the entities, as the drawing appends them (a handle
     // held by no entity now leaves it).
     if (renumbered_entities) {

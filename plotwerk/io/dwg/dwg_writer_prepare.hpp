@@ -6,6 +6,7 @@
 // caller's drawing is never changed and an untouched one is never copied.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "plotwerk/database_references.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/record_tags.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
@@ -85,5 +87,13 @@ void prepare_legacy_document(CadDocument& document);
 bool removed_root_entry(const CadDocument& document, const DictionaryEntry& entry);
 // The objects that removal takes out: those dictionaries and their members.
 std::vector<Handle> objects_left_out_by_version(const CadDocument& document);
+
+// ---- what the file holds short of the records ----
+// A note in `notes` for each text the write cut and each application's
+// extended data it left out, naming the record's kind and handle; the
+// records counted by kind and part in `parts`, entities first, each sorted
+// by name. Either may be null.
+void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
+                      std::vector<LeftOutKind>* parts);
 
 }  // namespace plotwerk::io::dwg::dwg_writer

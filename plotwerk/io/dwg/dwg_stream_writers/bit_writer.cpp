@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "support/text.hpp"
+#include "support/text_prefix.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -133,46 +134,61 @@ void DwgBitWriter::write_ascii_units(std::string_view text) {
     else if (i + 1 == text.size()) put_bits(unit(i, 8), 16);
 }
 
+void DwgBitWriter::note_cut(std::string_view text, std::size_t kept) {
+    cut_.push_back({support::text::count_code_points(text), kept});
+}
+
+void DwgBitWriter::write_utf16_units(std::string_view text, std::size_t limit, bool terminated) {
+    const std::size_t counted = terminated ? 1 : 0;
+    auto count = [&](std::size_t n) {
+        const auto c = static_cast<std::int16_t>(n + counted);
+        if (terminated) {
+            write_raw_short(c);
+        } else {
+            write_bit_short(c);
+        }
+    };
+    // Plain ASCII, most texts and names, is its own UTF-16: written
+    // without converting.
+    if (all_ascii(text)) {
+        std::string_view kept = text;
+        if (kept.size() > limit) {
+            kept = text.substr(0, limit);
+            note_cut(text, limit);
+        }
+        count(kept.size());
+        write_ascii_units(kept);
+    } else {
+        std::u16string units = support::text::to_utf16(text);
+        if (units.size() > limit) {
+            // Cut between characters, never inside a surrogate pair.
+            const support::text::TextPrefix p = support::text::utf16_prefix_within(text, limit);
+            units.resize(p.units);
+            note_cut(text, p.code_points);
+        }
+        count(units.size());
+        for (char16_t u : units) write_raw_short(static_cast<std::int16_t>(u));
+    }
+    if (terminated) write_raw_short(0);
+}
+
 void DwgBitWriter::write_variable_text(std::string_view text) {
     if (text.empty()) {
         write_bit_short(0);
         return;
     }
-    if (family_ >= DwgVersion::AC21) {
-        // Plain ASCII, most texts and names, is its own UTF-16: written
-        // without converting.
-        if (all_ascii(text)) {
-            const std::string_view kept = text.substr(0, 0x7FFF);
-            write_bit_short(static_cast<std::int16_t>(kept.size()));
-            write_ascii_units(kept);
-            return;
-        }
-        std::u16string units = support::text::to_utf16(text);
-        if (units.size() > 0x7FFF) units.resize(0x7FFF);
-        write_bit_short(static_cast<std::int16_t>(units.size()));
-        for (char16_t u : units) write_raw_short(static_cast<std::int16_t>(u));
-        return;
-    }
+    if (family_ >= DwgVersion::AC21) return write_utf16_units(text, kMaxTextLength, false);
     std::vector<std::uint8_t> bytes = legacy_bytes(text, encoding_);
-    if (bytes.size() > 0x7FFF) bytes.resize(0x7FFF);
+    if (bytes.size() > kMaxTextLength) {
+        const support::text::TextPrefix p = legacy_prefix_within(text, encoding_, kMaxTextLength);
+        bytes = legacy_bytes(text.substr(0, p.bytes), encoding_);
+        note_cut(text, p.code_points);
+    }
     write_bit_short(static_cast<std::int16_t>(bytes.size()));
     write_bytes(std::as_bytes(std::span(bytes)));
 }
 
-void DwgBitWriter::write_text_unicode(std::string_view text) {
-    if (all_ascii(text)) {
-        const std::string_view kept = text.substr(0, 0x7FFE);
-        write_raw_short(static_cast<std::int16_t>(kept.size() + 1));
-        write_ascii_units(kept);
-        write_raw_short(0);
-        return;
-    }
-    std::u16string units = support::text::to_utf16(text);
-    if (units.size() > 0x7FFE) units.resize(0x7FFE);
-    write_raw_short(static_cast<std::int16_t>(units.size() + 1));
-    for (char16_t u : units) write_raw_short(static_cast<std::int16_t>(u));
-    write_raw_short(0);
-}
+void DwgBitWriter::write_text_unicode(std::string_view text) { write_utf16_units(text, kMaxTextLength - 1, true); }
 
 std::uint32_t DwgBitWriter::color_value(const Color& c) {
     switch (c.kind()) {
@@ -272,6 +288,7 @@ void DwgBitWriter::clear() noexcept {
     pos_ = 0;
     offset_ = 0;
     pending_ = 0;
+    cut_.clear();
 }
 
 }  // namespace plotwerk::io::dwg

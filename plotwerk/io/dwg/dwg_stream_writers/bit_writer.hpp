@@ -25,6 +25,14 @@
 
 namespace plotwerk::io::dwg {
 
+// A text cut to what its field holds: its length and the part kept, in
+// characters.
+struct CutText {
+    std::size_t characters = 0;
+    std::size_t kept = 0;
+    friend bool operator==(const CutText&, const CutText&) = default;
+};
+
 class DwgBitWriter {
 public:
     DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<LegacyEncoding> encoding = std::nullopt,
@@ -147,10 +155,15 @@ public:
         }
     }
     void write_handle_relative(std::uint64_t reference, std::uint64_t target);
-    // TV before AC1021, TU from AC1021 on; texts longer than a 16-bit length
-    // allows are cut to 32767 bytes or units.
+    // TV before AC1021, TU from AC1021 on. A text longer than a 16-bit
+    // length allows (kMaxTextLength bytes or units; the terminated form
+    // holds one unit less) is cut between characters to what it holds, and
+    // the cut is noted (texts_cut).
+    static constexpr std::size_t kMaxTextLength = 0x7FFF;
     void write_variable_text(std::string_view text);
     void write_text_unicode(std::string_view text);
+    // The texts cut since the writer was last emptied, in writing order.
+    std::span<const CutText> texts_cut() const noexcept { return cut_; }
     void write_cm_true_color(const Color& c);
     // The 32-bit colour word of a true-colour field (method byte and value).
     static std::uint32_t color_value(const Color& c);
@@ -211,6 +224,10 @@ private:
     void store_partial(std::uint8_t b);
     // The UTF-16 code units of ASCII text, without its count.
     void write_ascii_units(std::string_view text);
+    // A TU of at most `limit` units: the count as BS, or (terminated) as RS
+    // that counts a zero unit written after the units.
+    void write_utf16_units(std::string_view text, std::size_t limit, bool terminated);
+    void note_cut(std::string_view text, std::size_t kept);
     // Room for eight more bytes at pos_.
     void make_room();
 
@@ -223,6 +240,7 @@ private:
     DwgVersion family_;
     DxfVersion version_;
     std::optional<LegacyEncoding> encoding_;
+    std::vector<CutText> cut_;
 };
 
 }  // namespace plotwerk::io::dwg

@@ -34,6 +34,10 @@ public:
     void write_cm_color_with_names(const Color& c, std::optional<std::string_view> name,
                                    std::optional<std::string_view> book);
 
+    // Whether a stream cut a text since the last reset.
+    bool has_cut_texts() const noexcept {
+        return !main_.texts_cut().empty() || !text_.texts_cut().empty() || !handles_.texts_cut().empty();
+    }
     // Reserves a 32-bit size field at the main stream's position.
     void reserve_size_field();
     std::optional<std::int64_t> size_field() const noexcept { return size_field_; }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/bit_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "support/text.hpp"
@@ -344,6 +345,47 @@ TEST(DwgBitReader, TextStreamLookup) {
     const std::int64_t p = ww.position_in_bits() - 1;
     auto r2 = DwgBitReader(std::make_shared<const Bytes>(ww.to_bytes_snapshot()), DxfVersion::AC1021, DwgVersion::AC21);
     EXPECT_EQ(r2.set_position_by_flag(p), p - 32 - 32771);
+}
+
+// A text longer than a 16-bit length allows is cut between characters to
+// what its form holds (bytes of the code page before R2007, UTF-16 units
+// from it), and the cut is noted with the text's length and what was kept;
+// a text that fits is written whole.
+TEST(DwgBitWriter, TextsPastTheirFieldAreCutBetweenCharacters) {
+    const std::string a(32762, 'a');
+    const std::string han = "\xE4\xB8\xAD";       // U+4E2D: \U+4E2D, 7 bytes, in windows-1252
+    const std::string face = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units
+    struct Case {
+        const char* name;
+        DwgVersion family;
+        DxfVersion version;
+        std::string text;
+        std::string kept;
+        std::vector<CutText> cuts;
+    };
+    const Case cases[] = {
+        {"ascii, units", DwgVersion::AC24, DxfVersion::AC1032, std::string(40000, 'x'), std::string(32767, 'x'),
+         {{40000, 32767}}},
+        {"a pair is not split", DwgVersion::AC21, DxfVersion::AC1021, a + "bbbb" + face + "c", a + "bbbb",
+         {{32768, 32766}}},
+        {"an escape is not split", DwgVersion::AC18, DxfVersion::AC1018, a + han + "c", a, {{32764, 32762}}},
+        {"ascii, bytes", DwgVersion::AC15, DxfVersion::AC1015, std::string(32768, 'y'), std::string(32767, 'y'),
+         {{32768, 32767}}},
+        {"fits", DwgVersion::AC18, DxfVersion::AC1018, std::string(32767, 'z'), std::string(32767, 'z'), {}},
+        {"fits in units", DwgVersion::AC21, DxfVersion::AC1021, std::string(32765, 'z') + face,
+         std::string(32765, 'z') + face, {}},
+    };
+    const LegacyEncoding windows_1252 = encoding_from_dwg_code_page(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DwgBitWriter w(c.family, c.version, windows_1252);
+        w.write_variable_text(c.text);
+        EXPECT_EQ(std::vector<CutText>(w.texts_cut().begin(), w.texts_cut().end()), c.cuts);
+        auto r = reader_over(w.to_bytes_snapshot(), c.version, c.family);
+        EXPECT_EQ(r.read_variable_text(), c.kept);
+        w.clear();
+        EXPECT_TRUE(w.texts_cut().empty());
+    }
 }
 
 TEST(DwgBitWriter, OverwriteAndSnapshot) {

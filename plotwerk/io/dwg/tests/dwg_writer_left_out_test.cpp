@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 
@@ -39,6 +40,80 @@ TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), object), lines.end());
     // The file is still written, without them.
     EXPECT_TRUE(dwg_writer::write_to_vec(doc).has_value());
+}
+
+// What a record holds past its DWG fields: a text longer than its field is
+// cut to what the version's form holds, an application's extended data
+// past what a record holds of one is left out (another application's
+// stays). Each is said with the record's kind and handle and counted with
+// what the file leaves out; the file reads back with what it kept.
+TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        CadDocument& doc = f.doc;
+        AppId app = AppId::make("MYAPP");
+        app.handle = doc.allocate_handle().value();
+        ASSERT_TRUE(doc.app_ids.add(app));
+        MText m = MText::make();
+        m.value = std::string(75000, 'm');
+        const Handle mtext = doc.add_entity(EntityType(m)).value();
+        Line line = Line::between({0, 0, 0}, {1, 1, 0});
+        ExtendedDataRecord many("MYAPP"), few("ACAD");
+        for (int i = 0; i < 10000; ++i) many.values.push_back(XDataValue::string(fmt::format("value {}", i)));
+        few.values.push_back(XDataValue::integer16(7));
+        line.common.extended_data_mut().add_record(many);
+        line.common.extended_data_mut().add_record(few);
+        const Handle with_xdata = doc.add_entity(EntityType(line)).value();
+        XRecord x;
+        x.handle = doc.allocate_handle().value();
+        x.entries = {{1, std::string(70000, 'r')}};
+        doc.objects.insert_or_assign(x.handle, ObjectType(x));
+
+        NotificationCollection notes;
+        std::vector<dwg_writer::LeftOutKind> parts;
+        const std::vector<std::byte> file = dwg_writer::write_to_vec(doc, nullptr, &notes, &parts).value();
+        // A string takes its code, its length and its text: code-page bytes
+        // (and the code page) before R2007, UTF-16 units from it.
+        std::size_t bytes = 0;
+        for (const XDataValue& value : many.values)
+            bytes += v >= DxfVersion::AC1021 ? 3 + 2 * value.as_text()->size() : 4 + value.as_text()->size();
+        std::vector<std::string> said;
+        for (const Notification& n : notes.notifications())
+            if (n.subject == NoteSubject::shortened) said.push_back(n.message);
+        const std::vector<std::string> expected = {
+            fmt::format("MTEXT {:X}: a text of 75000 characters is cut to its first 32767, as much as its DWG field "
+                        "holds",
+                        mtext.value),
+            fmt::format("LINE {:X}: the extended data of MYAPP is left out: its {} bytes pass the 32767 a DWG record "
+                        "holds for one application",
+                        with_xdata.value, bytes),
+            fmt::format("XRECORD {:X}: a text of 70000 characters is cut to its first 65535, as much as its DWG "
+                        "field holds",
+                        x.handle.value),
+        };
+        EXPECT_EQ(said, expected);
+        std::vector<std::string> lines;
+        for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc, parts))
+            lines.push_back(dwg_writer::left_out_line(k));
+        for (const char* line : {
+                 "left out the extended data of an application of 1 LINE entity: more than the 32767 bytes a DWG "
+                 "record holds for one application",
+                 "left out the end of a text of 1 MTEXT entity: longer than its DWG field holds",
+                 "left out the end of a text of 1 XRECORD object: longer than its DWG field holds"})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+
+        const CadDocument back = dwg_reader::DwgReader::from_bytes(file, {}).read().value();
+        EXPECT_EQ(back.get_entity(mtext)->get_if<MText>()->value, std::string(32767, 'm'));
+        const ExtendedData& kept = back.get_entity(with_xdata)->common().extended_data();
+        EXPECT_EQ(kept.get_record("MYAPP"), nullptr);
+        ASSERT_NE(kept.get_record("ACAD"), nullptr);
+        EXPECT_EQ(kept.get_record("ACAD")->values, few.values);
+        const XRecord* xrecord = back.objects.find(x.handle)->get_if<XRecord>();
+        ASSERT_NE(xrecord, nullptr);
+        ASSERT_EQ(xrecord->entries.size(), 1u);
+        EXPECT_EQ(xrecord->entries[0].value, XRecordValue(std::string(65535, 'r')));
+    }
 }
 
 // Handed to the writer all the same, such an entity is an error that fails

@@ -502,6 +502,36 @@ TEST(DwgWriterRepeatedHandles, EveryRecordIsWrittenTheLaterUnderANewHandle) {
     EXPECT_TRUE(notes.empty());
 }
 
+// Lines that hold one handle, listed in model space in their order: each
+// later one takes a new handle in its own place of the list, so the block
+// lists each once, in the same order, whatever their number.
+TEST(DwgWriterRepeatedHandles, RenumberedEntitiesKeepTheirPlaceInTheirBlock) {
+    for (const bool listed_apart : {true, false}) {
+        SCOPED_TRACE(listed_apart);
+        CadDocument doc;
+        std::vector<Handle> handles;
+        for (int i = 0; i < 5; ++i)
+            handles.push_back(doc.add_entity(Line::between({1.0 * i, 0, 0}, {1.0 * i, 1, 0})).value());
+        for (std::size_t i = 1; i < handles.size(); ++i) doc.get_entity_mut(handles[i])->set_handle(handles[0]);
+        // Listed under the one handle each, or under their own handles
+        // that no entity holds now.
+        BlockRecord* model = doc.block_records.get_mut("*Model_Space");
+        if (!listed_apart) model->entity_handles.assign(handles.size(), handles[0]);
+        const auto bytes = write_to_vec(doc);
+        ASSERT_TRUE(bytes) << bytes.error().to_string();
+        const CadDocument back = testing::read_drawing(*bytes);
+        std::vector<double> order;
+        HandleSet seen;
+        for (const Handle h : back.block_records.get("*Model_Space")->entity_handles) {
+            const EntityType* e = back.get_entity(h);
+            if (!e || !e->get_if<Line>()) continue;
+            EXPECT_TRUE(seen.insert(h).second) << h.to_string();
+            order.push_back(e->get_if<Line>()->start.x);
+        }
+        EXPECT_EQ(order, (std::vector<double>{0, 1, 2, 3, 4}));
+    }
+}
+
 // A record or object written under a new handle takes along what the
 // drawing files under the old one when that is its own: an object's when
 // the handle's keeper is an entity (whose data is in the entity); not a

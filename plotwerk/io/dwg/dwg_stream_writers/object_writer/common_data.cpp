@@ -8,12 +8,12 @@
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
+#include "support/text_prefix.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace {
 
-constexpr std::size_t kMaxEedBlock = 0x8000;
 constexpr std::size_t kMaxLegacyEedString = 255;
 
 void put_byte(std::vector<std::byte>& out, std::uint8_t b) { out.push_back(std::byte(b)); }
@@ -24,30 +24,15 @@ void put_handle_be(std::vector<std::byte>& out, std::uint64_t h) {
     for (int i = 7; i >= 0; --i) put_byte(out, static_cast<std::uint8_t>(h >> (8 * i)));
 }
 
-// The text in the code page, cut at a character boundary so that its
-// length fits the one-byte count of the pre-R2007 form.
-std::vector<std::uint8_t> legacy_eed_text(std::string_view text, const LegacyEncoding& encoding) {
+// The text in the code page, cut between characters so that its length
+// fits the one-byte count of the pre-R2007 form; a cut goes to `cuts`.
+std::vector<std::uint8_t> legacy_eed_text(std::string_view text, const LegacyEncoding& encoding,
+                                          std::vector<CutText>* cuts) {
     std::vector<std::uint8_t> all = encode_legacy_string(text, encoding);
     if (all.size() <= kMaxLegacyEedString) return all;
-    std::vector<std::uint8_t> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t n = 1;
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0) {
-            n = 4;
-        } else if (lead >= 0xE0) {
-            n = 3;
-        } else if (lead >= 0xC0) {
-            n = 2;
-        }
-        n = std::min(n, text.size() - i);
-        const std::vector<std::uint8_t> one = encode_legacy_string(text.substr(i, n), encoding);
-        if (out.size() + one.size() > kMaxLegacyEedString) break;
-        out.insert(out.end(), one.begin(), one.end());
-        i += n;
-    }
-    return out;
+    const support::text::TextPrefix kept = legacy_prefix_within(text, encoding, kMaxLegacyEedString);
+    if (cuts) cuts->push_back({support::text::count_code_points(text), kept.code_points});
+    return encode_legacy_string(text.substr(0, kept.bytes), encoding);
 }
 
 std::uint64_t layer_handle_of(const CadDocument& doc, std::string_view name) {
@@ -76,6 +61,13 @@ std::span<const std::byte> as_bytes(const std::vector<std::uint8_t>& v) {
 }  // namespace
 
 std::optional<EedBlock> DwgObjectWriter::encode_xdata_record(const ExtendedDataRecord& record) const {
+    std::optional<EedBlock> block = encode_xdata_block(record, nullptr);
+    if (block && block->second.size() > kMaxEedBlock) return std::nullopt;
+    return block;
+}
+
+std::optional<EedBlock> DwgObjectWriter::encode_xdata_block(const ExtendedDataRecord& record,
+                                                            std::vector<CutText>* cuts) const {
     const AppId* app = document->app_ids.get(record.application_name);
     if (!app) return std::nullopt;
     const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
@@ -90,7 +82,7 @@ std::optional<EedBlock> DwgObjectWriter::encode_xdata_record(const ExtendedDataR
                     put_le(out, static_cast<std::uint16_t>(n));
                     for (std::size_t i = 0; i < n; ++i) put_le(out, static_cast<std::uint16_t>(units[i]));
                 } else {
-                    const std::vector<std::uint8_t> text = legacy_eed_text(*v.as_text(), encoding);
+                    const std::vector<std::uint8_t> text = legacy_eed_text(*v.as_text(), encoding, cuts);
                     put_byte(out, static_cast<std::uint8_t>(text.size()));
                     put_byte(out, static_cast<std::uint8_t>(code_page >> 8));
                     put_byte(out, static_cast<std::uint8_t>(code_page & 0xFF));
@@ -146,7 +138,6 @@ std::optional<EedBlock> DwgObjectWriter::encode_xdata_record(const ExtendedDataR
                 put_le(out, static_cast<std::int32_t>(*v.as_integer()));
                 break;
         }
-        if (out.size() >= kMaxEedBlock) return std::nullopt;
     }
     return EedBlock{app->handle.value, std::move(out)};
 }
@@ -178,8 +169,16 @@ void DwgObjectWriter::write_extended_data_with(
         // A record without values would read as the end of the extended
         // data, so it is left out.
         if (r.values.empty()) continue;
-        std::optional<EedBlock> b = encode_xdata_record(r);
+        std::vector<CutText> cuts;
+        std::optional<EedBlock> b = encode_xdata_block(r, &cuts);
         if (!b || taken(b->first)) continue;
+        // Past what a record holds of one application the whole of it is
+        // left out, and said.
+        if (b->second.size() > kMaxEedBlock) {
+            shortfall_.extended_data.emplace_back(r.application_name, b->second.size());
+            continue;
+        }
+        shortfall_.texts.insert(shortfall_.texts.end(), cuts.begin(), cuts.end());
         encoded.push_back(std::move(*b));
     }
     for (const EedBlock& b : encoded) blocks.emplace_back(b.first, b.second);

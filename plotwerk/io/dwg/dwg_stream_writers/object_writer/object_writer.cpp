@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -183,9 +184,11 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
 DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
     if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) {
         merged.reset();
+        shortfall_.clear();
         pending_type_code.reset();
         return {};
     }
+    take_shortfall(handle, pending_type_code);
     // The record stays in the merged writer's buffer until it is framed.
     const std::span<const std::byte> record = merged.merge_in_place();
     const std::int64_t handle_start = merged.handle_stream_start().value_or(0);
@@ -260,6 +263,7 @@ struct DwgObjectWriter::EncodedChunk {
     std::vector<HandleOffsetPair> offsets;  // from the chunk's start
     std::vector<Handle> queued;
     std::map<std::int16_t, std::uint32_t> counts;
+    std::vector<ShortenedRecord> shortened;
     bool native = true;
     std::optional<DxfError> error;
 };
@@ -308,6 +312,8 @@ void DwgObjectWriter::encode_chunk_into(std::span<const Handle> entities, std::s
     object_queue.clear();
     out.counts.swap(class_instance_counts);
     class_instance_counts.clear();
+    out.shortened.swap(shortened);
+    shortened.clear();
     out.native = std::exchange(all_records_native, true);
     out.error = std::exchange(error_, std::nullopt);
 }
@@ -326,11 +332,13 @@ void DwgObjectWriter::append_chunk(EncodedChunk& chunk) {
             handle_offsets.emplace_back(h, static_cast<std::uint32_t>(base + offset));
         object_queue.insert(object_queue.end(), chunk.queued.begin(), chunk.queued.end());
         for (const auto& [type, n] : chunk.counts) class_instance_counts[type] += n;
+        std::move(chunk.shortened.begin(), chunk.shortened.end(), std::back_inserter(shortened));
     }
     chunk.bytes.clear();
     chunk.offsets.clear();
     chunk.queued.clear();
     chunk.counts.clear();
+    chunk.shortened.clear();
     chunk.native = true;
     chunk.error.reset();
 }
@@ -638,6 +646,7 @@ DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgOb
     out.sab_entries = std::move(w.sab_entries);
     out.class_instance_counts = std::move(w.class_instance_counts);
     out.all_records_native = w.all_records_native;
+    out.shortened = std::move(w.shortened);
     return out;
 }
 

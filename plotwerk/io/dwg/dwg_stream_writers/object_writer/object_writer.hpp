@@ -37,6 +37,18 @@ class PageCompressorPool;
 using EedBlock = std::pair<std::uint64_t, std::vector<std::byte>>;
 using HandleOffsetPair = std::pair<std::uint64_t, std::uint32_t>;
 
+// A record the file holds short of the drawing: texts cut to what their
+// fields hold, and the extended data of applications that passes what a
+// record holds of one (left out).
+struct ShortenedRecord {
+    Handle handle;
+    std::string kind;  // "MTEXT", "LAYER"
+    bool entity = true;
+    std::vector<CutText> texts;
+    std::vector<std::pair<std::string, std::size_t>> extended_data;  // application, bytes
+    friend bool operator==(const ShortenedRecord&, const ShortenedRecord&) = default;
+};
+
 struct ObjectsSectionOutput {
     std::optional<BoundingBox3D> model_space_extents;
     // The section; with a page pool, its end that the pool was not handed.
@@ -45,6 +57,7 @@ struct ObjectsSectionOutput {
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;  // type codes 500 and above
     bool all_records_native = true;
+    std::vector<ShortenedRecord> shortened;  // in writing order
 };
 
 // How the R2013 data-store bit of a non-graphical record is chosen.
@@ -92,7 +105,10 @@ public:
     void write_extended_data_with(const ExtendedData& data,
                                   const std::vector<std::pair<Handle, std::vector<std::uint8_t>>>& raw_blocks,
                                   const std::vector<EedBlock>& extra_blocks);
+    // None when the application is not registered or the block would pass
+    // what a record holds of one application (kMaxEedBlock).
     std::optional<EedBlock> encode_xdata_record(const ExtendedDataRecord& record) const;
+    static constexpr std::size_t kMaxEedBlock = 0x7FFF;
     // The values an object already carries for an application.
     static std::optional<std::vector<XDataValue>> existing_xdata_values(const CadDocument& document,
                                                                         DxfVersion target, Handle handle,
@@ -235,6 +251,8 @@ public:
     // spares a second set of every written handle.
     bool written_count_as_visited = false;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;
+    // The records written short of the drawing, in writing order.
+    std::vector<ShortenedRecord> shortened;
     WrittenHandles written_handles;
     std::shared_ptr<const HandleSet> raw_excluded;
     HandleHashMap<Handle> owner_overrides;
@@ -258,6 +276,9 @@ public:
     // LIGHT records carry their photometric part (the drawing's lighting
     // units, decided once for every light).
     bool photometric_lights = false;
+    // The "Standard" multiline style, for the multilines that name none:
+    // looked for once (unset until then).
+    std::optional<std::optional<Handle>> standard_mline_style;
 
     // ---- the phases of a section and the record encoders ----
     // Starts the model-space extents (when the header needs them), which
@@ -390,8 +411,34 @@ private:
     void encode_in_parallel(std::span<const Handle> entities, std::span<const EntityType* const> held,
                             std::span<const std::uint32_t> picked, unsigned threads);
 
+    // The block of a record whatever its size; none when its application
+    // is not registered. Texts cut to what their value holds go to `cuts`.
+    std::optional<EedBlock> encode_xdata_block(const ExtendedDataRecord& record, std::vector<CutText>* cuts) const;
+    // The kind of the record of a handle as a user knows it, and whether it
+    // is an entity; `type` names the sub-records the drawing holds no entity
+    // for.
+    std::pair<std::string, bool> record_kind(Handle handle, std::optional<std::int16_t> type) const;
+    // Takes what the record being framed holds short of the drawing into
+    // `shortened`.
+    void take_shortfall(Handle handle, std::optional<std::int16_t> type);
+
     // Set on a chunk writer: the caller has entered the handles it writes.
     bool handles_entered_ = false;
+    // What the record being written holds short of the drawing, besides the
+    // texts its streams cut.
+    struct Shortfall {
+        std::vector<CutText> texts;
+        std::vector<std::pair<std::string, std::size_t>> extended_data;
+        bool empty() const noexcept { return texts.empty() && extended_data.empty(); }
+        void clear() noexcept {
+            texts.clear();
+            extended_data.clear();
+        }
+    };
+    Shortfall shortfall_;
+    // The entries named "ADVMATERIAL" of the materials' extension
+    // dictionaries the xrecords were looked up in, sorted.
+    HandleHashMap<std::vector<Handle>> advanced_entries_;
 
     std::optional<DxfError> error_;
 };

@@ -12,6 +12,7 @@
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/objects/small_objects.hpp"
 #include "support/text.hpp"
+#include "support/text_prefix.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -35,27 +36,43 @@ struct TextForm {
     const LegacyEncoding* encoding = nullptr;
 };
 
-void put_text(std::vector<std::uint8_t>& out, std::string_view text, const TextForm& form) {
+// A text of packed data: a 16-bit length, so a longer one is cut between
+// characters, and the cut goes to `cuts`.
+void put_text(std::vector<std::uint8_t>& out, std::string_view text, const TextForm& form,
+              std::vector<CutText>* cuts) {
+    auto note = [&](const support::text::TextPrefix& kept) {
+        if (cuts) cuts->push_back({support::text::count_code_points(text), kept.code_points});
+        return text.substr(0, kept.bytes);
+    };
     if (form.unicode) {
         std::u16string units = support::text::to_utf16(text);
-        if (units.size() > kMaxTextUnits) units.resize(kMaxTextUnits);
+        if (units.size() > kMaxTextUnits)
+            units = support::text::to_utf16(note(support::text::utf16_prefix_within(text, kMaxTextUnits)));
         put_le(out, units.size(), 2);
         for (char16_t u : units) put_le(out, u, 2);
         return;
     }
-    std::vector<std::uint8_t> bytes =
-        form.encoding ? encode_legacy_string(text, *form.encoding) : std::vector<std::uint8_t>(text.begin(), text.end());
-    if (bytes.size() > kMaxTextUnits) bytes.resize(kMaxTextUnits);
+    auto encoded = [&](std::string_view t) {
+        return form.encoding ? encode_legacy_string(t, *form.encoding) : std::vector<std::uint8_t>(t.begin(), t.end());
+    };
+    std::vector<std::uint8_t> bytes = encoded(text);
+    if (bytes.size() > kMaxTextUnits) {
+        const std::optional<LegacyEncoding> encoding =
+            form.encoding ? std::optional<LegacyEncoding>(*form.encoding) : std::nullopt;
+        bytes = encoded(note(legacy_prefix_within(text, encoding, kMaxTextUnits)));
+    }
     put_le(out, bytes.size(), 2);
     out.push_back(static_cast<std::uint8_t>(form.code_page));
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-void put_value(std::vector<std::uint8_t>& out, const XRecordValue& value, const TextForm& form) {
+void put_value(std::vector<std::uint8_t>& out, const XRecordValue& value, const TextForm& form,
+               std::vector<CutText>* cuts) {
     struct Put {
         std::vector<std::uint8_t>& out;
         const TextForm& form;
-        void operator()(const XRecordText& s) const { put_text(out, s.view(), form); }
+        std::vector<CutText>* cuts;
+        void operator()(const XRecordText& s) const { put_text(out, s.view(), form, cuts); }
         void operator()(const XRecordReal& d) const { put_double(out, d); }
         void operator()(std::int16_t v) const { put_le(out, static_cast<std::uint16_t>(v), 2); }
         void operator()(std::int32_t v) const { put_le(out, static_cast<std::uint32_t>(v), 4); }
@@ -75,7 +92,7 @@ void put_value(std::vector<std::uint8_t>& out, const XRecordValue& value, const 
             out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
         }
     };
-    std::visit(Put{out, form}, value);
+    std::visit(Put{out, form, cuts}, value);
 }
 
 // The size class of a value in packed data, chosen by its group code.
@@ -102,7 +119,7 @@ PackedSize packed_size(std::int16_t code, std::size_t& bytes) {
 // Packed data read in one version family, with its texts rewritten for the
 // other. What cannot be walked is copied unchanged from that entry on.
 std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& in, const TextForm& from,
-                                               const TextForm& to) {
+                                               const TextForm& to, std::vector<CutText>* cuts) {
     std::vector<std::uint8_t> out;
     out.reserve(in.size());
     std::size_t p = 0;
@@ -144,7 +161,7 @@ std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& 
                 q += 3 + n;
             }
             put_le(out, static_cast<std::uint16_t>(code), 2);
-            put_text(out, text, to);
+            put_text(out, text, to, cuts);
             p = q;
             continue;
         }
@@ -162,19 +179,25 @@ std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& 
 }
 
 // The material whose advanced values an xrecord carries: the xrecord is the
-// "ADVMATERIAL" entry of the material's extension dictionary.
-const Material* advanced_material_of(const CadDocument& doc, const XRecord& x) {
+// "ADVMATERIAL" entry of the material's extension dictionary. The owner of
+// the xrecord's dictionary decides first, so that only a material's
+// dictionary is looked through, and that once: `named` keeps the entries of
+// that name of each one looked through, sorted.
+const Material* advanced_material_of(const CadDocument& doc, const XRecord& x,
+                                     HandleHashMap<std::vector<Handle>>& named) {
     const ObjectType* owner = doc.objects.find(x.owner_handle);
     const Dictionary* d = owner ? owner->get_if<Dictionary>() : nullptr;
     if (!d) return nullptr;
-    const bool named = std::ranges::any_of(d->entries, [&](const DictionaryEntry& e) {
-        return e.handle == x.handle && support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL");
-    });
-    if (!named) return nullptr;
     const ObjectType* host = doc.objects.find(d->owner_handle);
     const Material* m = host ? host->get_if<Material>() : nullptr;
     if (!m || m->xdictionary_handle != d->handle || !plotwerk::objects::has_advanced_data(*m)) return nullptr;
-    return m;
+    auto [it, first] = named.try_emplace(d->handle);
+    if (first) {
+        for (const DictionaryEntry& e : d->entries)
+            if (support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL")) it->second.push_back(e.handle);
+        std::sort(it->second.begin(), it->second.end());
+    }
+    return std::binary_search(it->second.begin(), it->second.end(), x.handle) ? m : nullptr;
 }
 
 }  // namespace
@@ -211,7 +234,8 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     // xrecord carries them as they stand there. Packed data as read stays
     // when they change nothing.
     std::vector<XRecordEntry> advanced;
-    if (const Material* material = x.entries_authoritative ? advanced_material_of(*document, x) : nullptr) {
+    const Material* material = x.entries_authoritative ? advanced_material_of(*document, x, advanced_entries_) : nullptr;
+    if (material) {
         advanced = plotwerk::objects::with_advanced_values(x.entries, *material);
         if (advanced == x.entries) advanced.clear();
     }
@@ -219,19 +243,19 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     if (!advanced.empty()) {
         for (const XRecordEntry& e : advanced) {
             put_le(data, static_cast<std::uint16_t>(e.code), 2);
-            put_value(data, e.value, target);
+            put_value(data, e.value, target, &shortfall_.texts);
         }
     } else if (!data.empty()) {
         const bool read_unicode = document->source_version != 255 &&
                                   document->source_version >= static_cast<std::uint8_t>(DxfVersion::AC1021);
         if (document->source_version != 255 && read_unicode != target.unicode) {
             const TextForm source{read_unicode, code_page, &encoding};
-            data = convert_packed_texts(data, source, target);
+            data = convert_packed_texts(data, source, target, &shortfall_.texts);
         }
     } else {
         for (const XRecordEntry& e : x.entries) {
             put_le(data, static_cast<std::uint16_t>(e.code), 2);
-            put_value(data, e.value, target);
+            put_value(data, e.value, target, &shortfall_.texts);
         }
     }
     DwgBitWriter& m = merged.main();

@@ -20,10 +20,17 @@ std::size_t line_entries(const MLineVertex& v) {
     return std::max(v.segment_parameters.size(), v.fill_parameters.size());
 }
 
-std::optional<Handle> standard_mline_style(const CadDocument& doc) {
-    for (const auto& [h, o] : doc.objects)
-        if (const MLineStyle* s = o.get_if<MLineStyle>(); s && s->name == "Standard") return h;
-    return std::nullopt;
+// The style of the multilines that name none, looked for once a writer.
+std::optional<Handle> standard_mline_style(DwgObjectWriter& w) {
+    if (!w.standard_mline_style) {
+        w.standard_mline_style.emplace();
+        for (const auto& [h, o] : w.document->objects)
+            if (const MLineStyle* s = o.get_if<MLineStyle>(); s && s->name == "Standard") {
+                *w.standard_mline_style = h;
+                break;
+            }
+    }
+    return *w.standard_mline_style;
 }
 
 // The k-th entry of a vertex's parameter lists, cut to what a BS counts;
@@ -149,7 +156,7 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
             out.segments.push_back({parameters(v.segment_parameters, k), parameters(v.fill_parameters, k)});
     }
     std::optional<Handle> style =
-        l.style_handle && !l.style_handle->is_null() ? l.style_handle : standard_mline_style(*w.document);
+        l.style_handle && !l.style_handle->is_null() ? l.style_handle : standard_mline_style(w);
     // Only a style that reaches the file is referred to.
     if (style && !w.is_writable_object(*style)) style.reset();
     d.style = Handle(style ? style->value : 0);
