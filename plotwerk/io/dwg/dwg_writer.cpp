@@ -471,6 +471,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     prepare_database_references(view, &found.kinds);
     prepare_table_keys(view);
     prepare_active_viewport_elevation(view);
+    prepare_reference_blocks(view);
     prepare_roundtrip_records(view);
     if (found.kinds.any<Light>())
         if (auto r = prepare_lighting_units(view); !r) return std::unexpected(r.error());

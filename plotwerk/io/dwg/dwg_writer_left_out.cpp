@@ -24,6 +24,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
     if (!writer) return {};
     std::map<std::tuple<bool, std::string, std::string>, LeftOutKind> found;
     for (const LeftOutKind& k : parts) found[{!k.entity, k.kind, k.part}] = k;
+    // An extended entity is named by its record's kind (REPEAT, CAMERA),
+    // not by the model's name for all of them.
+    const auto kind_of = [](const EntityType& e) {
+        const ExtendedEntity* x = e.get_if<ExtendedEntity>();
+        return x ? x->class_name() : e.entity_type();
+    };
     auto count = [&](bool entity, std::string_view kind, std::string_view reason) {
         LeftOutKind& k = found[{!entity, std::string(kind), std::string()}];
         k.kind = std::string(kind);
@@ -50,7 +56,20 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
             count(true, x->class_name(), "read without its fields, so there is nothing to encode");
             continue;
         }
-        count(true, e->entity_type(), "no DWG encoder");
+        count(true, kind_of(*e), "no DWG encoder");
+    }
+    // An external reference's or overlay's block is empty in a DWG file:
+    // the entities its record lists are not written.
+    for (const BlockRecord& b : doc.block_records) {
+        if (!b.is_xref && !b.is_overlay) continue;
+        for (const Handle h : b.entity_handles) {
+            const auto at = doc.entity_index.find(h);
+            if (at == doc.entity_index.end() || at->second >= doc.entities.size()) continue;
+            const EntityType& e = *doc.entities[at->second];
+            // One without an encoder is counted as such above.
+            if (is_block_marker(e) || !writer->is_writable_entity(e)) continue;
+            count(true, kind_of(e), "a DWG file holds an external reference's block empty");
+        }
     }
     HandleSet by_version;
     for (const Handle h : objects_left_out_by_version(doc)) by_version.insert(h);

@@ -15,6 +15,7 @@
 #include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/written_handles.hpp"
 #include "plotwerk/io/dwg/entity_parts.hpp"
+#include "plotwerk/passes/dangling.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
@@ -415,6 +416,23 @@ bool only_roundtrip_strings(const XRecord& x, bool visual_style) {
 }
 
 }  // namespace
+
+void prepare_reference_blocks(DocumentView& view) {
+    const CadDocument& doc = view.get();
+    HandleSet gone;
+    for (const BlockRecord& b : doc.block_records) {
+        if (!b.is_xref && !b.is_overlay) continue;
+        for (const Handle h : b.entity_handles) {
+            const auto at = doc.entity_index.find(h);
+            if (at == doc.entity_index.end() || at->second >= doc.entities.size() || is_block_marker(*doc.entities[at->second]))
+                continue;
+            gone.insert(h);
+            if (const Insert* insert = doc.entities[at->second]->get_if<Insert>())
+                for (const AttributeEntity& a : insert->attributes) gone.insert(a.common.handle);
+        }
+    }
+    if (!gone.empty() && passes::references_any(doc, gone)) view.own().forget_entities(gone);
+}
 
 void prepare_roundtrip_records(DocumentView& view) {
     const CadDocument& doc = view.get();

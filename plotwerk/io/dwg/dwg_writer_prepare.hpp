@@ -75,6 +75,10 @@ DxfResult<void> prepare_repeated_handles(DocumentView& view, NotificationCollect
 // Named colours become DBCOLOR objects the entities refer to; refused for
 // targets before AC1018.
 DxfResult<void> prepare_book_colors(DocumentView& view);
+// An external reference's or overlay's block is written empty: what names
+// an entity its record lists (a sort table, a group) names nothing in the
+// file, so those references are dropped.
+void prepare_reference_blocks(DocumentView& view);
 // From AC1024 on, the round-trip xrecords that a write to an older format
 // left on table styles and visual styles are removed; a table style's cell
 // style map stays.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/object_links_trips.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/left_out.hpp"
@@ -362,6 +363,15 @@ TEST(BlockReferences, AReferencesEntitiesAreLeftOutAndNamedByNothing) {
     }
     // The drawing given is left as it was.
     EXPECT_EQ(doc.block_records.get("sheet layout")->entity_handles.size(), 1u);
+    // A DWG file holds the reference's block empty too, and says so.
+    std::vector<std::string> lines;
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc)) lines.push_back(dwg_writer::left_out_line(k));
+    EXPECT_EQ(lines, std::vector<std::string>{"left out 1 LWPOLYLINE entity: a DWG file holds an external reference's block empty"});
+    const CadDocument back = via_dwg(doc);
+    EXPECT_EQ(back.block_records.get("sheet layout")->entity_handles.size(), 0u);
+    for (const auto& [h, o] : back.objects)
+        if (const Group* g = o.get_if<Group>())
+            for (const Handle member : g->entities) EXPECT_TRUE(back.entity_index.contains(member)) << g->name;
 }
 
 }  // namespace

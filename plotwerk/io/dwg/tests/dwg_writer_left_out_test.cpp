@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
@@ -26,6 +27,12 @@ TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
         x.data.variant = ExtendedEntityData::Variant::Camera;
         (void)doc.add_entity(x).value();
     }
+    // A control record of a script, read with its fields: named by its
+    // record's kind.
+    ExtendedEntity repeat;
+    repeat.data.variant = ExtendedEntityData::Variant::RepeatControl;
+    repeat.data.pairs.push_back({70, "3"});
+    (void)doc.add_entity(repeat).value();
     RegisteredClassObject data;
     data.handle = doc.allocate_handle().value();
     data.data.class_name = "ACME_DATA";
@@ -38,6 +45,8 @@ TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
     EXPECT_EQ(lines[0], "left out 2 CAMERA entities: read without its fields, so there is nothing to encode");
     const std::string object = "left out 1 ACME_DATA object: read without its record, so there is nothing to encode";
     EXPECT_NE(std::find(lines.begin(), lines.end(), object), lines.end());
+    const std::string control = "left out 1 REPEAT entity: no DWG encoder";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), control), lines.end()) << fmt::format("{}", fmt::join(lines, "\n"));
     // The file is still written, without them.
     EXPECT_TRUE(dwg_writer::write_to_vec(doc).has_value());
 }
