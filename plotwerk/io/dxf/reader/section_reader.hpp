@@ -34,9 +34,11 @@ inline bool is_code0(const DxfCodePair& pair, std::string_view value) noexcept {
 }
 
 // A code-0 pair that begins the next section or marks the end of the
-// drawing: a section whose ENDSEC is missing ends there.
+// drawing: a section whose ENDSEC is missing ends there. (The words are
+// compared as views: their lengths are known, and most record types differ
+// in length from all three.)
 inline bool begins_next_section(const DxfCodePair& pair) noexcept {
-    return pair.code == 0 && (pair.value == "SECTION" || pair.value == "EOF");
+    return is_code0(pair, "SECTION") || is_code0(pair, "EOF");
 }
 
 // Whether the pair ends the section being read: its ENDSEC, or the next
@@ -44,7 +46,7 @@ inline bool begins_next_section(const DxfCodePair& pair) noexcept {
 // section loop to read on from.
 inline bool ends_section(DxfStreamReader& stream, DxfCodePair& pair) {
     if (pair.code != 0) return false;
-    if (pair.value == "ENDSEC") return true;
+    if (is_code0(pair, "ENDSEC")) return true;
     if (!begins_next_section(pair)) return false;
     stream.push_back(std::move(pair));
     return true;

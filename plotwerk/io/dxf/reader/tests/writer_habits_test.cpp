@@ -889,6 +889,7 @@ TEST(WriterHabits, WhiteSpaceAroundCodesAndHandles) {
             expect_all_back(o->document);
             EXPECT_TRUE(o->stats.diagnostics.empty());
             EXPECT_EQ(o->document.notifications.error_count(), 0u);
+            expect_all_back(through_dwg(o->document));
         }
     }
 }
