@@ -275,14 +275,29 @@ constexpr DwgAlias kDwgAliases[] = {
     {"ansi1252", 30},  {"gb2312", 31},    {"ansi_936", 31},  {"ansi_1253", 32},  {"ansi1253", 32},
     {"ansi_1254", 33}, {"ansi1254", 33},  {"ansi_1255", 34}, {"ansi1255", 34},   {"ansi_1256", 35},
     {"ansi1256", 35},  {"ansi_1257", 36}, {"ansi1257", 36},  {"ansi_874", 37},   {"utf8", 43},
-    {"utf-8", 43},     {"unicode", 43},   {"ansi_1258", 44}, {"ansi1258", 44},
+    {"utf-8", 43},     {"unicode", 43},   {"ansi_65001", 43}, {"ansi_1258", 44}, {"ansi1258", 44},
 };
 
 constexpr std::uint16_t kDefaultDwgCodePage = 30;  // ANSI_1252
 
+// The names that mean UTF-8 ("ANSI_65001" after the Windows number of
+// UTF-8), lower case.
+constexpr std::array<std::string_view, 5> kUtf8Names{"utf8", "utf-8", "unicode", "ascii", "ansi_65001"};
+
+// A code-page name as the lookups compare it: without the white space that
+// writers leave around it.
+std::string_view unpadded_name(std::string_view name) noexcept { return support::text::trim(name); }
+
+bool names_utf8(std::string_view name) noexcept {
+    for (std::string_view utf8 : kUtf8Names)
+        if (support::text::equals_ignore_ascii_case(name, utf8)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<LegacyEncoding> try_encoding_from_code_page(std::string_view name) {
+    name = unpadded_name(name);
     for (const NameEncoding& n : kCodePageNames) {
         if (!support::text::equals_ignore_ascii_case(n.name, name)) continue;
         if (!n.converter.empty()) return LegacyEncoding::converter(n.converter);
@@ -293,11 +308,13 @@ std::optional<LegacyEncoding> try_encoding_from_code_page(std::string_view name)
 }
 
 std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
-    for (std::string_view utf8 : {"utf8", "utf-8", "unicode", "ascii"}) {
-        if (support::text::equals_ignore_ascii_case(name, utf8)) return std::nullopt;
-    }
+    if (names_utf8(unpadded_name(name))) return std::nullopt;
     if (auto e = try_encoding_from_code_page(name)) return e;
     return LegacyEncoding::windows_1252();
+}
+
+bool knows_code_page(std::string_view name) {
+    return names_utf8(unpadded_name(name)) || try_encoding_from_code_page(name).has_value();
 }
 
 std::string decode_without_code_page(std::string_view bytes) {
@@ -331,6 +348,7 @@ std::string_view dwg_code_page_name(std::uint16_t number) noexcept {
 }
 
 std::uint16_t dwg_code_page_index(std::string_view name) noexcept {
+    name = unpadded_name(name);
     for (const DwgAlias& a : kDwgAliases) {
         if (support::text::equals_ignore_ascii_case(a.name, name)) return a.number;
     }

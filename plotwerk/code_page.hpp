@@ -94,12 +94,18 @@ struct LegacyEncoding::Encoded {
     bool had_errors = false;
 };
 
-// The encoding of a code-page name (letter case ignored, nothing trimmed),
-// or nothing when the name is not known.
+// The lookups of code-page names below compare them whatever their letter
+// case and without the white space around them.
+
+// The encoding of a code-page name, or nothing when the name is not known.
 std::optional<LegacyEncoding> try_encoding_from_code_page(std::string_view name);
 // The drawing's encoding of a code-page name: nothing (UTF-8) for "utf8",
-// "utf-8", "unicode" and "ascii"; windows-1252 for names not known.
+// "utf-8", "unicode", "ascii" and "ansi_65001"; windows-1252 for names not
+// known.
 std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name);
+// Whether encoding_from_code_page knows the name (else it gives
+// windows-1252 in its place).
+bool knows_code_page(std::string_view name);
 // The encoding of a DWG code-page number (never nothing).
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number);
 // Bytes of a drawing that names no code page: UTF-8 when they are, else
@@ -112,7 +118,8 @@ std::string decode_without_code_page(std::string_view bytes);
 std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other);
 // The name of a DWG code-page number; "ANSI_1252" outside 1 to 44.
 std::string_view dwg_code_page_name(std::uint16_t number) noexcept;
-// The DWG number of a code-page name; 30 for names not known.
+// The DWG number of a code-page name (43, UTF-8, for "ANSI_65001"); 30 for
+// names not known.
 std::uint16_t dwg_code_page_index(std::string_view name) noexcept;
 
 namespace johab {

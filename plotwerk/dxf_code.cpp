@@ -311,10 +311,12 @@ bool value_shows_damage(std::int32_t code, std::string_view text) noexcept {
                        type == GroupCodeValueType::Double || type == GroupCodeValueType::Binary ||
                        type == GroupCodeValueType::Handle;
     if (!typed) return false;
-    // White space (a CR of a CRLF file, a tab) is not damage. Numbers, flags,
-    // handles and hexadecimal chunks are ASCII in every code page, so a byte
-    // past 0x7F there is a changed byte, not text.
-    for (const char c : text) {
+    // White space (a CR of a CRLF file, a tab) is not damage, nor is white
+    // space past ASCII around the value (a no-break space), which the views
+    // read through. Numbers, flags, handles and hexadecimal chunks are ASCII
+    // in every code page, so a byte past 0x7F among them is a changed byte,
+    // not text.
+    for (const char c : trim_white_space(text)) {
         const auto b = static_cast<unsigned char>(c);
         if ((b < 0x20 && (c < '\t' || c > '\r')) || b > 0x7F) return true;
     }

@@ -89,17 +89,6 @@ const ValueShapes& record_value_shapes(std::string_view record_type) noexcept {
 
 namespace {
 
-// The text without the spaces at its ends.
-std::string_view unpadded(std::string_view s) noexcept {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-// A number's text without the white space at its ends: writers pad with
-// tabs too, and the number views read through it.
-std::string_view unpadded_number(std::string_view s) noexcept { return trim_white_space(s); }
-
 bool is_digit(char c) noexcept { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' <= 9; }
 
 bool is_hex_digit(char c) noexcept {
@@ -166,16 +155,17 @@ bool reads_as_handle(std::string_view s) noexcept {
 }  // namespace
 
 bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept {
-    std::string_view s = unpadded(text);
+    // Without the white space at its ends, tabs included: writers pad with
+    // it, and the typed views and the hexadecimal readers read through it.
+    std::string_view s = trim_white_space(text);
     switch (shape) {
         case ValueShape::Any:
             return true;
         case ValueShape::Integer:
-            return reads_as_integer(unpadded_number(text), 64);
+            return reads_as_integer(s, 64);
         case ValueShape::Flag:
-            return reads_as_integer(unpadded_number(text), 32);
+            return reads_as_integer(s, 32);
         case ValueShape::Real:
-            s = unpadded_number(text);
             if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
             return reads_as_real(s);
         case ValueShape::Handle:

@@ -130,13 +130,12 @@ private:
 bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept;
 
 // Whether a value text reads whole as its group's type once the padding
-// that writers put around it is set aside: spaces at either end of a
-// handle or binary chunk, any white space around a number. That is exactly
-// when the group's typed view gives a value (the handle view for codes 5
-// and 105, for a handle without other white space). What a reader
-// makes of a value that does not is its own affair; this only tells that
-// the file held something else. (A reader that holds 32 bytes from the
-// value's start tells plain values without this copy.)
+// that writers put around it is set aside: any white space at its ends.
+// That is exactly when the group's typed view gives a value (the handle
+// view for codes 5 and 105). What a reader makes of a value that does not
+// is its own affair; this only tells that the file held something else. (A
+// reader that holds 32 bytes from the value's start tells plain values
+// without this copy.)
 inline bool value_reads_whole(ValueShape shape, std::string_view text) noexcept {
     if (shape == ValueShape::Any) return true;
     if (text.size() <= ValueLanes::kBytes) {

@@ -34,7 +34,10 @@ TEST(CodePageNames, MapToEncodings) {
         {"ASCII", "none"},
         {"no such page", "windows-1252"},
         {"", "windows-1252"},
-        {" ANSI_1251", "windows-1252"},
+        {" ANSI_1251", "windows-1251"},
+        {"ansi_1251\t", "windows-1251"},
+        {"ANSI_65001", "none"},
+        {" utf-8 ", "none"},
         {"ANSI1252", "windows-1252"},
         {"ISO8859-1", "windows-1252"},
         {"ISO_8859-1", "windows-1252"},
@@ -66,6 +69,9 @@ TEST(CodePageNames, MapToEncodings) {
     EXPECT_EQ(encoding_from_code_page("DOS864")->dos_number(), 864);
     EXPECT_EQ(try_encoding_from_code_page("UTF-8"), std::nullopt);
     EXPECT_EQ(try_encoding_from_code_page("nope"), std::nullopt);
+    for (const char* known : {"ANSI_1252", " dos437", "ANSI_65001", "Unicode", "ascii"})
+        EXPECT_TRUE(knows_code_page(known)) << known;
+    for (const char* unknown : {"ANSI_9999", "", "ANSI1252", "UTF-16"}) EXPECT_FALSE(knows_code_page(unknown)) << unknown;
 }
 
 TEST(DwgCodePages, NumbersAndNames) {
@@ -93,7 +99,7 @@ TEST(DwgCodePages, NumbersAndNames) {
         {"unicode", 43},   {"UTF8", 43},     {"ascii", 1},      {"ISO_8859-9", 10}, {"DOS869", 21},
         {"MAC-ROMAN", 23}, {"dos950", 24},   {"ANSI_949", 25},  {"JOHAB", 26},      {"DOS866", 27},
         {"ANSI1250", 28},  {"GB2312", 31},   {"ANSI_1257", 36}, {"ANSI_874", 37},   {"ANSI1258", 44},
-        {"KOI8-R", 30},
+        {"KOI8-R", 30},    {"ANSI_65001", 43}, {" ANSI_1251\t", 29},
     };
     for (const Case& c : cases) EXPECT_EQ(dwg_code_page_index(c.name), c.number) << c.name;
     // Every number's name leads back to a number with the same name.

@@ -34,7 +34,8 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
         {40, "-inf", true},           {40, "nano", false},        {40, "0.0000000001", true}, {40, "12345678.1234567.", false},
         {40, "1234567.8", true},     {40, "12345678.12345678", true}, {40, "-123456789012345678901234", true},
         {40, "1234567.8.", false},    {40, "123456789012-34", false},  {40, "1234567890123456x", false},
-        {40, "1,5", false},           {210, "!", false},          {210, "1", true},          {40, " 2.5 ", true}, {40, "\t2.5", true}, {330, "\t1F", false},
+        {40, "1,5", false},           {210, "!", false},          {210, "1", true},          {40, " 2.5 ", true}, {40, "\t2.5", true}, {330, "\t1F", true},
+        {330, "1F\u00A0", true},     {70, "\u3000" "7", true},   {310, "\t0AFF\r", true},
         {5, "1F", true},              {5, "1G", false},           {330, "+2a", true},        {330, "", false},
         {330, "0x1F", false},         {1005, "00000000000000001", true},                     {330, "10000000000000000", false},
         {310, "0AFF", true},          {310, "0AF", false},        {310, "0AZF", false},      {310, "", true},
@@ -71,7 +72,7 @@ TEST(ValueReadsWhole, AgreesWithTheParsers) {
     // Half of the texts mostly digits, as numbers are, of every length to
     // past the 32 bytes told at once.
     plotwerk_test::TextDraws draws(0x2545F4914F6CDD1Dull);
-    static constexpr std::string_view kAlphabet = "0123456789.+-eE afAFgix";
+    static constexpr std::string_view kAlphabet = "0123456789.+-eE afAFgix\t";
     for (int i = 0; i < 20000; ++i) {
         const std::string t = draws.text(kAlphabet, i % 2 == 0 ? kAlphabet.size() : 11, 36);
         SCOPED_TRACE(t);

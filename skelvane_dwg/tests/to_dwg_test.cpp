@@ -477,11 +477,12 @@ TEST(ToDwg, SaysWhichValuesDoNotReadAsTheirGroupsType) {
     EXPECT_EQ(two.err, ::testing::TempDir() +
                            "mistyped.dxf is damaged: 2 values do not read as their group's type; the first at line 29, "
                            "group 10: \"1.5.2\"\n");
-    // A code line with a control byte in it holds no code.
-    const ToDwgRun code = to_dwg_with("mistyped", "0\nLINE\n5\n2B\n 1\x0B\n1\n");
+    // A code line with a control byte in it that is no white space holds no
+    // code.
+    const ToDwgRun code = to_dwg_with("mistyped", "0\nLINE\n5\n2B\n 1\x01\n1\n");
     ASSERT_FALSE(code.result);
     EXPECT_EQ(code.result.error(), "cannot read the DXF: " + ::testing::TempDir() +
-                                       "mistyped.dxf: Parse error: Invalid DXF code at line 27: ' 1\x0B'");
+                                       "mistyped.dxf: Parse error: Invalid DXF code at line 27: ' 1\x01'");
     EXPECT_FALSE(std::filesystem::exists(code.dwg));
 }
 

@@ -41,11 +41,11 @@ DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, CadDocument& doc)
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair) break;
-        const DxfCodePair& p = **pair;
+        DxfCodePair& p = **pair;
         if (p.code == 0) {
             if (asm_data && handle && !bytes.empty()) entries.emplace_back(*handle, std::move(bytes));
             bytes.clear();
-            if (p.value == "ENDSEC") break;
+            if (ends_section(stream, p)) break;
             asm_data = false;
             handle.reset();
         } else if (p.code == 2) {

@@ -111,7 +111,7 @@ DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& s
         if (!*pair) return std::nullopt;  // no ENDBLK: the block is dropped
         DxfCodePair& p = **pair;
         if (p.code != 0) continue;
-        if (p.value == "ENDSEC" || p.value == "EOF" || p.value == "BLOCK") {
+        if (p.value == "ENDSEC" || p.value == "BLOCK" || begins_next_section(p)) {
             const bool by_next_block = p.value == "BLOCK";
             section.stream.push_back(std::move(p));
             say_block_closed(doc, def.name, by_next_block);

@@ -98,6 +98,19 @@ bool ended_after_a_section(const DxfStreamReader& stream) {
     return stream.diagnostic_context().record_type == std::optional<std::string>("ENDSEC");
 }
 
+// Whether the section just read ended without its ENDSEC, where the next
+// section begins (true) or at the EOF marker (false): its reader handed
+// that marker back, so the last code-0 pair the file gave is the marker
+// and the next pair to read. (A section that gave no code-0 pair at all
+// still names its own SECTION there, with no pair after it.)
+std::optional<bool> closed_without_endsec(DxfStreamReader& stream) {
+    const std::optional<std::string> marker = stream.diagnostic_context().record_type;
+    if (marker != std::string_view("SECTION") && marker != std::string_view("EOF")) return std::nullopt;
+    auto next = stream.peek_code();
+    if (!next || *next != std::optional<std::int32_t>(0)) return std::nullopt;
+    return *marker == "SECTION";
+}
+
 // The ENTITIES section: each code-0 record goes to the entity dispatch. An
 // ATTRIB that reaches it follows no insert (an insert takes those after
 // it), belongs to nothing and is left out, counted.
@@ -470,7 +483,10 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             add_saturating(st.records_seen, st.records_read - read_before);
             st.any_section_read = true;
         }
-        if (!result) {
+        if (result) {
+            if (const auto by_next_section = closed_without_endsec(stream))
+                say_section_closed(doc, name, *by_next_section);
+        } else {
             if (!failsafe_) return std::unexpected(std::move(result.error()));
             std::string text = fmt::format("Error reading {} section: {}", name, result.error());
             doc.notifications.notify(kNotificationError, text);
@@ -488,6 +504,8 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
         if (!failsafe_) return std::unexpected(DxfError::parse(kNoSection));
         if (st.eof_marker_seen) fail_loop("no-section-read", kDiagnosticSection, kNoSectionNote);
     }
+    if (!knows_code_page(doc.header.dwgcodepage))
+        say_unknown_code_page(doc, doc.header.dwgcodepage, doc.version >= DxfVersion::AC1021);
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     if (auto settled = settle_read_drawing(doc, st, failsafe_); !settled)

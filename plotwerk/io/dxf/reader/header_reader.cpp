@@ -8,6 +8,7 @@
 #include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_reader.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -49,23 +50,6 @@ void apply_fallback_code_page(DxfStreamReader& stream, std::string_view name) {
     stream.set_fallback_encoding(encoding_from_code_page(name));
 }
 
-// The hexadecimal seed: an optional "+", then 1 to 16 hex digits, untrimmed.
-std::optional<std::uint64_t> parse_seed(std::string_view text) noexcept {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::nullopt;
-        if (v >> 60) return std::nullopt;
-        v = (v << 4) | static_cast<std::uint64_t>(d);
-    }
-    return v;
-}
-
 struct HeaderState {
     bool code_page_seen = false;
     bool property_tag_pending = false;
@@ -98,7 +82,9 @@ void store_special(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, D
         st.code_page_seen = true;
         return;
     case hf::Special::HandleSeed:
-        if (auto v = parse_seed(p.value)) h.handle_seed = Handle(*v);
+        // Read as every other handle is, white space around it trimmed: the
+        // check of the file's values takes such a seed as whole.
+        if (auto v = parse_handle_text(p.value)) h.handle_seed = *v;
         return;
     case hf::Special::HyperlinkBase:
         h.hyperlinkbase = p.value;
@@ -205,11 +191,15 @@ DxfResult<void> read_point(const hf::Field& f, DxfStreamReader& stream, HeaderVa
     return {};
 }
 
-// The variable of a name, whatever its letter case.
+// The variable of a name, whatever its letter case and the white space
+// around it.
 const hf::Field* find_variable(std::string_view name) {
     if (const hf::Field* f = hf::find(name)) return f;
-    if (!has_small_letter(name)) return nullptr;
-    return hf::find(support::text::to_ascii_upper(name));
+    const std::string_view trimmed = trim_white_space(name);
+    if (trimmed.size() != name.size())
+        if (const hf::Field* f = hf::find(trimmed)) return f;
+    if (!has_small_letter(trimmed)) return nullptr;
+    return hf::find(support::text::to_ascii_upper(trimmed));
 }
 
 // Drops the pairs of an unknown variable up to the next code-0 or code-9 pair.
@@ -266,7 +256,7 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair) return {};
         if ((*pair)->code == 0) {
-            if ((*pair)->value == "ENDSEC") return {};
+            if (ends_section(stream, **pair)) return {};
             continue;
         }
         if ((*pair)->code != 9) continue;

@@ -131,6 +131,18 @@ void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_tabl
                                                 by_next_table ? "the next table begins" : "its section ends"));
 }
 
+void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_section) {
+    doc.notifications.notify_mended(fmt::format("Section {} has no ENDSEC; it was closed {}", name,
+                                                by_next_section ? "where the next section begins"
+                                                                : "at the EOF marker"));
+}
+
+void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8) {
+    doc.notifications.notify_summary(fmt::format("Code page {} is not one the read knows; {} read as ANSI_1252",
+                                                 support::text::quoted(name),
+                                                 texts_in_utf8 ? "texts that are not UTF-8 were" : "its texts were"));
+}
+
 void say_no_eof_marker(CadDocument& doc) {
     doc.notifications.notify_summary("The drawing has no EOF marker; it was read to the end of its last section");
 }

@@ -66,6 +66,12 @@ void say_block_closed(CadDocument& doc, std::string_view name, bool by_next_bloc
 // A table whose ENDTAB is missing, closed where its section ends, or where
 // the next table begins.
 void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_table);
+// A section whose ENDSEC is missing, closed where the next section begins,
+// or at the EOF marker.
+void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_section);
+// A code page of a name the read does not know: windows-1252 read its
+// texts instead (from AC1021, only those that are not UTF-8).
+void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8);
 // A file whose sections are all whole but which has no EOF marker.
 void say_no_eof_marker(CadDocument& doc);
 // Attributes in ENTITIES that follow no insert, left out.

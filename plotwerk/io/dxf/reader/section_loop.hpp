@@ -41,11 +41,11 @@ inline DxfResult<std::optional<Handle>> read_seqend_handle(DxfStreamReader& stre
     }
 }
 
-// Reads the section up to "ENDSEC" or the end of the stream and hands every
-// other code-0 pair to step, which reads its record. A stream or step error
-// ends the section, or in failsafe mode is recovered and the loop goes on.
-// Pairs of other codes between records are dropped. An error the step puts
-// in fatal ends the section in both modes.
+// Reads the section up to its end (ends_section) or the end of the stream
+// and hands every other code-0 pair to step, which reads its record. A
+// stream or step error ends the section, or in failsafe mode is recovered
+// and the loop goes on. Pairs of other codes between records are dropped.
+// An error the step puts in fatal ends the section in both modes.
 template <typename Step>
 DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::optional<DxfError>* fatal = nullptr) {
     // Not a lent pair: step reads the record with the lent one, while this
@@ -58,7 +58,7 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::o
             section.recover_record(more.error());
             continue;
         }
-        if (!*more || is_code0(pair, "ENDSEC")) return {};
+        if (!*more || ends_section(section.stream, pair)) return {};
         if (pair.code != 0) continue;
         auto done = step(pair);
         if (fatal && *fatal) return std::unexpected(std::move(**fatal));

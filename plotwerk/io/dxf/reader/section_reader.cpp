@@ -41,7 +41,7 @@ DxfResult<void> skip_section(DxfStreamReader& stream) {
     for (;;) {
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if (!*pair || ends_section(stream, **pair)) return {};
     }
 }
 
@@ -137,7 +137,7 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     for (;;) {
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if (!*pair || ends_section(stream, **pair)) return {};
         if (!is_code0(**pair, "CLASS")) continue;
         auto c = read_class(stream);
         if (!c) return std::unexpected(std::move(c.error()));

@@ -33,6 +33,25 @@ inline bool is_code0(const DxfCodePair& pair, std::string_view value) noexcept {
     return pair.code == 0 && pair.value == value;
 }
 
+// A code-0 pair that begins the next section or marks the end of the
+// drawing: a section whose ENDSEC is missing ends there. (The words are
+// compared as views: their lengths are known, and most record types differ
+// in length from all three.)
+inline bool begins_next_section(const DxfCodePair& pair) noexcept {
+    return is_code0(pair, "SECTION") || is_code0(pair, "EOF");
+}
+
+// Whether the pair ends the section being read: its ENDSEC, or the next
+// section's begin or the EOF marker, which goes back to the stream for the
+// section loop to read on from.
+inline bool ends_section(DxfStreamReader& stream, DxfCodePair& pair) {
+    if (pair.code != 0) return false;
+    if (is_code0(pair, "ENDSEC")) return true;
+    if (!begins_next_section(pair)) return false;
+    stream.push_back(std::move(pair));
+    return true;
+}
+
 // One record skipped by recovery.
 struct SectionRecoveryError {
     DiagnosticContext context;  // where the stream stood right after the failure
@@ -112,8 +131,8 @@ public:
     bool failsafe = false;
 };
 
-// Drops pairs up to and including the code-0 "ENDSEC" pair, or to the end
-// of the stream; a read error is returned unchanged.
+// Drops the pairs of a section up to its end (ends_section) or the end of
+// the stream; a read error is returned unchanged.
 DxfResult<void> skip_section(DxfStreamReader& stream);
 
 // Reads the CLASS records of a CLASSES section into the document's classes.

@@ -218,7 +218,7 @@ DxfResult<void> skip_table(DxfStreamReader& stream) {
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair || is_code0(**pair, "ENDTAB")) return {};
-        if (is_code0(**pair, "TABLE") || is_code0(**pair, "ENDSEC") || is_code0(**pair, "EOF")) {
+        if (is_code0(**pair, "TABLE") || is_code0(**pair, "ENDSEC") || begins_next_section(**pair)) {
             stream.push_back(std::move(**pair));
             return {};
         }
@@ -259,7 +259,7 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
             pair = stream.read_pair();
             if (!pair) return std::unexpected(std::move(pair.error()));
         }
-        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if (!*pair || ends_section(stream, **pair)) return {};
         if (!is_code0(**pair, "TABLE")) continue;
         auto name = stream.read_pair();
         if (!name) {

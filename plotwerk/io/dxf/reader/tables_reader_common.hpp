@@ -325,11 +325,11 @@ void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed)
 }
 
 // The loop every table shares: a code-0 "ENDTAB" or the end of the stream
-// ends it (or, said, the next "TABLE" or the section's end); a code-0 pair with the record name reads a record; a code-5
-// pair outside the records is the table's own handle (also its control
-// handle in the header); every other pair goes to other (which may read a
-// group) and is otherwise dropped. The table ends in the order the file
-// lists its records.
+// ends it (or, said, the next "TABLE" or the section's end); a code-0 pair
+// with the record name reads a record; a code-5 pair outside the records is
+// the table's own handle (also its control handle in the header); every
+// other pair goes to other (which may read a group) and is otherwise
+// dropped. The table ends in the order the file lists its records.
 template <typename Record, typename ReadRecord, typename Other>
 DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
@@ -349,7 +349,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
             // A table whose ENDTAB is missing ends where the next table
             // begins or its section ends; the marker goes back to the
             // section.
-            if (p.value == "TABLE" || p.value == "ENDSEC" || p.value == "EOF") {
+            if (p.value == "TABLE" || p.value == "ENDSEC" || begins_next_section(p)) {
                 const bool by_next_table = p.value == "TABLE";
                 section.stream.push_back(std::move(p));
                 say_table_closed(doc, record_name, by_next_table);

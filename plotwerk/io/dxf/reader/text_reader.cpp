@@ -155,10 +155,10 @@ bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text:
 // register on the way to its pair.
 constexpr std::int64_t kNoCode = std::int64_t{1} << 40;
 
-// The group code of a code line made of spaces, an optional sign and
-// decimal digits, within 32 bits; kNoCode for any other line, which holds
-// no group code (a changed byte, a tab or another control byte in it is
-// damage, not padding). Such a line is plain ASCII, so valid UTF-8.
+// The group code of a code line made of an optional sign and decimal
+// digits, within 32 bits, with white space around them; kNoCode for any
+// other line, which holds no group code (a changed byte or a control byte
+// among the digits is damage, not padding).
 std::int64_t parse_plain_code_other(std::string_view line) noexcept;
 
 [[gnu::always_inline]] inline std::int64_t parse_plain_code(std::string_view line) noexcept {
@@ -180,8 +180,8 @@ std::int64_t parse_plain_code_other(std::string_view line) noexcept;
     return parse_plain_code_other(line);
 }
 
-// parse_plain_code for a line of any other width.
-[[gnu::noinline]] std::int64_t parse_plain_code_other(std::string_view line) noexcept {
+// The code of a line of blanks, an optional sign and digits, or kNoCode.
+std::int64_t parse_code_digits(std::string_view line) noexcept {
     std::size_t b = 0;
     std::size_t e = line.size();
     while (b < e && line[b] == ' ') ++b;
@@ -203,6 +203,17 @@ std::int64_t parse_plain_code_other(std::string_view line) noexcept;
     if (negative) v = -v;
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return kNoCode;
     return v;
+}
+
+// parse_plain_code for a line of any other width. Writers pad codes with
+// blanks; a line padded with other white space (a tab, a no-break space)
+// is trimmed only once it fails as it stands, so a plain line costs no
+// more.
+[[gnu::noinline]] std::int64_t parse_plain_code_other(std::string_view line) noexcept {
+    const std::int64_t code = parse_code_digits(line);
+    if (code != kNoCode) return code;
+    const std::string_view trimmed = trim_white_space(line);
+    return trimmed.size() == line.size() ? kNoCode : parse_code_digits(trimmed);
 }
 
 // Whether the first line is UTF-16 text: a byte-order mark of UTF-16, or

@@ -188,12 +188,16 @@ TEST(TextReader, Errors) {
         // Long runs of leading zeros and the 32-bit ends.
         {"000000000000070\n1\n-2147483648\ny\n", {{70, "1"}, {INT32_MIN, "y"}}},
         {"-2147483649\nx\n", {error("Parse error: Invalid DXF code at line 1: '-2147483649'")}},
-        // Only spaces pad a code: a tab, a control byte, a carriage return
-        // left by a doubled line end or Unicode white space is no part of one.
-        {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {error("Parse error: Invalid DXF code at line 1: '\xC2\xA0" "8\xE2\x80\x83'")}},
-        {"0\nA\n 1\x0B\nx\n", {{0, "A"}, error("Parse error: Invalid DXF code at line 3: ' 1\x0B'")}},
-        {"\t10\nx\n", {error("Parse error: Invalid DXF code at line 1: '\t10'")}},
-        {" 10\r\r\nx\n", {error("Parse error: Invalid DXF code at line 1: ' 10\r'")}},
+        // White space pads a code, Unicode white space included (a tab, a
+        // carriage return left by a doubled line end, a no-break space); a
+        // control byte that is none, or white space among the digits, is
+        // no part of one.
+        {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {{8, "x"}}},
+        {"0\nA\n 1\x0B\nx\n", {{0, "A"}, {1, "x"}}},
+        {"\t10\nx\n", {{10, "x"}}},
+        {" 10\r\r\nx\n", {{10, "x"}}},
+        {"0\nA\n 1\x01\nx\n", {{0, "A"}, error("Parse error: Invalid DXF code at line 3: ' 1\x01'")}},
+        {"1\t0\nx\n", {error("Parse error: Invalid DXF code at line 1: '1\t0'")}},
         {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
         // Three-character code lines, the common width (each value one its
         // code can have).

@@ -123,6 +123,12 @@ TEST(FieldTables, EveryWrittenHeaderVariableReadsBack) {
         auto bytes = support::as_bytes(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
         reader::XDataRecorder stream(std::make_unique<reader::DxfTextReader>(
             std::make_unique<reader::MemorySource>(std::vector<std::byte>(bytes.begin(), bytes.end()))));
+        // The reader starts after the section's name, as the read calls it.
+        for (const char* opening : {"SECTION", "HEADER"}) {
+            auto pair = stream.read_pair();
+            ASSERT_TRUE(pair && *pair);
+            ASSERT_EQ((*pair)->value, opening);
+        }
         CadDocument back;
         ASSERT_TRUE(reader::read_header(stream, back));
         EXPECT_EQ(back.version, v);

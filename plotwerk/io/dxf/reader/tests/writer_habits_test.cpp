@@ -1,9 +1,11 @@
 // DXF files as other programs write them: sections in any order, blanks
 // around the structural words, names that no table defines, attributes
 // without the 66 that announces them, no code page, no EOF marker, a
-// byte-order mark. Every entity comes back in its space or block, and what
-// the read mends or leaves out is one note a user is told.
+// byte-order mark, sections without their ends, names and codes with white
+// space around them. Every entity comes back in its space or block, and
+// what the read mends or leaves out is one note a user is told.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace {
@@ -685,6 +689,263 @@ TEST(WriterHabits, Utf16FileIsNamed) {
         EXPECT_EQ(o.error().to_string(),
                   "Parse error: Invalid UTF-8 in code at line 1: the file is UTF-16 text, which a DXF file is not "
                   "(save it as UTF-8 or ASCII DXF)");
+    }
+}
+
+// ---- Ends left out, names and codes padded, code pages by other names ----
+
+// A drawing of every section: header variables, a class, tables of line
+// types, layers, applications and block records, a block "B" of a circle,
+// a model space of a line (with extended data), a text and an insert of B,
+// and a dictionary of its own.
+struct WholeDrawing {
+    Pairs header = section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "300"},
+                                      {9, "$LTSCALE"}, {40, "2.5"}, {9, "$CLAYER"}, {8, "Walls"},
+                                      {9, "$INSBASE"}, {10, "1"}, {20, "2"}, {30, "3"}});
+    Pairs classes = section("CLASSES", {{0, "CLASS"}, {1, "DICTIONARYVAR"}, {2, "AcDbDictionaryVar"},
+                                        {3, "ObjectDBX Classes"}, {90, "0"}, {280, "0"}, {281, "0"}});
+    Pairs tables = section(
+        "TABLES",
+        concat({table("LTYPE", {{0, "LTYPE"}, {5, "30"}, {2, "DASHED"}, {70, "0"}, {3, "__ __"}, {72, "65"},
+                                {73, "0"}, {40, "0"}}),
+                table("LAYER", {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "2"}, {6, "DASHED"}}),
+                table("APPID", {{0, "APPID"}, {5, "45"}, {2, "MYAPP"}, {70, "0"}}),
+                table("BLOCK_RECORD",
+                      {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "50"},
+                       {2, "B"}})}));
+    Pairs blocks =
+        section("BLOCKS", concat({block("*Model_Space", "60", {}), block("B", "70", circle("71"))}));
+    Pairs entities = section(
+        "ENTITIES", concat({line("80", "Walls"),
+                            {{1001, "MYAPP"}, {1000, "tag"}},
+                            {{0, "TEXT"}, {5, "81"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "note"}},
+                            {{0, "INSERT"}, {5, "82"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}}}));
+    Pairs objects = section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                        {3, "MINE"}, {350, "90"}, {0, "DICTIONARY"}, {5, "90"}, {330, "C"},
+                                        {100, "AcDbDictionary"}});
+
+    std::vector<Pairs*> sections() { return {&header, &classes, &tables, &blocks, &entities, &objects}; }
+    Pairs file() {
+        Pairs out;
+        for (const Pairs* p : sections()) out.insert(out.end(), p->begin(), p->end());
+        out.push_back({0, "EOF"});
+        return out;
+    }
+};
+
+// Everything of a WholeDrawing is there.
+void expect_all_back(const CadDocument& doc) {
+    EXPECT_EQ(doc.version, DxfVersion::AC1015);
+    EXPECT_EQ(doc.header.ltscale, 2.5);
+    EXPECT_EQ(doc.header.clayer, "Walls");
+    EXPECT_EQ(doc.header.insbase, (Vector3{1, 2, 3}));
+    EXPECT_GE(doc.header.handle_seed.value, 0x300u);
+    EXPECT_TRUE(doc.classes.contains("DICTIONARYVAR"));
+    EXPECT_EQ(kinds_in(doc, "*Model_Space"), (std::vector<std::string>{"LINE", "TEXT", "INSERT"}));
+    EXPECT_EQ(kinds_in(doc, "B"), (std::vector<std::string>{"CIRCLE"}));
+    const Layer* walls = doc.layers.get("Walls");
+    ASSERT_NE(walls, nullptr);
+    EXPECT_EQ(walls->color, Color::index(2));
+    EXPECT_EQ(walls->line_type, "DASHED");
+    EXPECT_NE(doc.line_types.get("DASHED"), nullptr);
+    EXPECT_NE(doc.app_ids.get("MYAPP"), nullptr);
+    const auto lines = entities_of<Line>(doc);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->common.handle, Handle(0x80));
+    EXPECT_NE(lines[0]->common.extended_data().get_record("MYAPP"), nullptr);
+    const auto texts = entities_of<Text>(doc);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->value, "note");
+    const ObjectType* mine = doc.get_object(Handle(0x90));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine->get_if<Dictionary>(), nullptr);
+}
+
+// The drawing written as DWG, read back and written and read as DXF again:
+// the trip that to-dwg and to-dxf make.
+CadDocument through_dwg(const CadDocument& doc) {
+    auto dwg = io::dwg::dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(dwg.has_value()) << dwg.error().to_string();
+    if (!dwg) return {};
+    auto back = io::dwg::dwg_reader::DwgReader::from_bytes(std::move(*dwg), {}).read();
+    EXPECT_TRUE(back.has_value()) << back.error().to_string();
+    if (!back) return {};
+    auto again = write_and_read(*back, 255, false);
+    EXPECT_TRUE(again.has_value()) << again.error().to_string();
+    return again ? std::move(again->document) : CadDocument{};
+}
+
+// A section whose ENDSEC is missing ends where the next section begins, or
+// at the EOF marker: every section after it is read, and each missing end
+// is said once; a table or block open there is closed with it.
+TEST(WriterHabits, SectionWithoutItsEnd) {
+    const auto closed = [](const char* name) {
+        return fmt::format("Section {} has no ENDSEC; it was closed where the next section begins", name);
+    };
+    const auto at_eof = [](const char* name) {
+        return fmt::format("Section {} has no ENDSEC; it was closed at the EOF marker", name);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(WholeDrawing&)> change;
+        std::vector<std::string> notes;
+    };
+    const auto no_end = [](Pairs WholeDrawing::*s) { return [s](WholeDrawing& d) { (d.*s).pop_back(); }; };
+    const Case cases[] = {
+        {"HEADER", no_end(&WholeDrawing::header), {closed("HEADER")}},
+        {"CLASSES", no_end(&WholeDrawing::classes), {closed("CLASSES")}},
+        {"TABLES", no_end(&WholeDrawing::tables), {closed("TABLES")}},
+        {"BLOCKS", no_end(&WholeDrawing::blocks), {closed("BLOCKS")}},
+        {"ENTITIES", no_end(&WholeDrawing::entities), {closed("ENTITIES")}},
+        {"OBJECTS, before EOF", no_end(&WholeDrawing::objects), {at_eof("OBJECTS")}},
+        {"ENTITIES last, before EOF",
+         [](WholeDrawing& d) {
+             d.entities.pop_back();
+             std::swap(d.entities, d.objects);
+         },
+         {at_eof("ENTITIES")}},
+        {"every section",
+         [](WholeDrawing& d) {
+             for (Pairs* p : d.sections()) p->pop_back();
+         },
+         {closed("HEADER"), closed("CLASSES"), closed("TABLES"), closed("BLOCKS"), closed("ENTITIES"),
+          at_eof("OBJECTS")}},
+        {"TABLES and its last ENDTAB",
+         [](WholeDrawing& d) { d.tables.erase(d.tables.end() - 2, d.tables.end()); },
+         {"Table \"BLOCK_RECORD\" has no ENDTAB; it was closed where its section ends", closed("TABLES")}},
+        {"BLOCKS and its last ENDBLK",
+         [](WholeDrawing& d) { d.blocks.erase(d.blocks.end() - 4, d.blocks.end()); },
+         {"Block \"B\" has no ENDBLK; it was closed where its section ends", closed("BLOCKS")}},
+        {"a section the read does not know",
+         [](WholeDrawing& d) {
+             d.header = concat({d.header, {{0, "SECTION"}, {2, "PICTURES"}, {0, "IMAGE"}, {5, "99"}}});
+         },
+         {closed("PICTURES"), "Skipped a section that the read does not know: \"PICTURES\""}},
+    };
+    for (const Case& c : cases) {
+        WholeDrawing d;
+        c.change(d);
+        for (const char* form : kForms) {
+            SCOPED_TRACE(std::string(c.what) + ", " + form);
+            auto o = read_dxf(file_of(d.file(), form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            expect_all_back(o->document);
+            EXPECT_EQ(mended(o->document), c.notes);
+            EXPECT_EQ(o->stats.reader_flags[kEofMarkerSeen], 1);
+            expect_all_back(through_dwg(o->document));
+        }
+    }
+}
+
+// Names of header variables are read without the white space around
+// them, as code-0 words are.
+TEST(WriterHabits, HeaderVariableNamesWithBlanks) {
+    for (const char* pad : {" ", "\t", "\u00A0"}) {
+        WholeDrawing d;
+        for (std::size_t i = 0; i < d.header.size(); ++i)
+            if (d.header[i].first == 9)
+                d.header[i].second = i % 2 ? d.header[i].second + pad : pad + d.header[i].second;
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{:?}, {}", pad, form));
+            auto o = read_dxf(file_of(d.file(), form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            expect_all_back(o->document);
+            EXPECT_TRUE(mended(o->document).empty());
+            expect_all_back(through_dwg(o->document));
+        }
+    }
+}
+
+// White space around a group code, other than blanks too, is no part of
+// it; white space among its digits, or around a handle, reads as before:
+// the handle as the handle, with no note that it is not one.
+TEST(WriterHabits, WhiteSpaceAroundCodesAndHandles) {
+    const Pairs plain = WholeDrawing().file();
+    for (const auto& [before, after] : std::vector<std::pair<std::string, std::string>>{
+             {"", "\t"}, {"\t", ""}, {" \t", "\t "}, {"\u00A0", "\u3000"}, {"\v", "\f"}}) {
+        SCOPED_TRACE(fmt::format("{:?} {:?}", before, after));
+        std::string file;
+        for (const auto& [code, value] : plain)
+            file += before + std::to_string(code) + after + "\n" + value + "\n";
+        auto o = read_dxf(file);
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        expect_all_back(o->document);
+        EXPECT_TRUE(o->stats.diagnostics.empty());
+        expect_all_back(through_dwg(o->document));
+    }
+    auto bad = read_dxf("0\nSECTION\n2\nENTITIES\n1\t0\nx\n");
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().to_string(), "Parse error: Invalid DXF code at line 5: '1\t0'");
+
+    for (const char* pad : {"\t", "\u00A0", " \t"}) {
+        WholeDrawing d;
+        for (Pairs* p : d.sections())
+            for (auto& [code, value] : *p)
+                if (code == 5 || code == 330 || code == 350) value += pad;
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{:?}, {}", pad, form));
+            auto o = read_dxf(file_of(d.file(), form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            expect_all_back(o->document);
+            EXPECT_TRUE(o->stats.diagnostics.empty());
+            EXPECT_EQ(o->document.notifications.error_count(), 0u);
+            expect_all_back(through_dwg(o->document));
+        }
+    }
+}
+
+// A code page is known by its name whatever its letter case and the white
+// space around it; "ANSI_65001", "UTF8" and "UTF-8" are UTF-8. A name the
+// read does not know is said once, with the code page read in its place.
+TEST(WriterHabits, CodePagesByOtherNames) {
+    const std::string hello_1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    const std::string hello_utf8 = "Привет";
+    struct Case {
+        const char* name;
+        std::string bytes;  // of the text and the layer name
+        std::string text;
+        std::string note;  // empty: none
+        const char* version = "AC1015";
+    };
+    const Case cases[] = {
+        {"ANSI_65001", hello_utf8, hello_utf8, ""},
+        {"UTF8", hello_utf8, hello_utf8, ""},
+        {"utf-8", hello_utf8, hello_utf8, ""},
+        {"ANSI_1251 ", hello_1251, hello_utf8, ""},
+        {" ansi_1251\t", hello_1251, hello_utf8, ""},
+        {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9",
+         "Code page \"ANSI_9999\" is not one the read knows; its texts were read as ANSI_1252"},
+        {"ANSI_9999", hello_utf8, hello_utf8,
+         "Code page \"ANSI_9999\" is not one the read knows; texts that are not UTF-8 were read as ANSI_1252",
+         "AC1024"},
+    };
+    for (const Case& c : cases) {
+        const Pairs pairs = concat(
+            {section("HEADER", {{9, "$ACADVER"}, {1, c.version}, {9, "$DWGCODEPAGE"}, {3, c.name}}),
+             section("TABLES", table("LAYER", {{0, "LAYER"}, {5, "40"}, {2, c.bytes}, {70, "0"}, {62, "1"}})),
+             section(
+                 "ENTITIES",
+                 concat({line("2A", c.bytes),
+                         {{0, "TEXT"}, {5, "2B"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, c.bytes}}})),
+             {{0, "EOF"}}});
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{:?}, {}, {}", c.name, c.version, form));
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            const auto expect_texts = [&](const CadDocument& doc) {
+                ASSERT_NE(doc.layers.get(c.text), nullptr);
+                EXPECT_EQ(doc.layers.get(c.text)->name, c.text);
+                const auto texts = entities_of<Text>(doc);
+                ASSERT_EQ(texts.size(), 1u);
+                EXPECT_EQ(texts[0]->value, c.text);
+                const auto lines = entities_of<Line>(doc);
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0]->common.layer.str(), c.text);
+            };
+            expect_texts(o->document);
+            EXPECT_EQ(mended(o->document), c.note.empty() ? std::vector<std::string>{} : std::vector{c.note});
+            expect_texts(through_dwg(o->document));
+        }
     }
 }
 
