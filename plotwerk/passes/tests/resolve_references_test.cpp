@@ -53,9 +53,7 @@ TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     Dictionary no_own = Dictionary::make(Handle{}, H(0xC));
     doc.objects.insert_or_assign(H(0x150), no_own);
 
-    HandleMoves moves;
-    RenumberList renumbered = repair_handles(doc, moves);
-    EXPECT_TRUE(renumbered.empty());
+    resolve_references(doc);
     EXPECT_EQ(doc.layers.at(1).handle, H(0x300));
     EXPECT_EQ(doc.layers.at(2).handle, H(0x301));
     EXPECT_EQ(doc.next_handle(), 0x303u);  // the object under key 0 took 0x302
@@ -94,9 +92,7 @@ TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
     doc.object_reactors[line_type] = {H(0x52)};
     const std::uint64_t next = 0x91;  // above every handle in use
 
-    HandleMoves moves;
-    RenumberList renumbered = repair_handles(doc, moves);
-    EXPECT_TRUE(renumbered.empty());
+    resolve_references(doc);
     EXPECT_TRUE(doc.objects.contains(H(0x90)));
     EXPECT_EQ(doc.layers.handle(), H(next));
     EXPECT_EQ(doc.header.layers_control, H(next));
