@@ -162,19 +162,20 @@ std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& 
 }
 
 // The material whose advanced values an xrecord carries: the xrecord is the
-// "ADVMATERIAL" entry of the material's extension dictionary.
+// "ADVMATERIAL" entry of the material's extension dictionary. The material
+// is looked for first: the entries of a dictionary of many xrecords are
+// walked only when it is a material's.
 const Material* advanced_material_of(const CadDocument& doc, const XRecord& x) {
     const ObjectType* owner = doc.objects.find(x.owner_handle);
     const Dictionary* d = owner ? owner->get_if<Dictionary>() : nullptr;
     if (!d) return nullptr;
-    const bool named = std::ranges::any_of(d->entries, [&](const DictionaryEntry& e) {
-        return e.handle == x.handle && support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL");
-    });
-    if (!named) return nullptr;
     const ObjectType* host = doc.objects.find(d->owner_handle);
     const Material* m = host ? host->get_if<Material>() : nullptr;
     if (!m || m->xdictionary_handle != d->handle || !plotwerk::objects::has_advanced_data(*m)) return nullptr;
-    return m;
+    const bool named = std::ranges::any_of(d->entries, [&](const DictionaryEntry& e) {
+        return e.handle == x.handle && support::text::equals_ignore_ascii_case(e.name, "ADVMATERIAL");
+    });
+    return named ? m : nullptr;
 }
 
 }  // namespace
