@@ -769,11 +769,12 @@ struct EntityFields<TableEntity> {
         f(&TableEntity::further_handles, T::Any),
         pairs(&TableEntity::pairs)};
 };
+// An insert's SEQEND is a record of its own, not a reference: its handle is
+// the record's (sub_record_handles.hpp).
 template <>
 struct EntityFields<Insert> {
     static constexpr auto table =
-        std::tuple{f(&Insert::block_record_handle, T::BlockRecord), f(&Insert::seqend_handle, T::Entity),
-                   f(&Insert::view_rep_handle, T::Object)};
+        std::tuple{f(&Insert::block_record_handle, T::BlockRecord), f(&Insert::view_rep_handle, T::Object)};
 };
 template <>
 struct EntityFields<Leader> {
@@ -945,6 +946,8 @@ void visit_object_handles(ObjectType& object, HandleVisitor visit) {
 void visit_entity_handles(EntityType& entity, HandleVisitor visit) {
     visit_entity_fields(entity, visit, FieldScope::Fields);
 }
+
+void visit_attribute_handles(AttributeEntity& attribute, HandleVisitor visit) { walk_attribute(attribute, visit); }
 
 RefTarget target_of(RecordKind kind) noexcept {
     switch (kind) {

@@ -26,6 +26,7 @@ struct View;
 struct VPort;
 struct Ucs;
 struct VxTableRecord;
+struct AttributeEntity;
 enum class RecordKind : std::uint8_t;
 }  // namespace plotwerk
 
@@ -131,6 +132,8 @@ void visit_object_handles(ObjectType& object, HandleVisitor visit);
 // Every handle field of the entity but its own handle (attributes of an
 // insert included).
 void visit_entity_handles(EntityType& entity, HandleVisitor visit);
+// Those of an insert's attribute, a record of its own written with it.
+void visit_attribute_handles(AttributeEntity& attribute, HandleVisitor visit);
 // The header's references to objects, records and entities.
 void visit_header_handles(CadDocument& doc, HandleVisitor visit);
 // The references held by the table records (own handles excluded).

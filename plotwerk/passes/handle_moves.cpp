@@ -7,6 +7,7 @@
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
 
@@ -163,6 +164,23 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
     return c;
 }
 
+// A record written with an entity (an attribute, a vertex, a SEQEND), by
+// its handle: what an attribute's fields name.
+std::optional<Candidate> written_with(CadDocument& doc, Handle in, Handle h) {
+    auto it = doc.entity_index.find(in);
+    if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return std::nullopt;
+    EntityType& e = *doc.entities[it->second];
+    Candidate c{RecordFamily::Entity, h, false, false, T::Entity, {}};
+    bool found = false;
+    for_each_sub_record_handle(std::as_const(e), [&](Handle s) { found = found || s == h; });
+    if (!found) return std::nullopt;
+    if (Insert* insert = e.get_if_mut<Insert>())
+        for (AttributeEntity& a : insert->attributes)
+            if (a.common.handle == h) visit_attribute_handles(a, Names{c.names});  // only read
+    std::ranges::sort(c.names);
+    return c;
+}
+
 // Every record the file gave each handle a record moved off: those standing
 // under it, then those that moved off it, in the order moved (a table
 // record of a second table at the handle is seen through its own move
@@ -177,7 +195,7 @@ HandleHashMap<std::vector<Candidate>> candidates(CadDocument& doc, const HandleM
             if (auto c = standing(doc, family, m.from)) it->second.push_back(std::move(*c));
     }
     for (const HandleMove& m : moves.all())
-        if (auto c = standing(doc, m.family, m.to)) {
+        if (auto c = m.in.is_null() ? standing(doc, m.family, m.to) : written_with(doc, m.in, m.to)) {
             c->moved = true;
             shared.find(m.from)->second.push_back(std::move(*c));
         }

@@ -32,18 +32,20 @@ namespace plotwerk::passes {
 enum class RecordFamily : std::uint8_t { TableRecord, Entity, Object };
 
 // A record of the file that gave up the handle it brought (`from`) for
-// `to`.
+// `to`; `in`: the entity it is written with, for a record that is one's
+// (an insert's attribute, a polyline's vertex, a SEQEND).
 struct HandleMove {
     Handle from;
     Handle to;
     RecordFamily family;
+    Handle in;
 };
 
 // The moves of one read, in the order made.
 class HandleMoves {
 public:
-    void add(Handle from, Handle to, RecordFamily family) {
-        if (!from.is_null() && from != to) moves_.push_back({from, to, family});
+    void add(Handle from, Handle to, RecordFamily family, Handle in = {}) {
+        if (!from.is_null() && from != to) moves_.push_back({from, to, family, in});
     }
     bool empty() const noexcept { return moves_.empty(); }
     std::span<const HandleMove> all() const noexcept { return moves_; }

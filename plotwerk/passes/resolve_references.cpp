@@ -411,7 +411,7 @@ namespace {
 // entities whose handles do not ascend or whose spans overlap are looked
 // at handle by handle, so a drawing of many inserts or polylines builds no
 // set of all their records.
-void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records) {
+void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
     auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
     struct Span {
         std::uint64_t low, high;
@@ -459,8 +459,15 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
         SharedEntity& slot = doc.entities[i];
         if (has_sub_records_in_use(*slot, in_use)) {
             if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+            std::vector<Handle> before;
+            for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) { before.push_back(h); });
             (void)renumber_sub_records_in_use(doc, *slot, in_use,
                                               [&]() -> DxfResult<Handle> { return counter_allocation(doc); });
+            // What the file meant for each follows it.
+            std::size_t k = 0;
+            for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) {
+                moves.add(before[k++], h, RecordFamily::Entity, slot->handle());
+            });
         }
         if (sharing)
             for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) {
@@ -619,7 +626,7 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
     add_records(doc.vx_table);
     add_records(doc.block_records);
     give_entities_their_own_handles(doc, records_and_entities, moves);
-    give_sub_records_their_own_handles(doc, records_and_entities);
+    give_sub_records_their_own_handles(doc, records_and_entities, moves);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
     // every entity handle would be as large as the drawing, and filling it

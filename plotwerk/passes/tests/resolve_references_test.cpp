@@ -344,5 +344,27 @@ TEST(ResolveReferences, PropertiesOfTheHandleKindFollowARenumberedObject) {
     }
 }
 
+// A record written with an entity (an insert's SEQEND) holds its own
+// handle: a line that moved off the same handle takes nothing of it.
+TEST(FollowMoves, AnInsertsOwnRecordsAreNoReferences) {
+    CadDocument doc = drawing();
+    add_entity(doc, line(0x301, doc.header.model_space_block_record.value));
+    Insert insert;
+    insert.common.handle = H(0x200);
+    AttributeEntity a;
+    a.common.handle = H(0x201);
+    a.common.owner_handle = H(0x200);
+    insert.attributes.push_back(a);
+    insert.seqend_handle = H(0x300);
+    add_entity(doc, EntityType(std::move(insert)));
+    HandleMoves moves;
+    moves.add(H(0x300), H(0x301), RecordFamily::Entity);
+    follow_moves(doc, moves);
+    const Insert* back = doc.get_entity(H(0x200))->get_if<Insert>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->seqend_handle, std::optional<Handle>(H(0x300)));
+    EXPECT_EQ(back->attributes[0].common.handle, H(0x201));
+}
+
 }  // namespace
 }  // namespace plotwerk::passes
