@@ -16,6 +16,12 @@
 // constant at both sizes; after the run the main prints the ratios to the
 // floor and, for each shape, the time per record at 40,000 over that at
 // 10,000 (1.00x is linear growth).
+// Records of two kinds that share handles in pairs, as writers that number
+// each section or table from a counter of their own give them, run at
+// 40,000, 160,000 and 640,000 records against as many plain LINEs:
+//   LayersAtLinesHandles   n/2 LAYERs, then n/2 LINEs that repeat their handles
+//   XRecordsAtLinesHandles n/2 LINEs, then n/2 XRECORDs of the root
+//                          dictionary that repeat theirs
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -65,6 +71,8 @@ enum class Shape {
     ModelSpaceListedLast,
     HandlesNearTheTop,
     LayoutsWithoutRecords,
+    LayersAtLinesHandles,
+    XRecordsAtLinesHandles,
 };
 
 std::string make(Shape shape, std::size_t n) {
@@ -115,6 +123,27 @@ std::string make(Shape shape, std::size_t n) {
                                "0\nLAYOUT\n5\n{:X}\n100\nAcDbPlotSettings\n100\nAcDbLayout\n1\nL{}\n70\n1\n71\n{}\n340\n40\n",
                                kFirst + n + i, i, i % 30000 + 1);
             objects = section("OBJECTS", objects);
+            break;
+        }
+        case Shape::LayersAtLinesHandles: {
+            std::string layers;
+            for (std::size_t i = 0; i < n / 2; ++i)
+                fmt::format_to(std::back_inserter(layers), "0\nLAYER\n5\n{:X}\n2\nL{}\n70\n0\n62\n7\n6\nContinuous\n",
+                               kFirst + i, i);
+            tables = section("TABLES", "0\nTABLE\n2\nLAYER\n5\n2\n" + layers + "0\nENDTAB\n");
+            for (std::size_t i = 0; i < n / 2; ++i) add_line(entities, kFirst + i);
+            break;
+        }
+        case Shape::XRecordsAtLinesHandles: {
+            for (std::size_t i = 0; i < n / 2; ++i) add_line(entities, kFirst + i);
+            std::string root = "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n";
+            std::string records;
+            for (std::size_t i = 0; i < n / 2; ++i) {
+                fmt::format_to(std::back_inserter(root), "3\nX{}\n350\n{:X}\n", i, kFirst + i);
+                fmt::format_to(std::back_inserter(records),
+                               "0\nXRECORD\n5\n{:X}\n330\nC\n100\nAcDbXrecord\n280\n1\n1\nnote\n", kFirst + i);
+            }
+            objects = section("OBJECTS", root + records);
             break;
         }
     }
@@ -228,6 +257,23 @@ ODD_SHAPE(EndsSharingAHandle);
 ODD_SHAPE(ModelSpaceListedLast);
 ODD_SHAPE(HandlesNearTheTop);
 ODD_SHAPE(LayoutsWithoutRecords);
+
+#define PAIRED_SHAPE(name)                                                                                \
+    void BM_##name(benchmark::State& state) { run(state, Shape::name); }                                  \
+    BENCHMARK(BM_##name)->Arg(40'000)->Arg(160'000)->Arg(640'000)->Unit(benchmark::kMillisecond)          \
+        ->Repetitions(bench::kRepetitions)
+
+// The floor of the paired shapes, at their sizes.
+void BM_PlainLinesOfPairs(benchmark::State& state) { run(state, Shape::PlainLines); }
+BENCHMARK(BM_PlainLinesOfPairs)->Arg(40'000)->Arg(160'000)->Arg(640'000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench::kRepetitions);
+PAIRED_SHAPE(LayersAtLinesHandles);
+PAIRED_SHAPE(XRecordsAtLinesHandles);
+BENCH_FLOOR(BM_LayersAtLinesHandles, BM_PlainLinesOfPairs);
+BENCH_FLOOR(BM_XRecordsAtLinesHandles, BM_PlainLinesOfPairs);
+BENCH_SIZES(BM_PlainLinesOfPairs, 40'000, 640'000);
+BENCH_SIZES(BM_LayersAtLinesHandles, 40'000, 640'000);
+BENCH_SIZES(BM_XRecordsAtLinesHandles, 40'000, 640'000);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "plotwerk/header.hpp"
 #include "plotwerk/tables.hpp"
@@ -22,7 +23,42 @@ namespace plotwerk {
 class CadDocument;
 
 // Where the record is: a table of the drawing, or among its objects.
-enum class RecordKind : std::uint8_t { Layer, LineType, TextStyle, DimStyle, Ucs, BlockRecord, MLineStyle, Material };
+// The kinds of the records the header names, and of the tables' records
+// the header names none of.
+enum class RecordKind : std::uint8_t {
+    Layer,
+    LineType,
+    TextStyle,
+    DimStyle,
+    Ucs,
+    BlockRecord,
+    MLineStyle,
+    Material,
+    AppId,
+    View,
+    VPort,
+    VxRecord,
+};
+
+// The kind of a table's records: the one map from a record type to its
+// kind, which the header's slots, the references that name records and the
+// read's notes all read.
+template <typename Record>
+constexpr RecordKind kind_of_records() {
+    if constexpr (std::is_same_v<Record, Layer>) return RecordKind::Layer;
+    else if constexpr (std::is_same_v<Record, LineType>) return RecordKind::LineType;
+    else if constexpr (std::is_same_v<Record, TextStyle>) return RecordKind::TextStyle;
+    else if constexpr (std::is_same_v<Record, DimStyle>) return RecordKind::DimStyle;
+    else if constexpr (std::is_same_v<Record, Ucs>) return RecordKind::Ucs;
+    else if constexpr (std::is_same_v<Record, BlockRecord>) return RecordKind::BlockRecord;
+    else if constexpr (std::is_same_v<Record, AppId>) return RecordKind::AppId;
+    else if constexpr (std::is_same_v<Record, View>) return RecordKind::View;
+    else if constexpr (std::is_same_v<Record, VPort>) return RecordKind::VPort;
+    else {
+        static_assert(std::is_same_v<Record, VxTableRecord>);
+        return RecordKind::VxRecord;
+    }
+}
 
 // How the header names the record beside its handle.
 enum class Naming : std::uint8_t {
@@ -179,6 +215,10 @@ bool with_table(Doc& doc, RecordKind kind, F&& f) {
     case RecordKind::DimStyle: f(doc.dim_styles); return true;
     case RecordKind::Ucs: f(doc.ucss); return true;
     case RecordKind::BlockRecord: f(doc.block_records); return true;
+    case RecordKind::AppId: f(doc.app_ids); return true;
+    case RecordKind::View: f(doc.views); return true;
+    case RecordKind::VPort: f(doc.vports); return true;
+    case RecordKind::VxRecord: f(doc.vx_table); return true;
     case RecordKind::MLineStyle:
     case RecordKind::Material: return false;
     }

@@ -147,16 +147,22 @@ void walk_held_handles(const CadDocument& doc, F&& f) {
         f(key);
         f(obj.handle());
     }
+    for (const auto& [h, raw] : doc.raw_records) f(Handle(h));
+    for (const auto& [h, owner] : doc.raw_sub_entity_owners) f(h);
 }
 
 }  // namespace
 
 void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const { walk_held_handles(*this, f); }
 
+std::uint64_t CadDocument::above_held_handles() const {
+    std::uint64_t above = 1;
+    walk_held_handles(*this, [&above](Handle h) { above = std::max(above, one_more(h.value)); });
+    return above;
+}
+
 void CadDocument::synchronize_handle_allocator() {
-    std::uint64_t next = handle_allocator_.next();
-    walk_held_handles(*this, [&next](Handle h) { next = std::max(next, one_more(h.value)); });
-    handle_allocator_.synchronized(next, header.handle_seed.value);
+    handle_allocator_.synchronized(std::max(handle_allocator_.next(), above_held_handles()), header.handle_seed.value);
 }
 
 namespace {
@@ -220,7 +226,7 @@ void CadDocument::assign_table_entry_handles() {
 
 // ---- entities ----
 
-DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
+DxfResult<Handle> CadDocument::place_entity(EntityType& entity, bool handle_held) {
     if (auto kept = place_sub_record_handles(*this, entity); !kept) return std::unexpected(std::move(kept.error()));
     Handle h = entity.handle();
     // A second entity with a handle in use would shadow the first in the
@@ -231,7 +237,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     // then give way to the file's entities). While a file is read, the
     // new handle waits for the whole file, so that it is none that a
     // record read later brings.
-    if (!h.is_null() && entity_index.contains(h) && !is_block_marker(entity)) {
+    if (!h.is_null() && (entity_index.contains(h) || (handle_held && waiting_records)) && !is_block_marker(entity)) {
         if (waiting_records) {
             entity.common_mut().handle = Handle{};
             wait({WaitingRecord::Placed{entities.size()}, h, {}});
@@ -257,9 +263,9 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     return *allocated;
 }
 
-DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
+DxfResult<Handle> CadDocument::add_entity(EntityType entity, bool handle_held) {
     entity.common_mut().raw_record.reset();
-    auto placed = place_entity(entity);
+    auto placed = place_entity(entity, handle_held);
     if (!placed) return placed;
     Handle h = *placed;
     EntityCommon& common = entity.common_mut();
@@ -302,8 +308,8 @@ void CadDocument::append_entity(EntityType&& entity) {
     entities.push_back(std::make_shared<EntityType>(std::move(entity)));
 }
 
-DxfResult<Handle> CadDocument::add_loaded_entity(EntityType entity) {
-    auto placed = place_entity(entity);
+DxfResult<Handle> CadDocument::add_loaded_entity(EntityType entity, bool handle_held) {
+    auto placed = place_entity(entity, handle_held);
     if (!placed) return placed;
     append_entity(std::move(entity));
     return placed;

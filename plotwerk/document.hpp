@@ -245,8 +245,13 @@ public:
     void synchronize_handle_allocator();
     // Calls f with every handle a record of the drawing holds (the tables
     // and their records, block begins and ends and the block records'
-    // entity lists, entities with their sub-records, objects).
+    // entity lists, entities with their sub-records, objects, the records
+    // kept as read and the sub-records kept inside them).
     void for_each_held_handle(absl::FunctionRef<void(Handle)> f) const;
+    // The handle above every one for_each_held_handle gives (1 for none):
+    // where the allocator's synchronization and the writers' counters
+    // start.
+    std::uint64_t above_held_handles() const;
     // Moves what is filed under a handle for a table control, table record
     // or object (its extended data, extension dictionary and reactors) to
     // the handle it was renumbered to; an entry under `to` is replaced. The
@@ -264,13 +269,14 @@ public:
     // Adds an entity to model space or to the block record that owns it; its
     // handle as add_loaded_entity gives it. Blocks, block ends and attributes
     // are never listed in a block record. The creation is recorded.
-    DxfResult<Handle> add_entity(EntityType entity);
+    DxfResult<Handle> add_entity(EntityType entity, bool handle_held = false);
     // Adds an entity as read: handle kept or allocated, renumbered with a notification when in use
     // (not a block begin or end); no owner rules, block record list or recording; raw record kept.
     // While waiting_records is set, an entity without a handle, or with one
-    // an entity placed before holds, keeps none and waits, and the null
+    // an entity placed before holds (or, handle_held, a record of another
+    // kind that the reader met before), keeps none and waits, and the null
     // handle is returned.
-    DxfResult<Handle> add_loaded_entity(EntityType entity);
+    DxfResult<Handle> add_loaded_entity(EntityType entity, bool handle_held = false);
     // Where the entity placed last without a handle is listed (see
     // WaitingRecord::Placed).
     void list_handle_less_entity(std::string_view block_record, std::size_t slot);
@@ -352,7 +358,7 @@ public:
 
 private:
     void initialize_defaults();
-    DxfResult<Handle> place_entity(EntityType& entity);
+    DxfResult<Handle> place_entity(EntityType& entity, bool handle_held);
     void append_entity(EntityType&& entity);
     void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();

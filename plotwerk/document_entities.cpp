@@ -40,7 +40,7 @@ DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::stri
     const std::string record_name = record->name;
 
     entity.common_mut().raw_record.reset();
-    auto placed = place_entity(entity);
+    auto placed = place_entity(entity, false);
     if (!placed) return placed;
     const Handle h = *placed;
     record_entity_before(*this, h, nullptr);

@@ -168,7 +168,8 @@ void walk(R& r, const Table& table, HandleVisitor v) {
 // ---- shared parts ----
 template <typename R>
 constexpr auto common_object_fields() {
-    return std::tuple{f(&R::owner_handle, T::Any), f(&R::reactors, T::Any), f(&R::xdictionary_handle, T::Dictionary)};
+    return std::tuple{f(&R::owner_handle, T::Owner), f(&R::reactors, T::Reactor),
+                      f(&R::xdictionary_handle, T::Dictionary)};
 }
 constexpr auto kClassData = std::tuple{f(&ClassDataAsRead::handles, T::Any), pairs(&ClassDataAsRead::pairs)};
 constexpr auto kProxyReference = f(&ProxyObjectReference::handle, T::Any);
@@ -176,7 +177,7 @@ template <typename R>
 constexpr auto class_backed_fields() {
     return std::tuple_cat(common_object_fields<R>(), std::tuple{in(&R::data, kClassData)});
 }
-constexpr auto kEntries = std::tuple{f(&DictionaryEntry::handle, T::Any)};
+constexpr auto kEntries = std::tuple{f(&DictionaryEntry::handle, T::Entry)};
 constexpr auto kPaper = std::tuple{f(&PaperFields::plot_view_handle, T::View),
                                    f(&PaperFields::shade_plot_handle, T::Any)};
 
@@ -447,14 +448,19 @@ PLOTWERK_PART(co::SectionManager, f(&co::SectionManager::sections, T::Any))
 PLOTWERK_PART(co::SectionSettings,
               each(&co::SectionSettings::type_settings, f(&co::SectionTypeSettings::source_objects, T::Entity),
                    f(&co::SectionTypeSettings::destination_object, T::Any)))
-PLOTWERK_PART(co::DetailViewStyle, f(&co::DetailViewStyle::identifier_style, T::Any),
-              f(&co::DetailViewStyle::arrow_symbol, T::Any), f(&co::DetailViewStyle::boundary_linetype, T::Any),
-              f(&co::DetailViewStyle::view_label_text_style, T::Any),
-              f(&co::DetailViewStyle::connection_linetype, T::Any), f(&co::DetailViewStyle::border_linetype, T::Any))
-PLOTWERK_PART(co::SectionViewStyle, f(&co::SectionViewStyle::identifier_style, T::Any),
-              f(&co::SectionViewStyle::arrow_start_symbol, T::Any), f(&co::SectionViewStyle::arrow_end_symbol, T::Any),
-              f(&co::SectionViewStyle::plane_linetype, T::Any), f(&co::SectionViewStyle::bend_linetype, T::Any),
-              f(&co::SectionViewStyle::view_label_text_style, T::Any))
+// The documentation view styles: text styles, arrow blocks, line types.
+PLOTWERK_PART(co::DetailViewStyle, f(&co::DetailViewStyle::identifier_style, T::TextStyle),
+              f(&co::DetailViewStyle::arrow_symbol, T::BlockRecord),
+              f(&co::DetailViewStyle::boundary_linetype, T::LineType),
+              f(&co::DetailViewStyle::view_label_text_style, T::TextStyle),
+              f(&co::DetailViewStyle::connection_linetype, T::LineType),
+              f(&co::DetailViewStyle::border_linetype, T::LineType))
+PLOTWERK_PART(co::SectionViewStyle, f(&co::SectionViewStyle::identifier_style, T::TextStyle),
+              f(&co::SectionViewStyle::arrow_start_symbol, T::BlockRecord),
+              f(&co::SectionViewStyle::arrow_end_symbol, T::BlockRecord),
+              f(&co::SectionViewStyle::plane_linetype, T::LineType),
+              f(&co::SectionViewStyle::bend_linetype, T::LineType),
+              f(&co::SectionViewStyle::view_label_text_style, T::TextStyle))
 PLOTWERK_PART(co::PartialViewingIndex,
               each(&co::PartialViewingIndex::entries, f(&co::PartialViewingIndexEntry::object, T::Any)))
 PLOTWERK_PART(co::MotionPath, f(&co::MotionPath::camera_path, T::Any), f(&co::MotionPath::target_path, T::Any),
@@ -507,7 +513,7 @@ struct ObjectFields;  // no specialisation: the kind holds no reference
 template <>
 struct ObjectFields<Dictionary> {
     static constexpr auto table =
-        std::tuple{f(&Dictionary::owner_handle, T::Any), f(&Dictionary::reactors, T::AnyKept),
+        std::tuple{f(&Dictionary::owner_handle, T::Owner), f(&Dictionary::reactors, T::AnyKept),
                    f(&Dictionary::xdictionary_handle, T::Dictionary), each(&Dictionary::entries, kEntries)};
 };
 template <>
@@ -517,12 +523,17 @@ struct ObjectFields<DictionaryWithDefault> {
         std::tuple{each(&DictionaryWithDefault::entries, kEntries),
                    f(&DictionaryWithDefault::default_entry, T::Object)});
 };
+// The viewport a layout was last active in: the model layout's is the
+// viewport configuration "*Active", a paper layout's a viewport entity.
+void walk_last_active_viewport(Layout& l, HandleVisitor v) {
+    v(l.last_active_viewport, l.name == "Model" ? T::VPort : T::Viewport);
+}
 template <>
 struct ObjectFields<Layout> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<Layout>(),
-        std::tuple{f(&Layout::block_record_handle, T::BlockRecord), f(&Layout::last_active_viewport, T::Entity),
-                   f(&Layout::viewport_handles, T::Entity), f(&Layout::base_ucs_handle, T::Ucs),
+        std::tuple{f(&Layout::block_record_handle, T::BlockRecord), custom(walk_last_active_viewport),
+                   f(&Layout::viewport_handles, T::Viewport), f(&Layout::base_ucs_handle, T::Ucs),
                    f(&Layout::named_ucs_handle, T::Ucs), in(&Layout::paper, kPaper),
                    pairs(&Layout::preserved_pairs)});
 };
@@ -552,11 +563,11 @@ struct ObjectFields<Group> {
 };
 template <>
 struct ObjectFields<MLineStyle> {
-    static constexpr auto table = std::tuple{f(&MLineStyle::owner_handle, T::Any)};
+    static constexpr auto table = std::tuple{f(&MLineStyle::owner_handle, T::Owner)};
 };
 template <>
 struct ObjectFields<UnderlayDefinition> {
-    static constexpr auto table = std::tuple{f(&UnderlayDefinition::reactors, T::Any),
+    static constexpr auto table = std::tuple{f(&UnderlayDefinition::reactors, T::Reactor),
                                              f(&UnderlayDefinition::xdictionary_handle, T::Object)};
 };
 template <>
@@ -570,33 +581,33 @@ struct ObjectFields<MultiLeaderStyle> {
 };
 template <>
 struct ObjectFields<TableStyle> {
-    static constexpr auto table = std::tuple{f(&TableStyle::owner_handle, T::Any),
+    static constexpr auto table = std::tuple{f(&TableStyle::owner_handle, T::Owner),
                                              f(&TableStyle::template_table, T::Object),
                                              pairs(&TableStyle::preserved_pairs)};
 };
 template <>
 struct ObjectFields<Scale> {
-    static constexpr auto table = std::tuple{f(&Scale::owner_handle, T::Any)};
+    static constexpr auto table = std::tuple{f(&Scale::owner_handle, T::Owner)};
 };
 template <>
 struct ObjectFields<DictionaryVariable> {
-    static constexpr auto table = std::tuple{f(&DictionaryVariable::owner_handle, T::Any)};
+    static constexpr auto table = std::tuple{f(&DictionaryVariable::owner_handle, T::Owner)};
 };
 template <>
 struct ObjectFields<PlaceHolder> {
-    static constexpr auto table = std::tuple{f(&PlaceHolder::owner_handle, T::Any)};
+    static constexpr auto table = std::tuple{f(&PlaceHolder::owner_handle, T::Owner)};
 };
 template <>
 struct ObjectFields<FieldList> {
     static constexpr auto table =
-        std::tuple{f(&FieldList::owner_handle, T::Any), f(&FieldList::fields, T::Object)};
+        std::tuple{f(&FieldList::owner_handle, T::Owner), f(&FieldList::fields, T::Object)};
 };
 // The entities sorted (331), each beside its sort handle (5, no reference).
 constexpr RefTarget sorted_entity(std::int32_t code) { return code == 331 ? RefTarget::Entity : RefTarget::Any; }
 template <>
 struct ObjectFields<SortEntitiesTable> {
     static constexpr auto table = std::tuple{
-        f(&SortEntitiesTable::owner_handle, T::Any), f(&SortEntitiesTable::block_handle, T::BlockRecord),
+        f(&SortEntitiesTable::owner_handle, T::Owner), f(&SortEntitiesTable::block_handle, T::BlockRecord),
         custom([](SortEntitiesTable& t, HandleVisitor v) { t.for_each_entity([&](Handle& h) { v(h, T::Entity); }); }),
         pairs(&SortEntitiesTable::preserved_pairs, sorted_entity)};
 };
@@ -691,7 +702,7 @@ struct ObjectFields<Material> {
 template <>
 struct ObjectFields<UnsupportedObject> {
     static constexpr auto table =
-        std::tuple{f(&UnsupportedObject::owner_handle, T::Any), pairs(&UnsupportedObject::pairs)};
+        std::tuple{f(&UnsupportedObject::owner_handle, T::Owner), pairs(&UnsupportedObject::pairs)};
 };
 // The kinds with only the common fields.
 #define PLOTWERK_COMMON_ONLY(R)                                               \
@@ -713,7 +724,7 @@ constexpr auto kEntityCommonRare = std::tuple{
     f(&EntityCommonRare::linetype_handle, T::LineType),
     f(&EntityCommonRare::book_color_handle, T::Object),
     f(&EntityCommonRare::xdictionary_handle, T::Dictionary),
-    f(&EntityCommonRare::reactors, T::Any),
+    f(&EntityCommonRare::reactors, T::Reactor),
     f(&EntityCommonRare::full_visual_style_handle, T::VisualStyle),
     f(&EntityCommonRare::face_visual_style_handle, T::VisualStyle),
     f(&EntityCommonRare::edge_visual_style_handle, T::VisualStyle),
@@ -722,8 +733,9 @@ constexpr auto kEntityCommonRare = std::tuple{
 };
 
 // Rarely set fields live in a lazily made part: none made, none to visit.
-void walk_entity_common(EntityCommon& c, HandleVisitor v) {
-    v(c.owner_handle, T::Record);
+// An entity's owner is a block record, an attribute's its insert.
+void walk_entity_common(EntityCommon& c, HandleVisitor v, RefTarget owner = T::BlockRecord) {
+    v(c.owner_handle, owner);
     walk_value(c.layer_handle, T::Layer, v);
     if (c.rare.allocated()) walk(c.rare.mut(), kEntityCommonRare, v);
 }
@@ -757,11 +769,12 @@ struct EntityFields<TableEntity> {
         f(&TableEntity::further_handles, T::Any),
         pairs(&TableEntity::pairs)};
 };
+// An insert's SEQEND is a record of its own, not a reference: its handle is
+// the record's (sub_record_handles.hpp).
 template <>
 struct EntityFields<Insert> {
     static constexpr auto table =
-        std::tuple{f(&Insert::block_record_handle, T::BlockRecord), f(&Insert::seqend_handle, T::Entity),
-                   f(&Insert::view_rep_handle, T::Object)};
+        std::tuple{f(&Insert::block_record_handle, T::BlockRecord), f(&Insert::view_rep_handle, T::Object)};
 };
 template <>
 struct EntityFields<Leader> {
@@ -880,7 +893,46 @@ struct EntityFields<UnknownEntity> {
     static constexpr auto table = std::tuple{pairs(&UnknownEntity::raw_pairs)};
 };
 
-void walk_attribute(AttributeEntity& a, HandleVisitor v) { walk_entity_common(a.common, v); }
+void walk_attribute(AttributeEntity& a, HandleVisitor v) { walk_entity_common(a.common, v, T::Entity); }
+
+// The handles (1005) of extended data: each written back only when the
+// visitor changes it.
+void walk_xdata(ExtendedData& data, HandleVisitor v) {
+    for (ExtendedDataRecord& record : data.records_mut())
+        for (XDataValue& value : record.values)
+            if (const std::optional<Handle> h = value.as_handle()) {
+                Handle x = *h;
+                v(x, T::Data);
+                if (x != *h) value = XDataValue::database_handle(x);
+            }
+}
+// An entity's, which other entities may share: made its own only when a
+// handle in it changes.
+void walk_xdata(EntityExtendedData& data, HandleVisitor v) {
+    if (!data.allocated()) return;
+    // Read afresh at each value: a change makes the data the entity's own.
+    for (std::size_t r = 0; r < data.get().records().size(); ++r)
+        for (std::size_t i = 0; i < data.get().records()[r].values.size(); ++i)
+            if (const std::optional<Handle> h = data.get().records()[r].values[i].as_handle()) {
+                Handle x = *h;
+                v(x, T::Data);
+                if (x != *h) data.mut().records_mut()[r].values[i] = XDataValue::database_handle(x);
+            }
+}
+
+void visit_entity_fields(EntityType& entity, HandleVisitor visit, FieldScope scope) {
+    walk_entity_common(entity.common_mut(), visit);
+    if (scope == FieldScope::WithExtendedData) walk_xdata(entity.common_mut().xdata, visit);
+    entity.visit([&](auto& r) {
+        using R = std::remove_cvref_t<decltype(r)>;
+        walk(r, EntityFields<R>::table, visit);
+        if constexpr (std::is_same_v<R, Insert>)
+            for (AttributeEntity& a : r.attributes) {
+                walk_attribute(a, visit);
+                if (scope == FieldScope::WithExtendedData) walk_xdata(a.common.xdata, visit);
+            }
+    });
+}
 
 }  // namespace
 
@@ -892,18 +944,12 @@ void visit_object_handles(ObjectType& object, HandleVisitor visit) {
 }
 
 void visit_entity_handles(EntityType& entity, HandleVisitor visit) {
-    walk_entity_common(entity.common_mut(), visit);
-    entity.visit([&](auto& r) {
-        using R = std::remove_cvref_t<decltype(r)>;
-        walk(r, EntityFields<R>::table, visit);
-        if constexpr (std::is_same_v<R, Insert>)
-            for (AttributeEntity& a : r.attributes) walk_attribute(a, visit);
-    });
+    visit_entity_fields(entity, visit, FieldScope::Fields);
 }
 
-namespace {
+void visit_attribute_handles(AttributeEntity& attribute, HandleVisitor visit) { walk_attribute(attribute, visit); }
 
-constexpr RefTarget target_of(RecordKind kind) {
+RefTarget target_of(RecordKind kind) noexcept {
     switch (kind) {
     case RecordKind::Layer: return T::Layer;
     case RecordKind::LineType: return T::LineType;
@@ -913,9 +959,15 @@ constexpr RefTarget target_of(RecordKind kind) {
     case RecordKind::BlockRecord: return T::BlockRecord;
     case RecordKind::MLineStyle: return T::MLineStyle;
     case RecordKind::Material: return T::Material;
+    case RecordKind::View: return T::View;
+    case RecordKind::VPort: return T::VPort;
+    case RecordKind::AppId:
+    case RecordKind::VxRecord: return T::Record;
     }
     return T::Any;
 }
+
+namespace {
 
 // ---- table record field tables ----
 template <typename R>
@@ -969,20 +1021,20 @@ struct RecordFields<VxTableRecord> {
 };
 
 // Every field of a shared entity, copied only when the visitor changes one.
-void visit_entity_slot(SharedEntity& e, HandleVisitor visit) {
+void visit_entity_slot(SharedEntity& e, HandleVisitor visit, FieldScope scope) {
     if (e.use_count() == 1) {
-        visit_entity_handles(*e, visit);
+        visit_entity_fields(*e, visit, scope);
         return;
     }
     bool changes = false;
-    visit_entity_handles(*e, [&](Handle& h, RefTarget t) {
+    visit_entity_fields(*e, [&](Handle& h, RefTarget t) {
         Handle x = h;
         visit(x, t);
         changes |= x != h;
-    });
+    }, scope);
     if (!changes) return;
     if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
-    visit_entity_handles(*e, visit);
+    visit_entity_fields(*e, visit, scope);
 }
 
 }  // namespace
@@ -1019,7 +1071,7 @@ void visit_record_handles(CadDocument& doc, HandleVisitor visit) {
     });
 }
 
-void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit) {
+void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit, FieldScope scope) {
     using K = FieldHolder::Kind;
     auto held = [&](K kind, Handle holder) {
         return [&visit, holder = FieldHolder{kind, holder}](Handle& h, RefTarget t) { visit(holder, h, t); };
@@ -1033,15 +1085,17 @@ void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit) {
         walk(p, ObjectFields<BlockVisibilityParameter>::table, held(K::Keyed, key));
     for (auto& [key, d] : doc.field_defs) {
         const auto v = held(K::Keyed, key);
-        v(d.owner, T::Any);
+        v(d.owner, T::Owner);
         for (Handle& h : d.object_handles) v(h, T::Any);
     }
     for (auto* links : {&doc.context_data_links, &doc.block_representation_links})
         for (auto& [key, value] : *links) visit({K::Keyed, key}, value, T::Any);
     for (auto& [key, value] : doc.extension_dictionaries) visit({K::Keyed, key}, value, T::Dictionary);
     for (auto& [key, list] : doc.object_reactors)
-        for (Handle& h : list) visit({K::Keyed, key}, h, T::Any);
-    for (SharedEntity& e : doc.entities) visit_entity_slot(e, held(K::Entity, e->handle()));
+        for (Handle& h : list) visit({K::Keyed, key}, h, T::Reactor);
+    if (scope == FieldScope::WithExtendedData)
+        for (auto& [key, data] : doc.object_xdata) walk_xdata(data, held(K::Keyed, key));
+    for (SharedEntity& e : doc.entities) visit_entity_slot(e, held(K::Entity, e->handle()), scope);
 }
 
 void visit_document_handles(CadDocument& doc, HandleVisitor visit) {

@@ -26,6 +26,8 @@ struct View;
 struct VPort;
 struct Ucs;
 struct VxTableRecord;
+struct AttributeEntity;
+enum class RecordKind : std::uint8_t;
 }  // namespace plotwerk
 
 namespace plotwerk::passes {
@@ -45,6 +47,18 @@ enum class RefTarget : std::uint8_t {
     // with another kind keeps the field unless its link back decides (a
     // dictionary's reactors).
     AnyKept,
+    // What a record reacts to: anything but a table record or an xrecord,
+    // which react to nothing.
+    Reactor,
+    // An object's owner: what lists it (a dictionary's entry, a record's
+    // extension dictionary) before what else names it.
+    Owner,
+    // A dictionary's entry: whatever the file put there, which the
+    // dictionary owns.
+    Entry,
+    // A handle of extended data: whatever the file put there, the record
+    // that holds the data included (a tag that names its own record).
+    Data,
     // A record of one table.
     Layer,
     LineType,
@@ -53,8 +67,11 @@ enum class RefTarget : std::uint8_t {
     BlockRecord,
     Ucs,
     View,
+    VPort,
     // A dimension, or a leader, that an association belongs to.
     Dimension,
+    // A viewport entity.
+    Viewport,
     // An object of one kind.
     Dictionary,
     Layout,
@@ -65,6 +82,7 @@ enum class RefTarget : std::uint8_t {
     TableStyle,
     VisualStyle,
     Material,
+    XRecord,
 };
 
 // The broad kind: Object, Record, Entity or Any.
@@ -74,18 +92,28 @@ constexpr RefTarget broad_target(RefTarget t) noexcept {
     case RefTarget::Record:
     case RefTarget::Entity:
     case RefTarget::Any: return t;
-    case RefTarget::AnyKept: return RefTarget::Any;
+    case RefTarget::AnyKept:
+    case RefTarget::Reactor:
+    case RefTarget::Owner:
+    case RefTarget::Entry:
+    case RefTarget::Data: return RefTarget::Any;
     case RefTarget::Layer:
     case RefTarget::LineType:
     case RefTarget::TextStyle:
     case RefTarget::DimStyle:
     case RefTarget::BlockRecord:
     case RefTarget::Ucs:
-    case RefTarget::View: return RefTarget::Record;
-    case RefTarget::Dimension: return RefTarget::Entity;
+    case RefTarget::View:
+    case RefTarget::VPort: return RefTarget::Record;
+    case RefTarget::Dimension:
+    case RefTarget::Viewport: return RefTarget::Entity;
     default: return RefTarget::Object;
     }
 }
+
+// What names a record of the kind (the kind's own table, or the object kind
+// the header names as a current record).
+RefTarget target_of(RecordKind kind) noexcept;
 
 inline bool may_name_object(RefTarget t) noexcept {
     const RefTarget b = broad_target(t);
@@ -104,6 +132,8 @@ void visit_object_handles(ObjectType& object, HandleVisitor visit);
 // Every handle field of the entity but its own handle (attributes of an
 // insert included).
 void visit_entity_handles(EntityType& entity, HandleVisitor visit);
+// Those of an insert's attribute, a record of its own written with it.
+void visit_attribute_handles(AttributeEntity& attribute, HandleVisitor visit);
 // The header's references to objects, records and entities.
 void visit_header_handles(CadDocument& doc, HandleVisitor visit);
 // The references held by the table records (own handles excluded).
@@ -134,8 +164,13 @@ struct FieldHolder {
     Handle handle;
 };
 using HeldHandleVisitor = absl::FunctionRef<void(const FieldHolder&, Handle&, RefTarget)>;
+// What a walk over the whole drawing visits: the fields, or the fields and
+// the handles of extended data (1005) of the entities, table records and
+// objects, which only a renumbering follows: a pass that drops records
+// leaves what extended data names as it was.
+enum class FieldScope : std::uint8_t { Fields, WithExtendedData };
 // visit_document_handles with the holder of each field.
-void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit);
+void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit, FieldScope scope = FieldScope::Fields);
 
 // Whether a group code holds a handle as text.
 bool is_handle_text_code(std::int32_t code) noexcept;

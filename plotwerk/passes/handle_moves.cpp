@@ -1,10 +1,13 @@
 #include "plotwerk/passes/handle_moves.hpp"
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
 
@@ -19,23 +22,49 @@ struct Candidate {
     RecordFamily family;
     Handle at;
     bool moved = false;
+    bool block_marker = false;  // a block's begin or end, which its block record alone names
     // Its table, its object kind or whether it is a dimension; else the
     // broad kind of its family.
     RefTarget kind = T::Any;
-    // Every handle its fields name, as the file gave them.
-    HandleSet names;
+    // Every handle its fields name, as the file gave them, with what each
+    // field names, sorted by handle.
+    std::vector<std::pair<Handle, RefTarget>> names;
 };
 
-template <typename R>
-constexpr RefTarget table_target() {
-    if constexpr (std::is_same_v<R, Layer>) return T::Layer;
-    else if constexpr (std::is_same_v<R, LineType>) return T::LineType;
-    else if constexpr (std::is_same_v<R, TextStyle>) return T::TextStyle;
-    else if constexpr (std::is_same_v<R, DimStyle>) return T::DimStyle;
-    else if constexpr (std::is_same_v<R, BlockRecord>) return T::BlockRecord;
-    else if constexpr (std::is_same_v<R, Ucs>) return T::Ucs;
-    else if constexpr (std::is_same_v<R, View>) return T::View;
-    else return T::Record;
+// Whether a field of the kind may name a record of the family (none: any).
+bool may_name(RefTarget field, std::optional<RecordFamily> family) {
+    if (!family) return true;
+    switch (broad_target(field)) {
+    case T::Record: return *family == RecordFamily::TableRecord;
+    case T::Entity: return *family == RecordFamily::Entity;
+    case T::Object: return *family == RecordFamily::Object;
+    default: return true;
+    }
+}
+
+// What a record is to a field that names it: its family (none: any) and
+// its kind where a field names exactly that kind.
+struct Named {
+    std::optional<RecordFamily> family;
+    RefTarget kind = T::Any;
+};
+
+// How a record's field names another: by a field that may name such a
+// record (a block record's entity list names no object), exactly by a field
+// of its kind (an image's reactor field names an image definition reactor),
+// or as what it owns (a dictionary's entry, an extension dictionary).
+enum class By : std::uint8_t { Family, Kind, Owning };
+
+bool names_handle(const Candidate& c, Handle h, const Named& as, By by) {
+    auto it = std::ranges::lower_bound(c.names, h, {}, &std::pair<Handle, RefTarget>::first);
+    for (; it != c.names.end() && it->first == h; ++it) {
+        const RefTarget t = it->second;
+        if (by == By::Kind ? t == as.kind
+            : by == By::Owning ? t == T::Entry || t == T::Dictionary
+                               : may_name(t, as.family))
+            return true;
+    }
+    return false;
 }
 
 RefTarget object_target(const ObjectType& o) {
@@ -48,14 +77,17 @@ RefTarget object_target(const ObjectType& o) {
     if (o.get_if<TableStyle>()) return T::TableStyle;
     if (o.get_if<VisualStyle>()) return T::VisualStyle;
     if (o.get_if<Material>()) return T::Material;
+    if (o.get_if<XRecord>()) return T::XRecord;
     return T::Object;
 }
 
 RefTarget entity_target(const EntityType& e) {
+    if (e.get_if<Viewport>()) return T::Viewport;
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<MultiLeader>() ? T::Dimension : T::Entity;
 }
 
 bool matches(RefTarget field, const Candidate& c) {
+    if (field == T::Reactor) return c.family != RecordFamily::TableRecord && c.kind != T::XRecord;
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
@@ -76,23 +108,23 @@ bool matches(RefTarget field, const Candidate& c) {
 // a table record or an object under its handle (extension dictionary,
 // reactors).
 struct Names {
-    HandleSet& into;
-    void operator()(Handle& h, RefTarget) const {
-        if (!h.is_null()) into.insert(h);
+    std::vector<std::pair<Handle, RefTarget>>& into;
+    void operator()(Handle& h, RefTarget t) const {
+        if (!h.is_null()) into.emplace_back(h, t);
     }
 };
 
-void add_kept_for(const CadDocument& doc, Handle at, HandleSet& names) {
+void add_kept_for(const CadDocument& doc, Handle at, std::vector<std::pair<Handle, RefTarget>>& names) {
     if (auto it = doc.extension_dictionaries.find(at); it != doc.extension_dictionaries.end())
-        names.insert(it->second);
+        names.emplace_back(it->second, T::Dictionary);
     if (auto it = doc.object_reactors.find(at); it != doc.object_reactors.end())
-        names.insert(it->second.begin(), it->second.end());
+        for (Handle h : it->second) names.emplace_back(h, T::Reactor);
 }
 
 // The record of the family standing under h, if any (the first table that
 // holds one, for a table record).
 std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle h) {
-    Candidate c{family, h};
+    Candidate c{family, h, false, false, T::Any, {}};
     bool found = false;
     switch (family) {
     case RecordFamily::TableRecord:
@@ -100,7 +132,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
             if (found) return;
             if (auto* r = table.with_handle(h)) {
                 found = true;
-                c.kind = table_target<std::remove_cvref_t<decltype(*r)>>();
+                c.kind = target_of(kind_of_records<std::remove_cvref_t<decltype(*r)>>());
                 visit_table_record_handles(*r, Names{c.names});
             }
         });
@@ -110,6 +142,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
             EntityType& e = *doc.entities[it->second];
             found = e.handle() == h;
             c.kind = entity_target(e);
+            c.block_marker = is_block_marker(e);
             // Only read: a visitor that changes nothing writes nothing.
             visit_entity_handles(e, Names{c.names});
         }
@@ -126,24 +159,47 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
     // An entity keeps its own; what stands beside the records under an
     // entity's handle may be a record's that shared it.
     if (family != RecordFamily::Entity) add_kept_for(doc, h, c.names);
+    std::ranges::sort(c.names);
+    c.names.erase(std::ranges::unique(c.names).begin(), c.names.end());
     return c;
 }
 
-// Every record the file gave h: those standing under it, then those that
-// moved off it, in the order moved.
-std::vector<Candidate> candidates(CadDocument& doc, Handle h, const HandleMoves& moves) {
-    std::vector<Candidate> out;
-    for (RecordFamily family : {RecordFamily::TableRecord, RecordFamily::Entity, RecordFamily::Object})
-        if (auto c = standing(doc, family, h)) out.push_back(std::move(*c));
-    // A table record of a second table at h is seen through its own move only.
+// A record written with an entity (an attribute, a vertex, a SEQEND), by
+// its handle: what an attribute's fields name.
+std::optional<Candidate> written_with(CadDocument& doc, Handle in, Handle h) {
+    auto it = doc.entity_index.find(in);
+    if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return std::nullopt;
+    EntityType& e = *doc.entities[it->second];
+    Candidate c{RecordFamily::Entity, h, false, false, T::Entity, {}};
+    bool found = false;
+    for_each_sub_record_handle(std::as_const(e), [&](Handle s) { found = found || s == h; });
+    if (!found) return std::nullopt;
+    if (Insert* insert = e.get_if_mut<Insert>())
+        for (AttributeEntity& a : insert->attributes)
+            if (a.common.handle == h) visit_attribute_handles(a, Names{c.names});  // only read
+    std::ranges::sort(c.names);
+    return c;
+}
+
+// Every record the file gave each handle a record moved off: those standing
+// under it, then those that moved off it, in the order moved (a table
+// record of a second table at the handle is seen through its own move
+// only). One walk over the moves, however many share a handle.
+HandleHashMap<std::vector<Candidate>> candidates(CadDocument& doc, const HandleMoves& moves) {
+    HandleHashMap<std::vector<Candidate>> shared;
+    shared.reserve(moves.all().size());
     for (const HandleMove& m : moves.all()) {
-        if (m.from != h) continue;
-        if (auto c = standing(doc, m.family, m.to)) {
-            c->moved = true;
-            out.push_back(std::move(*c));
-        }
+        auto [it, fresh] = shared.try_emplace(m.from);
+        if (!fresh) continue;
+        for (RecordFamily family : {RecordFamily::TableRecord, RecordFamily::Entity, RecordFamily::Object})
+            if (auto c = standing(doc, family, m.from)) it->second.push_back(std::move(*c));
     }
-    return out;
+    for (const HandleMove& m : moves.all())
+        if (auto c = m.in.is_null() ? standing(doc, m.family, m.to) : written_with(doc, m.in, m.to)) {
+            c->moved = true;
+            shared.find(m.from)->second.push_back(std::move(*c));
+        }
+    return shared;
 }
 
 bool is_holder(const Candidate& c, const FieldHolder& holder) {
@@ -157,76 +213,104 @@ bool is_holder(const Candidate& c, const FieldHolder& holder) {
     }
 }
 
-// The one record of the pool that names the handle, if only one does.
-const Candidate* the_one_naming(const std::vector<const Candidate*>& pool, Handle named) {
+using Pool = std::vector<const Candidate*>;
+
+// The one record of the pool that names the handle (see names_handle), if
+// only one does.
+const Candidate* the_one_naming(const Pool& pool, Handle named, const Named& as, By by = By::Family) {
     if (named.is_null()) return nullptr;
     const Candidate* found = nullptr;
     for (const Candidate* c : pool)
-        if (c->names.contains(named)) {
+        if (names_handle(*c, named, as, by)) {
             if (found) return nullptr;
             found = c;
         }
     return found;
 }
 
-// How the field's holder stood in the file: its handle and its owner.
+// How the field's holder stood in the file: its handle, what it is (no
+// family for the header and the side tables) and its owner.
 struct HolderAsRead {
     Handle handle;
+    Named as;
     Handle owner;
 };
 
-// The handle the field names after the moves (see the header): the one
-// record of the field's kind; else the one that names the holder; else the
-// one that names the holder's owner (whose extension dictionary holds it).
+// The families in the order the references that may name any of them
+// favour: an object, then an entity, then a table record, then a block's
+// begin or end.
+int rank(const Candidate& c) {
+    if (c.block_marker) return 3;
+    switch (c.family) {
+    case RecordFamily::Object: return 0;
+    case RecordFamily::Entity: return 1;
+    case RecordFamily::TableRecord: return 2;
+    }
+    return 3;
+}
+
+// The handle the field names after the moves (see the header): the holder
+// itself for a handle of its extended data that names it; the one record of
+// the field's kind; else the one that names the holder; else the one that
+// names the holder's owner (whose extension dictionary holds it); else the
+// one of the favoured family (the one that kept the handle among several).
 Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, const HolderAsRead& read,
-              RefTarget t, Handle h) {
-    std::vector<const Candidate*> pool;
+              RefTarget t, Handle h, Pool& pool) {
+    if (t == T::Data && h == read.handle) return holder.handle;
+    pool.clear();
     for (const Candidate& c : shared)
         if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
     if (pool.empty()) return h;
     if (pool.size() == 1) return pool.front()->at;
-    if (const Candidate* c = the_one_naming(pool, read.handle)) return c->at;
-    if (const Candidate* c = the_one_naming(pool, read.owner)) return c->at;
+    // An owner is the one that lists the holder as its own, if one does.
+    if (t == T::Owner)
+        if (const Candidate* c = the_one_naming(pool, read.handle, read.as, By::Owning)) return c->at;
+    if (broad_target(read.as.kind) != read.as.kind)
+        if (const Candidate* c = the_one_naming(pool, read.handle, read.as, By::Kind)) return c->at;
+    if (const Candidate* c = the_one_naming(pool, read.handle, read.as)) return c->at;
+    // An owner that is the handle the field names tells nothing of it.
+    if (read.owner != h)
+        if (const Candidate* c = the_one_naming(pool, read.owner, Named{})) return c->at;
     if (t == T::AnyKept) return h;
-    const Candidate* mover = nullptr;
+    const Candidate* favoured = nullptr;
     for (const Candidate* c : pool)
-        if (c->moved) {
-            mover = c;
-            break;
-        }
-    if (!mover) return h;
-    for (const Candidate* c : pool)
-        if (!c->moved && c->family == mover->family) return h;
-    return mover->at;
+        if (!favoured || rank(*c) < rank(*favoured) || (rank(*c) == rank(*favoured) && favoured->moved && !c->moved))
+            favoured = c;
+    return favoured->moved ? favoured->at : h;
 }
 
 }  // namespace
 
 void follow_moves(CadDocument& doc, const HandleMoves& moves) {
     if (moves.empty()) return;
-    HandleHashMap<std::vector<Candidate>> shared;
+    const HandleHashMap<std::vector<Candidate>> shared = candidates(doc, moves);
     HandleHashMap<Handle> as_read;  // a record that moved: the handle the file gave it
-    for (const HandleMove& m : moves.all()) {
-        shared.try_emplace(m.from);
-        as_read.try_emplace(m.to, m.from);
-    }
-    for (auto& [h, records] : shared) records = candidates(doc, h, moves);
+    as_read.reserve(moves.all().size());
+    for (const HandleMove& m : moves.all()) as_read.try_emplace(m.to, m.from);
     // The objects' owners before any is rewritten.
     HandleHashMap<Handle> owners;
     for (const auto& [key, object] : doc.objects)
         if (const Handle owner = object.owner_handle(); !owner.is_null()) owners.emplace(key, owner);
+    Pool pool;
     visit_document_fields(doc, [&](const FieldHolder& holder, Handle& h, RefTarget t) {
         auto it = shared.find(h);
         if (it == shared.end()) return;
         HolderAsRead read;
+        using K = FieldHolder::Kind;
+        if (holder.kind == K::TableRecord) read.as = {RecordFamily::TableRecord, T::Record};
+        if (holder.kind == K::Entity) read.as = {RecordFamily::Entity, T::Entity};
+        if (holder.kind == K::Object) {
+            const ObjectType* o = doc.objects.find(holder.handle);
+            read.as = {RecordFamily::Object, o ? object_target(*o) : T::Object};
+        }
         if (holder.kind != FieldHolder::Kind::Header) {
             read.handle = holder.handle;
             if (holder.kind == FieldHolder::Kind::Object)
                 if (auto o = owners.find(holder.handle); o != owners.end()) read.owner = o->second;
             if (auto r = as_read.find(holder.handle); r != as_read.end()) read.handle = r->second;
         }
-        h = decide(it->second, holder, read, t, h);
-    });
+        h = decide(it->second, holder, read, t, h, pool);
+    }, FieldScope::WithExtendedData);
 }
 
 }  // namespace plotwerk::passes

@@ -2,14 +2,19 @@
 // Records of a file that share a handle: one keeps it, the others take new
 // ones, and every reference the file made to the handle goes to the record
 // it meant. A field names a kind of record (handle_fields.hpp): it names
-// the record of that kind among those that shared the handle. Where the
-// field may name more than one of them, the one that links back to the
-// field's holder decides (a dictionary whose owner names the record, an
-// owner that lists its object, the target of a reactor or of an
-// association that names what refers to it). Where nothing decides, the
-// field names the record that moved when the one that kept the handle is of
-// another family (an object off an entity's handle, an entity off a table
-// record's), else the one that kept it.
+// the record of that kind among those that shared the handle. A handle of
+// extended data that names its own record names it where it moved. Where
+// the field may name more than one of them, the one that links back to the
+// field's holder decides: for an owner, the one that lists the holder as
+// its own (a dictionary's entry, an extension dictionary); then one that
+// names the holder by a field of the holder's own kind (an image's reactor);
+// then one that names it by a field that may name its family (the target of
+// a reactor or of an association that names what refers to it); then one
+// that names the holder's owner. Where nothing decides, the field names an
+// object before an entity before a table record before a block's begin or
+// end, and among several of that family the one that kept the handle.
+// The moves are bucketed by handle once: following them is one walk over
+// the drawing's fields, however many records share handles.
 
 #include <cstdint>
 #include <span>
@@ -27,18 +32,20 @@ namespace plotwerk::passes {
 enum class RecordFamily : std::uint8_t { TableRecord, Entity, Object };
 
 // A record of the file that gave up the handle it brought (`from`) for
-// `to`.
+// `to`; `in`: the entity it is written with, for a record that is one's
+// (an insert's attribute, a polyline's vertex, a SEQEND).
 struct HandleMove {
     Handle from;
     Handle to;
     RecordFamily family;
+    Handle in;
 };
 
 // The moves of one read, in the order made.
 class HandleMoves {
 public:
-    void add(Handle from, Handle to, RecordFamily family) {
-        if (!from.is_null() && from != to) moves_.push_back({from, to, family});
+    void add(Handle from, Handle to, RecordFamily family, Handle in = {}) {
+        if (!from.is_null() && from != to) moves_.push_back({from, to, family, in});
     }
     bool empty() const noexcept { return moves_.empty(); }
     std::span<const HandleMove> all() const noexcept { return moves_; }

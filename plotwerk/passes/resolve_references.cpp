@@ -41,8 +41,6 @@ bool is_acad(std::string_view name) {
     return name.size() == 4 && support::text::equals_ignore_ascii_case(name, "acad");
 }
 
-}  // namespace
-
 // "ACAD" first; the other records follow in their order. Records whose
 // names share a key stay apart (the table's duplicate keys), so the
 // rebuild never loses one.
@@ -58,8 +56,6 @@ void put_acad_first(CadDocument& doc) {
         if (i != acad_pos) rebuilt.add_allow_duplicate(doc.app_ids.at(i));
     doc.app_ids = std::move(rebuilt);
 }
-
-namespace {
 
 // Calls f(table, header slot) for the ten tables with the header's slot
 // of their control, in the order the controls are repaired.
@@ -110,18 +106,6 @@ const std::vector<DefaultRecord>& new_drawing_records() {
         return out;
     }();
     return records;
-}
-
-// The kind of the header's slots that name records of a table.
-template <typename R>
-constexpr std::optional<RecordKind> record_kind() {
-    if constexpr (std::is_same_v<R, Layer>) return RecordKind::Layer;
-    else if constexpr (std::is_same_v<R, LineType>) return RecordKind::LineType;
-    else if constexpr (std::is_same_v<R, TextStyle>) return RecordKind::TextStyle;
-    else if constexpr (std::is_same_v<R, DimStyle>) return RecordKind::DimStyle;
-    else if constexpr (std::is_same_v<R, Ucs>) return RecordKind::Ucs;
-    else if constexpr (std::is_same_v<R, BlockRecord>) return RecordKind::BlockRecord;
-    else return std::nullopt;
 }
 
 // Calls f with the table at a position of for_each_table.
@@ -375,26 +359,6 @@ void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocum
     }
 }
 
-namespace {
-
-// The extension dictionary of a record the file gave no handle names it as
-// its owner, where the file could name none: no owner, or a dictionary that
-// does not list it.
-void own_extension_dictionary(CadDocument& doc, Handle record) {
-    auto it = doc.extension_dictionaries.find(record);
-    ObjectType* d = it == doc.extension_dictionaries.end() ? nullptr : doc.objects.find_mut(it->second);
-    if (!d) return;
-    if (const Handle owner = d->owner_handle(); !owner.is_null()) {
-        const ObjectType* o = doc.objects.find(owner);
-        const Dictionary* listing = o ? o->get_if<Dictionary>() : nullptr;
-        if (!listing || std::ranges::any_of(listing->entries, [&](const DictionaryEntry& e) { return e.handle == it->second; }))
-            return;
-    }
-    d->set_owner_handle(record);
-}
-
-}  // namespace
-
 // Table records without a handle take theirs, table by table, each its
 // own, with what the file gave with them. One that gave up, as it was read, a handle another record holds is
 // said, and takes with it what the file filed under that handle for it;
@@ -424,11 +388,10 @@ void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::W
             CadDocument::WaitingRecord& w = waiting[it->second];
             if (next[it->second] == kNone) by_name.erase(it);
             else it->second = next[it->second];
-            doc.file_under(r.handle, std::move(w.filed));
-            if (w.read.is_null()) {
-                own_extension_dictionary(doc, r.handle);
-                continue;
-            }
+            // Its extension dictionary's owner is settled with the others'
+            // (settle_ownership).
+            file_what_it_brought(doc, r.handle, w.read, std::move(w.filed));
+            if (w.read.is_null()) continue;
             doc.notifications.notify_new_handle(handle_in_use_note("Table record", w.read, r.handle));
             moves.add(w.read, r.handle, RecordFamily::TableRecord);
         }
@@ -448,7 +411,7 @@ namespace {
 // entities whose handles do not ascend or whose spans overlap are looked
 // at handle by handle, so a drawing of many inserts or polylines builds no
 // set of all their records.
-void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records) {
+void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
     auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
     struct Span {
         std::uint64_t low, high;
@@ -496,8 +459,15 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
         SharedEntity& slot = doc.entities[i];
         if (has_sub_records_in_use(*slot, in_use)) {
             if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+            std::vector<Handle> before;
+            for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) { before.push_back(h); });
             (void)renumber_sub_records_in_use(doc, *slot, in_use,
                                               [&]() -> DxfResult<Handle> { return counter_allocation(doc); });
+            // What the file meant for each follows it.
+            std::size_t k = 0;
+            for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) {
+                moves.add(before[k++], h, RecordFamily::Entity, slot->handle());
+            });
         }
         if (sharing)
             for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) {
@@ -584,8 +554,7 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
             with_table_at(doc, d->table, [&](auto& table) {
                 table.get_mut(d->name)->handle = fresh;
                 using R = std::remove_cvref_t<decltype(*table.begin())>;
-                if (const std::optional<RecordKind> kind = record_kind<R>())
-                    current_records::follow(doc.header, *kind, d->handle, fresh);
+                current_records::follow(doc.header, kind_of_records<R>(), d->handle, fresh);
                 if constexpr (std::is_same_v<R, BlockRecord>) block_records.emplace(d->handle, fresh);
             });
             break;
@@ -622,6 +591,8 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     }
 }
 
+namespace {
+
 void key_objects_by_their_handles(CadDocument& doc) {
     if (doc.objects.contains(Handle{})) {
         Handle h = seeded_allocation(doc);
@@ -631,18 +602,6 @@ void key_objects_by_their_handles(CadDocument& doc) {
     }
     for (auto& [key, object] : doc.objects)
         if (object.handle().is_null()) object.set_handle(key);
-}
-
-RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
-    doc.synchronize_handle_allocator();
-    std::vector<CadDocument::WaitingRecord> waiting;
-    if (doc.waiting_records) waiting = std::move(*doc.waiting_records);
-    doc.waiting_records.reset();
-    give_table_records_their_handles(doc, waiting, moves);
-    give_handle_less_records_their_handles(doc, waiting, moves);
-    key_objects_by_their_handles(doc);
-    put_acad_first(doc);
-    return renumber_colliding_records(doc, moves, apart);
 }
 
 RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
@@ -667,7 +626,7 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
     add_records(doc.vx_table);
     add_records(doc.block_records);
     give_entities_their_own_handles(doc, records_and_entities, moves);
-    give_sub_records_their_own_handles(doc, records_and_entities);
+    give_sub_records_their_own_handles(doc, records_and_entities, moves);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
     // every entity handle would be as large as the drawing, and filling it
@@ -693,9 +652,12 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
     for (const auto& [key, object] : doc.objects)
         if (!key.is_null()) known.insert(key);
 
+    // A control that another control holds the handle of (in this order)
+    // moves too.
+    HandleSet kept_controls;
     controls([&](auto& table, Handle& header_var) {
         const Handle old_handle = table.handle();
-        if (old_handle.is_null() || !known.contains(old_handle)) return;
+        if (old_handle.is_null() || (!known.contains(old_handle) && kept_controls.insert(old_handle).second)) return;
         Handle h = counter_allocation(doc);
         doc.notifications.notify_new_handle(handle_in_use_note("Table control", old_handle, h));
         table.set_handle(h);
@@ -719,9 +681,11 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
             if (h.is_null() || known.contains(h)) {
                 Handle fresh = counter_allocation(doc);
                 // A block the file gave no handle is not moved, only named.
-                if (!h.is_null() && fresh != h)
+                if (!h.is_null() && fresh != h) {
                     doc.notifications.notify_new_handle(
                         handle_in_use_note(begin ? "Block begin" : "Block end", h, fresh));
+                    moves.add(h, fresh, RecordFamily::Entity);
+                }
                 if (fresh != h) fixes.push_back({h, fresh, b.handle, begin});
                 h = fresh;
             }
@@ -799,6 +763,29 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, const Ha
                 doc.extension_dictionaries.erase(it);
 }
 
+namespace {
+
+// Whether the record under a handle owns the dictionary: a dictionary that
+// lists it, or a record whose extension dictionary it is.
+bool claims(CadDocument& doc, Handle owner, Handle dictionary) {
+    if (auto it = doc.extension_dictionaries.find(owner); it != doc.extension_dictionaries.end())
+        if (it->second == dictionary) return true;
+    if (const EntityType* e = doc.get_entity(owner)) return e->common().xdictionary_handle() == dictionary;
+    ObjectType* o = doc.objects.find_mut(owner);
+    if (!o) return false;
+    bool found = false;
+    // Only read: a visitor that changes nothing writes nothing.
+    visit_object_handles(*o, [&](Handle& h, RefTarget t) {
+        found = found || (h == dictionary && (t == RefTarget::Dictionary || o->get_if<Dictionary>() ||
+                                              o->get_if<DictionaryWithDefault>()));
+    });
+    return found;
+}
+
+}  // namespace
+
+}  // namespace
+
 void settle_ownership(CadDocument& doc) {
     const Handle model = doc.header.model_space_block_record;
     const Handle paper = doc.header.paper_space_block_record;
@@ -836,10 +823,12 @@ void settle_ownership(CadDocument& doc) {
         for (Handle h : b.entity_handles) own(h, false);
     }
     // An extension dictionary read without an owner (a file that writes no
-    // 330 at all) belongs to the record whose dictionary it is; a DWG has no
-    // place for a dictionary without one. Where two records name it, the
-    // first in handle order takes it. The entities' are found on the walk
-    // that settles their owners.
+    // 330 at all), or with one that does not own it (no record, a record
+    // whose dictionary it is not: the handle its record gave up, one the
+    // file could not give), belongs to the record whose dictionary it is; a
+    // DWG has no place for a dictionary without one. Where two records name
+    // it, the first in handle order takes it. The entities' are found on the
+    // walk that settles their owners.
     std::vector<std::pair<Handle, Handle>> named;  // (record, dictionary)
     for (const auto& [record, dictionary] : doc.extension_dictionaries) named.emplace_back(record, dictionary);
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
@@ -855,9 +844,16 @@ void settle_ownership(CadDocument& doc) {
     }
 
     std::ranges::sort(named);
-    for (const auto& [record, dictionary] : named)
-        if (ObjectType* o = record.is_null() ? nullptr : doc.objects.find_mut(dictionary))
-            if (Dictionary* d = o->get_if_mut<Dictionary>(); d && d->owner_handle.is_null()) d->owner_handle = record;
+    HandleSet mended;
+    for (const auto& [record, dictionary] : named) {
+        ObjectType* o = record.is_null() ? nullptr : doc.objects.find_mut(dictionary);
+        Dictionary* d = o ? o->get_if_mut<Dictionary>() : nullptr;
+        if (!d || d->owner_handle == record || mended.contains(dictionary)) continue;
+        if (d->owner_handle.is_null() || !claims(doc, d->owner_handle, dictionary)) {
+            d->owner_handle = record;
+            mended.insert(dictionary);
+        }
+    }
 
     HandleHashMap<std::string> paths;
     for (const auto& [key, object] : doc.objects)
@@ -873,7 +869,13 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
-void settle_references_after_handles(CadDocument& doc) {
+void settle_handles(CadDocument& doc, HandleMoves& moves, FiledApart& apart) {
+    key_objects_by_their_handles(doc);
+    put_acad_first(doc);
+    const RenumberList renumbered = renumber_colliding_records(doc, moves, &apart);
+    remap_references(doc, renumbered, moves, &apart);
+    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
+    settle_ownership(doc);
     doc.resolve_book_colors();
     resolve_xrecord_names(doc);
     resolve_xrecord_backed_properties(doc);
@@ -881,11 +883,23 @@ void settle_references_after_handles(CadDocument& doc) {
 }
 
 void resolve_references(CadDocument& doc, FiledApart apart, HandleMoves moves) {
-    RenumberList renumbered = repair_handles(doc, moves, &apart);
-    remap_references(doc, renumbered, moves, &apart);
-    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
-    settle_ownership(doc);
-    settle_references_after_handles(doc);
+    doc.synchronize_handle_allocator();
+    std::vector<CadDocument::WaitingRecord> waiting;
+    if (doc.waiting_records) waiting = std::move(*doc.waiting_records);
+    doc.waiting_records.reset();
+    give_table_records_their_handles(doc, waiting, moves);
+    give_handle_less_records_their_handles(doc, waiting, moves);
+    settle_handles(doc, moves, apart);
+}
+
+void file_what_it_brought(CadDocument& doc, Handle at, Handle read, CadDocument::FiledData filed) {
+    if (filed.extension_dictionary && !read.is_null()) {
+        std::optional<Handle> kept;
+        if (auto it = doc.extension_dictionaries.find(read); it != doc.extension_dictionaries.end()) kept = it->second;
+        else if (const EntityType* e = doc.get_entity(read)) kept = e->common().xdictionary_handle();
+        if (kept == filed.extension_dictionary) filed.extension_dictionary.reset();
+    }
+    doc.file_under(at, std::move(filed));
 }
 
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys) {

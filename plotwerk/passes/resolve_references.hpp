@@ -1,22 +1,23 @@
 #pragma once
-// Reference resolution after reading: the one pass that makes the handles
-// of a drawing filled from a file usable. A file is read into a new
-// drawing, whose own records that the file did not replace make way for
-// the file's first (make_way_for_the_file): one whose handle a record of
-// the file holds takes a fresh handle, silently, as it is not the file's.
-// Then the pass gives missing handles (to records read without one, and to
-// the table records and entities that gave up, as they were read, a handle
-// a record read before them holds: above every handle the file holds, so
-// that none takes one a later record brings), renumbers the file's records
-// that collide (objects, table controls and block begin and end handles
-// that meet records or entities, entities and the records written with
-// them that meet table records), rewrites every reference to a renumbered object,
-// settles entity ownership and space, fills raster image paths from their
-// definitions and raises the handle seed. It cannot fail; each record of
-// the file it puts under a new handle is one new-handle note in the
-// drawing's notifications ("Object handle 2A already in use; renumbered to
-// 3F", "Table control ...", "Block begin ...", "Block end ...", "Entity
-// ...").
+// Reference resolution after reading: the steps that make the handles of a
+// drawing filled from a file usable. A file is read into a new drawing,
+// whose own records that the file did not replace make way for the file's
+// first (make_way_for_the_file): one whose handle a record of the file
+// holds takes a fresh handle, silently, as it is not the file's. Then the
+// records that waited for their handles take them (those read without one,
+// and those that brought one a record read before them holds: above every
+// handle the file holds, so that none takes one a later record brings),
+// what still collides is renumbered (table controls and block begin and end
+// handles that meet other records, entities and the records written with
+// them that meet table records, objects that meet records or entities),
+// every reference to a record that moved is rewritten to it, entity
+// ownership and space are settled, raster image paths are filled from their
+// definitions and the handle seed is raised (settle_handles, the one order
+// the reads and resolve_references share). Nothing fails; each record of
+// the file put under a new handle is one new-handle note in the drawing's
+// notifications ("Object handle 2A already in use; renumbered to 3F",
+// "Table control ...", "Block begin ...", "Block end ...", "Entity ...",
+// "Table record ...").
 
 #include <cstdint>
 #include <functional>
@@ -66,57 +67,64 @@ struct FileRecords {
 // record's block begin and end, entities and layouts. The file's records
 // keep theirs.
 void make_way_for_the_file(CadDocument& doc, const FileRecords& file);
-// What a reader filed for an object under a handle that a table record or
-// table control read after the object brings too (OBJECTS ahead of
-// TABLES), kept apart from what the record or control filed there: the
-// object gives way to a record and takes this along; a control gives way
-// to the object and takes what is under the handle along.
+// What a reader filed for an object under a handle that a block record or
+// a table control read after the object brings too (OBJECTS ahead of
+// TABLES; any other record read after an object of its handle waits for its
+// own), kept apart from what the record or control filed there: the object
+// gives way to a block record and takes this along; a control gives way to
+// the object and takes what is under the handle along.
 using FiledApart = HandleHashMap<CadDocument::FiledData>;
 // Takes the objects under keys out of the drawing's map in one pass, each
 // in the slot of its key (none where the map holds none under it; a key
 // given twice fills its first slot); the others keep their order.
 std::vector<std::optional<ObjectType>> take_objects(CadDocument& doc, std::span<const Handle> keys);
-// The handle repairs, in the order they run (repair_handles runs them all,
-// with the drawing's waiting records, after raising the allocator above
-// every handle held). Every record they
-// put under a new handle is noted, and every record of the file that gave
-// up a handle another holds is added to the moves.
-// 1. The table records read without a handle, or with one a record read
-//    before them holds, take theirs, table by table, with what the file
-//    filed for them (the records among `waiting` that are table records);
-//    so does every other table record without a handle.
+// Files under `at` what the file gave with a record that waited for its
+// handle (`read`: the one it brought), less the extension dictionary that
+// the record that kept that handle names too: a dictionary has one owner,
+// the record read first (a writer that gives two records one handle may
+// write the first one's dictionary with each).
+void file_what_it_brought(CadDocument& doc, Handle at, Handle read, CadDocument::FiledData filed);
+
+// The steps that give the records waiting for their handles theirs (a
+// reader runs them once the whole file is read, after raising the
+// allocator above every handle held). Every record they put under a new
+// handle is noted, and every record of the file that gave up a handle
+// another holds is added to the moves.
+// The table records read without a handle, or with one a record read
+// before them holds, take theirs, table by table, with what the file filed
+// for them (the records among `waiting` that are table records); so does
+// every other table record without a handle.
 void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
                                       HandleMoves& moves);
-// 2. So do the entities among `waiting`, in their order, each before its
-//    own records (attributes, vertices, SEQEND), and the records of an
-//    entity read without handles.
+// So do the entities among `waiting`, in their order, each before its own
+// records (attributes, vertices, SEQEND), and the records of an entity
+// read without handles.
 void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
                                             HandleMoves& moves);
-// 3. No object under the null key; none without its own handle.
-void key_objects_by_their_handles(CadDocument& doc);
-// 4. The "ACAD" registered application first.
-void put_acad_first(CadDocument& doc);
-// 5. What still collides moves: entities and the records written with them
-//    off table records, table controls, block begins and ends, then objects
-//    off table records and entities. Returns the objects renumbered.
-RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart = nullptr);
-RenumberList repair_handles(CadDocument& doc, HandleMoves& moves, const FiledApart* apart = nullptr);
-// Rewrites every reference to a handle that a record moved off
-// (follow_moves) and moves the side-table entries of renumbered objects to
-// their new keys (for an object in apart, what was kept apart for it).
-void remap_references(CadDocument& doc, const RenumberList& renumbered, const HandleMoves& moves,
-                      FiledApart* apart = nullptr);
-// Owners from block-record lists, default owners, space values from the
-// owners, raster image paths from their definitions.
+
+// The steps once no record waits any more, in the order they run:
+// 1. no object under the null key, none without its own handle;
+// 2. the "ACAD" registered application first;
+// 3. what still collides moves, said: entities and the records written with
+//    them off table records, table controls, block begins and ends, then
+//    objects off table records and entities;
+// 4. every reference to a handle that a record moved off names the record
+//    the file meant (follow_moves), and the side-table entries of renumbered
+//    objects move to their new keys (for an object in apart, what was kept
+//    apart for it; what was kept apart for one that kept its handle after
+//    all is filed under it);
+// 5. owners from block-record lists, default owners, space values from the
+//    owners, the owners of extension dictionaries from the records whose
+//    dictionaries they are (where the owner read owns none of them), raster
+//    image paths from their definitions;
+// 6. the book colours, the xrecord names and xrecord-backed properties, and
+//    the handle seed.
+void settle_handles(CadDocument& doc, HandleMoves& moves, FiledApart& apart);
+// Step 5 alone.
 void settle_ownership(CadDocument& doc);
 
-// The book colours, the xrecord names and xrecord-backed properties, and
-// the handle seed, once every record stands under its handle.
-void settle_references_after_handles(CadDocument& doc);
-
-// All of the above in order, then the book colours, the xrecord names and
-// xrecord-backed properties, and the handle seed. What was kept apart for
-// an object that kept its handle after all is filed under it.
+// For a drawing that a caller filled, not a reader: the allocator above
+// every handle held, the waiting records' handles, then settle_handles.
 // The moves made before (objects that waited for their handles) are
 // followed with those of the pass.
 void resolve_references(CadDocument& doc, FiledApart apart = {}, HandleMoves moves = {});

@@ -377,7 +377,10 @@ DxfResult<std::vector<std::uint8_t>> write_document(const CadDocument& doc) {
     for (auto* list : {&recs->entities, &recs->blocks})
         if (auto v = prepare_viewport_xdata(doc, *list, encoding); !v) return std::unexpected(v.error());
 
+    // The seed lies above every handle the drawing's allocator has given
+    // and every handle the text gives a record.
     HeaderVariables vars = doc.header;
+    vars.handle_seed = std::max(vars.handle_seed, Handle(doc.next_handle()));
     for (const auto* list : {&recs->entities, &recs->blocks})
         for (const EntityRecord& r : *list) {
             auto h = handle_of(r, 5);

@@ -53,9 +53,7 @@ TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
     Dictionary no_own = Dictionary::make(Handle{}, H(0xC));
     doc.objects.insert_or_assign(H(0x150), no_own);
 
-    HandleMoves moves;
-    RenumberList renumbered = repair_handles(doc, moves);
-    EXPECT_TRUE(renumbered.empty());
+    resolve_references(doc);
     EXPECT_EQ(doc.layers.at(1).handle, H(0x300));
     EXPECT_EQ(doc.layers.at(2).handle, H(0x301));
     EXPECT_EQ(doc.next_handle(), 0x303u);  // the object under key 0 took 0x302
@@ -94,9 +92,7 @@ TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
     doc.object_reactors[line_type] = {H(0x52)};
     const std::uint64_t next = 0x91;  // above every handle in use
 
-    HandleMoves moves;
-    RenumberList renumbered = repair_handles(doc, moves);
-    EXPECT_TRUE(renumbered.empty());
+    resolve_references(doc);
     EXPECT_TRUE(doc.objects.contains(H(0x90)));
     EXPECT_EQ(doc.layers.handle(), H(next));
     EXPECT_EQ(doc.header.layers_control, H(next));
@@ -346,6 +342,28 @@ TEST(ResolveReferences, PropertiesOfTheHandleKindFollowARenumberedObject) {
         EXPECT_EQ(std::get<SemanticHandle>(props[0].value).value, new_h.value) << o.dxf_name();
         EXPECT_EQ(std::get<std::int32_t>(props[1].value), 0x77);
     }
+}
+
+// A record written with an entity (an insert's SEQEND) holds its own
+// handle: a line that moved off the same handle takes nothing of it.
+TEST(FollowMoves, AnInsertsOwnRecordsAreNoReferences) {
+    CadDocument doc = drawing();
+    add_entity(doc, line(0x301, doc.header.model_space_block_record.value));
+    Insert insert;
+    insert.common.handle = H(0x200);
+    AttributeEntity a;
+    a.common.handle = H(0x201);
+    a.common.owner_handle = H(0x200);
+    insert.attributes.push_back(a);
+    insert.seqend_handle = H(0x300);
+    add_entity(doc, EntityType(std::move(insert)));
+    HandleMoves moves;
+    moves.add(H(0x300), H(0x301), RecordFamily::Entity);
+    follow_moves(doc, moves);
+    const Insert* back = doc.get_entity(H(0x200))->get_if<Insert>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->seqend_handle, std::optional<Handle>(H(0x300)));
+    EXPECT_EQ(back->attributes[0].common.handle, H(0x201));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 
 namespace plotwerk::io::dwg::builder {
 
@@ -348,6 +349,9 @@ struct BuildState {
     std::uint64_t handled = 0;
     std::uint32_t pass2_failures = 0;
     std::map<std::string, std::uint64_t> undecoded;
+    // The records the repairs put under a new handle, whose references
+    // follow them once the repairs are made.
+    passes::HandleMoves moves;
 
     bool r2007_strings() const { return reader.dwg_version() >= DwgVersion::AC21; }
     // The records a table control lists (none when it was not read).

@@ -207,7 +207,10 @@ void repair_handles_and_root_dictionary(BuildState& s) {
         do fresh = doc.allocate_handle().value_or(Handle{});
         while (!fresh.is_null() && used.contains(fresh));
         if (fresh.is_null()) return;  // no free handle is left; the shared one stays
-        if (!h.is_null()) s.notifications.notify_new_handle(handle_in_use_note(what, h, fresh));
+        if (!h.is_null()) {
+            s.notifications.notify_new_handle(handle_in_use_note(what, h, fresh));
+            s.moves.add(h, fresh, passes::RecordFamily::Entity);
+        }
         h = fresh;
         used.insert(h);
     };

@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/current_records.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
 #include "plotwerk/passes/header_names.hpp"
@@ -35,20 +34,17 @@ bool handle_taken(const CadDocument& doc, Handle h) {
 }
 
 // A space block record the header names but the tables lack; true when one
-// was made.
-bool make_space_record(CadDocument& doc, Handle& space, const char* name) {
+// was made. One whose handle another record holds takes a new one, and what
+// named it for the space follows it (moves).
+bool make_space_record(CadDocument& doc, Handle& space, const char* name, passes::HandleMoves& moves) {
     if (space.is_null() || doc.block_records.with_handle(space)) return false;
     BlockRecord b = BlockRecord::make(name);
     b.handle = space;
     if (handle_taken(doc, space)) {
-        const Handle old = space;
         const Handle n = fresh_handle(doc);
+        moves.add(space, n, passes::RecordFamily::TableRecord);
         space = n;
         b.handle = n;
-        for (auto& [key, obj] : doc.objects)
-            if (Layout* l = obj.get_if_mut<Layout>(); l && l->block_record_handle == old) l->block_record_handle = n;
-        for (SharedEntity& slot : doc.entities)
-            if (slot->common().owner_handle == old) change_entity_slot(doc, slot).common_mut().owner_handle = n;
     }
     b.block_entity_handle = fresh_handle(doc);
     b.block_end_handle = fresh_handle(doc);
@@ -186,9 +182,12 @@ void run_repair_pass(BuildState& s) {
         s.notifications.notify_new_handle(handle_in_use_note("Table record", h, n));
         for (DimStyle& d : doc.dim_styles)
             if (d.handle == h) d.handle = n;
-        current_records::follow(hv, RecordKind::DimStyle, h, n);
+        s.moves.add(h, n, passes::RecordFamily::TableRecord);
         if (dim_styles.contains(h)) doc.refile_under_handle(h, n);
     }
+    // What names a record that moved (here and in the handle repair)
+    // follows it: the header's current style among them, before it is named.
+    passes::follow_moves(doc, s.moves);
 
     // 2. The current layer's name (empty when no layer has its handle), and
     // the names of the other current records whose handles name one.
@@ -196,8 +195,10 @@ void run_repair_pass(BuildState& s) {
     passes::name_header_records(doc);
 
     // 3. Model and paper space block records.
-    const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space");
-    const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space");
+    passes::HandleMoves spaces;
+    const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space", spaces);
+    const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space", spaces);
+    passes::follow_moves(doc, spaces);
     if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr, nullptr);
 
     // 4. to 8.

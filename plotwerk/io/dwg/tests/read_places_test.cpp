@@ -172,8 +172,11 @@ TEST(ReadPlaces, AFilesRecordIsNeverTakenForADefault) {
         {"layer 0", "10", "Entity",
          [](const CadDocument& d) { return d.entities.empty() ? Handle{} : d.entities.back()->handle(); },
          [](const CadDocument& d, Handle) { EXPECT_EQ(d.layers.get("0")->handle, Handle(0x10)); }},
-        {"layer table", "2", "Table control", [](const CadDocument& d) { return d.layers.handle(); },
-         [](const CadDocument& d, Handle control) {
+        {"layer table", "2", "Entity",
+         [](const CadDocument& d) { return d.entities.empty() ? Handle{} : d.entities.back()->handle(); },
+         [](const CadDocument& d, Handle) {
+             const Handle control = d.layers.handle();
+             EXPECT_EQ(control, Handle(0x2));
              EXPECT_EQ(d.header.layers_control, control);
              EXPECT_EQ(d.extension_dictionary_handle(control), std::optional<Handle>(Handle(0x402)));
              EXPECT_EQ(owner_of(d, Handle(0x402)), control);
@@ -489,14 +492,14 @@ std::string dictionary(std::string_view handle, std::string_view owner, std::str
     return out;
 }
 
-// The "ACAD" text filed under a handle, empty when none.
 // Sections in the order other programs write them, OBJECTS first: an
 // object read without a handle, or with one another record holds, takes
 // its handle once the whole file is read, above every handle the file
 // holds, so that no record read after it moves; it is said once when it
-// brought a handle, never when it came without one. What the file gave
-// with it (extended data, reactors, extension dictionary) and what names it
-// follow it.
+// brought a handle, never when it came without one. A record read after an
+// object on its handle takes one the same way. What the file gave with each
+// (extended data, reactors, extension dictionary) and what names it follow
+// it.
 TEST(ReadPlaces, AnObjectTakesItsHandleOnceTheWholeFileIsRead) {
     const std::string walls =
         section("TABLES", dxf({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "60"},
@@ -546,25 +549,25 @@ TEST(ReadPlaces, AnObjectTakesItsHandleOnceTheWholeFileIsRead) {
         {"a handle a later line brings",
          section("OBJECTS", dictionary("C", "0", "60") + placeholder("60", "C", "of object", "C")) +
              section("ENTITIES", line("60")),
-         {handle_in_use_note("Object", Handle(0x60), Handle(0x61))},
+         {handle_in_use_note("Entity", Handle(0x60), Handle(0x61))},
          [&](const CadDocument& d) {
-             EXPECT_NE(d.get_entity(Handle(0x60)), nullptr);
-             moved_placeholder(Handle(0x61), "of object")(d);
+             EXPECT_NE(d.get_entity(Handle(0x61)), nullptr);
+             moved_placeholder(Handle(0x60), "of object")(d);
              EXPECT_EQ(d.objects.find(Handle(0xC))->get_if<Dictionary>()->get("A"),
-                       std::optional<Handle>(Handle(0x61)));
+                       std::optional<Handle>(Handle(0x60)));
          }},
         {"a handle a later layer brings",
          section("OBJECTS", dictionary("C", "0", "60") + placeholder("60", "C", "of object", "C")) + walls +
              section("ENTITIES", line("61")),
-         {handle_in_use_note("Object", Handle(0x60), Handle(0x62))},
+         {handle_in_use_note("Table record", Handle(0x60), Handle(0x62))},
          [&](const CadDocument& d) {
              EXPECT_NE(d.get_entity(Handle(0x61)), nullptr);
-             EXPECT_EQ(d.layers.get("WALLS")->handle, Handle(0x60));
-             EXPECT_EQ(filed_text(d, Handle(0x60)), "of layer");
-             EXPECT_EQ(reactors_of(d, Handle(0x60)), std::vector<Handle>{});
-             moved_placeholder(Handle(0x62), "of object")(d);
+             EXPECT_EQ(d.layers.get("WALLS")->handle, Handle(0x62));
+             EXPECT_EQ(filed_text(d, Handle(0x62)), "of layer");
+             EXPECT_EQ(reactors_of(d, Handle(0x62)), std::vector<Handle>{});
+             moved_placeholder(Handle(0x60), "of object")(d);
              EXPECT_EQ(d.objects.find(Handle(0xC))->get_if<Dictionary>()->get("A"),
-                       std::optional<Handle>(Handle(0x62)));
+                       std::optional<Handle>(Handle(0x60)));
          }},
         {"a table control's handle",
          section("OBJECTS", dictionary("C", "0", "2") + placeholder("2", "C", "of object") + dictionary("405", "2")) +

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/tests/read_places_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -174,6 +176,22 @@ std::string multileader(std::string_view h, std::string_view style) {
 std::string root(std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
     return dictionary("C", "0", entries);
 }
+// A layout of the block record `record`, with its last active viewport and
+// its UCS when given.
+std::string layout(std::string_view h, std::string_view owner, std::string_view name, std::string_view record,
+                   std::string_view active = {}, std::string_view ucs = {}) {
+    std::string out = dxf({{0, "LAYOUT"}, {5, h}, {330, owner}, {100, "AcDbPlotSettings"}, {1, ""}, {2, ""}, {4, ""},
+                           {6, ""}, {40, "0"}, {41, "0"}, {42, "0"}, {43, "0"}, {44, "0"}, {45, "0"}, {46, "0"},
+                           {47, "0"}, {48, "0"}, {49, "0"}, {140, "0"}, {141, "0"}, {142, "1"}, {143, "1"},
+                           {70, "688"}, {72, "0"}, {73, "0"}, {74, "5"}, {7, ""}, {75, "16"}, {147, "1"},
+                           {100, "AcDbLayout"}, {1, name}, {70, "1"}, {71, "1"}, {10, "0"}, {20, "0"}, {11, "12"},
+                           {21, "9"}, {12, "0"}, {22, "0"}, {32, "0"}, {14, "0"}, {24, "0"}, {34, "0"}, {15, "0"},
+                           {25, "0"}, {35, "0"}, {146, "0"}, {13, "0"}, {23, "0"}, {33, "0"}, {16, "1"}, {26, "0"},
+                           {36, "0"}, {17, "0"}, {27, "1"}, {37, "0"}, {76, "0"}, {330, record}});
+    if (!active.empty()) out += dxf({{331, active}});
+    if (!ucs.empty()) out += dxf({{345, ucs}, {346, ucs}});
+    return out;
+}
 
 // Finds a record by kind and name.
 template <typename T>
@@ -207,6 +225,11 @@ const objects::AssocDimensionAssociation* the_association(const CadDocument& d) 
     ADD_FAILURE() << "no dimension association";
     return nullptr;
 }
+const Layout* layout_named(const CadDocument& d, std::string_view name) {
+    for (const Layout* l : all<Layout>(d))
+        if (l->name == name) return l;
+    return nullptr;
+}
 Handle dictionary_entry(const CadDocument& d, Handle dictionary, std::string_view name) {
     const ObjectType* o = d.objects.find(dictionary);
     const Dictionary* dict = o ? o->get_if<Dictionary>() : nullptr;
@@ -226,6 +249,14 @@ void listed_where_it_moved(const CadDocument& d, std::optional<Handle> named, st
     EXPECT_EQ(dictionary_entry(d, dictionary, entry), o->handle);
     EXPECT_EQ(o->owner_handle, dictionary);
     EXPECT_TRUE(names_an_object(d, Handle(kept.first), kept.second));
+}
+
+// The viewport configuration that is not at 51.
+Handle the_other_vport(const CadDocument& d) {
+    Handle moved;
+    for (const VPort& v : d.vports)
+        if (v.handle != Handle(0x51)) moved = v.handle;
+    return moved;
 }
 
 // A case: the file's body, what its read says (made of the handles the
@@ -278,23 +309,12 @@ TEST(SharedHandles, AFieldNamesTheRecordOfItsTable) {
          section("TABLES", table("LAYER", "2", layer("50", "L1")) + table("UCS", "7", ucs("50", "U1")) +
                                block_table()) +
              blocks() +
-             section("OBJECTS",
-                     root({{"ACAD_LAYOUT", "1A0"}}) + dictionary("1A0", "C", {{"Layout1", "1A1"}}) +
-                         dxf({{0, "LAYOUT"}, {5, "1A1"}, {330, "1A0"}, {100, "AcDbPlotSettings"}, {1, ""}, {2, ""},
-                              {4, ""}, {6, ""}, {40, "0"}, {41, "0"}, {42, "0"}, {43, "0"}, {44, "0"}, {45, "0"},
-                              {46, "0"}, {47, "0"}, {48, "0"}, {49, "0"}, {140, "0"}, {141, "0"}, {142, "1"},
-                              {143, "1"}, {70, "688"}, {72, "0"}, {73, "0"}, {74, "5"}, {7, ""}, {75, "16"},
-                              {147, "1"}, {100, "AcDbLayout"}, {1, "Layout1"}, {70, "1"}, {71, "1"}, {10, "0"},
-                              {20, "0"}, {11, "12"}, {21, "9"}, {12, "0"}, {22, "0"}, {32, "0"}, {14, "0"}, {24, "0"},
-                              {34, "0"}, {15, "0"}, {25, "0"}, {35, "0"}, {146, "0"}, {13, "0"}, {23, "0"}, {33, "0"},
-                              {16, "1"}, {26, "0"}, {36, "0"}, {17, "0"}, {27, "1"}, {37, "0"}, {76, "0"},
-                              {330, "1B"}, {345, "50"}, {346, "50"}})),
+             section("OBJECTS", root({{"ACAD_LAYOUT", "1A0"}}) + dictionary("1A0", "C", {{"Layout1", "1A1"}}) +
+                                    layout("1A1", "1A0", "Layout1", "1B", {}, "50")),
          said_once("Table record", 0x50, [](const CadDocument& d) { return handle_named(d.ucss, "U1"); }),
          [](const CadDocument& d) {
              EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
-             const Layout* l = nullptr;
-             for (const Layout* x : all<Layout>(d))
-                 if (x->name == "Layout1") l = x;
+             const Layout* l = layout_named(d, "Layout1");
              ASSERT_NE(l, nullptr);
              EXPECT_EQ(l->named_ucs_handle, handle_named(d.ucss, "U1"));
              EXPECT_EQ(l->base_ucs_handle, handle_named(d.ucss, "U1"));
@@ -602,16 +622,24 @@ TEST(SharedHandles, EveryRecordKeepsItsOwn) {
              EXPECT_EQ(owner_of(d, Handle(0x60)), l1);
              EXPECT_EQ(reactors_of(d, l1), std::vector<Handle>{Handle(0x62)});
          }},
+        // Of two tables of one handle the later in the order the repair
+        // walks them (viewports, line types, layers, ...) moves.
+        {"two tables of one handle",
+         section("TABLES", table("LAYER", "70", layer("50", "L1")) + table("LTYPE", "70", line_type("51", "DASH")) +
+                               block_table()) +
+             blocks(),
+         said_once("Table control", 0x70, [](const CadDocument& d) { return d.layers.handle(); }),
+         [](const CadDocument& d) {
+             EXPECT_EQ(d.line_types.handle(), Handle(0x70));
+             EXPECT_NE(d.layers.handle(), Handle(0x70));
+             EXPECT_EQ(d.header.layers_control, d.layers.handle());
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
+             EXPECT_EQ(handle_named(d.line_types, "DASH"), Handle(0x51));
+         }},
         {"a block record at the second active viewport configuration's handle",
          section("TABLES", table("VPORT", "8", vport("51") + vport("52")) + block_table(block_record("52", "B1"))) +
              blocks(block("53", "B1", "54", "52")),
-         said_once("Table record", 0x52,
-                   [](const CadDocument& d) {
-                       Handle moved;
-                       for (const VPort& v : d.vports)
-                           if (v.handle != Handle(0x51)) moved = v.handle;
-                       return moved;
-                   }),
+         said_once("Table record", 0x52, the_other_vport),
          [](const CadDocument& d) {
              EXPECT_EQ(handle_named(d.block_records, "B1"), Handle(0x52));
              std::vector<Handle> active;
@@ -622,6 +650,325 @@ TEST(SharedHandles, EveryRecordKeepsItsOwn) {
              ASSERT_EQ(active.size(), 2u);
              EXPECT_EQ(active[0], Handle(0x51));
              EXPECT_NE(active[1], Handle(0x52));
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// The notes of the table records that moved, in the order the tables are
+// walked (layers, line types, text styles, ...): the record by its table
+// and name, and the handle it gave up.
+template <typename... Moved>
+Said said_of_records(Moved... moved) {
+    return [=](const CadDocument& d) { return std::vector<std::string>{moved(d)...}; };
+}
+template <typename T>
+auto record_moved(const Table<T> CadDocument::*table, std::string_view name, std::uint64_t gave_up) {
+    return [=, name = std::string(name)](const CadDocument& d) {
+        return handle_in_use_note("Table record", Handle(gave_up), handle_named(d.*table, name));
+    };
+}
+auto entity_moved(std::uint64_t gave_up, std::function<Handle(const CadDocument&)> moved) {
+    return [=](const CadDocument& d) { return handle_in_use_note("Entity", Handle(gave_up), moved(d)); };
+}
+std::string appids(std::initializer_list<std::pair<std::string_view, std::string_view>> apps) {
+    std::string records;
+    for (const auto& [h, name] : apps) records += record("APPID", h, "AcDbRegAppTableRecord", name);
+    return table("APPID", "9", records);
+}
+// The pairs of a record as text.
+std::string groups_text(const PreservedPairs& pairs) {
+    std::string out;
+    for (const auto& [code, text] : pairs) out += fmt::format("{}\n{}\n", code, text);
+    return out;
+}
+// An object of a class-backed kind with its value, owned by `owner`.
+std::string class_object(std::string_view type, std::string_view h, std::string_view owner,
+                         const ClassObjectData& value) {
+    return dxf({{0, type}, {5, h}, {102, "{ACAD_REACTORS"}, {330, owner}, {102, "}"}, {330, owner}}) +
+           groups_text(object_reader::class_object::class_object_groups(value, {}, std::nullopt, DxfVersion::AC1032));
+}
+std::string class_entry(std::string_view name, std::string_view cpp) {
+    return dxf({{0, "CLASS"}, {1, name}, {2, cpp}, {3, "ObjectDBX Classes"}, {90, "1025"}, {91, "1"}, {280, "0"},
+                {281, "0"}});
+}
+const ClassObject* class_object_of(const CadDocument& d, std::string_view type) {
+    for (const ClassObject* o : all<ClassObject>(d))
+        if (o->value.allocated() && object_reader::class_object::class_object_dxf_name(o->value.get()) == type)
+            return o;
+    ADD_FAILURE() << "no " << type;
+    return nullptr;
+}
+
+// The fields that name one kind of record among those that shared a
+// handle: a layout's last active viewport (the model layout's a viewport
+// configuration, a paper layout's a viewport entity) and the text styles,
+// arrow blocks and line types of the documentation view styles.
+TEST(SharedHandles, AFieldNamesTheRecordOfItsKind) {
+    namespace co = objects::class_object;
+    co::DetailViewStyle detail;
+    detail.identifier_style = detail.view_label_text_style = Handle(0x52);
+    detail.arrow_symbol = Handle(0x74);
+    detail.boundary_linetype = detail.connection_linetype = detail.border_linetype = Handle(0x53);
+    co::SectionViewStyle cut;
+    cut.identifier_style = cut.view_label_text_style = Handle(0x52);
+    cut.arrow_start_symbol = cut.arrow_end_symbol = Handle(0x74);
+    cut.plane_linetype = cut.bend_linetype = Handle(0x53);
+    auto named_records = [](const CadDocument& d) {
+        const Handle style = handle_named(d.text_styles, "S1"), block = handle_named(d.block_records, "B1"),
+                     dash = handle_named(d.line_types, "DASH");
+        EXPECT_EQ(block, Handle(0x74));
+        const ClassObject* a = class_object_of(d, "ACDBDETAILVIEWSTYLE");
+        const ClassObject* b = class_object_of(d, "ACDBSECTIONVIEWSTYLE");
+        ASSERT_TRUE(a && b);
+        const auto& got = std::get<co::DetailViewStyle>(a->value.get());
+        EXPECT_EQ(std::vector({got.identifier_style, got.view_label_text_style}), std::vector({style, style}));
+        EXPECT_EQ(got.arrow_symbol, block);
+        EXPECT_EQ(std::vector({got.boundary_linetype, got.connection_linetype, got.border_linetype}),
+                  std::vector({dash, dash, dash}));
+        const auto& section = std::get<co::SectionViewStyle>(b->value.get());
+        EXPECT_EQ(std::vector({section.identifier_style, section.view_label_text_style}), std::vector({style, style}));
+        EXPECT_EQ(std::vector({section.arrow_start_symbol, section.arrow_end_symbol}), std::vector({block, block}));
+        EXPECT_EQ(std::vector({section.plane_linetype, section.bend_linetype}), std::vector({dash, dash}));
+    };
+    const SharedCase cases[] = {
+        {"the layouts' last active viewports, a line at the viewport configuration's handle and the viewport at a "
+         "layer's",
+         section("TABLES", table("VPORT", "8", vport("51")) + table("LAYER", "2", layer("90", "L1")) + block_table()) +
+             blocks() + section("ENTITIES", model_line("51") + viewport("90")) +
+             section("OBJECTS", root({{"ACAD_LAYOUT", "1A0"}}) +
+                                    dictionary("1A0", "C", {{"Model", "1A2"}, {"Layout1", "1A1"}}) +
+                                    layout("1A2", "1A0", "Model", "1F", "51") +
+                                    layout("1A1", "1A0", "Layout1", "1B", "90")),
+         said_of_records(entity_moved(0x51, [](const CadDocument& d) { return the<Line>(d)->common.handle; }),
+                         entity_moved(0x90, [](const CadDocument& d) { return the<Viewport>(d)->common.handle; })),
+         [](const CadDocument& d) {
+             const Layout* model = layout_named(d, "Model");
+             const Layout* paper = layout_named(d, "Layout1");
+             ASSERT_TRUE(model && paper);
+             EXPECT_EQ(model->last_active_viewport, handle_named(d.vports, "*Active"));
+             EXPECT_EQ(handle_named(d.vports, "*Active"), Handle(0x51));
+             EXPECT_EQ(paper->last_active_viewport, the<Viewport>(d)->common.handle);
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x90));
+         }},
+        {"the view styles' text style, arrow block and line type, each at a layer's handle",
+         section("CLASSES", class_entry("ACDBDETAILVIEWSTYLE", "AcDbDetailViewStyle") +
+                                class_entry("ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle")) +
+             section("TABLES", table("LAYER", "2", layer("52", "L1") + layer("53", "L2") + layer("74", "L3")) +
+                                   table("LTYPE", "5", line_type("53", "DASH")) +
+                                   table("STYLE", "3", text_style("52", "S1")) +
+                                   block_table(block_record("74", "B1"))) +
+             blocks(block("75", "B1", "76", "74")) +
+             section("OBJECTS",
+                     root({{"ACAD_DETAILVIEWSTYLE", "1E0"}, {"ACAD_SECTIONVIEWSTYLE", "1E2"}}) +
+                         dictionary("1E0", "C", {{"Detail", "1E1"}}) +
+                         class_object("ACDBDETAILVIEWSTYLE", "1E1", "1E0", detail) +
+                         dictionary("1E2", "C", {{"Section", "1E3"}}) +
+                         class_object("ACDBSECTIONVIEWSTYLE", "1E3", "1E2", cut)),
+         said_of_records(record_moved(&CadDocument::layers, "L3", 0x74),
+                         record_moved(&CadDocument::line_types, "DASH", 0x53),
+                         record_moved(&CadDocument::text_styles, "S1", 0x52)),
+         named_records},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// The handles of extended data go with the record they name: a tag that
+// names its own entity names it where it moved, one that names a block
+// record names the block record, and one that names a group moved off an
+// entity's handle names the group, which lists the entity holding the data.
+TEST(SharedHandles, ExtendedDataNamesTheRecordItMeant) {
+    const std::string tag = dxf({{1001, "AcDbBlockRepETag"}, {1070, "1"}, {1071, "0"}, {1005, "43"}});
+    const std::string btag = dxf({{1001, "AcDbBlockRepBTag"}, {1070, "1"}, {1005, "50"}});
+    const SharedCase cases[] = {
+        {"an entity's tag of itself, the entity at a layer's handle; a block's tag of a block record at a layer's",
+         section("TABLES", appids({{"12", "ACAD"}, {"13", "AcDbBlockRepETag"}, {"14", "AcDbBlockRepBTag"}}) +
+                               table("LAYER", "2", layer("43", "L1") + layer("50", "L2")) +
+                               block_table(block_record("40", "B1") + block_record("50", "DYN") +
+                                           block_record("60", "*U1") + btag)) +
+             blocks(block_of("41", "B1", "42", "40", line_in("40", "43") + tag) + block("51", "DYN", "52", "50") +
+                    block("61", "*U1", "62", "60")),
+         said_of_records(record_moved(&CadDocument::layers, "L2", 0x50),
+                         entity_moved(0x43, [](const CadDocument& d) { return the<Line>(d)->common.handle; })),
+         [](const CadDocument& d) {
+             const Line* l = the<Line>(d);
+             ASSERT_NE(l, nullptr);
+             const ExtendedDataRecord* etag = l->common.extended_data().get_record("AcDbBlockRepETag");
+             ASSERT_TRUE(etag && etag->values.size() == 3);
+             EXPECT_EQ(etag->values[2].as_handle(), std::optional<Handle>(l->common.handle));
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x43));
+             const Handle u1 = handle_named(d.block_records, "*U1");
+             auto x = d.object_xdata.find(u1);
+             ASSERT_NE(x, d.object_xdata.end());
+             const ExtendedDataRecord* b = x->second.get_record("AcDbBlockRepBTag");
+             ASSERT_TRUE(b && b->values.size() == 2);
+             EXPECT_EQ(b->values[1].as_handle(), std::optional<Handle>(handle_named(d.block_records, "DYN")));
+         }},
+        {"a line's group at another line's handle",
+         kSpacesOnly +
+             section("ENTITIES", model_line("80", "90") + dxf({{1001, "ACAD"}, {1005, "90"}}) + model_line("90")) +
+             section("OBJECTS", root({{"ACAD_GROUP", "1D0"}}) + dictionary("1D0", "C", {{"G1", "90"}}) +
+                                    dxf({{0, "GROUP"}, {5, "90"}, {102, "{ACAD_REACTORS"}, {330, "1D0"},
+                                         {102, "}"}, {330, "1D0"}, {100, "AcDbGroup"}, {300, "g"}, {70, "0"},
+                                         {71, "1"}, {340, "80"}})),
+         said_once("Object", 0x90, [](const CadDocument& d) { return the<Group>(d)->handle; }),
+         [](const CadDocument& d) {
+             const Group* g = the<Group>(d);
+             ASSERT_NE(g, nullptr);
+             const EntityType* member = d.get_entity(Handle(0x80));
+             ASSERT_NE(member, nullptr);
+             EXPECT_EQ(g->entities, std::vector<Handle>{Handle(0x80)});
+             EXPECT_EQ(member->common().reactors(), std::vector<Handle>{g->handle});
+             const ExtendedDataRecord* acad = member->common().extended_data().get_record("ACAD");
+             ASSERT_TRUE(acad && acad->values.size() == 1);
+             EXPECT_EQ(acad->values[0].as_handle(), std::optional<Handle>(g->handle));
+             EXPECT_EQ(dictionary_entry(d, dictionary_entry(d, d.header.named_objects_dictionary, "ACAD_GROUP"), "G1"),
+                       g->handle);
+             EXPECT_NE(d.get_entity(Handle(0x90)), nullptr);
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// A record read after another of any kind on its handle waits for its own,
+// with what the file gave with it: the extended data, reactors and
+// extension dictionary of each stay its own. An object at a layer's or a
+// line type's handle, a second viewport configuration "*Active" at the
+// first's, a table record at an object's handle (OBJECTS first), and the
+// reactor of a line that names a hatch that an xrecord read later shares:
+// a reactor names no xrecord.
+TEST(SharedHandles, EachRecordKeepsWhatTheFileGaveWithIt) {
+    const std::string layer_data = dxf({{1001, "AcCmTransparency"}, {1071, "33554661"}});
+    auto own_data = [](const CadDocument& d, Handle h, std::string_view app) {
+        auto x = d.object_xdata.find(h);
+        return x != d.object_xdata.end() && x->second.get_record(app) != nullptr;
+    };
+    auto vport_with = [](std::string_view h, std::string_view text) {
+        return vport(h) + dxf({{1001, "ACAD"}, {1000, text}});
+    };
+    // A hatch whose boundary names no entity.
+    const std::string lone_hatch =
+        head("HATCH", "80", "1F") +
+        dxf({{100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "SOLID"},
+             {70, "1"}, {71, "0"}, {91, "1"}, {92, "1"}, {93, "3"}, {72, "1"}, {10, "0"}, {20, "0"}, {11, "1"},
+             {21, "0"}, {72, "1"}, {10, "1"}, {20, "0"}, {11, "1"}, {21, "1"}, {72, "1"}, {10, "1"}, {20, "1"},
+             {11, "0"}, {21, "0"}, {97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}});
+    const SharedCase cases[] = {
+        {"a group at a layer's handle, a variable at a line type's",
+         section("TABLES", appids({{"12", "ACAD"}, {"13", "AcCmTransparency"}}) +
+                               table("LAYER", "2",
+                                     record("LAYER", "70", "AcDbLayerTableRecord", "L1",
+                                            dxf({{62, "7"}, {6, "Continuous"}}) + layer_data)
+                                         .insert(dxf({{0, "LAYER"}, {5, "70"}}).size(),
+                                                 dxf({{102, "{ACAD_XDICTIONARY"}, {360, "1F0"}, {102, "}"}}))) +
+                               table("LTYPE", "5",
+                                     line_type("71", "DASH") + dxf({{1001, "ACAD"}, {1000, "of the line type"}})) +
+                               block_table()) +
+             blocks() +
+             section("OBJECTS",
+                     root({{"ACAD_GROUP", "1D0"}, {"AcDbVariableDictionary", "1D2"}}) +
+                         dictionary("1D0", "C", {{"G1", "70"}}) +
+                         dxf({{0, "GROUP"}, {5, "70"}, {102, "{ACAD_REACTORS"}, {330, "1D0"}, {102, "}"},
+                              {330, "1D0"}, {100, "AcDbGroup"}, {300, "g"}, {70, "0"}, {71, "1"},
+                              {1001, "ACAD"}, {1000, "of the group"}}) +
+                         dictionary("1D2", "C", {{"SORTENTS", "71"}}) +
+                         dxf({{0, "DICTIONARYVAR"}, {5, "71"}, {102, "{ACAD_REACTORS"}, {330, "1D2"}, {102, "}"},
+                              {330, "1D2"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "120"}}) +
+                         dictionary("1F0", "70", {{"NOTE", "1F1"}}) + xrecord("1F1", "1F0")),
+         [](const CadDocument& d) {
+             const Handle root = d.header.named_objects_dictionary;
+             return std::vector<std::string>{
+                 handle_in_use_note("Object", Handle(0x70), the<Group>(d)->handle),
+                 handle_in_use_note("Object", Handle(0x71),
+                                    dictionary_entry(d, dictionary_entry(d, root, "AcDbVariableDictionary"), "SORTENTS"))};
+         },
+         [&](const CadDocument& d) {
+             const Handle layer = handle_named(d.layers, "L1"), dash = handle_named(d.line_types, "DASH");
+             EXPECT_EQ(layer, Handle(0x70));
+             EXPECT_TRUE(own_data(d, layer, "AcCmTransparency"));
+             EXPECT_EQ(d.extension_dictionary_handle(layer), std::optional<Handle>(Handle(0x1F0)));
+             EXPECT_EQ(owner_of(d, Handle(0x1F0)), layer);
+             EXPECT_EQ(filed_text(d, dash), "of the line type");
+             const Group* g = the<Group>(d);
+             ASSERT_NE(g, nullptr);
+             EXPECT_EQ(filed_text(d, g->handle), "of the group");
+             EXPECT_FALSE(own_data(d, g->handle, "AcCmTransparency"));
+             EXPECT_EQ(reactors_of(d, g->handle), std::vector<Handle>{dictionary_entry(d, d.header.named_objects_dictionary, "ACAD_GROUP")});
+             const DictionaryVariable* v = the<DictionaryVariable>(d);
+             ASSERT_NE(v, nullptr);
+             EXPECT_EQ(filed_text(d, v->handle), "");
+             EXPECT_NE(v->handle, dash);
+             EXPECT_EQ(reactors_of(d, dash), std::vector<Handle>{});
+         }},
+        {"two viewport configurations of one handle",
+         section("TABLES", appids({{"12", "ACAD"}}) +
+                               table("VPORT", "8", vport_with("51", "first") + vport_with("51", "second")) +
+                               block_table()) +
+             blocks(),
+         said_once("Table record", 0x51, the_other_vport),
+         [&](const CadDocument& d) {
+             std::vector<std::string> data;
+             for (const VPort& v : d.vports) {
+                 EXPECT_EQ(v.name, "*Active");
+                 data.push_back(filed_text(d, v.handle));
+             }
+             EXPECT_EQ(data, (std::vector<std::string>{"first", "second"}));
+             EXPECT_EQ(d.vports.at(0).handle, Handle(0x51));
+         }},
+        {"a layer at an object's handle, OBJECTS first",
+         section("OBJECTS", root({{"X", "60"}}) + xrecord("60", "C")) +
+             section("TABLES", appids({{"12", "ACAD"}}) +
+                                   table("LAYER", "2",
+                                         layer("60", "L1", dxf({{1001, "ACAD"}, {1000, "of the layer"}}))) +
+                                   block_table()) +
+             blocks(),
+         said_once("Table record", 0x60, [](const CadDocument& d) { return handle_named(d.layers, "L1"); }),
+         [](const CadDocument& d) {
+             EXPECT_TRUE(names_an_object(d, Handle(0x60), "XRECORD"));
+             EXPECT_EQ(dictionary_entry(d, d.header.named_objects_dictionary, "X"), Handle(0x60));
+             EXPECT_EQ(filed_text(d, Handle(0x60)), "");
+             EXPECT_EQ(filed_text(d, handle_named(d.layers, "L1")), "of the layer");
+         }},
+        {"a line's reactor at a hatch's handle that an xrecord shares",
+         kSpacesOnly + section("ENTITIES", model_line("81", "80") + lone_hatch) +
+             section("OBJECTS", root({{"X", "80"}}) + xrecord("80", "C")),
+         said_once("Object", 0x80,
+                   [](const CadDocument& d) { return dictionary_entry(d, d.header.named_objects_dictionary, "X"); }),
+         [](const CadDocument& d) {
+             const Hatch* h = the<Hatch>(d);
+             const Line* l = the<Line>(d);
+             ASSERT_TRUE(h && l);
+             EXPECT_EQ(h->common.handle, Handle(0x80));
+             EXPECT_EQ(l->common.reactors(), std::vector<Handle>{h->common.handle});
+         }},
+    };
+    for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// An extension dictionary whose owner does not own it (a handle that names
+// no record, a record that names another dictionary or none) belongs to the
+// record whose dictionary it is: here layers without a handle.
+TEST(SharedHandles, AnExtensionDictionaryBelongsToItsRecord) {
+    auto handle_less_layer = [](std::string_view name, std::string_view dictionary) {
+        return dxf({{0, "LAYER"}, {102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"},
+                    {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, name}, {70, "0"}, {62, "7"},
+                    {6, "Continuous"}});
+    };
+    const SharedCase cases[] = {
+        {"owners that name nothing and a text style",
+         section("TABLES", table("LAYER", "2", handle_less_layer("L1", "60") + handle_less_layer("L2", "62")) +
+                               table("STYLE", "3", text_style("52", "S1")) + block_table()) +
+             blocks() +
+             section("OBJECTS", root({}) + dictionary("60", "99", {{"NOTE", "61"}}) + xrecord("61", "60") +
+                                    dictionary("62", "52", {{"NOTE", "63"}}) + xrecord("63", "62")),
+         [](const CadDocument&) { return std::vector<std::string>{}; },
+         [](const CadDocument& d) {
+             const Handle l1 = handle_named(d.layers, "L1"), l2 = handle_named(d.layers, "L2");
+             EXPECT_EQ(d.extension_dictionary_handle(l1), std::optional<Handle>(Handle(0x60)));
+             EXPECT_EQ(owner_of(d, Handle(0x60)), l1);
+             EXPECT_EQ(d.extension_dictionary_handle(l2), std::optional<Handle>(Handle(0x62)));
+             EXPECT_EQ(owner_of(d, Handle(0x62)), l2);
+             EXPECT_EQ(owner_of(d, Handle(0x61)), Handle(0x60));
          }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);

@@ -25,9 +25,11 @@ struct BlocksRead {
 // Reads the section after its name up to "ENDSEC" or the end of the stream;
 // in failsafe mode a bad block is skipped and reported when the section
 // ends.
+// An entity whose handle a record read before holds (held: those of the
+// whole read) waits for its own.
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                    std::vector<ReadDiagnostic>& diagnostics);
+                                    std::vector<ReadDiagnostic>& diagnostics, HeldHandles* held = nullptr);
 
 // Reads one block after its BLOCK pair. True when it was read up to its
 // ENDBLK (or the end of its section, or the next BLOCK) and stored; false

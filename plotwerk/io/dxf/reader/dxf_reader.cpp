@@ -89,6 +89,7 @@ struct ReadState {
     ReadNotes notes;                       // what the sections skipped or left out
     // See SectionReader::defined_records.
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
+    HeldHandles held;  // see SectionReader::held
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -128,11 +129,13 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, 
     return read;
 }
 
-// What the TABLES section took from the file in the places a new drawing
-// fills.
-void take_file_records(const SectionReader& section, passes::FileRecords& file) {
+// What the TABLES sections took from the file in the places a new drawing
+// fills: the controls as each section ends, the records once all are read.
+void take_file_controls(const SectionReader& section, passes::FileRecords& file) {
     file.controls.insert(file.controls.end(), section.controls.begin(), section.controls.end());
-    for (const auto& [h, record] : section.record_handles) file.records.emplace_back(record.first, record.second, h);
+}
+void take_file_records(const HeldHandles& held, passes::FileRecords& file) {
+    for (const auto& [h, record] : held.table_records) file.records.emplace_back(record.first, record.second, h);
 }
 
 // Once the whole file is read, the records that waited for their handles
@@ -158,11 +161,12 @@ DxfResult<void> give_waiting_records_their_handles(CadDocument& doc, passes::Han
 DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsafe) {
     // The records of the file that gave up a handle another record holds:
     // what the file meant for each follows it once all stand where they
-    // stay (remap_references).
+    // stay (settle_handles).
     passes::HandleMoves moves;
     // 1. The owners the sections mended are said.
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
+    take_file_records(st.held, st.file);
     // 2. The allocator rises above every handle the file holds, and the new
     //    drawing's own records that the file did not give (and the block
     //    records the read made for blocks no table declares) make way for
@@ -181,25 +185,13 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    said.
     if (auto placed = give_waiting_records_their_handles(doc, moves); !placed)
         return std::unexpected(std::move(placed.error()));
-    // 5. Every object under its own handle; "ACAD" first of the
-    //    applications.
-    passes::key_objects_by_their_handles(doc);
-    passes::put_acad_first(doc);
-    // 6. What still collides moves, said: entities off table records, table
-    //    controls, block begins and ends, objects off records and entities.
-    passes::FiledApart& apart = st.filed_for_objects;
-    const passes::RenumberList renumbered = passes::renumber_colliding_records(doc, moves, &apart);
-    // 7. Every reference to a handle a record moved off names the record
-    //    the file meant; what is filed under a renumbered object moves
-    //    with it.
-    passes::remap_references(doc, renumbered, moves, &apart);
-    for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
-    // 8. Owners and spaces from where the sections put the entities, raster
-    //    image paths, book colours, xrecord-backed names and properties, the
-    //    handle seed.
-    passes::settle_ownership(doc);
-    passes::settle_references_after_handles(doc);
-    // 9. What the file left dangling, and the round-trip data of other
+    // 5. What still collides moves, said; every reference to a handle a
+    //    record moved off names the record the file meant; owners and
+    //    spaces from where the sections put the entities, raster image
+    //    paths, book colours, xrecord-backed names and properties, the
+    //    handle seed (settle_handles).
+    passes::settle_handles(doc, moves, st.filed_for_objects);
+    // 6. What the file left dangling, and the round-trip data of other
     //    writers.
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
@@ -445,12 +437,14 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
         } else if (name == "TABLES" || name == "ENTITIES") {
             SectionReader section(stream, failsafe_);
             section.defined_records = std::move(st.defined_records);
+            section.held = std::move(st.held);
             result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
                                         : read_tables(section, doc);
             st.defined_records = std::move(section.defined_records);
+            st.held = std::move(section.held);
             st.notes.absorb(std::move(section.notes));
             if (name == "TABLES") {
-                take_file_records(section, st.file);
+                take_file_controls(section, st.file);
                 for (auto& [h, filed] : section.filed_for_objects)
                     st.filed_for_objects.try_emplace(h, std::move(filed));
             }
@@ -459,17 +453,17 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
         } else if (name == "BLOCKS") {
             result = read_blocks_section(stream, failsafe_, doc, st.blocks, st.records_read, st.records_skipped,
-                                         st.diagnostics);
+                                         st.diagnostics, &st.held);
         } else if (name == "OBJECTS") {
             st.file.objects = true;  // the section starts from no objects
             st.filed_for_objects.clear();
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
-                                          st.diagnostics);
+                                          st.diagnostics, &st.held, &st.notes);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
         } else if (name == "THUMBNAILIMAGE") {
             counted = false;
-            doc.notifications.notify(kNotificationUnsupported, "THUMBNAILIMAGE section skipped");
+            st.notes.skipped_thumbnail();
             result = skip_section(stream);
         } else {
             counted = false;

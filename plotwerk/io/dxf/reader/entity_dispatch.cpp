@@ -226,7 +226,7 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
     }
     if (in_block) return read_kept(section, name, false);
     if (is_architecture_name(name)) return read_kept(section, name, true);
-    doc.notifications.notify(kNotificationUnsupported, fmt::format("Entity not supported, read as UnknownEntity: {}", name));
+    section.notes.kept_unsupported_entity(std::string(name));
     return read_kept(section, name, false);
 }
 

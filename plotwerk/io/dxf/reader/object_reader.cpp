@@ -211,11 +211,10 @@ DxfResult<void> store_dynamic_block_object(ObjectFiler& filer, DxfResult<Dynamic
 // An object no reader claims keeps its groups as read: architectural
 // classes as architectural objects, anything else as an unknown object
 // (with a notice).
-DxfResult<void> read_unsupported(std::string_view type_name, DxfStreamReader& stream, ObjectFiler& filer) {
+DxfResult<void> read_unsupported(std::string_view type_name, SectionReader& section, ObjectFiler& filer) {
+    DxfStreamReader& stream = section.stream;
     const bool architectural = !is_registered_class_object_name(type_name) && is_architecture_name(type_name);
-    if (!architectural)
-        filer.document().notifications.notify(kNotificationUnsupported,
-                                              fmt::format("Object not supported, read as Unknown: {}", type_name));
+    if (!architectural) section.notes.kept_unsupported_object(std::string(type_name));
     auto read = read_unknown_object_full(stream);
     if (!read) return std::unexpected(std::move(read.error()));
     if (architectural) {
@@ -256,11 +255,11 @@ void place_object(CadDocument& doc, Handle h, ObjectType object, std::string_vie
 DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name) {
     ++filed_;
     const Handle h = object.handle();
-    last_waits_ = h.is_null() || doc_.objects.contains(h);
+    last_waits_ = h.is_null() || doc_.objects.contains(h) || (held_ && held_->for_object(doc_, h));
     if (last_waits_) {
         doc_.wait({CadDocument::WaitingRecord::Held{std::string(type_name), Handle{}}, h, {}});
         waits_.push_back(doc_.waiting_records->size() - 1);
-        held_.push_back(std::move(object));
+        waiting_.push_back(std::move(object));
         return {};
     }
     doc_.claim_handle(h);
@@ -272,18 +271,19 @@ CadDocument::FiledData* ObjectFiler::waiting_data() noexcept {
     return last_waits_ ? &(*doc_.waiting_records)[waits_.back()].filed : nullptr;
 }
 
-const ObjectType* ObjectFiler::waiting_object() const noexcept { return last_waits_ ? &held_.back() : nullptr; }
+const ObjectType* ObjectFiler::waiting_object() const noexcept { return last_waits_ ? &waiting_.back() : nullptr; }
 
 DxfResult<void> ObjectFiler::finish() {
     last_waits_ = false;
-    for (std::size_t i = 0; i < held_.size(); ++i) {
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
         auto stand_in = doc_.allocate_handle();
         if (!stand_in) return std::unexpected(std::move(stand_in.error()));
         std::get<CadDocument::WaitingRecord::Held>((*doc_.waiting_records)[waits_[i]].place).stand_in = *stand_in;
-        held_[i].set_handle(*stand_in);
-        doc_.objects.insert_or_assign(*stand_in, std::move(held_[i]));
+        if (held_) held_->stand_ins.insert(*stand_in);
+        waiting_[i].set_handle(*stand_in);
+        doc_.objects.insert_or_assign(*stand_in, std::move(waiting_[i]));
     }
-    held_.clear();
+    waiting_.clear();
     waits_.clear();
     return {};
 }
@@ -328,7 +328,7 @@ DxfResult<void> give_waiting_objects_their_handles(CadDocument& doc,
             for (std::size_t s = 0; s < std::size(slots); ++s)
                 if (named[s] == k) *slots[s] = h;
         }
-        doc.file_under(h, std::move(w.filed));
+        passes::file_what_it_brought(doc, h, w.read, std::move(w.filed));
         place_object(doc, h, std::move(*objects[k]), held_of(k).type_name);
         if (w.read.is_null()) continue;
         doc.notifications.notify_new_handle(handle_in_use_note("Object", w.read, h));
@@ -399,7 +399,7 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     if (type_name == "ACAD_PROXY_OBJECT") return put(read_proxy_or_registered_object(stream));
     if (is_dgn_line_style_name(type_name)) return put(read_dgn_line_style_object(stream, type_name));
     if (is_registered_class_object_name(type_name)) return put(read_registered_class_object(stream, type_name));
-    return read_unsupported(type_name, stream, filer);
+    return read_unsupported(type_name, section, filer);
 }
 
 bool reads_object_type(std::string_view type_name) {
@@ -474,14 +474,19 @@ void repair_object_links(CadDocument& doc) {
 
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics) {
+                                     std::vector<ReadDiagnostic>& diagnostics, HeldHandles* held,
+                                     ReadNotes* notes) {
     SectionReader section(stream, failsafe);
     doc.objects.clear();
+    if (held) {
+        held->objects_read = true;
+        held->stand_ins.clear();
+    }
     if (doc.waiting_records)
         std::erase_if(*doc.waiting_records, [](const CadDocument::WaitingRecord& w) {
             return std::holds_alternative<CadDocument::WaitingRecord::Held>(w.place);
         });
-    ObjectFiler filer(doc);
+    ObjectFiler filer(doc, held);
     std::optional<DxfError> fatal;
     auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {
         const std::uint64_t before = filer.filed();
@@ -503,6 +508,7 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
     auto result = read_section_records(section, step, &fatal);
     if (auto placed = filer.finish(); !placed && result) result = std::unexpected(std::move(placed.error()));
     if (result) repair_object_links(doc);
+    if (notes) notes->absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);
     return result;

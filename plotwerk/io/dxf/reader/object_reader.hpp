@@ -18,15 +18,19 @@ namespace plotwerk::io::dxf::reader {
 
 // Reads the section after its name up to "ENDSEC" or the end of the stream.
 // The objects the document held before are dropped first, and so are the
-// objects that waited in an earlier section of the name.
+// objects that waited in an earlier section of the name. Held: the handles
+// the records of the whole read hold, which an object read with one waits
+// for its own; notes: where what the section kept as read is noted.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics);
+                                     std::vector<ReadDiagnostic>& diagnostics, HeldHandles* held = nullptr,
+                                     ReadNotes* notes = nullptr);
 
 // Files the objects of a section as they are read. An object with a handle
 // of its own goes in at once and raises the allocator past it. One without
-// (none, or one that an object read before holds) waits among the drawing's
-// waiting records, with what the file gave with it, and at the end of the
+// (none, or one that a record read before holds, whatever its kind) waits
+// among the drawing's waiting records, with what the file gave with it, and
+// at the end of the
 // section stands under a stand-in handle above every handle the section
 // brought, for the repairs that follow the section. Nothing read is
 // dropped. With the object go what the drawing files under its handle: a
@@ -34,7 +38,7 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
 // block link.
 class ObjectFiler {
 public:
-    explicit ObjectFiler(CadDocument& doc) noexcept : doc_(doc) {}
+    explicit ObjectFiler(CadDocument& doc, HeldHandles* held = nullptr) noexcept : doc_(doc), held_(held) {}
     CadDocument& document() noexcept { return doc_; }
     DxfResult<void> file(ObjectType object, std::string_view type_name);
     // How many objects were filed (waiting ones included).
@@ -49,7 +53,8 @@ public:
 
 private:
     CadDocument& doc_;
-    std::vector<ObjectType> held_;     // the waiting objects of this section, in order
+    HeldHandles* held_;                // the handles the read's records hold, when known
+    std::vector<ObjectType> waiting_;  // the waiting objects of this section, in order
     std::vector<std::size_t> waits_;   // where each is among the drawing's waiting records
     bool last_waits_ = false;
     std::uint64_t filed_ = 0;

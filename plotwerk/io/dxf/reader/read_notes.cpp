@@ -14,6 +14,9 @@ constexpr std::uint8_t kSkippedSection = 0x80;
 constexpr std::uint8_t kSkippedTable = 0x81;
 constexpr std::uint8_t kSkippedRecord = 0x82;
 constexpr std::uint8_t kSkippedOutsideBlocks = 0x83;
+constexpr std::uint8_t kSkippedThumbnail = 0x84;
+constexpr std::uint8_t kUnsupportedEntity = 0x85;
+constexpr std::uint8_t kUnsupportedObject = 0x86;
 
 struct KindWords {
     std::string_view one;   // "a layer"
@@ -75,6 +78,9 @@ void ReadNotes::skipped_record(std::string table, std::string type) {
     add(kSkippedRecord, std::move(table), std::move(type));
 }
 void ReadNotes::skipped_outside_blocks(std::string type) { add(kSkippedOutsideBlocks, {}, std::move(type)); }
+void ReadNotes::skipped_thumbnail() { add(kSkippedThumbnail, {}, "THUMBNAILIMAGE"); }
+void ReadNotes::kept_unsupported_entity(std::string type) { add(kUnsupportedEntity, {}, std::move(type)); }
+void ReadNotes::kept_unsupported_object(std::string type) { add(kUnsupportedObject, {}, std::move(type)); }
 
 void ReadNotes::absorb(ReadNotes&& other) {
     for (Names& n : other.notes_)
@@ -84,6 +90,19 @@ void ReadNotes::absorb(ReadNotes&& other) {
 
 void ReadNotes::tell(CadDocument& doc) const {
     for (const Names& n : notes_) {
+        if (n.what == kSkippedThumbnail) {
+            doc.notifications.notify(kNotificationUnsupported, "THUMBNAILIMAGE section skipped", NoteSubject::summary);
+            continue;
+        }
+        if (n.what == kUnsupportedEntity || n.what == kUnsupportedObject) {
+            for (const std::string& type : each_once(n.names))
+                doc.notifications.notify(kNotificationUnsupported,
+                                         n.what == kUnsupportedEntity
+                                             ? fmt::format("Entity not supported, read as UnknownEntity: {}", type)
+                                             : fmt::format("Object not supported, read as Unknown: {}", type),
+                                         NoteSubject::summary);
+            continue;
+        }
         const std::size_t count = n.names.size();
         // A name defined three times, or skipped twice, is named once.
         const std::string listed = quoted_names(each_once(n.names));

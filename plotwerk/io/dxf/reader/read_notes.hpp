@@ -45,9 +45,16 @@ public:
     void skipped_table(std::string name);
     void skipped_record(std::string table, std::string type);
     void skipped_outside_blocks(std::string type);
+    // The THUMBNAILIMAGE section, which the read skips (the preview is
+    // the writer's to make).
+    void skipped_thumbnail();
+    // An entity or object of a type no reader knows, kept as its groups.
+    void kept_unsupported_entity(std::string type);
+    void kept_unsupported_object(std::string type);
     // Takes over the notes of other, after its own.
     void absorb(ReadNotes&& other);
-    // One line per kind (and place), in the order first noted.
+    // One line per kind (and place), in the order first noted; one per type
+    // for the records kept as their groups.
     void tell(CadDocument& doc) const;
 
 private:

@@ -218,7 +218,8 @@ DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, 
         section.mended_owners.count(common.owner_handle, space, "ENTITIES");
         common.owner_handle = record->handle;
     }
-    if (auto added = doc.add_entity(std::move(**entity)); !added) return std::unexpected(std::move(added.error()));
+    const bool held = section.held.for_entity(doc, common.handle);
+    if (auto added = doc.add_entity(std::move(**entity), held); !added) return std::unexpected(std::move(added.error()));
     if (record) doc.entities.back()->common_mut().owner_handle = Handle{};
     return {};
 }

@@ -89,6 +89,38 @@ private:
     absl::flat_hash_map<Key, std::size_t> at_;
 };
 
+// The handles the records a read has met so far hold, whatever their kind:
+// a record read later with one of them waits for its handle until the whole
+// file is read (CadDocument::WaitingRecord), so that each keeps what the file
+// gave with it. The entities are the drawing's index (a new drawing holds
+// none); the objects the drawing's map once an OBJECTS section was read (the
+// stand-ins of those that wait aside), not the new drawing's own, which make
+// way for the file's.
+struct HeldHandles {
+    // The table records, with the table (by address) and the key of the
+    // record that holds each.
+    HandleHashMap<std::pair<const void*, std::string>> table_records;
+    // The table controls the file gave.
+    HandleSet controls;
+    bool objects_read = false;
+    HandleSet stand_ins;
+
+    bool by_object(const CadDocument& doc, Handle h) const {
+        return objects_read && doc.objects.contains(h) && !stand_ins.contains(h);
+    }
+    bool by_record(Handle h) const { return table_records.contains(h) || controls.contains(h); }
+    // What an entity waits for beside an entity: a table record, a table
+    // control or an object.
+    bool for_entity(const CadDocument& doc, Handle h) const {
+        return !h.is_null() && (by_record(h) || by_object(doc, h));
+    }
+    // What an object waits for beside an object: a table record, a table
+    // control or an entity.
+    bool for_object(const CadDocument& doc, Handle h) const {
+        return by_record(h) || doc.entity_index.contains(h);
+    }
+};
+
 class SectionReader {
 public:
     // A skip reads at most this many pairs looking for the next record.
@@ -107,10 +139,10 @@ public:
     // Where in its table the table record read last went: the table loop
     // puts the records in the file's order by it.
     std::optional<std::size_t> placed;
-    // The handles of the table records read so far, with the table (by
-    // address) and the key of the record that holds each.
-    HandleHashMap<std::pair<const void*, std::string>> record_handles;
-    // The tables whose control handle the file gave (table by address).
+    // The handles of the records read so far (the read carries them from
+    // one section to the next).
+    HeldHandles held;
+    // The tables whose control handle the section gave (table by address).
     std::vector<std::pair<const void*, Handle>> controls;
     // What was filed for an object read before the section under a handle
     // that one of its table records brings too (passes::FiledApart).

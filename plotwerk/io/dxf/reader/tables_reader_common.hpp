@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/table_key.hpp"
@@ -184,22 +185,38 @@ inline void give_up_handle(CadDocument& doc, const std::pair<const void*, std::s
     });
 }
 
-// Whether a record gives up the handle it brought: one that a record of
-// another table or name read before it holds does, and waits without a
-// handle for one given once the whole file is read (above every handle of
-// the file, so that it takes none a later record brings), when it is
-// said. A record of the same table and name replaces the one before it and
-// keeps the handle. A block record keeps it from a record of another table
-// (blocks and entities name it): the record read before gives it up
-// instead. Of two block records, the later gives it up (its block and
-// entities follow it by its name), unless it is a space the drawing has
-// already, whose handle the header names.
+// Whether the table keeps records of one name apart: viewport
+// configurations (the tiles of one configuration) and text styles without
+// a name (shape files).
+template <typename Record>
+bool kept_apart(const Record& record) {
+    if constexpr (std::is_same_v<Record, VPort>) return true;
+    else if constexpr (std::is_same_v<Record, TextStyle>) return record.name.empty();
+    else return false;
+}
+
+// Whether a record gives up the handle it brought: one that a record read
+// before it holds does (a record of another table or name, of the same
+// name where the table keeps such records apart, an entity or an object),
+// and waits without a handle for one given once the whole file is read
+// (above every handle of the file, so that it takes none a later record
+// brings), when it is said. A record of the same table and name replaces
+// the one before it and keeps the handle. A block record keeps it from a
+// record of another kind (blocks and entities name it): the record read
+// before gives it up instead. Of two block records, the later gives it up
+// (its block and entities follow it by its name), unless it is a space the
+// drawing has already, whose handle the header names.
 template <typename Record>
 bool waits_for_handle(SectionReader& section, CadDocument& doc, const Table<Record>& table, Record& record) {
     if (record.handle.is_null()) return false;
+    if constexpr (!std::is_same_v<Record, BlockRecord>)
+        if (doc.entity_index.contains(record.handle) || section.held.by_object(doc, record.handle)) {
+            record.handle = Handle{};
+            return true;
+        }
     const std::pair<const void*, std::string> self{&table, table_key(record.name)};
-    auto [it, first] = section.record_handles.try_emplace(record.handle, self);
-    if (first || it->second == self) return false;
+    auto [it, first] = section.held.table_records.try_emplace(record.handle, self);
+    if (first || (it->second == self && !kept_apart(record))) return false;
     if constexpr (std::is_same_v<Record, BlockRecord>) {
         if (it->second.first != &table || table.get(record.name)) {
             give_up_handle(doc, it->second, record.handle);
@@ -238,19 +255,20 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
     return {};
 }
 
-// The kind of a table's records, for the notes of the read; nothing for the
-// tables whose records may share a name (viewports: the tiles of one
-// configuration).
-template <typename Record>
-constexpr std::optional<DefinedKind> kind_of_records() {
-    if constexpr (std::is_same_v<Record, Layer>) return DefinedKind::Layer;
-    else if constexpr (std::is_same_v<Record, LineType>) return DefinedKind::LineType;
-    else if constexpr (std::is_same_v<Record, TextStyle>) return DefinedKind::TextStyle;
-    else if constexpr (std::is_same_v<Record, DimStyle>) return DefinedKind::DimensionStyle;
-    else if constexpr (std::is_same_v<Record, AppId>) return DefinedKind::Application;
-    else if constexpr (std::is_same_v<Record, Ucs>) return DefinedKind::Ucs;
-    else if constexpr (std::is_same_v<Record, View>) return DefinedKind::View;
-    else return std::nullopt;
+// What the notes of the read call a table's records defined twice; nothing
+// for the tables whose records may share a name (viewports: the tiles of
+// one configuration) or merge (block records).
+constexpr std::optional<DefinedKind> defined_kind(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::Layer: return DefinedKind::Layer;
+    case RecordKind::LineType: return DefinedKind::LineType;
+    case RecordKind::TextStyle: return DefinedKind::TextStyle;
+    case RecordKind::DimStyle: return DefinedKind::DimensionStyle;
+    case RecordKind::AppId: return DefinedKind::Application;
+    case RecordKind::Ucs: return DefinedKind::Ucs;
+    case RecordKind::View: return DefinedKind::View;
+    default: return std::nullopt;
+    }
 }
 
 // Whether the file defined a record of this name before (in any TABLES
@@ -259,7 +277,7 @@ constexpr std::optional<DefinedKind> kind_of_records() {
 // without a name (a shape file's) is none either.
 template <typename Record>
 bool defined_before(SectionReader& section, const Table<Record>& table, const Record& record) {
-    constexpr std::optional<DefinedKind> kind = kind_of_records<Record>();
+    constexpr std::optional<DefinedKind> kind = defined_kind(kind_of_records<Record>());
     if constexpr (!kind) {
         return false;
     } else {
@@ -370,6 +388,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 table.set_handle(*h);
                 control = *h;
                 section.controls.emplace_back(&table, *h);
+                section.held.controls.insert(*h);
             }
             continue;
         }

@@ -20,10 +20,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-void raise_above(std::uint64_t& m, Handle h) noexcept {
-    if (h.value >= m) m = saturating_add(h.value, 1);
-}
-
 template <typename F>
 void for_each_name_table(const CadDocument& doc, F&& f) {
     f(doc.layers);
@@ -49,26 +45,12 @@ bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
 }
 
 Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions) {
-    std::uint64_t m = doc.next_handle();
-    for (const SharedEntity& e : doc.entities) {
-        if (is_block_marker(*e)) continue;
-        raise_above(m, e->handle());
-        if (attribute_definitions && e->get_if<AttributeDefinition>()) attribute_definitions->insert(e->handle());
-        // Stored sub-record handles are written too, so the seed must lie
-        // above them as well.
-        for_each_sub_record_handle(*e, [&m](Handle h) { raise_above(m, h); });
-    }
-    for (const auto& [h, obj] : doc.objects) raise_above(m, h);
-    for (const BlockRecord& b : doc.block_records) {
-        raise_above(m, b.handle);
-        for (Handle h : b.entity_handles) raise_above(m, h);
-        raise_above(m, b.block_entity_handle);
-        raise_above(m, b.block_end_handle);
-    }
-    for_each_name_table(doc, [&](const auto& table) {
-        for (const auto& r : table) raise_above(m, r.handle);
-    });
-    return Handle(m);
+    if (attribute_definitions)
+        for (const SharedEntity& e : doc.entities)
+            if (e->get_if<AttributeDefinition>()) attribute_definitions->insert(e->handle());
+    // Stored sub-record handles are written too, so the seed lies above
+    // them as well.
+    return Handle(std::max(doc.next_handle(), doc.above_held_handles()));
 }
 
 std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
@@ -159,8 +141,9 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file
       maintenance_release_(file.maintenance_release_), paper_space_(file.paper_space_) {}
 
 // The space above the drawing's handles is too small for the handles the
-// file needs: they are taken from the drawing's allocator, which finds them
-// in the gaps (each once), and the counter counts through them.
+// file needs: an allocator of the writer's own, above the lent records
+// (whose sub-records it cannot list), finds them in the gaps between the
+// drawing's handles (each once), and the counter counts through them.
 void SectionWriter::find_gap_handles(std::uint64_t needed) {
     std::uint64_t seed = 0;
     HandleAllocator allocator(model_space_source_ ? model_space_source_.next_handle : 1, HandleAllocator::kTop,

@@ -31,15 +31,6 @@ constexpr std::size_t kRecordRoom = 128;
 // The model-space size from which its extents are found on a helper thread.
 constexpr std::size_t kExtentsOnHelper = 16384;
 
-void raise_to(std::uint64_t& next, Handle h) {
-    if (h.value != 0 && h.value != std::numeric_limits<std::uint64_t>::max()) next = std::max(next, h.value + 1);
-}
-
-template <typename T>
-void raise_over_table(std::uint64_t& next, const Table<T>& table) {
-    for (const T& r : table) raise_to(next, r.handle);
-}
-
 // Owner -> its extension dictionary: a dictionary owned by anything but
 // another dictionary; the lowest-handled dictionary of an owner wins.
 HandleHashMap<Handle> build_xdic_owner_index(const CadDocument& doc) {
@@ -102,12 +93,9 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     DwgObjectWriter w(doc, family, doc.version, encoding_from_dwg_code_page(code_page));
     w.code_page = code_page;
 
-    // The next free handle lies above every handle the section will hold,
-    // the stored raw records and their sub-records included.
-    // One pass over the entities also gathers the inserts, which the block
-    // records list.
+    // One pass over the entities gathers the inserts, which the block
+    // records list, and whether lights are among them.
     struct Scanned {
-        std::uint64_t next = 0;
         std::vector<const EntityType*> inserts;
         bool lights = false;
     };
@@ -116,44 +104,26 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
             for (const SharedEntity& e : entities) {
                 if (e->get_if<Insert>()) found.inserts.push_back(e.get());
                 if (e->get_if<Light>()) found.lights = true;
-                if (!is_block_marker(*e)) {
-                    raise_to(found.next, e->handle());
-                    raise_to(found.next, Handle(largest_owned_handle(*e)));
-                }
             }
         });
-    std::uint64_t next = 1;
+    // The next free handle lies above every handle the section will hold,
+    // the stored raw records and their sub-records included.
+    std::uint64_t next = doc.above_held_handles();
     std::vector<const EntityType*> inserts;
     for (const Scanned& part : parts) {
         w.photometric_lights = w.photometric_lights || part.lights;
-        next = std::max(next, part.next);
         inserts.insert(inserts.end(), part.inserts.begin(), part.inserts.end());
     }
     // Only a drawing with lights is looked at for its lighting units (lent
     // entities are not scanned: such a drawing is always looked at).
     if (w.photometric_lights || (lent && *lent)) w.photometric_lights = writes_photometric_lights(doc);
     for (const auto& [h, o] : doc.objects) {
-        raise_to(next, h);
         // A data table's body has no way to say a cell does not fit.
         if (const ClassObject* c = o.get_if<ClassObject>(); c && c->value.allocated())
             if (const auto* t = std::get_if<objects::class_object::DataTable>(&c->value.get()))
                 if (auto valid = object_reader::class_object::validate_data_table(*t); !valid)
                     return std::unexpected(valid.error());
     }
-    for (const BlockRecord& b : doc.block_records) {
-        raise_to(next, b.handle);
-        raise_to(next, b.block_entity_handle);
-        raise_to(next, b.block_end_handle);
-    }
-    raise_over_table(next, doc.layers);
-    raise_over_table(next, doc.line_types);
-    raise_over_table(next, doc.text_styles);
-    raise_over_table(next, doc.app_ids);
-    raise_over_table(next, doc.dim_styles);
-    raise_over_table(next, doc.views);
-    raise_over_table(next, doc.vports);
-    raise_over_table(next, doc.ucss);
-    for (const auto& [h, raw] : doc.raw_records) raise_to(next, Handle(h));
     if (lent && *lent) {
         w.lent = lent;
         next = std::max(next, lent->next_handle);
@@ -225,8 +195,6 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
 
 void DwgObjectWriter::for_each_section_handle(absl::FunctionRef<void(Handle)> f) const {
     document->for_each_held_handle(f);
-    for (const auto& [h, raw] : document->raw_records) f(Handle(h));
-    for (const auto& [h, owner] : document->raw_sub_entity_owners) f(h);
 }
 
 Handle DwgObjectWriter::take_handle() {
