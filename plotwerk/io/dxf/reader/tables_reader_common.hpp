@@ -283,7 +283,9 @@ bool defined_before(SectionReader& section, const Table<Record>& table, const Re
     } else {
         if (record.name.empty()) return false;
         if (section.defined_records.emplace(&table, table_key(record.name)).second) return false;
-        section.notes.left_out_definition(*kind, record.name);
+        // The note names the definition kept ("WALLS" of WALLS and walls).
+        const Record* kept = table.get(record.name);
+        section.notes.left_out_definition(*kind, kept ? kept->name : record.name);
         return true;
     }
 }

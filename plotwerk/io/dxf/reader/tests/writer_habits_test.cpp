@@ -574,7 +574,7 @@ TEST(WriterHabits, BlockOrTableWithoutItsEnd) {
 
 // A table record that the file defines twice keeps its first definition,
 // also across two tables of the name; the later one is left out and said,
-// one line for each kind. The new drawing's own records give way to the
+// one line for each kind, naming the definition kept. The new drawing's own records give way to the
 // file's first.
 TEST(WriterHabits, TableRecordDefinedAgainKeepsTheFirst) {
     const Pairs pairs = concat(
@@ -598,9 +598,8 @@ TEST(WriterHabits, TableRecordDefinedAgainKeepsTheFirst) {
         EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(1));
         EXPECT_EQ(doc.text_styles.get("Notes")->font_file, "txt");
         EXPECT_EQ(mended(doc), (std::vector<std::string>{
-                                   "Left out 2 later definitions of layers; the first of each is kept: \"WALLS\", "
-                                   "\"walls\"",
-                                   "Left out a second definition of a text style; the first is kept: \"NOTES\""}));
+                                   "Left out 2 later definitions of layers; the first of each is kept: \"Walls\"",
+                                   "Left out a second definition of a text style; the first is kept: \"Notes\""}));
     }
 }
 
