@@ -210,10 +210,11 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         return std::unexpected(write_failure("cannot write DXF", output, r.error()));
     if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
 
-    std::string lines;
+    // The format first, as on every run; then the counts that only some
+    // drawings give.
+    std::string lines = fmt::format("format {} {}\nentities {}\n", version, release(version), entities);
     if (!solids.converted.empty() || solids.unreadable != 0)
         lines += fmt::format("solids {} {} {}\n", solids.converted.size(), solids.unreadable, solids.faces_left_out);
-    lines += fmt::format("format {} {}\nentities {}\n", version, release(version), entities);
     if (regions != 0) lines += fmt::format("regions {}\n", regions);
     if (aec_entities != 0 || aec_objects != 0) lines += fmt::format("aec {} {}\n", aec_entities, aec_objects);
     if (stored != 0 || still_missing != 0) lines += fmt::format("stored {} {}\n", stored, still_missing);

@@ -717,7 +717,7 @@ TEST(ToDxf, WritesTheSolidsSideFile) {
     auto r = skelvane_dwg::to_dxf(input, output);
     const std::string lines = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(lines.starts_with("solids 1 0 0\nformat AC1018 ")) << lines;
+    EXPECT_TRUE(lines.starts_with("format AC1018 2004\nentities 2\nsolids 1 0 0\n")) << lines;
     auto side = support::file::read_file(skelvane_dwg::solids_file_path(output), 1u << 30);
     ASSERT_TRUE(side);
     const auto json = nlohmann::json::parse(std::string(reinterpret_cast<const char*>(side->data()), side->size()));
