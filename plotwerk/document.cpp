@@ -96,11 +96,6 @@ std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle f
 }
 
 CadDocument::CadDocument() { initialize_defaults(); }
-CadDocument::CadDocument(const CadDocument&) = default;
-CadDocument::CadDocument(CadDocument&&) noexcept = default;
-CadDocument& CadDocument::operator=(const CadDocument&) = default;
-CadDocument& CadDocument::operator=(CadDocument&&) noexcept = default;
-CadDocument::~CadDocument() = default;
 
 // ---- handles ----
 
