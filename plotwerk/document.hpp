@@ -204,7 +204,12 @@ public:
             std::string type_name;
             Handle stand_in;
         };
-        std::variant<InTable, Placed, Held> place;
+        // A table control: its table by address. It stands under the handle
+        // it brought until it takes its own.
+        struct Control {
+            const void* table = nullptr;
+        };
+        std::variant<InTable, Placed, Held, Control> place;
         Handle read;
         FiledData filed;
     };

@@ -652,12 +652,18 @@ struct ObjectFields<AssociativeObject> {
         std::tuple_cat(common_object_fields<AssociativeObject>(),
                        std::tuple{part(&AssociativeObject::data), pairs(&AssociativeObject::groups)});
 };
+// A sun belongs to what it lights, which names it back only from AC1021 on.
 template <>
 struct ObjectFields<ClassObject> {
-    static constexpr auto table =
-        std::tuple_cat(class_backed_fields<ClassObject>(), std::tuple{custom([](ClassObject& o, HandleVisitor v) {
-                           if (o.value.allocated()) walk_part(o.value.mut(), v);
-                       })});
+    static constexpr auto table = std::tuple{
+        custom([](ClassObject& o, HandleVisitor v) {
+            const bool sun = o.value.allocated() && std::holds_alternative<co::Sun>(o.value.get());
+            v(o.owner_handle, sun ? T::Viewing : T::Owner);
+        }),
+        f(&ClassObject::reactors, T::Reactor), f(&ClassObject::xdictionary_handle, T::Dictionary),
+        in(&ClassObject::data, kClassData), custom([](ClassObject& o, HandleVisitor v) {
+            if (o.value.allocated()) walk_part(o.value.mut(), v);
+        })};
 };
 template <>
 struct ObjectFields<DataObject> {

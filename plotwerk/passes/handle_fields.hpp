@@ -72,6 +72,9 @@ enum class RefTarget : std::uint8_t {
     Dimension,
     // A viewport entity.
     Viewport,
+    // What a sun lights: a viewport configuration, a view or a viewport
+    // entity (else, where none of them is at the handle, its owner).
+    Viewing,
     // An object of one kind.
     Dictionary,
     Layout,
@@ -93,6 +96,7 @@ constexpr RefTarget broad_target(RefTarget t) noexcept {
     case RefTarget::Entity:
     case RefTarget::Any: return t;
     case RefTarget::AnyKept:
+    case RefTarget::Viewing:
     case RefTarget::Reactor:
     case RefTarget::Owner:
     case RefTarget::Entry:

@@ -23,6 +23,7 @@ struct Candidate {
     Handle at;
     bool moved = false;
     bool block_marker = false;  // a block's begin or end, which its block record alone names
+    Handle block;               // for an entity, the block record that lists it
     // Its table, its object kind or whether it is a dimension; else the
     // broad kind of its family.
     RefTarget kind = T::Any;
@@ -88,6 +89,7 @@ RefTarget entity_target(const EntityType& e) {
 
 bool matches(RefTarget field, const Candidate& c) {
     if (field == T::Reactor) return c.family != RecordFamily::TableRecord && c.kind != T::XRecord;
+    if (field == T::Viewing) return c.kind == T::VPort || c.kind == T::View || c.kind == T::Viewport;
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
@@ -124,7 +126,7 @@ void add_kept_for(const CadDocument& doc, Handle at, std::vector<std::pair<Handl
 // The record of the family standing under h, if any (the first table that
 // holds one, for a table record).
 std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle h) {
-    Candidate c{family, h, false, false, T::Any, {}};
+    Candidate c{family, h, false, false, {}, T::Any, {}};
     bool found = false;
     switch (family) {
     case RecordFamily::TableRecord:
@@ -136,6 +138,8 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
                 visit_table_record_handles(*r, Names{c.names});
             }
         });
+        // Else a table's control, which names what is kept for it.
+        for_each_table(doc, [&](const auto& table) { found = found || table.handle() == h; });
         break;
     case RecordFamily::Entity:
         if (auto it = doc.entity_index.find(h); it != doc.entity_index.end() && it->second < doc.entities.size()) {
@@ -164,16 +168,10 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
     return c;
 }
 
-// A record written with an entity (an attribute, a vertex, a SEQEND), by
+// A record written with the entity (an attribute, a vertex, a SEQEND), by
 // its handle: what an attribute's fields name.
-std::optional<Candidate> written_with(CadDocument& doc, Handle in, Handle h) {
-    auto it = doc.entity_index.find(in);
-    if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return std::nullopt;
-    EntityType& e = *doc.entities[it->second];
-    Candidate c{RecordFamily::Entity, h, false, false, T::Entity, {}};
-    bool found = false;
-    for_each_sub_record_handle(std::as_const(e), [&](Handle s) { found = found || s == h; });
-    if (!found) return std::nullopt;
+Candidate sub_record(EntityType& e, Handle h) {
+    Candidate c{RecordFamily::Entity, h, false, false, {}, T::Entity, {}};
     if (Insert* insert = e.get_if_mut<Insert>())
         for (AttributeEntity& a : insert->attributes)
             if (a.common.handle == h) visit_attribute_handles(a, Names{c.names});  // only read
@@ -181,10 +179,22 @@ std::optional<Candidate> written_with(CadDocument& doc, Handle in, Handle h) {
     return c;
 }
 
+// The record written with the entity of handle `in` under h, if any.
+std::optional<Candidate> written_with(CadDocument& doc, Handle in, Handle h) {
+    auto it = doc.entity_index.find(in);
+    if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return std::nullopt;
+    EntityType& e = *doc.entities[it->second];
+    bool found = false;
+    for_each_sub_record_handle(std::as_const(e), [&](Handle s) { found = found || s == h; });
+    if (!found) return std::nullopt;
+    return sub_record(e, h);
+}
+
 // Every record the file gave each handle a record moved off: those standing
-// under it, then those that moved off it, in the order moved (a table
-// record of a second table at the handle is seen through its own move
-// only). One walk over the moves, however many share a handle.
+// under it (the records written with an entity among them, found in one
+// walk over the entities), then those that moved off it, in the order moved
+// (a table record of a second table at the handle is seen through its own
+// move only). One walk over the moves, however many share a handle.
 HandleHashMap<std::vector<Candidate>> candidates(CadDocument& doc, const HandleMoves& moves) {
     HandleHashMap<std::vector<Candidate>> shared;
     shared.reserve(moves.all().size());
@@ -194,11 +204,27 @@ HandleHashMap<std::vector<Candidate>> candidates(CadDocument& doc, const HandleM
         for (RecordFamily family : {RecordFamily::TableRecord, RecordFamily::Entity, RecordFamily::Object})
             if (auto c = standing(doc, family, m.from)) it->second.push_back(std::move(*c));
     }
+    for (const SharedEntity& e : doc.entities)
+        for_each_sub_record_handle(std::as_const(*e), [&](Handle h) {
+            if (auto it = shared.find(h); it != shared.end()) it->second.push_back(sub_record(*e, h));
+        });
     for (const HandleMove& m : moves.all())
         if (auto c = m.in.is_null() ? standing(doc, m.family, m.to) : written_with(doc, m.in, m.to)) {
             c->moved = true;
             shared.find(m.from)->second.push_back(std::move(*c));
         }
+    // The block each entity among them stands in, from the block records'
+    // lists (the entities' owners are given from those lists only later):
+    // one walk over the lists.
+    HandleHashMap<std::vector<Candidate*>> entities;
+    for (auto& [handle, pool] : shared)
+        for (Candidate& c : pool)
+            if (c.family == RecordFamily::Entity) entities[c.at].push_back(&c);
+    if (!entities.empty())
+        for (const BlockRecord& r : doc.block_records)
+            for (Handle e : r.entity_handles)
+                if (auto it = entities.find(e); it != entities.end())
+                    for (Candidate* c : it->second) c->block = r.handle;
     return shared;
 }
 
@@ -229,11 +255,13 @@ const Candidate* the_one_naming(const Pool& pool, Handle named, const Named& as,
 }
 
 // How the field's holder stood in the file: its handle, what it is (no
-// family for the header and the side tables) and its owner.
+// family for the header and the side tables), its owner and, for a sort
+// table, the block whose entities it orders.
 struct HolderAsRead {
     Handle handle;
     Named as;
     Handle owner;
+    Handle block;
 };
 
 // The families in the order the references that may name any of them
@@ -251,15 +279,22 @@ int rank(const Candidate& c) {
 
 // The handle the field names after the moves (see the header): the holder
 // itself for a handle of its extended data that names it; the one record of
-// the field's kind; else the one that names the holder; else the one that
-// names the holder's owner (whose extension dictionary holds it); else the
-// one of the favoured family (the one that kept the handle among several).
+// the field's kind; else the one that names the holder; else, for a sort
+// table, the one its block owns; else the one whose extension dictionary is
+// the holder's owner; else the one of the favoured family (the one that kept
+// the handle among several).
 Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, const HolderAsRead& read,
               RefTarget t, Handle h, Pool& pool) {
     if (t == T::Data && h == read.handle) return holder.handle;
     pool.clear();
     for (const Candidate& c : shared)
         if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
+    // A sun that lights nothing among them belongs to whatever owns it.
+    if (pool.empty() && t == T::Viewing) {
+        t = T::Owner;
+        for (const Candidate& c : shared)
+            if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
+    }
     if (pool.empty()) return h;
     if (pool.size() == 1) return pool.front()->at;
     // An owner is the one that lists the holder as its own, if one does.
@@ -268,9 +303,23 @@ Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, c
     if (broad_target(read.as.kind) != read.as.kind)
         if (const Candidate* c = the_one_naming(pool, read.handle, read.as, By::Kind)) return c->at;
     if (const Candidate* c = the_one_naming(pool, read.handle, read.as)) return c->at;
-    // An owner that is the handle the field names tells nothing of it.
+    // A sort table orders the entities of its block: the one that the block
+    // owns (not the block's begin or end, which the table never orders).
+    if (!read.block.is_null() && read.block != h) {
+        const Candidate* member = nullptr;
+        int members = 0;
+        for (const Candidate* c : pool)
+            if (c->family == RecordFamily::Entity && !c->block_marker && c->block == read.block) {
+                member = c;
+                ++members;
+            }
+        if (members == 1) return member->at;
+    }
+    // The one whose extension dictionary (or dictionary entry) is the
+    // holder's owner; an owner that is the handle the field names tells
+    // nothing of it.
     if (read.owner != h)
-        if (const Candidate* c = the_one_naming(pool, read.owner, Named{})) return c->at;
+        if (const Candidate* c = the_one_naming(pool, read.owner, Named{}, By::Owning)) return c->at;
     if (t == T::AnyKept) return h;
     const Candidate* favoured = nullptr;
     for (const Candidate* c : pool)
@@ -287,10 +336,14 @@ void follow_moves(CadDocument& doc, const HandleMoves& moves) {
     HandleHashMap<Handle> as_read;  // a record that moved: the handle the file gave it
     as_read.reserve(moves.all().size());
     for (const HandleMove& m : moves.all()) as_read.try_emplace(m.to, m.from);
-    // The objects' owners before any is rewritten.
-    HandleHashMap<Handle> owners;
-    for (const auto& [key, object] : doc.objects)
+    // The objects' owners, and the sort tables' blocks, before any is
+    // rewritten.
+    HandleHashMap<Handle> owners, sorted_blocks;
+    for (const auto& [key, object] : doc.objects) {
         if (const Handle owner = object.owner_handle(); !owner.is_null()) owners.emplace(key, owner);
+        if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && !t->block_handle.is_null())
+            sorted_blocks.emplace(key, t->block_handle);
+    }
     Pool pool;
     visit_document_fields(doc, [&](const FieldHolder& holder, Handle& h, RefTarget t) {
         auto it = shared.find(h);
@@ -305,8 +358,10 @@ void follow_moves(CadDocument& doc, const HandleMoves& moves) {
         }
         if (holder.kind != FieldHolder::Kind::Header) {
             read.handle = holder.handle;
-            if (holder.kind == FieldHolder::Kind::Object)
+            if (holder.kind == FieldHolder::Kind::Object) {
                 if (auto o = owners.find(holder.handle); o != owners.end()) read.owner = o->second;
+                if (auto b = sorted_blocks.find(holder.handle); b != sorted_blocks.end()) read.block = b->second;
+            }
             if (auto r = as_read.find(holder.handle); r != as_read.end()) read.handle = r->second;
         }
         h = decide(it->second, holder, read, t, h, pool);

@@ -9,10 +9,12 @@
 // its own (a dictionary's entry, an extension dictionary); then one that
 // names the holder by a field of the holder's own kind (an image's reactor);
 // then one that names it by a field that may name its family (the target of
-// a reactor or of an association that names what refers to it); then one
-// that names the holder's owner. Where nothing decides, the field names an
-// object before an entity before a table record before a block's begin or
-// end, and among several of that family the one that kept the handle.
+// a reactor or of an association that names what refers to it); then, for
+// a sort table's entry, the entity that the table's block owns; then one
+// whose extension dictionary is the holder's owner. Where nothing decides,
+// the field names an object before an entity before a table record before
+// a block's begin or end, and among several of that family the one that
+// kept the handle.
 // The moves are bucketed by handle once: following them is one walk over
 // the drawing's fields, however many records share handles.
 

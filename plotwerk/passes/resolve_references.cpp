@@ -366,6 +366,22 @@ void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocum
 void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::WaitingRecord> waiting,
                                       HandleMoves& moves) {
     using InTable = CadDocument::WaitingRecord::InTable;
+    using Control = CadDocument::WaitingRecord::Control;
+    // The controls first, in the order they waited, each with what the
+    // file gave with it (the control that kept the handle keeps its own).
+    for (CadDocument::WaitingRecord& w : waiting) {
+        const Control* c = std::get_if<Control>(&w.place);
+        if (!c) continue;
+        for_each_control(doc, [&](auto& table, Handle& header_slot) {
+            if (&table != c->table || table.handle() != w.read) return;
+            const Handle h = seeded_allocation(doc);
+            table.set_handle(h);
+            header_slot = h;
+            file_what_it_brought(doc, h, w.read, std::move(w.filed));
+            doc.notifications.notify_new_handle(handle_in_use_note("Table control", w.read, h));
+            moves.add(w.read, h, RecordFamily::TableRecord);
+        });
+    }
     // The waiting ones of each table and name, in the order they waited (a
     // table that keeps records of one name apart holds several): the first
     // by name, each chained to the next.
@@ -660,6 +676,7 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
         if (old_handle.is_null() || (!known.contains(old_handle) && kept_controls.insert(old_handle).second)) return;
         Handle h = counter_allocation(doc);
         doc.notifications.notify_new_handle(handle_in_use_note("Table control", old_handle, h));
+        moves.add(old_handle, h, RecordFamily::TableRecord);
         table.set_handle(h);
         header_var = h;
         // The control's extension dictionary, reactors and extended data

@@ -286,19 +286,18 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
     ImportHandles h;
     h.base = handle_seed > 1 ? handle_seed : 1;
     if (h.base > std::numeric_limits<std::uint64_t>::max() - 114) return std::unexpected(handle_overflow());
-    h.counter = h.base + 114;
+    h.allocator.restart_at(h.base + 114);
     // Handles the file gives its records stay theirs, so new handles start
     // above the largest of them.
     for (const auto* list : {&blocks, &entities})
         for (const EntityRecord& r : *list)
-            if (auto own = parse_handle_text(r.text(5)); own && own->value >= h.counter) {
-                if (own->value == std::numeric_limits<std::uint64_t>::max())
-                    return std::unexpected(handle_overflow());
-                h.counter = own->value + 1;
+            if (auto own = parse_handle_text(r.text(5))) {
+                if (own->value == HandleAllocator::kTop) return std::unexpected(handle_overflow());
+                h.allocator.raise_to(own->value + 1);
             }
     auto next = [&h]() -> DxfResult<std::uint64_t> {
-        if (h.counter == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(handle_overflow());
-        return h.counter++;
+        if (h.allocator.next() == HandleAllocator::kTop) return std::unexpected(handle_overflow());
+        return h.allocator.count().value;
     };
     // Fixed places of the first records of some tables.
     auto fixed = [](std::size_t table, std::size_t pos) -> std::optional<std::uint64_t> {
@@ -324,19 +323,19 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
             if (table == kBlock) r.remove(70);
         }
     }
-    if (h.counter > std::numeric_limits<std::uint64_t>::max() - 5) return std::unexpected(handle_overflow());
-    h.reserved = h.counter;
+    if (h.allocator.next() > std::numeric_limits<std::uint64_t>::max() - 5) return std::unexpected(handle_overflow());
+    h.reserved = h.allocator.next();
     const bool has_active = std::any_of(lists[kVport].begin(), lists[kVport].end(), [](const EntityRecord& r) {
         return iequals(r.text(2), "*ACTIVE") && (r.integer(70, 0) & 0x80) == 0;
     });
-    if (has_active) {
-        h.counter = h.reserved + 4;
-    } else {
+    // The four handles of the space blocks' begins and ends, and that of the
+    // active viewport when the file has none.
+    h.allocator.raise_to(h.reserved + 4);
+    if (!has_active) {
         EntityRecord active("VPORT");
         active.put(2, "*Active");
-        active.put(5, hex(h.reserved + 4));
+        active.put(5, hex(h.allocator.count().value));
         lists[kVport].push_back(std::move(active));
-        h.counter = h.reserved + 5;
     }
 
     std::vector<EntityRecord*> order;
@@ -783,6 +782,9 @@ DxfResult<CadDocument> read_document(std::span<const std::byte> file, FontMapper
     header->apply_variables(doc->header, code_page ? std::optional<std::string_view>(*code_page) : std::nullopt);
     apply_header_references(*doc, *header, lists);
     apply_vx_table(*doc, *walk, lists, handles->base);
+    // The drawing counts on from where the read's numbering stopped, above
+    // every handle its records hold.
+    doc->handle_allocator().raise_to(handles->allocator.next());
     doc->synchronize_handle_allocator();
     doc->source_version = static_cast<std::uint8_t>(DxfVersion::AC1009);
     doc->r12_header_image = header->raw_header;

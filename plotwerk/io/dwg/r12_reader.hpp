@@ -18,6 +18,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/handle_allocator.hpp"
 #include "plotwerk/io/dwg/r12_header.hpp"
 #include "plotwerk/io/dwg/r12_record.hpp"
 #include "plotwerk/io/dwg/r12_tables.hpp"
@@ -60,11 +61,14 @@ DxfResult<void> reassemble_sections(const std::array<const SectionRecords*, 3>& 
 DxfResult<WalkResult> walk_sections(const SectionRecords& entities, const SectionRecords& blocks,
                                     const SectionRecords& extras);
 
-// Handles of one read, all derived from the header's handle seed.
+// Handles of one read, all derived from the header's handle seed: the
+// fixed places lie at offsets from the base, and every other handle is
+// counted by the allocator the drawing then goes on with, from its first
+// free place up and above every handle the file gives a record.
 struct ImportHandles {
     std::uint64_t base = 1;
-    std::uint64_t counter = 0;
     std::uint64_t reserved = 0;
+    HandleAllocator allocator;
 
     static DxfResult<ImportHandles> assign(tables::TableLists& tables, std::vector<EntityRecord>& blocks,
                                            std::vector<EntityRecord>& entities,

@@ -225,6 +225,12 @@ const objects::AssocDimensionAssociation* the_association(const CadDocument& d) 
     ADD_FAILURE() << "no dimension association";
     return nullptr;
 }
+// The line of model space.
+Handle model_line_of(const CadDocument& d) {
+    for (const Line* l : all<Line>(d))
+        if (l->common.owner_handle == handle_named(d.block_records, "*Model_Space")) return l->common.handle;
+    return {};
+}
 const Layout* layout_named(const CadDocument& d, std::string_view name) {
     for (const Layout* l : all<Layout>(d))
         if (l->name == name) return l;
@@ -539,6 +545,21 @@ TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
              EXPECT_EQ(a->dimension, dim->common().handle);
              EXPECT_EQ(a->references[0][0].main_objects, std::vector<Handle>{l->common.handle});
          }},
+        // A sort table orders the entities of its block: of the block's
+        // line and the model line that share a handle, the model's.
+        {"a model line at the handle of a block's line, ordered by the model's sort table",
+         section("TABLES", block_table(block_record("40", "B1"))) +
+             blocks(block_of("41", "B1", "42", "40", line_in("40", "50"))) + section("ENTITIES", model_line("50")) +
+             section("OBJECTS", root({}) + dictionary("1D2", "1F", {{"ACAD_SORTENTS", "1D3"}}) +
+                                    dxf({{0, "SORTENTSTABLE"}, {5, "1D3"}, {330, "1D2"}, {100, "AcDbSortentsTable"},
+                                         {330, "1F"}, {331, "50"}, {5, "1D4"}})),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return model_line_of(d); }),
+         [](const CadDocument& d) {
+             const SortEntitiesTable* s = the<SortEntitiesTable>(d);
+             ASSERT_TRUE(s && s->entries().size() == 1);
+             EXPECT_NE(model_line_of(d), Handle(0x50));
+             EXPECT_EQ(s->entries()[0].entity, model_line_of(d));
+         }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
 }
@@ -622,17 +643,17 @@ TEST(SharedHandles, EveryRecordKeepsItsOwn) {
              EXPECT_EQ(owner_of(d, Handle(0x60)), l1);
              EXPECT_EQ(reactors_of(d, l1), std::vector<Handle>{Handle(0x62)});
          }},
-        // Of two tables of one handle the later in the order the repair
-        // walks them (viewports, line types, layers, ...) moves.
+        // Of two tables of one handle the one read later moves, as any
+        // record does whose handle an earlier one holds.
         {"two tables of one handle",
          section("TABLES", table("LAYER", "70", layer("50", "L1")) + table("LTYPE", "70", line_type("51", "DASH")) +
                                block_table()) +
              blocks(),
-         said_once("Table control", 0x70, [](const CadDocument& d) { return d.layers.handle(); }),
+         said_once("Table control", 0x70, [](const CadDocument& d) { return d.line_types.handle(); }),
          [](const CadDocument& d) {
-             EXPECT_EQ(d.line_types.handle(), Handle(0x70));
-             EXPECT_NE(d.layers.handle(), Handle(0x70));
-             EXPECT_EQ(d.header.layers_control, d.layers.handle());
+             EXPECT_EQ(d.layers.handle(), Handle(0x70));
+             EXPECT_NE(d.line_types.handle(), Handle(0x70));
+             EXPECT_EQ(d.header.line_types_control, d.line_types.handle());
              EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x50));
              EXPECT_EQ(handle_named(d.line_types, "DASH"), Handle(0x51));
          }},
@@ -769,6 +790,35 @@ TEST(SharedHandles, AFieldNamesTheRecordOfItsKind) {
                          record_moved(&CadDocument::line_types, "DASH", 0x53),
                          record_moved(&CadDocument::text_styles, "S1", 0x52)),
          named_records},
+        // A sun belongs to what it lights; a file before AC1021 names it
+        // back from nowhere, so only the kind tells the viewport
+        // configuration from the line at its handle.
+        {"a sun of the viewport configuration, a line at its handle",
+         section("CLASSES", class_entry("SUN", "AcDbSun")) + section("TABLES", table("VPORT", "8", vport("51")) +
+                                                                           block_table()) +
+             blocks() + section("ENTITIES", model_line("51")) +
+             section("OBJECTS", root({}) + class_object("SUN", "1F0", "51", co::Sun{})),
+         said_once("Entity", 0x51, [](const CadDocument& d) { return the<Line>(d)->common.handle; }),
+         [](const CadDocument& d) {
+             const ClassObject* sun = class_object_of(d, "SUN");
+             ASSERT_NE(sun, nullptr);
+             EXPECT_EQ(handle_named(d.vports, "*Active"), Handle(0x51));
+             EXPECT_EQ(sun->owner_handle, Handle(0x51));
+         }},
+        // One that lights nothing among the records at its owner's handle
+        // (real files hang one under an xrecord) stays with its owner.
+        {"a sun under an xrecord, the xrecord at a layer's handle",
+         section("CLASSES", class_entry("SUN", "AcDbSun")) +
+             section("TABLES", table("LAYER", "2", layer("60", "L1")) + block_table()) + blocks() +
+             section("OBJECTS", root({{"NOTES", "61"}}) + dictionary("61", "C", {{"N", "60"}}) + xrecord("60", "61") +
+                                    class_object("SUN", "1F0", "60", co::Sun{})),
+         said_once("Object", 0x60, [](const CadDocument& d) { return the<XRecord>(d)->handle; }),
+         [](const CadDocument& d) {
+             const ClassObject* sun = class_object_of(d, "SUN");
+             ASSERT_NE(sun, nullptr);
+             EXPECT_EQ(sun->owner_handle, the<XRecord>(d)->handle);
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x60));
+         }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
 }

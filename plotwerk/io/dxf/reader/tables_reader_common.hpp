@@ -387,6 +387,11 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
         }
         if (p.code == 5) {
             if (auto h = parse_handle_text(p.value)) {
+                // A control whose handle a record read before it holds (a
+                // control, a table record, an entity, an object) waits for
+                // its own, with what the file gives with it.
+                if (section.held.by_record(*h) || doc.entity_index.contains(*h) || section.held.by_object(doc, *h))
+                    doc.wait({CadDocument::WaitingRecord::Control{&table}, *h, {}});
                 table.set_handle(*h);
                 control = *h;
                 section.controls.emplace_back(&table, *h);
@@ -400,9 +405,19 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
 
 inline DxfResult<void> no_other_pairs(const DxfCodePair&) { return {}; }
 
+// The waiting entry of a table's control that brought `read`, if it waits.
+inline CadDocument::WaitingRecord* waiting_control(CadDocument& doc, const void* table, Handle read) {
+    if (!doc.waiting_records) return nullptr;
+    for (auto it = doc.waiting_records->rbegin(); it != doc.waiting_records->rend(); ++it)
+        if (const auto* c = std::get_if<CadDocument::WaitingRecord::Control>(&it->place);
+            c && c->table == table && it->read == read)
+            return &*it;
+    return nullptr;
+}
+
 // The table loop that also keeps the table's extension dictionary (its
 // head's "{ACAD_XDICTIONARY" group), filed under the table's handle when
-// the table ends.
+// the table ends (kept with the control, for one that waits).
 template <typename Record, typename ReadRecord>
 DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocument& doc, Table<Record>& table,
                                                 Handle& control, std::string_view record_name,
@@ -419,6 +434,10 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     if (!read) return read;
     doc.claim_handle(table.handle());
     if (!dictionary) return {};
+    if (CadDocument::WaitingRecord* w = waiting_control(doc, &table, table.handle())) {
+        w->filed.extension_dictionary = *dictionary;
+        return {};
+    }
     // An object read before the table (OBJECTS ahead of TABLES) keeps the
     // handle, the control moves; what was filed for the object stays its own.
     if (doc.objects.contains(table.handle()))
