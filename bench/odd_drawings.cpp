@@ -22,6 +22,8 @@
 //   LayersAtLinesHandles   n/2 LAYERs, then n/2 LINEs that repeat their handles
 //   XRecordsAtLinesHandles n/2 LINEs, then n/2 XRECORDs of the root
 //                          dictionary that repeat theirs
+//   VerticesAtLinesHandles n/2 LINEs of a block, then one 3D polyline of
+//                          n/2 vertices that repeat their handles
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -73,6 +75,7 @@ enum class Shape {
     LayoutsWithoutRecords,
     LayersAtLinesHandles,
     XRecordsAtLinesHandles,
+    VerticesAtLinesHandles,
 };
 
 std::string make(Shape shape, std::size_t n) {
@@ -144,6 +147,19 @@ std::string make(Shape shape, std::size_t n) {
                                "0\nXRECORD\n5\n{:X}\n330\nC\n100\nAcDbXrecord\n280\n1\n1\nnote\n", kFirst + i);
             }
             objects = section("OBJECTS", root + records);
+            break;
+        }
+        case Shape::VerticesAtLinesHandles: {
+            tables = block_record_table("0\nBLOCK_RECORD\n5\n20\n2\nB0\n");
+            blocks = "0\nBLOCK\n5\n21\n8\n0\n2\nB0\n70\n0\n10\n0\n20\n0\n30\n0\n3\nB0\n";
+            for (std::size_t i = 0; i < n / 2; ++i) add_line(blocks, kFirst + i);
+            blocks += "0\nENDBLK\n5\n22\n8\n0\n";
+            fmt::format_to(std::back_inserter(entities), "0\nPOLYLINE\n5\n{:X}\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n8\n",
+                           kFirst + n);
+            for (std::size_t i = 0; i < n / 2; ++i)
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nVERTEX\n5\n{:X}\n8\n0\n10\n{}\n20\n0\n30\n0\n70\n32\n", kFirst + i, i);
+            fmt::format_to(std::back_inserter(entities), "0\nSEQEND\n5\n{:X}\n8\n0\n", kFirst + n + 1);
             break;
         }
     }
@@ -269,11 +285,14 @@ BENCHMARK(BM_PlainLinesOfPairs)->Arg(40'000)->Arg(160'000)->Arg(640'000)->Unit(b
     ->Repetitions(bench::kRepetitions);
 PAIRED_SHAPE(LayersAtLinesHandles);
 PAIRED_SHAPE(XRecordsAtLinesHandles);
+PAIRED_SHAPE(VerticesAtLinesHandles);
 BENCH_FLOOR(BM_LayersAtLinesHandles, BM_PlainLinesOfPairs);
 BENCH_FLOOR(BM_XRecordsAtLinesHandles, BM_PlainLinesOfPairs);
+BENCH_FLOOR(BM_VerticesAtLinesHandles, BM_PlainLinesOfPairs);
 BENCH_SIZES(BM_PlainLinesOfPairs, 40'000, 640'000);
 BENCH_SIZES(BM_LayersAtLinesHandles, 40'000, 640'000);
 BENCH_SIZES(BM_XRecordsAtLinesHandles, 40'000, 640'000);
+BENCH_SIZES(BM_VerticesAtLinesHandles, 40'000, 640'000);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);

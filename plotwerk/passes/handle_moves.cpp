@@ -168,51 +168,52 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
     return c;
 }
 
-// A record written with the entity (an attribute, a vertex, a SEQEND), by
-// its handle: what an attribute's fields name.
-Candidate sub_record(EntityType& e, Handle h) {
+// A record written with an entity (an attribute, a vertex, a SEQEND) under
+// h: what an attribute's fields name.
+Candidate sub_record(Handle h, AttributeEntity* attribute) {
     Candidate c{RecordFamily::Entity, h, false, false, {}, T::Entity, {}};
-    if (Insert* insert = e.get_if_mut<Insert>())
-        for (AttributeEntity& a : insert->attributes)
-            if (a.common.handle == h) visit_attribute_handles(a, Names{c.names});  // only read
+    if (attribute) visit_attribute_handles(*attribute, Names{c.names});  // only read
     std::ranges::sort(c.names);
     return c;
 }
 
-// The record written with the entity of handle `in` under h, if any.
-std::optional<Candidate> written_with(CadDocument& doc, Handle in, Handle h) {
-    auto it = doc.entity_index.find(in);
-    if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return std::nullopt;
-    EntityType& e = *doc.entities[it->second];
-    bool found = false;
-    for_each_sub_record_handle(std::as_const(e), [&](Handle s) { found = found || s == h; });
-    if (!found) return std::nullopt;
-    return sub_record(e, h);
-}
-
 // Every record the file gave each handle a record moved off: those standing
-// under it (the records written with an entity among them, found in one
-// walk over the entities), then those that moved off it, in the order moved
-// (a table record of a second table at the handle is seen through its own
-// move only). One walk over the moves, however many share a handle.
+// under it, then those that moved off it, in the order moved (a table
+// record of a second table at the handle is seen through its own move
+// only). The records written with an entity, standing or moved, are found
+// in one walk over the entities. One walk over the moves, however many
+// share a handle.
 HandleHashMap<std::vector<Candidate>> candidates(CadDocument& doc, const HandleMoves& moves) {
     HandleHashMap<std::vector<Candidate>> shared;
     shared.reserve(moves.all().size());
+    HandleHashMap<std::optional<Candidate>> moved_with;  // a record written with an entity, by its new handle
     for (const HandleMove& m : moves.all()) {
+        if (!m.in.is_null()) moved_with.try_emplace(m.to);
         auto [it, fresh] = shared.try_emplace(m.from);
         if (!fresh) continue;
         for (RecordFamily family : {RecordFamily::TableRecord, RecordFamily::Entity, RecordFamily::Object})
             if (auto c = standing(doc, family, m.from)) it->second.push_back(std::move(*c));
     }
-    for (const SharedEntity& e : doc.entities)
+    for (const SharedEntity& e : doc.entities) {
+        // An insert's attributes come first among its records.
+        Insert* insert = e->get_if_mut<Insert>();
+        std::size_t k = 0;
         for_each_sub_record_handle(std::as_const(*e), [&](Handle h) {
-            if (auto it = shared.find(h); it != shared.end()) it->second.push_back(sub_record(*e, h));
+            AttributeEntity* a = insert && k < insert->attributes.size() ? &insert->attributes[k] : nullptr;
+            ++k;
+            if (auto it = shared.find(h); it != shared.end()) it->second.push_back(sub_record(h, a));
+            if (auto it = moved_with.find(h); it != moved_with.end()) it->second = sub_record(h, a);
         });
-    for (const HandleMove& m : moves.all())
-        if (auto c = m.in.is_null() ? standing(doc, m.family, m.to) : written_with(doc, m.in, m.to)) {
+    }
+    for (const HandleMove& m : moves.all()) {
+        std::optional<Candidate> c;
+        if (m.in.is_null()) c = standing(doc, m.family, m.to);
+        else if (auto it = moved_with.find(m.to); it != moved_with.end()) c = std::move(it->second);
+        if (c) {
             c->moved = true;
             shared.find(m.from)->second.push_back(std::move(*c));
         }
+    }
     // The block each entity among them stands in, from the block records'
     // lists (the entities' owners are given from those lists only later):
     // one walk over the lists.

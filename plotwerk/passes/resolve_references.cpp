@@ -780,8 +780,6 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, const Ha
                 doc.extension_dictionaries.erase(it);
 }
 
-namespace {
-
 // Whether the record under a handle owns the dictionary: a dictionary that
 // lists it, or a record whose extension dictionary it is.
 bool claims(CadDocument& doc, Handle owner, Handle dictionary) {
@@ -798,8 +796,6 @@ bool claims(CadDocument& doc, Handle owner, Handle dictionary) {
     });
     return found;
 }
-
-}  // namespace
 
 }  // namespace
 

@@ -206,9 +206,9 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
 
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                    std::vector<ReadDiagnostic>& diagnostics, HeldHandles* held) {
+                                    std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held) {
     SectionReader section(stream, failsafe);
-    if (held) section.held = std::move(*held);
+    section.held = std::move(held);
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         if (pair.value != "BLOCK") {
             section.notes.skipped_outside_blocks(pair.value);
@@ -219,7 +219,7 @@ DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadD
         if (*stored) add_saturating(section.records_read, 1);
         return {};
     });
-    if (held) *held = std::move(section.held);
+    held = std::move(section.held);
     blocks.owners.absorb(std::move(section.mended_owners));
     blocks.notes.absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);

@@ -453,12 +453,12 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
         } else if (name == "BLOCKS") {
             result = read_blocks_section(stream, failsafe_, doc, st.blocks, st.records_read, st.records_skipped,
-                                         st.diagnostics, &st.held);
+                                         st.diagnostics, st.held);
         } else if (name == "OBJECTS") {
             st.file.objects = true;  // the section starts from no objects
             st.filed_for_objects.clear();
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
-                                          st.diagnostics, &st.held, &st.notes);
+                                          st.diagnostics, st.held, st.notes);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
         } else if (name == "THUMBNAILIMAGE") {

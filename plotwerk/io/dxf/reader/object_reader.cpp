@@ -255,7 +255,7 @@ void place_object(CadDocument& doc, Handle h, ObjectType object, std::string_vie
 DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name) {
     ++filed_;
     const Handle h = object.handle();
-    last_waits_ = h.is_null() || doc_.objects.contains(h) || (held_ && held_->for_object(doc_, h));
+    last_waits_ = h.is_null() || doc_.objects.contains(h) || held_.for_object(doc_, h);
     if (last_waits_) {
         doc_.wait({CadDocument::WaitingRecord::Held{std::string(type_name), Handle{}}, h, {}});
         waits_.push_back(doc_.waiting_records->size() - 1);
@@ -279,7 +279,7 @@ DxfResult<void> ObjectFiler::finish() {
         auto stand_in = doc_.allocate_handle();
         if (!stand_in) return std::unexpected(std::move(stand_in.error()));
         std::get<CadDocument::WaitingRecord::Held>((*doc_.waiting_records)[waits_[i]].place).stand_in = *stand_in;
-        if (held_) held_->stand_ins.insert(*stand_in);
+        held_.stand_ins.insert(*stand_in);
         waiting_[i].set_handle(*stand_in);
         doc_.objects.insert_or_assign(*stand_in, std::move(waiting_[i]));
     }
@@ -474,14 +474,12 @@ void repair_object_links(CadDocument& doc) {
 
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics, HeldHandles* held,
-                                     ReadNotes* notes) {
+                                     std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held,
+                                     ReadNotes& notes) {
     SectionReader section(stream, failsafe);
     doc.objects.clear();
-    if (held) {
-        held->objects_read = true;
-        held->stand_ins.clear();
-    }
+    held.objects_read = true;
+    held.stand_ins.clear();
     if (doc.waiting_records)
         std::erase_if(*doc.waiting_records, [](const CadDocument::WaitingRecord& w) {
             return std::holds_alternative<CadDocument::WaitingRecord::Held>(w.place);
@@ -508,7 +506,7 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
     auto result = read_section_records(section, step, &fatal);
     if (auto placed = filer.finish(); !placed && result) result = std::unexpected(std::move(placed.error()));
     if (result) repair_object_links(doc);
-    if (notes) notes->absorb(std::move(section.notes));
+    notes.absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);
     return result;

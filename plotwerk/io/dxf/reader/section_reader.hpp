@@ -119,6 +119,15 @@ struct HeldHandles {
     bool for_object(const CadDocument& doc, Handle h) const {
         return by_record(h) || doc.entity_index.contains(h);
     }
+    // What a table record waits for beside a table record: an entity or an
+    // object.
+    bool for_table_record(const CadDocument& doc, Handle h) const {
+        return doc.entity_index.contains(h) || by_object(doc, h);
+    }
+    // What a table control waits for: a record of any kind.
+    bool for_control(const CadDocument& doc, Handle h) const {
+        return by_record(h) || for_table_record(doc, h);
+    }
 };
 
 class SectionReader {

@@ -210,7 +210,7 @@ template <typename Record>
 bool waits_for_handle(SectionReader& section, CadDocument& doc, const Table<Record>& table, Record& record) {
     if (record.handle.is_null()) return false;
     if constexpr (!std::is_same_v<Record, BlockRecord>)
-        if (doc.entity_index.contains(record.handle) || section.held.by_object(doc, record.handle)) {
+        if (section.held.for_table_record(doc, record.handle)) {
             record.handle = Handle{};
             return true;
         }
@@ -390,7 +390,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 // A control whose handle a record read before it holds (a
                 // control, a table record, an entity, an object) waits for
                 // its own, with what the file gives with it.
-                if (section.held.by_record(*h) || doc.entity_index.contains(*h) || section.held.by_object(doc, *h))
+                if (section.held.for_control(doc, *h))
                     doc.wait({CadDocument::WaitingRecord::Control{&table}, *h, {}});
                 table.set_handle(*h);
                 control = *h;
