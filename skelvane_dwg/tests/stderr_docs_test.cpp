@@ -171,13 +171,6 @@ std::string clause_pattern(const std::vector<Token>& clause) {
     return out;
 }
 
-// The patterns of a line's clauses.
-std::vector<std::string> line_patterns(std::string_view line) {
-    std::vector<std::string> out;
-    for (const auto& c : clauses_of(line)) out.push_back(clause_pattern(c));
-    return out;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -204,11 +197,16 @@ bool found_in(const std::string& pattern, const std::vector<std::string>& lines)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
 }
 
-// The first clause of a line that the notes do not hold, as its pattern;
-// empty when they hold every one.
+// The first clause of a line that the notes do not hold, with its
+// pattern; empty when they hold every one.
 std::string missing_in(std::string_view line, const std::vector<std::string>& lines) {
-    for (const std::string& p : line_patterns(line))
-        if (!found_in(p, lines)) return p;
+    for (const auto& c : clauses_of(line)) {
+        const std::string pattern = clause_pattern(c);
+        if (found_in(pattern, lines)) continue;
+        std::string text;
+        for (const Token& t : c) text += t.text;
+        return "\"" + text + "\", as the pattern " + pattern;
+    }
     return {};
 }
 
@@ -266,7 +264,10 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         const auto r = subprocess_test::run(argv, dir_);
         std::string run = "skelvane-dwg";
-        for (const std::string& a : args) run += " " + fs::path(a).filename().string();
+        for (const std::string& a : args) {
+            run += ' ';
+            run += fs::path(a).filename().string();
+        }
         ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
         for (std::string line : lines_of(r.err)) {
             // A path as a name without blanks ("./desk-ac1021.dwg"), whatever
@@ -276,9 +277,10 @@ protected:
                      at != std::string::npos; at = line.find(a, at + 1))
                     line.replace(at, a.size(), "./" + fs::path(a).filename().string());
             const std::string missing = missing_in(line, notes());
-            EXPECT_EQ(missing, "")
-                << run << " printed a line that docs/drawing-library.md does not quote as worded:\n  " << line
-                << "\n  the pattern not found (numbers, handles, names, quoted texts and paths aside): " << missing;
+            if (!missing.empty())
+                ADD_FAILURE() << run << " printed a line that docs/drawing-library.md does not quote as worded:\n  "
+                              << line << "\nNot found (numbers, handles, names, quoted texts and paths aside): "
+                              << missing;
         }
     }
 };
