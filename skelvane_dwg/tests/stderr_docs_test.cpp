@@ -2,8 +2,9 @@
 // that the library notes (docs/drawing-library.md) quote as worded: each
 // line is reduced to a pattern, its numbers, handles, names, quoted texts
 // and paths aside, and the notes must hold a text of that pattern. The runs
-// are those a user makes: to-dxf of every corpus DWG and to-dwg of the DXF
-// it writes, to-dwg of every corpus DXF, from-json of the example.
+// are those a user makes: to-dxf of every corpus DWG, to-dwg of the DXF it
+// writes and to-dxf of that DWG; to-dwg of every corpus DXF and to-dxf of
+// the DWG it writes; from-json of the example to DXF and to DWG.
 
 #include <gtest/gtest.h>
 
@@ -292,13 +293,16 @@ TEST_P(DwgStderrInNotes, ToDxfAndBackToDwg) {
     if (GetParam() == "none") GTEST_SKIP() << "no corpus DWG files";
     const fs::path input = fs::path(SKELVANE_CORPUS_DIR) / "dwg" / (GetParam() + ".dwg");
     run_and_check({"to-dxf", input.string(), (dir_ / "out.dxf").string()});
-    if (fs::exists(dir_ / "out.dxf")) run_and_check({"to-dwg", (dir_ / "out.dxf").string(), (dir_ / "out.dwg").string()});
+    if (!fs::exists(dir_ / "out.dxf")) return;
+    run_and_check({"to-dwg", (dir_ / "out.dxf").string(), (dir_ / "out.dwg").string()});
+    if (fs::exists(dir_ / "out.dwg")) run_and_check({"to-dxf", (dir_ / "out.dwg").string(), (dir_ / "back.dxf").string()});
 }
 
-TEST_P(DxfStderrInNotes, ToDwg) {
+TEST_P(DxfStderrInNotes, ToDwgAndBackToDxf) {
     if (GetParam() == "none") GTEST_SKIP() << "no corpus DXF files";
     const fs::path input = fs::path(SKELVANE_CORPUS_DIR) / "dxf" / (GetParam() + ".dxf");
     run_and_check({"to-dwg", input.string(), (dir_ / "out.dwg").string()});
+    if (fs::exists(dir_ / "out.dwg")) run_and_check({"to-dxf", (dir_ / "out.dwg").string(), (dir_ / "out.dxf").string()});
 }
 
 TEST_F(StderrInNotes, FromJsonOfTheExample) {
