@@ -1,4 +1,5 @@
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/entities/record_kind_name.hpp"
 
 namespace plotwerk {
 
@@ -45,6 +46,11 @@ std::string_view EntityType::entity_type() const noexcept {
     if (auto* u = get_if<Underlay>()) return entity_type_name(*u);
     if (auto* d = get_if<Dimension>()) return entity_type_name(*d);
     return kFixedNames[tag()];
+}
+
+std::string_view record_kind_name(const EntityType& e) noexcept {
+    if (const ExtendedEntity* x = e.get_if<ExtendedEntity>()) return x->class_name();
+    return e.entity_type();
 }
 
 std::string_view Dimension::entity_type() const noexcept {

@@ -131,6 +131,47 @@ TEST(ToDwg, SaysWhatTheFileCannotHoldOfARecord) {
     EXPECT_EQ(l->common().extended_data().get_record("MYAPP"), nullptr);
 }
 
+// The notes of a DWG write name a record by its own kind and what it
+// belongs to: an MTEXT that from-json streams from the exchange file (so
+// not in the drawing held) and an extended entity by their kinds, and the
+// entities an external reference's block holds by their kind and the
+// reference.
+TEST(ToDwg, NotesNameTheRecordsKindAndItsReference) {
+    const std::string dir = ::testing::TempDir();
+    const std::string json = dir + "long-mtext.json", dwg = dir + "long-mtext.dwg";
+    {
+        std::ofstream out(json, std::ios::binary);
+        out << R"({"format": "skelvane-exchange", "version": 1, "entities": [)"
+            << R"({"type": "mtext", "position": [0, 0, 0], "height": 1, "text": "a", "codes": ")"
+            << std::string(33000, 'c') << R"("}]})";
+    }
+    ::testing::internal::CaptureStderr();
+    auto made = skelvane_dwg::run(std::vector<std::string>{"from-json", json, dwg});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_TRUE(err.starts_with("MTEXT ")) << err;
+    EXPECT_NE(err.find(": a text of 33000 characters is cut to its first 32767, as much as its DWG field holds\n"),
+              std::string::npos)
+        << err;
+
+    // An extended entity by its record's kind, as the left-out lines name it.
+    const std::string text(40000, 'x');
+    const ToDwgRun rtext = to_dwg_with("long-rtext", "0\nRTEXT\n5\n2B\n100\nAcDbEntity\n8\n0\n100\nRText\n10\n0\n20\n0\n30\n0\n"
+                                                     "40\n1\n7\nStandard\n70\n0\n1\n" + text + "\n");
+    ASSERT_TRUE(rtext.result) << rtext.result.error();
+    EXPECT_EQ(rtext.err, "RTEXT 2B: a text of 40000 characters is cut to its first 32767, as much as its DWG field holds\n"
+                         "left out the end of a text of 1 RTEXT entity: longer than its DWG field holds\n");
+
+    const std::string line = "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n";
+    const std::string blocks = "0\nSECTION\n2\nBLOCKS\n"
+                               "0\nBLOCK\n8\n0\n2\nXR\n70\n4\n10\n0\n20\n0\n30\n0\n3\nXR\n1\nxr.dwg\n" +
+                               line + line + "0\nENDBLK\n8\n0\n0\nENDSEC\n";
+    const ToDwgRun run = to_dwg_with("reference-block", "", blocks);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_EQ(run.err, "left out 2 LINE entities of the external reference \"XR\": a DWG file holds a reference's block "
+                       "empty\n");
+}
+
 // Two inserts whose attributes the file gives one handle: the file holds
 // both, the later under a new handle, which one line on standard error
 // names.

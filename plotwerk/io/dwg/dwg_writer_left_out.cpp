@@ -9,11 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/record_kind_name.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
 
@@ -22,19 +24,14 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
     if (!validate_unknown_records(doc)) return {};
     auto writer = DwgObjectWriter::create(doc);
     if (!writer) return {};
-    std::map<std::tuple<bool, std::string, std::string>, LeftOutKind> found;
-    for (const LeftOutKind& k : parts) found[{!k.entity, k.kind, k.part}] = k;
-    // An extended entity is named by its record's kind (REPEAT, CAMERA),
-    // not by the model's name for all of them.
-    const auto kind_of = [](const EntityType& e) {
-        const ExtendedEntity* x = e.get_if<ExtendedEntity>();
-        return x ? x->class_name() : e.entity_type();
-    };
-    auto count = [&](bool entity, std::string_view kind, std::string_view reason) {
-        LeftOutKind& k = found[{!entity, std::string(kind), std::string()}];
+    std::map<std::tuple<bool, std::string, std::string, std::string>, LeftOutKind> found;
+    for (const LeftOutKind& k : parts) found[{!k.entity, k.kind, k.part, k.whose}] = k;
+    auto count = [&](bool entity, std::string_view kind, std::string_view reason, std::string whose = {}) {
+        LeftOutKind& k = found[{!entity, std::string(kind), std::string(), whose}];
         k.kind = std::string(kind);
         k.entity = entity;
         k.reason = std::string(reason);
+        k.whose = std::move(whose);
         ++k.count;
     };
     for (const SharedEntity& e : doc.entities) {
@@ -56,19 +53,20 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
             count(true, x->class_name(), "read without its fields, so there is nothing to encode");
             continue;
         }
-        count(true, kind_of(*e), "no DWG encoder");
+        count(true, record_kind_name(*e), "no DWG encoder");
     }
     // An external reference's or overlay's block is empty in a DWG file:
-    // the entities its record lists are not written.
+    // the entities its record lists are not written, counted by reference.
     for (const BlockRecord& b : doc.block_records) {
         if (!b.is_xref && !b.is_overlay) continue;
+        const std::string whose = fmt::format("the external reference {}", support::text::quoted(b.name));
         for (const Handle h : b.entity_handles) {
             const auto at = doc.entity_index.find(h);
             if (at == doc.entity_index.end() || at->second >= doc.entities.size()) continue;
             const EntityType& e = *doc.entities[at->second];
             // One without an encoder is counted as such above.
             if (is_block_marker(e) || !writer->is_writable_entity(e)) continue;
-            count(true, kind_of(e), "a DWG file holds an external reference's block empty");
+            count(true, record_kind_name(e), "a DWG file holds a reference's block empty", whose);
         }
     }
     HandleSet by_version;
@@ -112,8 +110,10 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
 
 std::string left_out_line(const LeftOutKind& k) {
     const char* noun = k.entity ? (k.count == 1 ? "entity" : "entities") : (k.count == 1 ? "object" : "objects");
-    if (!k.part.empty()) return fmt::format("left out {} of {} {} {}: {}", k.part, k.count, k.kind, noun, k.reason);
-    return fmt::format("left out {} {} {}: {}", k.count, k.kind, noun, k.reason);
+    const std::string whose = k.whose.empty() ? std::string() : " of " + k.whose;
+    if (!k.part.empty())
+        return fmt::format("left out {} of {} {} {}{}: {}", k.part, k.count, k.kind, noun, whose, k.reason);
+    return fmt::format("left out {} {} {}{}: {}", k.count, k.kind, noun, whose, k.reason);
 }
 
 }  // namespace plotwerk::io::dwg::dwg_writer

@@ -436,6 +436,9 @@ private:
         }
     };
     Shortfall shortfall_;
+    // The entity write_entity is writing: a streamed one (lent) is not in
+    // the drawing, where its kind would be looked up.
+    const EntityType* entity_in_writing_ = nullptr;
     // The entries named "ADVMATERIAL" of the materials' extension
     // dictionaries the xrecords were looked up in, sorted.
     HandleHashMap<std::vector<Handle>> advanced_entries_;

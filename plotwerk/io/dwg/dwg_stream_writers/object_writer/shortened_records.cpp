@@ -2,6 +2,7 @@
 // its streams cut and the extended data it left out, with the record's kind
 // as a user knows it.
 
+#include "plotwerk/entities/record_kind_name.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
@@ -9,7 +10,9 @@ namespace plotwerk::io::dwg {
 
 std::pair<std::string, bool> DwgObjectWriter::record_kind(Handle handle, std::optional<std::int16_t> type) const {
     const CadDocument& doc = *document;
-    if (const EntityType* e = doc.get_entity(handle)) return {std::string(e->entity_type()), true};
+    if (entity_in_writing_ && entity_in_writing_->handle() == handle)
+        return {std::string(record_kind_name(*entity_in_writing_)), true};
+    if (const EntityType* e = doc.get_entity(handle)) return {std::string(record_kind_name(*e)), true};
     if (const ObjectType* o = doc.objects.find(handle)) return {std::string(o->dxf_name()), false};
     const std::pair<const char*, bool> tables[] = {
         {"LAYER", doc.layers.with_handle(handle) != nullptr},

@@ -8,6 +8,7 @@
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 #include <array>
+#include <utility>
 
 namespace plotwerk::io::dwg {
 
@@ -47,6 +48,13 @@ bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
 
 DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     if (written_handles.contains(entity.handle())) return {};
+    // The record's notes name its kind from the entity itself (an insert
+    // writes its attributes in between).
+    struct InWriting {
+        const EntityType*& slot;
+        const EntityType* before;
+        ~InWriting() { slot = before; }
+    } in_writing{entity_in_writing_, std::exchange(entity_in_writing_, &entity)};
     // An architectural body goes behind the entity's current common data.
     if (const auto arch = architecture_entity_record(entity);
         arch && arch->record && source_version_matches(arch->record->version)) {

@@ -1,0 +1,324 @@
+// Every line the programs print on standard error over the corpus is one
+// that the library notes (docs/drawing-library.md) quote as worded: each
+// line is reduced to a pattern, its numbers, handles, names, quoted texts
+// and paths aside, and the notes must hold a text of that pattern. The runs
+// are those a user makes: to-dxf of every corpus DWG, to-dwg of the DXF it
+// writes and to-dxf of that DWG; to-dwg of every corpus DXF and to-dxf of
+// the DWG it writes; from-json of the example to DXF and to DWG.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/file.hpp"
+#include "support/tests/subprocess.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What stands for a number, a handle, a name, a quoted text or a path,
+// alone or as a list ("DASHED", "HIDDEN2").
+constexpr std::string_view kValue = R"((?:"[^"]*"|[^\s",;()]+))";
+
+struct Token {
+    enum Kind { Space, Word, Value, Other } kind;
+    std::string text;
+};
+
+bool word_char(std::string_view line, std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (std::isalnum(c) || c == '_' || c == '/' || c == '|' || c == '\\' || c == '-' || c >= 0x80) return true;
+    // A colon, point or apostrophe inside a word ("AcDb:Classes", "X.dwg",
+    // "group's"), not one that ends it.
+    const bool inside = i + 1 < line.size() && (std::isalnum(static_cast<unsigned char>(line[i + 1])) ||
+                                                line[i + 1] == '_' || (c == '.' && line[i + 1] == '/'));
+    return (c == ':' || c == '.' || c == '\'') && inside;
+}
+
+// A word that is a number or a handle ("28", "1F3", "0.5"), a name
+// ("LINE", "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "VehicleTrackingSettings")
+// or a path: a value of the line, not its wording.
+bool is_value(const std::string& w) {
+    if (w.find('/') != std::string::npos) return true;
+    const bool number = std::any_of(w.begin(), w.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+                        std::all_of(w.begin(), w.end(), [](unsigned char c) { return std::isxdigit(c) || c == '.' || c == '-'; });
+    if (number) return true;
+    const bool lower = std::any_of(w.begin(), w.end(), [](unsigned char c) { return std::islower(c); });
+    const bool upper_inside = std::any_of(w.begin() + 1, w.end(), [](unsigned char c) { return std::isupper(c); });
+    return w.size() >= 2 && (!lower || upper_inside);
+}
+
+std::vector<Token> tokens_of(std::string_view line) {
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (std::isspace(c)) {
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+            out.push_back({Token::Space, " "});
+        } else if (c == '"') {
+            const std::size_t end = line.find('"', i + 1);
+            const std::size_t stop = end == std::string_view::npos ? line.size() : end + 1;
+            out.push_back({Token::Value, std::string(line.substr(i, stop - i))});
+            i = stop;
+        } else if (word_char(line, i)) {
+            const std::size_t start = i;
+            while (i < line.size() && word_char(line, i)) ++i;
+            std::string w(line.substr(start, i - start));
+            out.push_back({is_value(w) ? Token::Value : Token::Word, std::move(w)});
+        } else {
+            out.push_back({Token::Other, std::string(1, line[i++])});
+        }
+    }
+    // A list of values is one value: "2A0, 2B1", ""DASHED", "HIDDEN2"".
+    std::vector<Token> merged;
+    for (Token& t : out) {
+        const std::size_t n = merged.size();
+        if (t.kind == Token::Value && n >= 3 && merged[n - 1].kind == Token::Space && merged[n - 2].text == "," &&
+            merged[n - 3].kind == Token::Value) {
+            merged.resize(n - 2);
+            continue;
+        }
+        merged.push_back(std::move(t));
+    }
+    return merged;
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view(R"(\^$.|?*+()[]{}/)").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A noun after a count, in either number: "entit(?:y|ies)".
+std::string either_number(const std::string& w) {
+    if (w.ends_with("ies")) return escaped(w.substr(0, w.size() - 3)) + "(?:y|ies)";
+    if (w.ends_with("y")) return escaped(w.substr(0, w.size() - 1)) + "(?:y|ies)";
+    if (w.ends_with("sses")) return escaped(w.substr(0, w.size() - 2)) + "(?:es)?";
+    if (w.ends_with("ss")) return escaped(w) + "(?:es)?";
+    if (w.ends_with("s")) return escaped(w.substr(0, w.size() - 1)) + "s?";
+    return escaped(w) + "s?";
+}
+
+// A verb or pronoun that agrees with a count, in either form; else the
+// word after a count (`after_count`) in either number, else the word.
+std::string either_form(const std::string& w, bool after_count) {
+    static const std::vector<std::vector<std::string>> kForms = {
+        {"is", "are"}, {"does", "do"}, {"has", "have"}, {"was", "were"}, {"its", "their"}, {"it", "them"}};
+    for (const auto& forms : kForms)
+        if (std::find(forms.begin(), forms.end(), w) != forms.end()) return "(?:" + forms[0] + "|" + forms[1] + ")";
+    return after_count ? either_number(w) : escaped(w);
+}
+
+bool is_count(const Token& t) { return t.kind == Token::Value && std::isdigit(static_cast<unsigned char>(t.text.front())); }
+
+// The clauses of a line, each found in the notes on its own: a line made of
+// parts, as many as the case has ("X.dwg is damaged: 1 check value does not
+// match; 3 pages skipped", "17 entities, 8 objects and 124 records of unknown
+// kind left out"), is parted after "is damaged:", at each "; ", and at each
+// ", " or " and " before a count.
+std::vector<std::vector<Token>> clauses_of(std::string_view line) {
+    const std::vector<Token> tokens = tokens_of(line);
+    std::vector<std::vector<Token>> out(1);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        const bool list = (t.text == "," || (t.kind == Token::Word && t.text == "and")) && i + 2 < tokens.size() &&
+                          tokens[i + 1].kind == Token::Space && is_count(tokens[i + 2]);
+        const bool damaged = t.text == ":" && !out.back().empty() && out.back().back().text == "damaged";
+        if (t.text == ";" || list || damaged) {
+            if (damaged) out.back().push_back(t);
+            out.emplace_back();
+            continue;
+        }
+        if (t.kind == Token::Space && (out.back().empty() || out.back().back().kind == Token::Space)) continue;
+        out.back().push_back(t);
+    }
+    for (auto& c : out)
+        if (!c.empty() && c.back().kind == Token::Space) c.pop_back();
+    std::erase_if(out, [](const std::vector<Token>& c) { return c.empty(); });
+    return out;
+}
+
+// The pattern of a clause: its wording, with a value in place of each
+// number, handle, name, quoted text or path (one without blanks), and the
+// words after a count ("1 check value does not match", "3 check values do
+// not match") in either number.
+std::string clause_pattern(const std::vector<Token>& clause) {
+    std::string out;
+    bool after_count = false;
+    for (const Token& t : clause) {
+        switch (t.kind) {
+        case Token::Space: out += R"(\s+)"; break;
+        case Token::Value:
+            out += std::string(kValue) + R"((?:,\s+)" + std::string(kValue) + ")*";
+            after_count = after_count || std::isdigit(static_cast<unsigned char>(t.text.front()));
+            break;
+        case Token::Word: out += either_form(t.text, after_count); break;
+        case Token::Other:
+            out += escaped(t.text);
+            after_count = false;
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+const std::vector<std::string>& notes() {
+    static const std::vector<std::string> lines = [] {
+        const auto text = support::file::read_file(fs::path(SKELVANE_SOURCE_DIR) / "docs" / "drawing-library.md", 1u << 24);
+        if (!text) return std::vector<std::string>{};
+        return lines_of(std::string(reinterpret_cast<const char*>(text->data()), text->size()));
+    }();
+    return lines;
+}
+
+bool found_in(const std::string& pattern, const std::vector<std::string>& lines) {
+    const std::regex re(pattern);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
+}
+
+// The first clause of a line that the notes do not hold, with its
+// pattern; empty when they hold every one.
+std::string missing_in(std::string_view line, const std::vector<std::string>& lines) {
+    for (const auto& c : clauses_of(line)) {
+        const std::string pattern = clause_pattern(c);
+        if (found_in(pattern, lines)) continue;
+        std::string text;
+        for (const Token& t : c) text += t.text;
+        return "\"" + text + "\", as the pattern " + pattern;
+    }
+    return {};
+}
+
+TEST(StderrPattern, ALineMatchesTheNotesWhateverItsValues) {
+    struct Case {
+        const char* line;
+        const char* notes;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"left out 1 DMMAP object: the read kept only the DWG record, which a DXF file cannot hold",
+         "objects of other applications (`left out 12 DMBASEELEMENT objects: the read kept only the DWG record, which a "
+         "DXF file cannot hold`)",
+         true},
+        {"/tmp/run/x.dwg is damaged: 3 check values do not match; 1 entity and 2 classes left out",
+         "`X.dwg is damaged: 1 check value does not match; 17 entities, 8 objects and 124 records of unknown kind left "
+         "out` | `2 classes left out`",
+         true},
+        {"/tmp/run/x.dwg is damaged: 3 pages skipped", "`X.dwg is damaged: 1 check value does not match`", false},
+        {"Made 3 line types that the file uses but does not define, without a pattern: \"A\", \"B\", \"C\"",
+         "said: \"Made 2 line types that the file uses but does not define, without a pattern: \"DASHED\", \"HIDDEN2\"\".",
+         true},
+        {"Left out 2 attributes whose owner the file does not hold: 2A0, 2B1",
+         "`Left out 1 attribute whose owner the file does not hold: 2A0`", true},
+        // Another wording is another line.
+        {"Section TABLES has no ENDSEC; it was closed at the end", "Section TABLES has no ENDSEC; it was closed where the "
+                                                                   "next section begins",
+         false},
+        {"left out 2 LINE entities: no DWG encoder", "`left out 1 REPEAT entity: not encoded`", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string missing = missing_in(c.line, {c.notes});
+        EXPECT_EQ(missing.empty(), c.quoted) << missing;
+    }
+}
+
+// The corpus files of one kind, by name.
+std::vector<std::string> corpus_files(const char* kind) {
+    std::vector<std::string> out;
+    const fs::path dir = fs::path(SKELVANE_CORPUS_DIR) / kind;
+    std::error_code ec;
+    if (std::string_view(SKELVANE_CORPUS_DIR).empty() || !fs::is_directory(dir, ec)) return {"none"};
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == std::string(".") + kind) out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out.empty() ? std::vector<std::string>{"none"} : out;
+}
+
+class StderrInNotes : public subprocess_test::InTempDir {
+protected:
+    // Runs the program and checks each line it printed on stderr.
+    void run_and_check(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {SKELVANE_DWG_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto r = subprocess_test::run(argv, dir_);
+        std::string run = "skelvane-dwg";
+        for (const std::string& a : args) {
+            run += ' ';
+            run += fs::path(a).filename().string();
+        }
+        ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
+        for (std::string line : lines_of(r.err)) {
+            // A path as a name without blanks ("./desk-ac1021.dwg"), whatever
+            // the folders it is in.
+            for (const std::string& a : args)
+                for (std::size_t at = a.find('/') == std::string::npos ? std::string::npos : line.find(a);
+                     at != std::string::npos; at = line.find(a, at + 1))
+                    line.replace(at, a.size(), "./" + fs::path(a).filename().string());
+            const std::string missing = missing_in(line, notes());
+            if (!missing.empty())
+                ADD_FAILURE() << run << " printed a line that docs/drawing-library.md does not quote as worded:\n  "
+                              << line << "\nNot found (numbers, handles, names, quoted texts and paths aside): "
+                              << missing;
+        }
+    }
+};
+
+class DwgStderrInNotes : public StderrInNotes, public ::testing::WithParamInterface<std::string> {};
+class DxfStderrInNotes : public StderrInNotes, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DwgStderrInNotes, ToDxfAndBackToDwg) {
+    if (GetParam() == "none") GTEST_SKIP() << "no corpus DWG files";
+    const fs::path input = fs::path(SKELVANE_CORPUS_DIR) / "dwg" / (GetParam() + ".dwg");
+    run_and_check({"to-dxf", input.string(), (dir_ / "out.dxf").string()});
+    if (!fs::exists(dir_ / "out.dxf")) return;
+    run_and_check({"to-dwg", (dir_ / "out.dxf").string(), (dir_ / "out.dwg").string()});
+    if (fs::exists(dir_ / "out.dwg")) run_and_check({"to-dxf", (dir_ / "out.dwg").string(), (dir_ / "back.dxf").string()});
+}
+
+TEST_P(DxfStderrInNotes, ToDwgAndBackToDxf) {
+    if (GetParam() == "none") GTEST_SKIP() << "no corpus DXF files";
+    const fs::path input = fs::path(SKELVANE_CORPUS_DIR) / "dxf" / (GetParam() + ".dxf");
+    run_and_check({"to-dwg", input.string(), (dir_ / "out.dwg").string()});
+    if (fs::exists(dir_ / "out.dwg")) run_and_check({"to-dxf", (dir_ / "out.dwg").string(), (dir_ / "out.dxf").string()});
+}
+
+TEST_F(StderrInNotes, FromJsonOfTheExample) {
+    const fs::path input = fs::path(SKELVANE_SOURCE_DIR) / "examples" / "two-rooms.json";
+    run_and_check({"from-json", input.string(), (dir_ / "out.dxf").string()});
+    run_and_check({"from-json", input.string(), (dir_ / "out.dwg").string()});
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DwgStderrInNotes, ::testing::ValuesIn(corpus_files("dwg")), test_name);
+INSTANTIATE_TEST_SUITE_P(Corpus, DxfStderrInNotes, ::testing::ValuesIn(corpus_files("dxf")), test_name);
+
+}  // namespace
