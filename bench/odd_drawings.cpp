@@ -24,6 +24,14 @@
 //                          dictionary that repeat theirs
 //   VerticesAtLinesHandles n/2 LINEs of a block, then one 3D polyline of
 //                          n/2 vertices that repeat their handles
+// Shapes whose read once looked through all of one kind for each of
+// another, run at 40,000 and 160,000 against as many plain LINEs:
+//   BookColorsOfLines      n LINEs, each naming a book colour of its own
+//                          among n DBCOLORs
+//   LayoutsOfPaperSpaces   n layouts, each with its paper space block of
+//                          one VIEWPORT
+//   DictionariesOfScales   n dictionaries, each naming a CANNOSCALE of its
+//                          own, and n SCALEs
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -76,7 +84,15 @@ enum class Shape {
     LayersAtLinesHandles,
     XRecordsAtLinesHandles,
     VerticesAtLinesHandles,
+    BookColorsOfLines,
+    LayoutsOfPaperSpaces,
+    DictionariesOfScales,
 };
+
+// The root dictionary "C" with the entries given (name, handle).
+std::string root_dictionary(std::string_view entries) {
+    return fmt::format("0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n{}", entries);
+}
 
 std::string make(Shape shape, std::size_t n) {
     std::string head, tables, blocks, entities, objects;
@@ -160,6 +176,61 @@ std::string make(Shape shape, std::size_t n) {
                 fmt::format_to(std::back_inserter(entities),
                                "0\nVERTEX\n5\n{:X}\n8\n0\n10\n{}\n20\n0\n30\n0\n70\n32\n", kFirst + i, i);
             fmt::format_to(std::back_inserter(entities), "0\nSEQEND\n5\n{:X}\n8\n0\n", kFirst + n + 1);
+            break;
+        }
+        case Shape::BookColorsOfLines: {
+            std::string colors = "0\nDICTIONARY\n5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n", records;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t color = kFirst + n + i;
+                const std::uint32_t rgb = static_cast<std::uint32_t>(i % 0xFFFFFF);
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nLINE\n5\n{:X}\n8\n0\n62\n1\n420\n{}\n430\nBOOK$C{}\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n",
+                               kFirst + i, rgb, i);
+                fmt::format_to(std::back_inserter(colors), "3\nBOOK$C{}\n350\n{:X}\n", i, color);
+                fmt::format_to(std::back_inserter(records),
+                               "0\nDBCOLOR\n5\n{:X}\n330\nD\n100\nAcDbColor\n62\n1\n420\n{}\n430\nBOOK$C{}\n", color,
+                               rgb, i);
+            }
+            objects = section("OBJECTS", root_dictionary("3\nACAD_COLOR\n350\nD\n") + colors + records);
+            break;
+        }
+        case Shape::LayoutsOfPaperSpaces: {
+            // Per layout: its block record, BLOCK, VIEWPORT, ENDBLK and LAYOUT.
+            std::string records, layouts = "0\nDICTIONARY\n5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n", list;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t r = kFirst + 5 * i;
+                fmt::format_to(std::back_inserter(records), "0\nBLOCK_RECORD\n5\n{:X}\n2\n*Paper_Space{}\n340\n{:X}\n", r, i,
+                               r + 4);
+                fmt::format_to(std::back_inserter(blocks),
+                               "0\nBLOCK\n5\n{:X}\n330\n{:X}\n8\n0\n2\n*Paper_Space{}\n70\n0\n10\n0\n20\n0\n30\n0\n"
+                               "0\nVIEWPORT\n5\n{:X}\n330\n{:X}\n67\n1\n8\n0\n10\n5\n20\n5\n30\n0\n40\n10\n41\n10\n"
+                               "0\nENDBLK\n5\n{:X}\n330\n{:X}\n8\n0\n",
+                               r + 1, r, i, r + 2, r, r + 3, r);
+                fmt::format_to(std::back_inserter(layouts), "3\nL{}\n350\n{:X}\n", i, r + 4);
+                fmt::format_to(std::back_inserter(list),
+                               "0\nLAYOUT\n5\n{:X}\n330\nD\n100\nAcDbPlotSettings\n100\nAcDbLayout\n1\nL{}\n70\n1\n71\n{}\n330\n{:X}\n",
+                               r + 4, i, i % 30000 + 1, r);
+            }
+            tables = block_record_table(records);
+            objects = section("OBJECTS", root_dictionary("3\nACAD_LAYOUT\n350\nD\n") + layouts + list);
+            break;
+        }
+        case Shape::DictionariesOfScales: {
+            // Per scale: its SCALE, a dictionary and the DICTIONARYVAR that
+            // dictionary names as its CANNOSCALE.
+            std::string entries = "3\nACAD_SCALELIST\n350\nD\n";
+            std::string scales = "0\nDICTIONARY\n5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n", records;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t h = kFirst + 3 * i;
+                fmt::format_to(std::back_inserter(entries), "3\nV{}\n350\n{:X}\n", i, h + 1);
+                fmt::format_to(std::back_inserter(scales), "3\nS{}\n350\n{:X}\n", i, h);
+                fmt::format_to(std::back_inserter(records),
+                               "0\nSCALE\n5\n{:X}\n330\nD\n100\nAcDbScale\n70\n0\n300\n1:{}\n140\n1.0\n141\n{}\n290\n0\n"
+                               "0\nDICTIONARY\n5\n{:X}\n330\nC\n100\nAcDbDictionary\n281\n1\n3\nCANNOSCALE\n350\n{:X}\n"
+                               "0\nDICTIONARYVAR\n5\n{:X}\n330\n{:X}\n100\nDictionaryVariables\n280\n0\n1\n1:{}\n",
+                               h, i + 1, i + 1, h + 1, h + 2, h + 2, h + 1, i + 1);
+            }
+            objects = section("OBJECTS", root_dictionary(entries) + scales + records);
             break;
         }
     }
@@ -262,9 +333,12 @@ BENCHMARK(BM_PlainLines)->Arg(160'000)->Unit(benchmark::kMillisecond)->Repetitio
 BENCH_FLOOR(BM_XRecordsInOneDictionary, BM_PlainLines);
 BENCH_SIZES(BM_XRecordsInOneDictionary, 40'000, 160'000);
 
-#define ODD_SHAPE(name)                                                                                   \
+// A shape's benchmark at the sizes given.
+#define SHAPE_AT(name, ...)                                                                               \
     void BM_##name(benchmark::State& state) { run(state, Shape::name); }                                  \
-    BENCHMARK(BM_##name)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions)
+    BENCHMARK(BM_##name)->ArgsProduct({{__VA_ARGS__}})->Unit(benchmark::kMillisecond)                     \
+        ->Repetitions(bench::kRepetitions)
+#define ODD_SHAPE(name) SHAPE_AT(name, 10'000, 40'000)
 
 ODD_SHAPE(PlainLines);
 ODD_SHAPE(BeginsSharingAHandle);
@@ -274,10 +348,7 @@ ODD_SHAPE(ModelSpaceListedLast);
 ODD_SHAPE(HandlesNearTheTop);
 ODD_SHAPE(LayoutsWithoutRecords);
 
-#define PAIRED_SHAPE(name)                                                                                \
-    void BM_##name(benchmark::State& state) { run(state, Shape::name); }                                  \
-    BENCHMARK(BM_##name)->Arg(40'000)->Arg(160'000)->Arg(640'000)->Unit(benchmark::kMillisecond)          \
-        ->Repetitions(bench::kRepetitions)
+#define PAIRED_SHAPE(name) SHAPE_AT(name, 40'000, 160'000, 640'000)
 
 // The floor of the paired shapes, at their sizes.
 void BM_PlainLinesOfPairs(benchmark::State& state) { run(state, Shape::PlainLines); }
@@ -293,6 +364,16 @@ BENCH_SIZES(BM_PlainLinesOfPairs, 40'000, 640'000);
 BENCH_SIZES(BM_LayersAtLinesHandles, 40'000, 640'000);
 BENCH_SIZES(BM_XRecordsAtLinesHandles, 40'000, 640'000);
 BENCH_SIZES(BM_VerticesAtLinesHandles, 40'000, 640'000);
+
+// Judged against the floor of the paired shapes, at the same sizes.
+#define LOOKUP_SHAPE(name)                                  \
+    SHAPE_AT(name, 40'000, 160'000);                        \
+    BENCH_FLOOR(BM_##name, BM_PlainLinesOfPairs);           \
+    BENCH_SIZES(BM_##name, 40'000, 160'000)
+
+LOOKUP_SHAPE(BookColorsOfLines);
+LOOKUP_SHAPE(LayoutsOfPaperSpaces);
+LOOKUP_SHAPE(DictionariesOfScales);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);

@@ -17,20 +17,43 @@ struct BookColorEntry {
     std::string color_name;
 };
 
-const BookColorEntry* match(const std::vector<BookColorEntry>& list, const EntityCommon& c) {
-    const EntityCommonRare& rare = c.rare_fields();
-    if (rare.book_color_handle)
-        for (const BookColorEntry& e : list)
-            if (e.handle == *rare.book_color_handle) return &e;
-    if (!rare.color_name) return nullptr;
-    const auto [book, color] = split_color_book_name(*rare.color_name);
-    if (!book || !color) return nullptr;
-    for (const BookColorEntry& e : list)
-        if (support::text::equals_ignore_ascii_case(e.book_name, *book) &&
-            support::text::equals_ignore_ascii_case(e.color_name, *color))
-            return &e;
-    return nullptr;
-}
+// The book colours of the drawing, found by handle and by their two names
+// (ignoring ASCII case); of several that match, the first in the objects'
+// order. Built once, so that each entity costs one look-up, not a walk of
+// every book colour.
+class BookColorIndex {
+public:
+    explicit BookColorIndex(const CadDocument& doc) {
+        for (const auto& [key, obj] : doc.objects)
+            if (const BookColor* b = obj.get_if<BookColor>()) {
+                const std::size_t at = list_.size();
+                list_.push_back({b->handle, b->color, b->book_name, b->color_name});
+                by_handle_.try_emplace(b->handle, at);
+                by_name_.try_emplace(name_key(b->book_name, b->color_name), at);
+            }
+    }
+    bool empty() const noexcept { return list_.empty(); }
+
+    const BookColorEntry* match(const EntityCommon& c) const {
+        const EntityCommonRare& rare = c.rare_fields();
+        if (rare.book_color_handle)
+            if (auto it = by_handle_.find(*rare.book_color_handle); it != by_handle_.end()) return &list_[it->second];
+        if (!rare.color_name) return nullptr;
+        const auto [book, color] = split_color_book_name(*rare.color_name);
+        if (!book || !color) return nullptr;
+        auto it = by_name_.find(name_key(*book, *color));
+        return it == by_name_.end() ? nullptr : &list_[it->second];
+    }
+
+private:
+    using NameKey = std::pair<std::string, std::string>;
+    static NameKey name_key(std::string_view book, std::string_view color) {
+        return {support::text::to_ascii_lower(book), support::text::to_ascii_lower(color)};
+    }
+    std::vector<BookColorEntry> list_;
+    HandleHashMap<std::size_t> by_handle_;
+    absl::flat_hash_map<NameKey, std::size_t> by_name_;
+};
 
 void apply(const BookColorEntry& e, EntityCommon& c) {
     EntityCommonRare& rare = c.rare_fields_mut();
@@ -42,21 +65,19 @@ void apply(const BookColorEntry& e, EntityCommon& c) {
 }  // namespace
 
 void CadDocument::resolve_book_colors() {
-    std::vector<BookColorEntry> list;
-    for (const auto& [key, obj] : objects)
-        if (const BookColor* b = obj.get_if<BookColor>()) list.push_back({b->handle, b->color, b->book_name, b->color_name});
-    if (list.empty()) return;
+    const BookColorIndex index(*this);
+    if (index.empty()) return;
     for (SharedEntity& slot : entities_mut_keep_raw()) {
-        const BookColorEntry* own = match(list, slot->common());
+        const BookColorEntry* own = index.match(slot->common());
         bool attributes = false;
         if (const Insert* insert = slot->get_if<Insert>())
-            for (const AttributeEntity& a : insert->attributes) attributes = attributes || match(list, a.common);
+            for (const AttributeEntity& a : insert->attributes) attributes = attributes || index.match(a.common);
         if (!own && !attributes) continue;  // copied only when something changes
         if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
         if (own) apply(*own, slot->common_mut());
         if (Insert* insert = slot->get_if_mut<Insert>())
             for (AttributeEntity& a : insert->attributes)
-                if (const BookColorEntry* e = match(list, a.common)) apply(*e, a.common);
+                if (const BookColorEntry* e = index.match(a.common)) apply(*e, a.common);
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -403,6 +405,36 @@ TEST(BookColors, ResolvedByNameOrHandle) {
     EXPECT_EQ(doc.get_entity(c)->common().rare_fields().book_color_handle, std::nullopt);
     EXPECT_EQ(doc.get_entity(i)->get_if<Insert>()->attributes[0].common.color, book.color);
     EXPECT_EQ(untouched.get_entity(a)->common().color, Color::by_layer());
+}
+
+// Of several book colours of the same names (ignoring case) the first in
+// the objects' order is taken by name; a handle takes its own, and one that
+// names none falls back to the names.
+TEST(BookColors, FirstOfTheSameNamesAndOwnHandle) {
+    CadDocument doc;
+    auto line = [&](std::optional<std::string> name, std::optional<Handle> book) {
+        Line l = Line::make();
+        if (name) l.common.rare_fields_mut().color_name = std::move(name);
+        l.common.rare_fields_mut().book_color_handle = book;
+        return *doc.add_entity(l);
+    };
+    const Handle by_name = line("Ral$Ral 1000", std::nullopt), by_second = line("RAL$RAL 1000", Handle(0x400)),
+                 by_none = line("ral$ral 1000", Handle(0x999));
+    for (auto [handle, red, book_name] : {std::tuple{0x600, 1, "RAL"}, std::tuple{0x400, 2, "ral"}}) {
+        BookColor book;
+        book.handle = Handle(handle);
+        book.color = Color::rgb(red, 0, 0);
+        book.book_name = book_name;
+        book.color_name = "RAL 1000";
+        doc.objects.insert_or_assign(book.handle, book);
+    }
+    doc.resolve_book_colors();
+    auto taken = [&](Handle h) { return doc.get_entity(h)->common().rare_fields().book_color_handle; };
+    EXPECT_EQ(taken(by_name), Handle(0x600));
+    EXPECT_EQ(taken(by_second), Handle(0x400));
+    EXPECT_EQ(doc.get_entity(by_second)->common().rare_fields().color_name, "ral$RAL 1000");
+    EXPECT_EQ(taken(by_none), Handle(0x600));
+    EXPECT_EQ(doc.get_entity(by_none)->common().color, Color::rgb(1, 0, 0));
 }
 
 }  // namespace

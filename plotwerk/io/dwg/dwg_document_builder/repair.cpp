@@ -57,7 +57,29 @@ bool make_space_record(CadDocument& doc, Handle& space, const char* name, passes
     return true;
 }
 
+// The scales by name (ignoring ASCII case), the first in handle order of
+// those with drawing units, made when a CANNOSCALE first asks.
+class ScalesByName {
+public:
+    explicit ScalesByName(const CadDocument& doc) : doc_(doc) {}
+    const Scale* find(std::string_view name) {
+        if (!made_) {
+            for (const auto& [h, sc] : sorted_objects_of<Scale>(doc_))
+                if (sc->drawing_units != 0.0) by_name_.try_emplace(support::text::to_ascii_lower(sc->name), sc);
+            made_ = true;
+        }
+        auto it = by_name_.find(support::text::to_ascii_lower(name));
+        return it == by_name_.end() ? nullptr : it->second;
+    }
+
+private:
+    const CadDocument& doc_;
+    bool made_ = false;
+    absl::flat_hash_map<std::string, const Scale*> by_name_;
+};
+
 void resolve_annotation_scale(CadDocument& doc) {
+    ScalesByName scales(doc);
     for (const auto& [key, d] : sorted_objects_of<Dictionary>(doc)) {
         for (const DictionaryEntry& e : d->entries) {
             if (e.name.size() != 10 || !equals_ignore_ascii_case(e.name, "CANNOSCALE")) continue;
@@ -67,12 +89,7 @@ void resolve_annotation_scale(CadDocument& doc) {
             if (!v) break;
             if (support::text::trim(v->value).empty()) break;
             doc.header.cannoscale = v->value;
-            for (const auto& [sh, sc] : sorted_objects_of<Scale>(doc))
-                if (sc->name.size() == v->value.size() && equals_ignore_ascii_case(sc->name, v->value) &&
-                    sc->drawing_units != 0.0) {
-                    doc.header.cannoscalevalue = sc->paper_units / sc->drawing_units;
-                    break;
-                }
+            if (const Scale* sc = scales.find(v->value)) doc.header.cannoscalevalue = sc->paper_units / sc->drawing_units;
             break;
         }
     }
@@ -117,6 +134,9 @@ void sync_block_entities(CadDocument& doc) {
 }
 
 void number_paper_space_viewports(CadDocument& doc) {
+    // The first layout in handle order of each block record, found once.
+    HandleHashMap<const Layout*> layout_of;
+    for (const auto& [key, l] : sorted_objects_of<Layout>(doc)) layout_of.try_emplace(l->block_record_handle, l);
     for (const BlockRecord& b : doc.block_records) {
         if (!b.is_paper_space()) continue;
         std::vector<Handle> viewports;
@@ -134,12 +154,11 @@ void number_paper_space_viewports(CadDocument& doc) {
         // block. Its last active viewport is often one of the sheet's
         // views, which the authoring application numbers after the sheet.
         Handle first = viewports.front();
-        for (const auto& [key, l] : sorted_objects_of<Layout>(doc))
-            if (l->block_record_handle == b.handle) {
-                if (!l->viewport_handles.empty() && is_viewport(l->viewport_handles.front()))
-                    first = l->viewport_handles.front();
-                break;
-            }
+        if (auto it = layout_of.find(b.handle); it != layout_of.end()) {
+            const Layout* l = it->second;
+            if (!l->viewport_handles.empty() && is_viewport(l->viewport_handles.front()))
+                first = l->viewport_handles.front();
+        }
         std::vector<Handle> order{first};
         for (const Handle h : viewports)
             if (h != first) order.push_back(h);

@@ -323,6 +323,24 @@ TEST_P(EntityKindsDxfDwg, ViewportIdsOutOfBlockOrder) {
     EXPECT_EQ(sheet_ids(r.back), expected);
 }
 
+// Two layouts of one paper space: the one of the lower handle decides which
+// viewport the reader numbers 1, though the other lists the view first.
+TEST_P(EntityKindsDxfDwg, ViewportIdsFollowTheFirstLayoutOfTheirBlock) {
+    if (v() <= DxfVersion::AC1015) GTEST_SKIP() << "an R2000 layout keeps no viewport list";
+    CadDocument doc = sheet_drawing(v(), false, false);
+    const Layout* sheet_layout = nullptr;
+    for (const auto& [h, o] : doc.objects)
+        if (const Layout* l = o.get_if<Layout>(); l && l->name == "Sheet") sheet_layout = l;
+    ASSERT_NE(sheet_layout, nullptr);
+    Layout other = *sheet_layout;
+    other.handle = doc.allocate_handle().value();
+    other.name = "Sheet again";
+    ASSERT_EQ(other.viewport_handles.size(), 2u);
+    std::swap(other.viewport_handles[0], other.viewport_handles[1]);
+    doc.objects.insert_or_assign(other.handle, ObjectType(other));
+    EXPECT_EQ(sheet_ids(via_strict_dwg(doc)), (std::vector<std::int16_t>{1, 2}));
+}
+
 // Modeler data a surface holds as a curve in the ACIS form.
 EmbeddedEntity acis_curve(std::uint32_t kind) {
     Solid3D s = Solid3D::make();

@@ -309,13 +309,21 @@ TEST(DwgBuilderPasses, RepairPass) {
             w.main().write_byte(0);
             text_writer(w).write_variable_text(value);
         });
-    s.object(126, {0x31, 0xC}, [](W& w) {
-        w.main().write_bit_short(0);
-        text_writer(w).write_variable_text("1:50");
-        w.main().write_bit_double(1);
-        w.main().write_bit_double(50);
-        w.main().write_bit(false);
-    });
+    // Of the scales of that name (ignoring case), the first in handle order
+    // with drawing units counts.
+    auto scale = [&](std::uint64_t handle, const char* name, double paper, double drawing) {
+        s.object(126, {handle, 0xC}, [=](W& w) {
+            w.main().write_bit_short(0);
+            text_writer(w).write_variable_text(name);
+            w.main().write_bit_double(paper);
+            w.main().write_bit_double(drawing);
+            w.main().write_bit(false);
+        });
+    };
+    scale(0x32, "1:50", 1, 25);
+    scale(0x31, "1:50", 1, 50);
+    scale(0x30, "1:50", 1, 0);
+    scale(0x33, "1:5", 1, 5);
     Built b = build(s, [](CadDocument& doc) {
         doc.header.named_objects_dictionary = Handle(0xC);
         doc.header.model_space_block_record = Handle(0x31);  // a handle the scale has too

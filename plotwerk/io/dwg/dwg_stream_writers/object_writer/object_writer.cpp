@@ -13,6 +13,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
 #include "plotwerk/io/dwg/compressor_pool.hpp"
+#include "plotwerk/io/dwg/drawing_extents.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
@@ -377,40 +378,12 @@ std::size_t DwgObjectWriter::write_independent_entities(const BlockEntities& blo
 
 // ---- the section ----
 
-namespace {
-
-// nan_min and nan_max without a call for the usual operands: of two numbers
-// the smaller (larger), the second when they compare equal, as the
-// library's fmin and fmax give; a NaN goes to the library.
-double extent_min(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
-        return nan_min(a, b);
-    return a < b ? a : b;
-}
-double extent_max(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
-        return nan_max(a, b);
-    return a > b ? a : b;
-}
-
-}  // namespace
-
 Handle find_paper_space_block(const Table<BlockRecord>& blocks, Handle wanted) {
     if (const BlockRecord* b = blocks.with_handle(wanted); b && b->is_paper_space()) return wanted;
     if (const BlockRecord* b = blocks.get("*Paper_Space")) return b->handle;
     for (const BlockRecord& b : blocks)
         if (b.is_paper_space()) return b.handle;
     return Handle{};
-}
-
-void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& e) {
-    const BoundingBox3D b = e.bounding_box();
-    if (!box) {
-        box = b;
-    } else {
-        box->min = {extent_min(box->min.x, b.min.x), extent_min(box->min.y, b.min.y), extent_min(box->min.z, b.min.z)};
-        box->max = {extent_max(box->max.x, b.max.x), extent_max(box->max.y, b.max.y), extent_max(box->max.z, b.max.z)};
-    }
 }
 
 bool extents_valid(Vector3 lo, Vector3 hi) {
@@ -430,11 +403,11 @@ void DwgObjectWriter::write_model_space_extents() {
     // Valid extents of the drawing's header are written as they are, so the
     // entities' boxes are not needed.
     if (extents_valid(document->header.extmin, document->header.extmax)) return;
-    const auto extents_of = [](const std::shared_ptr<const BlockListing>& listed) {
-        std::optional<BoundingBox3D> box;
+    const auto extents_of = [doc = document](const std::shared_ptr<const BlockListing>& listed) {
+        DrawingExtents extents(*doc);
         for (std::size_t i = 0; i < listed->size; ++i)
-            if (const EntityType* e = listed->held[i]) grow_extents(box, *e);
-        return box;
+            if (const EntityType* e = listed->held[i]) extents.add(*e);
+        return extents.box();
     };
     // The boxes of a large model space are found on a helper thread while
     // the section is written (the entities are only read on both sides),

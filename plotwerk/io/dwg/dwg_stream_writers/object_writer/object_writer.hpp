@@ -454,8 +454,6 @@ inline constexpr std::string_view kModelSpaceName = "*Model_Space";
 // table, else none.
 Handle find_paper_space_block(const Table<BlockRecord>& blocks, Handle wanted);
 
-// Grows the model-space extents by an entity's box (a NaN loses).
-void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& entity);
 // Whether header extents are finite, below 1e20 and ordered; the header
 // written takes the model-space extents only in place of invalid ones.
 bool extents_valid(Vector3 min, Vector3 max);

@@ -2,6 +2,7 @@
 // entities of each block, in order and linked.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/drawing_extents.hpp"
 #include "plotwerk/io/dwg/table_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
@@ -210,11 +211,12 @@ void DwgObjectWriter::write_block_entities() {
         // With lent entities, model space's extents grow here over the
         // whole list, in its order, as write_model_space_extents does.
         const bool extents = lent && &b == model;
+        DrawingExtents growth(*document);
         const std::vector<Handle>& listed = b.entity_handles;
         std::size_t k = 0;
         auto grow_to = [&](std::optional<Handle> stop) {
             for (; k < listed.size() && listed[k] != stop; ++k)
-                if (const EntityType* e = listing->held[k]) grow_extents(model_space_extents, *e);
+                if (const EntityType* e = listing->held[k]) growth.add(*e);
         };
         for (std::size_t i = 0; i < handles.size(); ++i) {
             if (const std::size_t end = write_independent_entities(entities, i); end > i) {
@@ -233,11 +235,14 @@ void DwgObjectWriter::write_block_entities() {
             if (extents) {
                 grow_to(handles[i]);
                 if (k < listed.size()) ++k;
-                grow_extents(model_space_extents, **e);
+                growth.add(**e);
             }
             (void)write_entity(**e);
         }
-        if (extents) grow_to(std::nullopt);
+        if (extents) {
+            grow_to(std::nullopt);
+            model_space_extents = growth.box();
+        }
         if (entity_tally)
             for (const std::uint8_t m : entities.marks) *entity_tally += (m & (kBlockBegin | kBlockEnd)) == 0;
         previous_entity.reset();
