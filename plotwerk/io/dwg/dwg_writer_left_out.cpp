@@ -111,7 +111,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
 }
 
 std::string left_out_line(const LeftOutKind& k) {
-    const char* noun = k.entity ? (k.count == 1 ? "entity" : "entities") : (k.count == 1 ? "object" : "objects");
+    const bool one = k.count == 1;
+    if (k.subject == LeftOutSubject::HeaderVariable)
+        return fmt::format("left out {} of {} header {}: {}", k.part, k.count, one ? "variable" : "variables", k.reason);
+    if (k.subject == LeftOutSubject::DrawingClass)
+        return fmt::format("left out {} of {} {}: {}", k.part, k.count, one ? "class" : "classes", k.reason);
+    const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
     if (!k.part.empty()) return fmt::format("left out {} of {} {} {}: {}", k.part, k.count, k.kind, noun, k.reason);
     return fmt::format("left out {} {} {}: {}", k.count, k.kind, noun, k.reason);
 }

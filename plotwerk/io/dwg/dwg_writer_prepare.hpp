@@ -99,5 +99,9 @@ std::vector<Handle> objects_left_out_by_version(const CadDocument& document);
 // by name. Either may be null.
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
                       std::vector<LeftOutKind>* parts);
+// The same for the header variables and the class names the write cut,
+// "header $MENU: ..." and "class NAME: ...", counted after the records.
+void report_cut_names(std::span<const NamedCutText> header, std::span<const NamedCutText> classes,
+                      NotificationCollection* notes, std::vector<LeftOutKind>* parts);
 
 }  // namespace plotwerk::io::dwg::dwg_writer
