@@ -162,8 +162,10 @@ std::pair<T, bool> clamped(std::optional<std::int64_t> integer, double number) {
     constexpr auto lo = std::numeric_limits<T>::min();
     constexpr auto hi = std::numeric_limits<T>::max();
     if (integer) return {static_cast<T>(std::clamp<std::int64_t>(*integer, lo, hi)), *integer >= lo && *integer <= hi};
-    if (!(number > static_cast<double>(lo))) return {lo, false};
-    if (!(number < static_cast<double>(hi))) return {hi, false};
+    // The largest 64-bit value has no double of its own (2^63 stands for
+    // it), so only a narrower one can be met exactly at the top.
+    if (!(number > static_cast<double>(lo))) return {lo, number == static_cast<double>(lo)};
+    if (!(number < static_cast<double>(hi))) return {hi, sizeof(T) < 8 && number == static_cast<double>(hi)};
     return {static_cast<T>(number), static_cast<double>(static_cast<T>(number)) == number};
 }
 
@@ -222,15 +224,11 @@ void put_entry(std::vector<std::uint8_t>& out, const XRecordEntry& e, const Text
     }
     bool exact = true;
     const std::optional<XRecordValue> converted = in_code_form(type, e.value, exact);
-    if (converted && exact && !std::holds_alternative<XRecordText>(e.value)) {
-        put_le(out, code, 2);
-        put_value(out, *converted, form, cuts);
-        return;
-    }
     if (converted) {
         put_le(out, code, 2);
         put_value(out, *converted, form, cuts);
-        if (notes)
+        // A number of another width that fits is no loss; a text is.
+        if (notes && (!exact || std::holds_alternative<XRecordText>(e.value)))
             notes->push_back({RecordCutKind::Value,
                               fmt::format("the value {} of group {} is written as {}, as much as its DWG field holds",
                                           shown_value(e.value), e.code, shown_value(*converted))});
@@ -416,16 +414,11 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
         std::size_t i = 0;
         for (const XRecordEntry& e : x.entries) {
             if (e.code < 330 || e.code > 369) continue;
-            // One that is not a handle is left out of the data, and takes
-            // no reference.
+            // One that is not a handle is left out of the data; the stored
+            // reference it would have taken goes after the entries'.
             if (!std::holds_alternative<XRecordHandle>(e.value)) continue;
             const XRecordReference* stored = i < x.references.size() ? &x.references[i] : nullptr;
-            Handle handle{};
-            if (const XRecordHandle* v = std::get_if<XRecordHandle>(&e.value)) {
-                handle = *v;
-            } else if (stored) {
-                handle = stored->handle;
-            }
+            const Handle handle = std::get<XRecordHandle>(e.value);
             // A reference of no known kind takes the kind of its group.
             const ReferenceKind kind = stored && stored->kind != ReferenceKind::None
                                            ? stored->kind
