@@ -25,9 +25,9 @@ DxfResult<void> validate_unknown_records(const CadDocument& document);
 // A kind of entity or object that the file leaves out, how many of the
 // drawing's records are of it, and why; or, with a part, what the file
 // leaves out of each of those records.
-// What is counted: records of a kind, or the header's variables or the
-// classes, which are no records.
-enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass };
+// What is counted: records of a kind, or the header's variables, the
+// classes or the custom properties, which are no records.
+enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass, CustomProperty };
 struct LeftOutKind {
     std::string kind;
     bool entity = true;

@@ -114,6 +114,8 @@ std::string left_out_line(const LeftOutKind& k) {
     const bool one = k.count == 1;
     if (k.subject == LeftOutSubject::HeaderVariable)
         return fmt::format("left out {} of {} header {}: {}", k.part, k.count, one ? "variable" : "variables", k.reason);
+    if (k.subject == LeftOutSubject::CustomProperty)
+        return fmt::format("left out {} custom {}: {}", k.count, one ? "property" : "properties", k.reason);
     if (k.subject == LeftOutSubject::DrawingClass)
         return fmt::format("left out {} of {} {}: {}", k.part, k.count, one ? "class" : "classes", k.reason);
     const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");

@@ -91,4 +91,17 @@ void report_cut_names(std::span<const NamedCutText> header, std::span<const Name
     }
 }
 
+void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,
+                              std::vector<LeftOutKind>* parts) {
+    if (left_out == 0) return;
+    if (notes)
+        notes->notify_shortened(fmt::format("summary: {} custom properties are cut to the first {}, as many as its "
+                                            "DWG section counts",
+                                            given, given - left_out));
+    if (parts)
+        parts->push_back({"custom properties", false, left_out,
+                          fmt::format("more than the {} a DWG file holds", given - left_out), std::string(),
+                          LeftOutSubject::CustomProperty});
+}
+
 }  // namespace plotwerk::io::dwg::dwg_writer
