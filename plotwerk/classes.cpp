@@ -361,6 +361,15 @@ bool DxfClassCollection::add_or_update(DxfClass c) {
     return true;
 }
 
+void DxfClassCollection::add_as_read(DxfClass c) {
+    const DxfClass* held = get_by_name(c.dxf_name);
+    if (!held || c.class_number < kFirstClassNumber || held->class_number == c.class_number) {
+        add_or_update(std::move(c));
+        return;
+    }
+    classes_.push_back(std::move(c));
+}
+
 void DxfClassCollection::update_defaults() {
     for (const auto& row : kDefaultClassRows)
         if (!contains(row.dxf_name)) add_or_update(from_row(row));

@@ -50,6 +50,12 @@ public:
     // no number is left (the largest is 32767) the class is refused and the
     // result is false.
     bool add_or_update(DxfClass c);
+    // Adds a class as a file's class list gives it: one whose name is held
+    // already under another number is kept beside it under its own (a file
+    // may declare a name twice, and its records use both numbers); the name
+    // keeps finding the first. One of a name and number held updates that
+    // class as add_or_update does.
+    void add_as_read(DxfClass c);
     // Adds every default class not yet present, in table order.
     void update_defaults();
     // Keeps only the classes the older DWG versions know, renumbered from 500.

@@ -1,6 +1,7 @@
 #include "plotwerk/value_shape.hpp"
 
 #include <limits>
+#include <utility>
 
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
@@ -60,6 +61,22 @@ const ValueShapes kValueShapes = [] {
     // Text codes by type, but a record's handle wherever they stand.
     t[5] = ValueShape::Handle;
     t[105] = ValueShape::Handle;
+    // Extended data holds its integers at their widths.
+    t[1070] = ValueShape::Short;
+    t[1071] = ValueShape::Flag;
+    return t;
+}();
+
+// Counts a record reads as 16-bit values.
+const ValueShapes kHatchShapes = [] {
+    ValueShapes t = kValueShapes;
+    t[78] = t[79] = ValueShape::Short;
+    return t;
+}();
+
+const ValueShapes kInsertShapes = [] {
+    ValueShapes t = kValueShapes;
+    t[70] = t[71] = ValueShape::Short;
     return t;
 }();
 
@@ -84,6 +101,8 @@ const ValueShapes& value_shapes() noexcept { return kValueShapes; }
 const ValueShapes& record_value_shapes(std::string_view record_type) noexcept {
     if (record_type == "DIMSTYLE") return kDimStyleShapes;
     if (record_type == "XRECORD") return kXRecordShapes;
+    if (record_type == "HATCH") return kHatchShapes;
+    if (record_type == "INSERT") return kInsertShapes;
     return kValueShapes;
 }
 
@@ -133,12 +152,13 @@ bool reads_as_integer(std::string_view s, int bits) noexcept {
     if (digits.empty()) return false;
     for (const char c : digits)
         if (!is_digit(c)) return false;
-    // Nine digits fit 32 bits and eighteen 64; past them the parser decides.
-    if (digits.size() <= (bits == 32 ? 9u : 18u)) return true;
+    // Four digits fit 16 bits, nine 32 and eighteen 64; past them the
+    // parser decides.
+    if (digits.size() <= (bits == 16 ? 4u : bits == 32 ? 9u : 18u)) return true;
     const auto v = parse_decimal_i64(s);
     if (!v) return false;
-    return bits == 64 ||
-           (*v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max());
+    if (bits == 16) return std::in_range<std::int16_t>(*v);
+    return bits == 64 || std::in_range<std::int32_t>(*v);
 }
 
 // Hexadecimal digits after one optional plus sign, within 64 bits (leading
@@ -165,6 +185,8 @@ bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept {
             return reads_as_integer(s, 64);
         case ValueShape::Flag:
             return reads_as_integer(s, 32);
+        case ValueShape::Short:
+            return reads_as_integer(s, 16);
         case ValueShape::Real:
             if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
             return reads_as_real(s);

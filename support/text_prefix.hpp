@@ -4,6 +4,7 @@
 // or UTF-16 units.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "support/text.hpp"
@@ -37,6 +38,15 @@ TextPrefix prefix_within(std::string_view s, std::size_t limit, Measure&& measur
 // The UTF-16 form (as to_utf16 gives it): a surrogate pair is never split.
 inline TextPrefix utf16_prefix_within(std::string_view s, std::size_t limit) {
     return prefix_within(s, limit, [](std::string_view, char32_t c) -> std::size_t { return c < 0x10000 ? 1 : 2; });
+}
+
+// The first `code_points` of a text, and "\u2026" after them when the
+// text is longer: a long text as a message shows it.
+inline std::string shown_start(std::string_view s, std::size_t code_points) {
+    const TextPrefix p = prefix_within(s, code_points, [](std::string_view, char32_t) -> std::size_t { return 1; });
+    std::string out(s.substr(0, p.bytes));
+    if (p.bytes < s.size()) out += "\u2026";
+    return out;
 }
 
 }  // namespace support::text

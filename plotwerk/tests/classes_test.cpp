@@ -109,6 +109,26 @@ TEST(DxfClasses, SaturatedNumbersRefuseInsteadOfRepeating) {
     EXPECT_FALSE(col.contains("NEW"));
 }
 
+// A file's class list may give a name twice under two numbers: both are
+// kept, the name finds the first; a class of a name and number held only
+// updates that class.
+TEST(DxfClasses, AsReadKeepsANameUnderEachNumber) {
+    DxfClassCollection col;
+    col.add_as_read(numbered("AEC_THING", 772));
+    DxfClass again = numbered("aec_thing", 1174);
+    again.instance_count = 3;
+    col.add_as_read(again);
+    DxfClass same = numbered("AEC_THING", 772);
+    same.instance_count = 5;
+    col.add_as_read(same);
+    ASSERT_EQ(col.size(), 2u);
+    EXPECT_EQ(col.classes()[0].class_number, 772);
+    EXPECT_EQ(col.classes()[0].instance_count, 5);
+    EXPECT_EQ(col.classes()[1].class_number, 1174);
+    EXPECT_EQ(col.classes()[1].instance_count, 3);
+    EXPECT_EQ(col.get_by_name("AEC_THING")->class_number, 772);
+}
+
 TEST(DxfClasses, RetainLegacy) {
     DxfClassCollection c;
     c.update_defaults();

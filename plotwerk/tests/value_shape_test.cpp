@@ -45,7 +45,9 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
 }
 
 // A code's shape is its record's: a DIMSTYLE's 5 is a text (its handle is
-// in 105), an xrecord's data has types of its own and its 5 is its handle.
+// in 105), an xrecord's data has types of its own and its 5 is its handle,
+// a hatch's and an insert's counts and extended data's integers have
+// their widths.
 TEST(ValueReadsWhole, AsTheRecordsReaderTakesTheCode) {
     struct Case {
         const char* record;
@@ -59,6 +61,11 @@ TEST(ValueReadsWhole, AsTheRecordsReaderTakesTheCode) {
         {"XRECORD", 105, "label", true},  {"XRECORD", 320, "name", true},   {"XRECORD", 1065, "1.5", true},
         {"XRECORD", 85, "x", false},      {"XRECORD", 5, "name", false},    {"XRECORD", 340, "name", false},
         {"LINE", 320, "name", false},     {"LINE", 1065, "1.5", false},     {"DIMSTYLEX", 5, "", false},
+        // Integers at the width their reader takes them at.
+        {"HATCH", 78, "32767", true},     {"HATCH", 78, "33000", false},    {"HATCH", 79, "  -32768", true},
+        {"HATCH", 79, "-32769", false},   {"INSERT", 70, "40000", false},   {"INSERT", 71, "00000000012", true},
+        {"LINE", 70, "40000", true},      {"LINE", 1070, "40000", false},   {"LINE", 1070, "-7", true},
+        {"LINE", 1071, "3000000000", false}, {"LINE", 1071, "2147483647", true}, {"XRECORD", 70, "40000", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(value_reads_whole(value_shape(record_value_shapes(c.record), c.code), c.text), c.whole)

@@ -27,55 +27,24 @@
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
+#include "skelvane_dwg/tests/to_dwg_fixture.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/tests/subprocess.hpp"
 
 namespace {
 
-struct ToDwgRun {
-    std::expected<void, std::string> result;
-    std::string err;
-    std::string dwg;
-};
+using skelvane_dwg::testing::back_through_to_dxf;
+using skelvane_dwg::testing::read_dxf_file;
+using skelvane_dwg::testing::ToDwgRun;
 
 // to-dwg over a DXF of a line at 2A and the entity at 2B given, with the
 // sections given before and after them, and the EOF marker unless asked.
 ToDwgRun to_dwg_with(const std::string& name, std::string_view entity, std::string_view before = {},
                      std::string_view after = {}, bool eof = true) {
-    const std::string dir = ::testing::TempDir();
-    const std::string dxf = dir + name + ".dxf", dwg = dir + name + ".dwg";
-    {
-        std::ofstream out(dxf, std::ios::binary);
-        out << before << "0\nSECTION\n2\nENTITIES\n"
-            << "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n" << entity
-            << "0\nENDSEC\n" << after << (eof ? "0\nEOF\n" : "");
-    }
-    std::filesystem::remove(dwg);
-    ::testing::internal::CaptureStderr();
-    auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf, dwg});
-    return {std::move(r), ::testing::internal::GetCapturedStderr(), dwg};
-}
-
-plotwerk::CadDocument read_dxf_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
-    EXPECT_TRUE(reader);
-    if (!reader) return {};
-    auto doc = std::move(*reader).read();
-    EXPECT_TRUE(doc) << doc.error().to_string();
-    return doc ? std::move(*doc) : plotwerk::CadDocument{};
-}
-
-// The DWG file through to-dxf, read back.
-plotwerk::CadDocument back_through_to_dxf(const std::string& dwg) {
-    const std::string back = dwg + ".dxf";
-    std::filesystem::remove(back);
-    ::testing::internal::CaptureStdout();
-    auto to_dxf = skelvane_dwg::run(std::vector<std::string>{"to-dxf", dwg, back});
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(to_dxf) << to_dxf.error();
-    return to_dxf ? read_dxf_file(back) : plotwerk::CadDocument{};
+    return skelvane_dwg::testing::to_dwg_of(
+        name, fmt::format("{}0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+                          "{}0\nENDSEC\n{}{}",
+                          before, entity, after, eof ? "0\nEOF\n" : ""));
 }
 
 TEST(ToDwg, SaysWhatItLeavesOut) {

@@ -202,7 +202,7 @@ DxfResult<bool> read_classes_section(SectionRead& s, CadDocument& doc) {
                                      c.class_number));
                 continue;
             }
-            doc.classes.add_or_update(std::move(c));
+            doc.classes.add_as_read(std::move(c));
         }
     }
     return classes_damaged;

@@ -79,6 +79,8 @@ struct Prepared {
 struct Tally {
     std::size_t entities = 0;  // written, as the object writer counts them
     std::vector<ShortenedRecord> shortened;
+    std::vector<NamedCutText> header_cuts;
+    std::vector<NamedCutText> class_cuts;
 };
 
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
@@ -99,11 +101,13 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     p.code_page = dwg_code_page_index(doc.header.dwgcodepage);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
     const HeaderVariables header = prepare_header(doc, *objects);
-    p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding);
+    p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding,
+                                                                             &tally.header_cuts);
     const std::vector<DxfClass> classes =
         reconciled_classes(doc, objects->class_instance_counts, objects->all_records_native);
     p.classes =
-        dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding);
+        dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding,
+                                                                        &tally.class_cuts);
     tally.shortened = std::move(objects->shortened);
     p.objects = std::move(*objects);
     return p;
@@ -505,7 +509,16 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     if (perf)
         fmt::print(stderr, "[perf] dwg-write total={:.1f}ms version={} entities={} objects={}\n", watch.elapsed_ms(),
                    dxf_version_name(w), tally.entities, written.objects.size());
-    if (bytes) report_shortened(tally.shortened, notes, parts_left_out);
+    if (bytes) {
+        report_shortened(tally.shortened, notes, parts_left_out);
+        report_cut_names(tally.header_cuts, tally.class_cuts, notes, parts_left_out);
+        // Only the versions from AC1018 on have a SummaryInfo section.
+        if (w >= DxfVersion::AC1018) {
+            const std::size_t left_out = custom_properties_left_out(written.summary_info);
+            report_custom_properties(written_custom_properties(written.summary_info).size() + left_out, left_out,
+                                     notes, parts_left_out);
+        }
+    }
     return bytes;
 }
 

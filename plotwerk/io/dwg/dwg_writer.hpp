@@ -25,6 +25,9 @@ DxfResult<void> validate_unknown_records(const CadDocument& document);
 // A kind of entity or object that the file leaves out, how many of the
 // drawing's records are of it, and why; or, with a part, what the file
 // leaves out of each of those records.
+// What is counted: records of a kind, or the header's variables, the
+// classes or the custom properties, which are no records.
+enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass, CustomProperty };
 struct LeftOutKind {
     std::string kind;
     bool entity = true;
@@ -32,6 +35,7 @@ struct LeftOutKind {
     std::string reason;
     std::string part;  // empty: the whole record
     std::string whose;  // "the external reference "XR"": whose records these are; empty: the drawing's
+    LeftOutSubject subject = LeftOutSubject::Record;
     friend bool operator==(const LeftOutKind&, const LeftOutKind&) = default;
 };
 

@@ -109,7 +109,14 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
 }
 
 std::string left_out_line(const LeftOutKind& k) {
-    const char* noun = k.entity ? (k.count == 1 ? "entity" : "entities") : (k.count == 1 ? "object" : "objects");
+    const bool one = k.count == 1;
+    if (k.subject == LeftOutSubject::HeaderVariable)
+        return fmt::format("left out {} of {} header {}: {}", k.part, k.count, one ? "variable" : "variables", k.reason);
+    if (k.subject == LeftOutSubject::CustomProperty)
+        return fmt::format("left out {} custom {}: {}", k.count, one ? "property" : "properties", k.reason);
+    if (k.subject == LeftOutSubject::DrawingClass)
+        return fmt::format("left out {} of {} {}: {}", k.part, k.count, one ? "class" : "classes", k.reason);
+    const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
     const std::string whose = k.whose.empty() ? std::string() : " of " + k.whose;
     if (!k.part.empty())
         return fmt::format("left out {} of {} {} {}{}: {}", k.part, k.count, k.kind, noun, whose, k.reason);

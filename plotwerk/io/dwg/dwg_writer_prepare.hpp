@@ -99,5 +99,13 @@ std::vector<Handle> objects_left_out_by_version(const CadDocument& document);
 // by name. Either may be null.
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
                       std::vector<LeftOutKind>* parts);
+// The same for the header variables and the class names the write cut,
+// "header $MENU: ..." and "class NAME: ...", counted after the records.
+void report_cut_names(std::span<const NamedCutText> header, std::span<const NamedCutText> classes,
+                      NotificationCollection* notes, std::vector<LeftOutKind>* parts);
+// The custom properties past what a SummaryInfo holds, said and counted
+// the same way (nothing when none is left out).
+void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,
+                              std::vector<LeftOutKind>* parts);
 
 }  // namespace plotwerk::io::dwg::dwg_writer

@@ -16,8 +16,9 @@
 
 namespace plotwerk::io::dwg::dwg_reader {
 
-// The most custom properties a SummaryInfo read keeps.
-inline constexpr std::size_t kMaxSummaryProperties = 256;
+// The most custom properties a SummaryInfo holds (its count is 16 bits,
+// and the write keeps to it): the read keeps every one.
+inline constexpr std::size_t kMaxSummaryProperties = 0xFFFF;
 
 // One SummaryInfo text at pos: an RS length, then UTF-16LE units (utf16)
 // or bytes in the drawing code page; trailing NULs dropped. With fewer than

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct CutText {
     std::size_t characters = 0;
     std::size_t kept = 0;
     friend bool operator==(const CutText&, const CutText&) = default;
+};
+
+// A text of a section with no records (a header variable, a class) cut
+// to what its field holds: whose text it is, and the cut.
+struct NamedCutText {
+    std::string name;  // "$MENU", a class's DXF name
+    CutText cut;
+    friend bool operator==(const NamedCutText&, const NamedCutText&) = default;
 };
 
 class DwgBitWriter {

@@ -6,12 +6,14 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/section_envelope_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "support/text_prefix.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer {
 
 std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span<const DxfClass> classes,
                                                    std::uint8_t maintenance_version,
-                                                   std::optional<LegacyEncoding> encoding) {
+                                                   std::optional<LegacyEncoding> encoding,
+                                                   std::vector<NamedCutText>* cuts) {
     auto w = DwgMergedWriter::with_encoding(dwg_version_from_dxf(version), version, std::move(encoding));
     const bool text_stream = version >= DxfVersion::AC1021;
     if (text_stream) w.reserve_size_field();
@@ -28,9 +30,16 @@ std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span
     for (const auto& c : classes) {
         main.write_bit_short(c.class_number);
         main.write_bit_short(static_cast<std::int16_t>(c.proxy_flags));
+        const std::size_t before = texts.texts_cut().size();
         texts.write_variable_text(c.application_name);
         texts.write_variable_text(c.object_class_name);
         texts.write_variable_text(c.dxf_name);
+        if (cuts) {
+            const std::span<const CutText> cut = texts.texts_cut().subspan(before);
+            // A class is named by its DXF name, a long one by its start.
+            const std::string name = support::text::shown_start(c.dxf_name, 60);
+            for (const CutText& t : cut) cuts->push_back({name, t});
+        }
         main.write_bit(c.was_a_zombie);
         main.write_bit_short(static_cast<std::int16_t>(c.item_class_id));
         if (version >= DxfVersion::AC1018) {

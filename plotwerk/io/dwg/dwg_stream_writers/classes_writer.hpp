@@ -10,13 +10,17 @@
 
 #include "plotwerk/classes.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer {
 
+// `cuts`, when given, takes each name of a class cut to what its field
+// holds, under the class's DXF name.
 std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span<const DxfClass> classes,
                                                    std::uint8_t maintenance_version,
-                                                   std::optional<LegacyEncoding> encoding);
+                                                   std::optional<LegacyEncoding> encoding,
+                                                   std::vector<NamedCutText>* cuts = nullptr);
 
 // The class data in the classes section's envelope.
 std::vector<std::byte> write_size_and_crc(DxfVersion version, std::uint8_t maintenance_version,

@@ -22,6 +22,23 @@ void write_date(SectionWriter& w, double date) {
 struct WriteDirection {
     static constexpr bool kReads = false;
     SectionWriter& w;
+    const HeaderVariables& h;
+    std::vector<NamedCutText>* cuts = nullptr;
+
+    // The name of a text variable of h.
+    std::string_view text_name(const std::string* v) const {
+        const std::pair<std::string_view, const std::string*> texts[] = {
+            {"$MENU", &h.menu},       {"$DIMPOST", &h.dimpost},
+            {"$DIMAPOST", &h.dimapost}, {"$DIMBLK", &h.dimblk},
+            {"$DIMBLK1", &h.dimblk1}, {"$DIMBLK2", &h.dimblk2},
+            {"$HYPERLINKBASE", &h.hyperlinkbase}, {"$STYLESHEET", &h.stylesheet},
+            {"$FINGERPRINTGUID", &h.fingerprintguid}, {"$VERSIONGUID", &h.versionguid},
+            {"$PROJECTNAME", &h.projectname},
+        };
+        for (const auto& [name, text] : texts)
+            if (text == v) return name;
+        return "a text";
+    }
 
     void io(hw::code::B, bool v) { w.write_bit(v); }
     void io(hw::code::BS, std::int16_t v) { w.write_bit_short(v); }
@@ -29,7 +46,11 @@ struct WriteDirection {
     void io(hw::code::BLL, std::uint64_t v) { w.main().write_bit_long_long(v); }
     void io(hw::code::BD, double v) { w.write_bit_double(v); }
     void io(hw::code::RC, std::uint8_t v) { w.write_byte(v); }
-    void io(hw::code::T, const std::string& v) { w.write_text(v); }
+    void io(hw::code::T, const std::string& v) {
+        const std::size_t before = cuts ? w.texts_cut().size() : 0;
+        w.write_text(v);
+        if (cuts && w.texts_cut().size() != before) cuts->push_back({std::string(text_name(&v)), w.texts_cut().back()});
+    }
     void io(hw::code::H c, Handle v) { w.write_handle(c.code, v.value); }
     void io(hw::code::MainH, Handle v) { w.main().write_handle(0, v.value); }
     void io(hw::code::CMC, const Color& v) { w.write_cm_color(v); }
@@ -71,6 +92,11 @@ void SectionWriter::write_text(std::string_view text) {
     main().write_variable_text(text);
 }
 
+std::span<const CutText> SectionWriter::texts_cut() {
+    if (auto* merged = std::get_if<DwgMergedWriter>(&writer_)) return merged->text().texts_cut();
+    return main().texts_cut();
+}
+
 void SectionWriter::write_handle(std::uint8_t code, std::uint64_t handle) {
     if (auto* merged = std::get_if<DwgMergedWriter>(&writer_)) {
         merged->handles().write_handle(code, handle);
@@ -95,15 +121,17 @@ std::vector<std::byte> SectionWriter::finalize() {
 }
 
 void write_header_fields(SectionWriter& w, DxfVersion v, const HeaderVariables& h) {
-    WriteDirection d{w};
+    WriteDirection d{w, h};
     hw::walk(d, h, v);
 }
 
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
-                                                  std::optional<LegacyEncoding> encoding) {
+                                                  std::optional<LegacyEncoding> encoding,
+                                                  std::vector<NamedCutText>* cuts) {
     SectionWriter w = SectionWriter::with_encoding(version, std::move(encoding));
-    write_header_fields(w, version, header);
+    WriteDirection d{w, header, cuts};
+    hw::walk(d, header, version);
     const auto data = w.finalize();
     return wrap_with_sentinels_and_crc(version, maintenance_version, data);
 }

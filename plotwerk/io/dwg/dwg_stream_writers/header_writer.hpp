@@ -32,6 +32,8 @@ public:
     void write_bit_long(std::int32_t v) { main().write_bit_long(v); }
     void write_bit_double(double v) { main().write_bit_double(v); }
     void write_text(std::string_view text);
+    // The texts cut since the writer was made, in writing order.
+    std::span<const CutText> texts_cut();
     void write_handle(std::uint8_t code, std::uint64_t handle);
     // The full colour value from AC1018 on, else its colour index.
     void write_cm_color(const Color& c);
@@ -47,9 +49,12 @@ private:
 
 void write_header_fields(SectionWriter& w, DxfVersion version, const HeaderVariables& header);
 
+// `cuts`, when given, takes each text variable cut to what its field
+// holds, by name.
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
-                                                  std::optional<LegacyEncoding> encoding);
+                                                  std::optional<LegacyEncoding> encoding,
+                                                  std::vector<NamedCutText>* cuts = nullptr);
 
 // The variable data in the header section's envelope.
 std::vector<std::byte> wrap_with_sentinels_and_crc(DxfVersion version, std::uint8_t maintenance_version,

@@ -1,5 +1,6 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -124,6 +125,22 @@ std::vector<std::byte> write_app_info(DxfVersion version) {
 
 namespace dwg_writer {
 
+std::vector<const std::pair<std::string, std::string>*> written_custom_properties(const SummaryInfo& info) {
+    std::vector<const std::pair<std::string, std::string>*> props;
+    for (const auto& p : info.custom_properties) {
+        if (props.size() == kMaxCustomProperties) break;
+        if (!p.first.empty() || !p.second.empty()) props.push_back(&p);
+    }
+    return props;
+}
+
+std::size_t custom_properties_left_out(const SummaryInfo& info) {
+    const auto given = static_cast<std::size_t>(std::count_if(
+        info.custom_properties.begin(), info.custom_properties.end(),
+        [](const auto& p) { return !p.first.empty() || !p.second.empty(); }));
+    return given - std::min(given, kMaxCustomProperties);
+}
+
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
                                           const std::optional<LegacyEncoding>& encoding) {
     Out o;
@@ -142,11 +159,7 @@ std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo&
                                  &info.last_saved_by, &info.revision_number, &info.hyperlink_base})
         put(*t);
     o.zeros(24);
-    std::vector<const std::pair<std::string, std::string>*> props;
-    for (const auto& p : info.custom_properties) {
-        if (props.size() == 0xFFFF) break;
-        if (!p.first.empty() || !p.second.empty()) props.push_back(&p);
-    }
+    const std::vector<const std::pair<std::string, std::string>*> props = written_custom_properties(info);
     o.rs(static_cast<std::uint16_t>(props.size()));
     for (const auto* p : props) {
         put(p->first);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/code_page.hpp"
@@ -24,6 +26,14 @@ std::vector<std::byte> write_app_info(DxfVersion version);
 }
 
 namespace plotwerk::io::dwg::dwg_writer {
+
+// The custom properties a SummaryInfo holds: its count is 16 bits.
+inline constexpr std::size_t kMaxCustomProperties = 0xFFFF;
+// The custom properties written: those with a name or a value, the first
+// kMaxCustomProperties of them.
+std::vector<const std::pair<std::string, std::string>*> written_custom_properties(const SummaryInfo& info);
+// Of those with a name or a value, how many the section cannot hold.
+std::size_t custom_properties_left_out(const SummaryInfo& info);
 
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
                                           const std::optional<LegacyEncoding>& encoding);

@@ -125,6 +125,30 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
     }
 }
 
+// Custom properties past the 65535 a SummaryInfo counts: the first 65535
+// are written and read back, and the rest are said and counted.
+TEST(DwgWriterLeftOut, CustomPropertiesPastTheSectionsCount) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    for (int i = 0; i < 65537; ++i) f.doc.summary_info.custom_properties.emplace_back(fmt::format("P{}", i), "v");
+    f.doc.summary_info.custom_properties.emplace_back("", "");  // nothing to write
+    NotificationCollection notes;
+    std::vector<dwg_writer::LeftOutKind> parts;
+    const std::vector<std::byte> file = dwg_writer::write_to_vec(f.doc, nullptr, &notes, &parts).value();
+    std::vector<std::string> said;
+    for (const Notification& n : notes.notifications())
+        if (n.subject == NoteSubject::shortened) said.push_back(n.message);
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "summary: 65537 custom properties are cut to the first 65535, as many as its DWG section counts"});
+    std::vector<std::string> lines;
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc, parts))
+        lines.push_back(dwg_writer::left_out_line(k));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "left out 2 custom properties: more than the 65535 a DWG file holds"),
+              lines.end());
+    const CadDocument back = dwg_reader::DwgReader::from_bytes(file, {}).read().value();
+    ASSERT_EQ(back.summary_info.custom_properties.size(), 65535u);
+    EXPECT_EQ(back.summary_info.custom_properties.back().first, "P65534");
+}
+
 // Handed to the writer all the same, such an entity is an error that fails
 // the file, never a record left empty.
 TEST(DwgWriterLeftOut, AnExtendedEntityWithoutItsFieldsIsAnError) {

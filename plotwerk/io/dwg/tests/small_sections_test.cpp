@@ -86,7 +86,8 @@ TEST(DwgSummaryInfo, ShortAndOversizedData) {
     EXPECT_EQ(cut.title, "abc");
     EXPECT_EQ(cut.subject, "sub");
     EXPECT_EQ(cut.author, "");
-    // A stored count of 1000 reads at most 256 properties.
+    // A stored count of 1000 over 300 properties reads the 300 the data
+    // holds: every one a write writes comes back.
     Bytes many = summary(false, {});
     many.erase(many.end() - 10, many.end());
     put_rs(many, 1000);
@@ -94,7 +95,7 @@ TEST(DwgSummaryInfo, ShortAndOversizedData) {
         put_text(many, "n", false);
         put_text(many, "v", false);
     }
-    EXPECT_EQ(parse_summary_info(many, false, std::nullopt).custom_properties.size(), 256u);
+    EXPECT_EQ(parse_summary_info(many, false, std::nullopt).custom_properties.size(), 300u);
     // Code-page texts are decoded with the drawing's encoding and escapes.
     Bytes latin;
     put_rs(latin, 9);

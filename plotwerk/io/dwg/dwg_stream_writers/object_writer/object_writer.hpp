@@ -37,15 +37,29 @@ class PageCompressorPool;
 using EedBlock = std::pair<std::uint64_t, std::vector<std::byte>>;
 using HandleOffsetPair = std::pair<std::uint64_t, std::uint32_t>;
 
+// Another part of a record a DWG field cannot hold: a list longer than its
+// count field counts, a value not of its group's type or width, a text past
+// the area that holds it. `note` says what, after the record's kind and
+// handle.
+enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea };
+struct RecordCut {
+    RecordCutKind kind = RecordCutKind::ListEnd;
+    std::string note;
+    friend bool operator==(const RecordCut&, const RecordCut&) = default;
+};
+// "300 dashes are cut to the first 255, as many as its DWG record counts".
+RecordCut list_cut(std::string_view what, std::size_t count, std::size_t kept);
+
 // A record the file holds short of the drawing: texts cut to what their
-// fields hold, and the extended data of applications that passes what a
-// record holds of one (left out).
+// fields hold, the extended data of applications that passes what a
+// record holds of one (left out), and the other parts cut.
 struct ShortenedRecord {
     Handle handle;
     std::string kind;  // "MTEXT", "LAYER"
     bool entity = true;
     std::vector<CutText> texts;
     std::vector<std::pair<std::string, std::size_t>> extended_data;  // application, bytes
+    std::vector<RecordCut> cuts;
     friend bool operator==(const ShortenedRecord&, const ShortenedRecord&) = default;
 };
 
@@ -429,16 +443,28 @@ private:
     struct Shortfall {
         std::vector<CutText> texts;
         std::vector<std::pair<std::string, std::size_t>> extended_data;
-        bool empty() const noexcept { return texts.empty() && extended_data.empty(); }
+        std::vector<RecordCut> cuts;
+        bool empty() const noexcept { return texts.empty() && extended_data.empty() && cuts.empty(); }
         void clear() noexcept {
             texts.clear();
             extended_data.clear();
+            cuts.clear();
         }
     };
     Shortfall shortfall_;
     // The entity write_entity is writing: a streamed one (lent) is not in
     // the drawing, where its kind would be looked up.
     const EntityType* entity_in_writing_ = nullptr;
+
+public:
+    // Notes a list of the record being written cut to what its count field
+    // counts (nothing when it is not cut).
+    void note_list_cut(std::string_view what, std::size_t count, std::size_t kept) {
+        if (count > kept) shortfall_.cuts.push_back(list_cut(what, count, kept));
+    }
+    void note_cut(RecordCut cut) { shortfall_.cuts.push_back(std::move(cut)); }
+
+private:
     // The entries named "ADVMATERIAL" of the materials' extension
     // dictionaries the xrecords were looked up in, sorted.
     HandleHashMap<std::vector<Handle>> advanced_entries_;

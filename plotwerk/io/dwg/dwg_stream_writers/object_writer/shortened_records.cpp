@@ -2,11 +2,18 @@
 // its streams cut and the extended data it left out, with the record's kind
 // as a user knows it.
 
+#include <fmt/format.h>
+
 #include "plotwerk/entities/record_kind_name.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+RecordCut list_cut(std::string_view what, std::size_t count, std::size_t kept) {
+    return {RecordCutKind::ListEnd,
+            fmt::format("{} {} are cut to the first {}, as many as its DWG record counts", count, what, kept)};
+}
 
 std::pair<std::string, bool> DwgObjectWriter::record_kind(Handle handle, std::optional<std::int16_t> type) const {
     const CadDocument& doc = *document;
@@ -39,7 +46,8 @@ void DwgObjectWriter::take_shortfall(Handle handle, std::optional<std::int16_t> 
         texts.insert(texts.end(), w->texts_cut().begin(), w->texts_cut().end());
     texts.insert(texts.end(), shortfall_.texts.begin(), shortfall_.texts.end());
     auto [kind, entity] = record_kind(handle, type);
-    shortened.push_back({handle, std::move(kind), entity, std::move(texts), std::move(shortfall_.extended_data)});
+    shortened.push_back({handle, std::move(kind), entity, std::move(texts), std::move(shortfall_.extended_data),
+                         std::move(shortfall_.cuts)});
     shortfall_.clear();
 }
 

@@ -2,10 +2,14 @@
 // DICTIONARYVAR records, and the stored records that are copied as read.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
@@ -93,6 +97,147 @@ void put_value(std::vector<std::uint8_t>& out, const XRecordValue& value, const 
         }
     };
     std::visit(Put{out, form, cuts}, value);
+}
+
+// Whether a value is of the type its group code takes in packed data.
+bool of_code_type(XRecordValueType type, const XRecordValue& v) {
+    using T = XRecordValueType;
+    switch (type) {
+    case T::Text: return std::holds_alternative<XRecordText>(v);
+    case T::Point3D: return std::holds_alternative<XRecordPoint>(v);
+    case T::Double: return std::holds_alternative<XRecordReal>(v);
+    case T::Int8: return std::holds_alternative<std::uint8_t>(v);
+    case T::Int16: return std::holds_alternative<std::int16_t>(v);
+    case T::Int32: return std::holds_alternative<std::int32_t>(v);
+    case T::Int64: return std::holds_alternative<XRecordInt64>(v);
+    case T::Handle:
+    case T::ObjectReference: return std::holds_alternative<XRecordHandle>(v);
+    case T::Boolean: return std::holds_alternative<bool>(v);
+    case T::Binary: return std::holds_alternative<XRecordBytes>(v);
+    case T::Invalid: break;
+    }
+    return true;  // a code of no type: its value is written as it is
+}
+
+// A value as a note shows it.
+std::string shown_value(const XRecordValue& v) {
+    struct Show {
+        std::string operator()(const XRecordText& s) const {
+            return support::text::quoted(support::text::shown_start(s.view(), 60));
+        }
+        std::string operator()(const XRecordReal& d) const { return fmt::format("{}", static_cast<double>(d)); }
+        std::string operator()(const XRecordInt64& i) const { return fmt::format("{}", i.get()); }
+        std::string operator()(const XRecordHandle& h) const { return fmt::format("{:X}", h.get().value); }
+        std::string operator()(const XRecordPoint& p) const { return fmt::format("({}, {}, {})", p->x, p->y, p->z); }
+        std::string operator()(const XRecordBytes& b) const { return fmt::format("of {} bytes", b->size()); }
+        std::string operator()(bool b) const { return b ? "1" : "0"; }
+        std::string operator()(std::uint8_t b) const { return fmt::format("{}", b); }
+        std::string operator()(std::int16_t i) const { return fmt::format("{}", i); }
+        std::string operator()(std::int32_t i) const { return fmt::format("{}", i); }
+    };
+    return std::visit(Show{}, v);
+}
+
+// The number a value stands for, when it is one: a text that reads as a
+// decimal integer or number, or a value of a numeric type.
+std::optional<double> number_of(const XRecordValue& v, std::optional<std::int64_t>& integer) {
+    if (const XRecordText* t = std::get_if<XRecordText>(&v)) {
+        if ((integer = parse_decimal_i64(t->view()))) return static_cast<double>(*integer);
+        const std::optional<double> d = parse_decimal_double(t->view());
+        if (d && std::isnan(*d)) return std::nullopt;
+        return d;
+    }
+    if (const XRecordReal* d = std::get_if<XRecordReal>(&v)) return static_cast<double>(*d);
+    if (const XRecordInt64* i = std::get_if<XRecordInt64>(&v)) return static_cast<double>(*(integer = i->get()));
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return static_cast<double>(*(integer = *i));
+    if (const auto* i = std::get_if<std::int16_t>(&v)) return static_cast<double>(*(integer = *i));
+    if (const auto* i = std::get_if<std::uint8_t>(&v)) return static_cast<double>(*(integer = *i));
+    if (const bool* b = std::get_if<bool>(&v)) return static_cast<double>(*(integer = *b ? 1 : 0));
+    return std::nullopt;
+}
+
+// An integer of a range, clamped to it; whether it was in it.
+template <typename T>
+std::pair<T, bool> clamped(std::optional<std::int64_t> integer, double number) {
+    constexpr auto lo = std::numeric_limits<T>::min();
+    constexpr auto hi = std::numeric_limits<T>::max();
+    if (integer) return {static_cast<T>(std::clamp<std::int64_t>(*integer, lo, hi)), *integer >= lo && *integer <= hi};
+    // The largest 64-bit value has no double of its own (2^63 stands for
+    // it), so only a narrower one can be met exactly at the top.
+    if (!(number > static_cast<double>(lo))) return {lo, number == static_cast<double>(lo)};
+    if (!(number < static_cast<double>(hi))) return {hi, sizeof(T) < 8 && number == static_cast<double>(hi)};
+    return {static_cast<T>(number), static_cast<double>(static_cast<T>(number)) == number};
+}
+
+// The value in the form its code takes, when it has one: a number made to
+// fit the code's integer type (clamped to its width) or real type. `exact`
+// tells whether nothing of it was lost.
+std::optional<XRecordValue> in_code_form(XRecordValueType type, const XRecordValue& v, bool& exact) {
+    using T = XRecordValueType;
+    std::optional<std::int64_t> integer;
+    const std::optional<double> number = number_of(v, integer);
+    if (!number) return std::nullopt;
+    exact = true;
+    auto take = [&](auto pair) -> XRecordValue {
+        exact = pair.second;
+        return pair.first;
+    };
+    switch (type) {
+    case T::Double: return XRecordReal(*number);
+    case T::Int8: return take(clamped<std::uint8_t>(integer, *number));
+    case T::Int16: return take(clamped<std::int16_t>(integer, *number));
+    case T::Int32: return take(clamped<std::int32_t>(integer, *number));
+    case T::Int64: {
+        const auto [i, in] = clamped<std::int64_t>(integer, *number);
+        exact = in;
+        return XRecordInt64(i);
+    }
+    default: return std::nullopt;
+    }
+}
+
+// One entry in the form its code takes in packed data: a value of another
+// type is converted where the code's type can hold it (a number clamped to
+// the width), else left out, and either is noted in `notes`; a binary chunk
+// past the 255 bytes one holds is split into chunks of the same code.
+void put_entry(std::vector<std::uint8_t>& out, const XRecordEntry& e, const TextForm& form, std::vector<CutText>* cuts,
+               std::vector<RecordCut>* notes) {
+    const XRecordValueType type = xrecord_value_type_from_code(e.code);
+    const auto code = static_cast<std::uint16_t>(e.code);
+    if (const XRecordBytes* box = std::get_if<XRecordBytes>(&e.value); box && type == XRecordValueType::Binary) {
+        const std::vector<std::uint8_t>& chunk = **box;
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min<std::size_t>(chunk.size() - at, 255);
+            put_le(out, code, 2);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), chunk.begin() + static_cast<std::ptrdiff_t>(at),
+                       chunk.begin() + static_cast<std::ptrdiff_t>(at + n));
+            at += n;
+        } while (at < chunk.size());
+        return;
+    }
+    if (of_code_type(type, e.value)) {
+        put_le(out, code, 2);
+        put_value(out, e.value, form, cuts);
+        return;
+    }
+    bool exact = true;
+    const std::optional<XRecordValue> converted = in_code_form(type, e.value, exact);
+    if (converted) {
+        put_le(out, code, 2);
+        put_value(out, *converted, form, cuts);
+        // A number of another width that fits is no loss; a text is.
+        if (notes && (!exact || std::holds_alternative<XRecordText>(e.value)))
+            notes->push_back({RecordCutKind::Value,
+                              fmt::format("the value {} of group {} is written as {}, as much as its DWG field holds",
+                                          shown_value(e.value), e.code, shown_value(*converted))});
+        return;
+    }
+    if (notes)
+        notes->push_back({RecordCutKind::Value,
+                          fmt::format("the value {} of group {} is left out: it does not read as its group's type",
+                                      shown_value(e.value), e.code)});
 }
 
 // The size class of a value in packed data, chosen by its group code.
@@ -241,10 +386,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     }
     std::vector<std::uint8_t> data = advanced.empty() ? x.data_bytes() : std::vector<std::uint8_t>{};
     if (!advanced.empty()) {
-        for (const XRecordEntry& e : advanced) {
-            put_le(data, static_cast<std::uint16_t>(e.code), 2);
-            put_value(data, e.value, target, &shortfall_.texts);
-        }
+        for (const XRecordEntry& e : advanced) put_entry(data, e, target, &shortfall_.texts, &shortfall_.cuts);
     } else if (!data.empty()) {
         const bool read_unicode = document->source_version != 255 &&
                                   document->source_version >= static_cast<std::uint8_t>(DxfVersion::AC1021);
@@ -253,10 +395,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
             data = convert_packed_texts(data, source, target, &shortfall_.texts);
         }
     } else {
-        for (const XRecordEntry& e : x.entries) {
-            put_le(data, static_cast<std::uint16_t>(e.code), 2);
-            put_value(data, e.value, target, &shortfall_.texts);
-        }
+        for (const XRecordEntry& e : x.entries) put_entry(data, e, target, &shortfall_.texts, &shortfall_.cuts);
     }
     DwgBitWriter& m = merged.main();
     const std::size_t n = std::min<std::size_t>(data.size(), std::numeric_limits<std::int32_t>::max());
@@ -275,13 +414,11 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
         std::size_t i = 0;
         for (const XRecordEntry& e : x.entries) {
             if (e.code < 330 || e.code > 369) continue;
+            // One that is not a handle is left out of the data; the stored
+            // reference it would have taken goes after the entries'.
+            if (!std::holds_alternative<XRecordHandle>(e.value)) continue;
             const XRecordReference* stored = i < x.references.size() ? &x.references[i] : nullptr;
-            Handle handle{};
-            if (const XRecordHandle* v = std::get_if<XRecordHandle>(&e.value)) {
-                handle = *v;
-            } else if (stored) {
-                handle = stored->handle;
-            }
+            const Handle handle = std::get<XRecordHandle>(e.value);
             // A reference of no known kind takes the kind of its group.
             const ReferenceKind kind = stored && stored->kind != ReferenceKind::None
                                            ? stored->kind

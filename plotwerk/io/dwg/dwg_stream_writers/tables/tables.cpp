@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
@@ -155,6 +157,7 @@ void DwgObjectWriter::write_text_style(const TextStyle& style) {
 void DwgObjectWriter::write_line_type(const LineType& lt) {
     const CadDocument& doc = *document;
     const std::size_t count = std::min(lt.elements.size(), kMaxLineTypeElements);
+    note_list_cut("dashes", lt.elements.size(), count);
     const std::span<const LineTypeElement> elements(lt.elements.data(), count);
     const bool unicode = version >= DwgVersion::AC21;
     bool has_text = false;
@@ -164,22 +167,41 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
     std::size_t cursor = dxf_version <= DxfVersion::AC1014 ? 1 : 0;
     std::vector<std::int16_t> offsets(count, 0);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
+    const std::size_t terminator = unicode ? 2 : 1;
+    const std::size_t first_text = cursor;
+    std::vector<std::size_t> without_place;
     for (std::size_t i = 0; i < count; ++i) {
         const LineTypeElement& e = elements[i];
         if (e.embedded == LineTypeElement::Embedded::Shape) offsets[i] = e.shape_number;
-        if (e.embedded != LineTypeElement::Embedded::Text || e.text.empty() || area_size == 0) continue;
+        if (e.embedded != LineTypeElement::Embedded::Text || area_size == 0) continue;
+        if (e.text.empty()) {
+            without_place.push_back(i);
+            continue;
+        }
         std::vector<std::byte> bytes;
         if (unicode) {
             for (char16_t u : support::text::to_utf16(e.text)) put_le(bytes, static_cast<std::uint16_t>(u));
         } else {
             for (std::uint8_t b : encode_legacy_string(e.text, encoding)) put_byte(bytes, b);
         }
-        const std::size_t terminator = unicode ? 2 : 1;
-        if (cursor + bytes.size() + terminator > area_size) continue;
+        if (cursor + bytes.size() + terminator > area_size) {
+            without_place.push_back(i);
+            note_cut({RecordCutKind::TextArea,
+                      fmt::format("the text of dash {} ({} characters) is left out: it passes the {} bytes of the "
+                                  "text area",
+                                  i + 1, support::text::count_code_points(e.text), area_size)});
+            continue;
+        }
         std::copy(bytes.begin(), bytes.end(), area.begin() + static_cast<std::ptrdiff_t>(cursor));
         offsets[i] = static_cast<std::int16_t>(cursor);
         cursor += bytes.size() + terminator;
     }
+    // A text without a place in the area points at an empty one, never at
+    // another dash's text: offset 0 while no text starts there, else the
+    // zeros past the last text (or its terminator when the area is full).
+    if (first_text == 0 && cursor != 0)
+        for (const std::size_t i : without_place)
+            offsets[i] = static_cast<std::int16_t>(std::min(cursor, area_size - terminator));
 
     write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, lt.referenced,
                              lt.xref_resolved, lt.xref_dependent);

@@ -143,10 +143,12 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     // it: the first vertex's entries decide (a multiline may carry more
     // lines than its style lists); vertices with fewer get empty entries,
     // extra ones are left out.
-    const std::size_t lines =
-        std::min<std::size_t>(l.vertices.empty() ? l.element_count : line_entries(l.vertices.front()), 255);
+    const std::size_t given_lines = l.vertices.empty() ? l.element_count : line_entries(l.vertices.front());
+    const std::size_t lines = std::min<std::size_t>(given_lines, 255);
+    w.note_list_cut("lines", given_lines, lines);
     d.lines_per_vertex = static_cast<std::uint8_t>(lines);
     const std::size_t vertex_count = bs_list_size(l.vertices.size());
+    w.note_list_cut("vertices", l.vertices.size(), vertex_count);
     d.vertex_count = static_cast<std::int16_t>(vertex_count);
     for (std::size_t i = 0; i < vertex_count; ++i) {
         const MLineVertex& v = l.vertices[i];

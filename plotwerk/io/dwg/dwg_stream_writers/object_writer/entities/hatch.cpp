@@ -87,7 +87,7 @@ std::vector<ent::HatchBoundaryPath> mpolygon_loops(const std::vector<BoundaryPat
 }
 
 // Lists counted by a BS are cut to what it can count.
-ent::HatchData hatch_record(const DwgObjectWriter& w, const Hatch& h) {
+ent::HatchData hatch_record(DwgObjectWriter& w, const Hatch& h) {
     ent::HatchData d;
     entity_kinds::hatch_pairs(h, d, entity_kinds::ToRecord{});
     d.mpolygon_version = 1;
@@ -101,9 +101,11 @@ ent::HatchData hatch_record(const DwgObjectWriter& w, const Hatch& h) {
     d.hatch_style = h.hatch_style;
     d.pattern_type = h.pattern_type;
     const std::size_t lines = bs_list_size(h.pattern.lines.size());
+    w.note_list_cut("pattern lines", h.pattern.lines.size(), lines);
     for (std::size_t i = 0; i < lines; ++i) {
         const HatchPatternLine& l = h.pattern.lines[i];
         const auto dashes = static_cast<std::ptrdiff_t>(bs_list_size(l.dash_lengths.size()));
+        w.note_list_cut("dashes of a pattern line", l.dash_lengths.size(), static_cast<std::size_t>(dashes));
         d.pattern_lines.push_back(
             {l.angle, pt2(l.base_point), pt2(l.offset), {l.dash_lengths.begin(), l.dash_lengths.begin() + dashes}});
     }
