@@ -473,7 +473,8 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
                 trim_structural_word(name);
                 fold_section_name(name);
             } else if (begins_next_section(named)) {
-                say_section_name_is_next_section(doc, place_of(at.line, at.byte_offset));
+                // A SECTION right before the EOF marker holds nothing.
+                if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc, place_of(at.line, at.byte_offset));
                 stream.push_back(std::move(named));
                 continue;
             } else if (const std::optional<std::string_view> told = section_told_by(named)) {

@@ -226,7 +226,7 @@ std::optional<DxfCodePair> as_variable_type(const hf::Field& f, std::string_view
     if (usual == 0 || same_value_type(p.code, usual)) return std::move(p);
     const std::int32_t written = p.code;
     DxfCodePair retyped(usual, p.value);
-    bool reads = usual == 40 ? retyped.as_double().has_value() : retyped.as_i64().has_value();
+    bool reads = retyped.parsed().has_value();
     if (!reads && usual != 40) {
         if (const auto v = DxfGroupView{40, p.value}.as_double();
             v && std::isfinite(*v) && *v == std::trunc(*v) && std::abs(*v) < 9.2e18) {

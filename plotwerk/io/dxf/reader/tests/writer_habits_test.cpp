@@ -978,12 +978,12 @@ TEST(WriterHabits, SectionWithoutItsName) {
         ASSERT_TRUE(o.has_value()) << o.error().to_string();
         const CadDocument& doc = o->document;
         EXPECT_EQ(doc.header.ltscale, 2.5);
-        EXPECT_NE(doc.classes.get("MYCLASS"), nullptr);
+        EXPECT_NE(doc.classes.get_by_name("MYCLASS"), nullptr);
         ASSERT_NE(doc.layers.get("Walls"), nullptr);
         EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(3));
         EXPECT_EQ(kinds_in(doc, "B"), (std::vector<std::string>{"CIRCLE"}));
         EXPECT_EQ(kinds_in(doc, "*Model_Space"), (std::vector<std::string>{"LINE"}));
-        EXPECT_NE(doc.objects.find(Handle{0xC}), doc.objects.end());
+        EXPECT_TRUE(doc.objects.contains(Handle{0xC}));
         const std::vector<std::string> notes = mended(doc);
         for (const char* name : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"})
             EXPECT_EQ(std::ranges::count_if(notes, [&](const std::string& n) {
@@ -1031,7 +1031,7 @@ TEST(WriterHabits, SectionWithoutItsName) {
 // A TABLE whose name is missing is read as the table its records tell,
 // head and all; where they tell nothing, refused.
 TEST(WriterHabits, TableWithoutItsName) {
-    const Pairs pairs = tables_file(concat(
+    const Pairs pairs = fixtures::tables_file(concat(
         {{{0, "TABLE"}, {5, "2"}, {100, "AcDbSymbolTable"}, {70, "3"}},
          {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "5"}},
          {{0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}, {62, "6"}},
@@ -1050,7 +1050,7 @@ TEST(WriterHabits, TableWithoutItsName) {
                                    "Table at {} has no name; it was read as LAYER by its records",
                                    place(form, 3, 22 + 2 + 8 + 2 + 7))}));
     }
-    auto o = read_dxf(fixtures::text_dxf(tables_file({{0, "TABLE"}, {70, "1"}, {0, "GIZMO"}, {0, "ENDTAB"}})));
+    auto o = read_dxf(fixtures::text_dxf(fixtures::tables_file({{0, "TABLE"}, {70, "1"}, {0, "GIZMO"}, {0, "ENDTAB"}})));
     ASSERT_FALSE(o.has_value());
     EXPECT_EQ(o.error().to_string(),
               "Parse error: table at line 3 has no name, and its records do not tell which table it is");
@@ -1185,8 +1185,8 @@ TEST(WriterHabits, SectionsAndTablesGivenAgain) {
         auto o = read_dxf(file_of(pairs, form));
         ASSERT_TRUE(o.has_value()) << o.error().to_string();
         const CadDocument& doc = o->document;
-        EXPECT_NE(doc.objects.find(Handle{0xC}), doc.objects.end());
-        for (std::uint64_t h = 0x20; h < 0x24; ++h) EXPECT_NE(doc.objects.find(Handle{h}), doc.objects.end()) << h;
+        EXPECT_TRUE(doc.objects.contains(Handle{0xC}));
+        for (std::uint64_t h = 0x20; h < 0x24; ++h) EXPECT_TRUE(doc.objects.contains(Handle{h})) << h;
         EXPECT_EQ(doc.header.layers_control, Handle{0x70});
         EXPECT_NE(doc.layers.get("Walls"), nullptr);
         EXPECT_NE(doc.layers.get("Doors"), nullptr);
