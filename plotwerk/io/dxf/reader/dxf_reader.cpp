@@ -69,6 +69,10 @@ constexpr PairExpected kSectionNameExpected{"section-name-read-failed",
                                             "drawing stream ended before the section name",
                                             kDiagnosticSection};
 
+// How many pairs that tell nothing a section whose name is missing may
+// hold before its first record: past them, nothing tells.
+constexpr int kMaxUntold = 64;
+
 constexpr const char* kNoSection = "drawing stream holds no section to read";
 constexpr const char* kNoSectionNote = "Drawing stream holds no section to read";
 
@@ -468,6 +472,16 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             if (!name_pair) return std::unexpected(std::move(name_pair.error()));
             if (!*name_pair) break;
             DxfCodePair& named = **name_pair;
+            // Pairs that tell nothing (a name under another group code)
+            // stand before the first record, which tells; the section's
+            // reader would drop them as it drops every pair between records.
+            for (int skipped = 0; named.code != 0 && named.code != 2 && named.code != 9 && skipped < kMaxUntold;
+                 ++skipped) {
+                auto next = stream.read_pair();
+                if (!next) return std::unexpected(std::move(next.error()));
+                if (!*next) break;
+                named = std::move(**next);
+            }
             if (named.code == 2) {
                 name = std::move(named.value);
                 trim_structural_word(name);
