@@ -10,8 +10,9 @@ class CadDocument;
 
 namespace plotwerk::io::dxf::reader {
 
-// Reads the section after its name up to "ENDSEC" or the end of the stream;
-// a read error applies nothing.
+// Reads the section after its name up to its end (ends_section: its ENDSEC,
+// or the next section's begin or the EOF marker, handed back) or the end of
+// the stream; a read error applies nothing.
 DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -63,6 +63,7 @@ std::string DxfBinaryReader::decode_string(std::string_view bytes) {
         text =
             encoding_->decode(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size())).text;
     } else {
+        if (!text_fell_back_ && !support::text::is_valid_utf8(bytes)) text_fell_back_ = true;
         text = decode_utf8_or(bytes, fallback_);
     }
     if (has_legacy_escape(text)) text = decode_cif_escapes(decode_mif_escapes(text));
@@ -119,6 +120,7 @@ DxfResult<std::string> DxfBinaryReader::read_value(std::int32_t code) {
             // ends the string.
             auto found = source_.read_until_nul(buffer_);
             if (!found) return std::unexpected(DxfError::io(std::move(found.error())));
+            keep_raw(buffer_);
             return decode_string(buffer_);
         }
     }
@@ -134,6 +136,7 @@ DxfResult<std::optional<DxfCodePair>> DxfBinaryReader::read_pair_internal() {
         code = read_code();
         if (!code) return std::unexpected(std::move(code.error()));
         if (!*code) return std::optional<DxfCodePair>();
+        start_file_pair();
         text = read_value(**code);
         if (!text) return std::unexpected(std::move(text.error()));
     } while (**code == 999);
@@ -160,7 +163,8 @@ DxfResult<void> DxfBinaryReader::reset() {
     source_.seek(0);
     slot_.reset();
     context_ = {};
-    mistyped_ = {};  // the values are read again
+    mistyped_ = {};
+    text_fell_back_ = false;  // the values are read again
     shapes_ = &value_shapes();
     std::byte head[kBinarySentinel.size() + 2];
     auto n = source_.read_exact(std::span(head, kBinarySentinel.size()));

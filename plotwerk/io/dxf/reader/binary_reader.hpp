@@ -31,6 +31,7 @@ public:
     // first pair is 0x00 "SECTION" have them.
     void set_one_byte_codes(bool on) noexcept { one_byte_codes_ = on; }
     bool one_byte_codes() const noexcept { return one_byte_codes_; }
+    std::string decode_raw_text(std::string_view bytes) override { return decode_string(bytes); }
 
 private:
     DxfResult<std::optional<std::int32_t>> read_code();

@@ -1,5 +1,8 @@
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
 
+#include <fmt/format.h>
+
+
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
@@ -96,6 +99,27 @@ struct BlockDefinition {
     BlockEnd end;
 };
 
+// A block without a name (neither 2 nor 3) takes the name of the block
+// record its owner (330) names, else the first anonymous name no record
+// holds; said. The context still stands at the block's code-0 pair.
+void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& doc) {
+    const DiagnosticContext at = section.stream.diagnostic_context();
+    const std::string place = place_of(at.line, at.byte_offset);
+    if (const BlockRecord* r = doc.block_records.with_handle(h.block.common.owner_handle); r && !r->name.empty()) {
+        h.block.name = r->name;
+        say_block_named(doc, place, h.block.name, true);
+        return;
+    }
+    for (std::size_t n = 1;; ++n) {
+        std::string name = fmt::format("*U{}", n);
+        if (doc.block_records.get(name)) continue;
+        h.block.name = std::move(name);
+        h.flags = static_cast<std::int16_t>(h.flags | 1);  // anonymous
+        say_block_named(doc, place, h.block.name, false);
+        return;
+    }
+}
+
 // Reads a block's header, entities and ENDBLK: nothing when the input ends
 // first. A block whose ENDBLK is missing ends where its section does, or
 // where the next BLOCK begins: its entities are kept, and the marker is
@@ -104,6 +128,7 @@ DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& s
     auto header = read_block_header(section);
     if (!header) return std::unexpected(std::move(header.error()));
     BlockDefinition def{std::move(*header), {}, {}, {}};
+    if (def.header.block.name.empty() && def.header.name2.empty()) name_nameless_block(def.header, section, doc);
     def.name = block_name(def.header, doc);
     for (;;) {
         auto pair = section.stream.read_pair();

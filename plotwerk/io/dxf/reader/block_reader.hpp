@@ -22,8 +22,9 @@ struct BlocksRead {
     MendedOwners owners;                       // the owners its entities named
 };
 
-// Reads the section after its name up to "ENDSEC" or the end of the stream;
-// in failsafe mode a bad block is skipped and reported when the section
+// Reads the section after its name up to its end (ends_section: its ENDSEC,
+// or the next section's begin or the EOF marker, handed back) or the end of
+// the stream; in failsafe mode a bad block is skipped and reported when the section
 // ends.
 // An entity whose handle a record read before holds (held: those of the
 // whole read) waits for its own.

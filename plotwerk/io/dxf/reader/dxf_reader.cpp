@@ -10,6 +10,7 @@
 #include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
+#include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/header_reader.hpp"
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
@@ -68,6 +69,10 @@ constexpr PairExpected kSectionNameExpected{"section-name-read-failed",
                                             "drawing stream ended before the section name",
                                             kDiagnosticSection};
 
+// How many pairs that tell nothing a section whose name is missing may
+// hold before its first record: past them, nothing tells.
+constexpr int kMaxUntold = 64;
+
 constexpr const char* kNoSection = "drawing stream holds no section to read";
 constexpr const char* kNoSectionNote = "Drawing stream holds no section to read";
 
@@ -90,6 +95,7 @@ struct ReadState {
     // See SectionReader::defined_records.
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
     HeldHandles held;  // see SectionReader::held
+    absl::flat_hash_map<const void*, std::vector<std::size_t>> placed_in;  // see SectionReader::placed_in
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -110,6 +116,30 @@ std::optional<bool> closed_without_endsec(DxfStreamReader& stream) {
     auto next = stream.peek_code();
     if (!next || *next != std::optional<std::int32_t>(0)) return std::nullopt;
     return *marker == "SECTION";
+}
+
+// Whether a pair outside any section begins a record: a code-0 pair other
+// than the markers that close a part, or a header variable.
+bool begins_a_record(const DxfCodePair& pair) {
+    if (pair.code == 9) return true;
+    if (pair.code != 0) return false;
+    const std::string_view v = pair.value;
+    return v != "ENDSEC" && v != "ENDTAB" && v != "ENDBLK" && v != "SEQEND";
+}
+
+// The section that a record tells, for a part of the file whose name is
+// missing: a header variable, a class, a table, a block, an entity, an
+// object.
+std::optional<std::string_view> section_told_by(const DxfCodePair& pair) {
+    if (pair.code == 9) return "HEADER";
+    if (pair.code != 0) return std::nullopt;
+    const std::string_view v = pair.value;
+    if (v == "CLASS") return "CLASSES";
+    if (v == "TABLE") return "TABLES";
+    if (v == "BLOCK") return "BLOCKS";
+    if (reads_entity_type(v)) return "ENTITIES";
+    if (reads_object_type(v)) return "OBJECTS";
+    return std::nullopt;
 }
 
 // The ENTITIES section: each code-0 record goes to the entity dispatch. An
@@ -411,15 +441,69 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             st.eof_marker_seen = true;
             break;
         }
-        if (!is_code0(**pair, "SECTION")) continue;
-
-        auto name_pair = next_pair(kSectionNameExpected);
-        if (!name_pair) return std::unexpected(std::move(name_pair.error()));
-        if (!*name_pair) break;
-        if ((*name_pair)->code != 2) continue;
-        std::string name = std::move((*name_pair)->value);
-        trim_structural_word(name);
-        fold_section_name(name);
+        // A part of the file whose name is missing is read as the section
+        // its first record tells, said; where nothing tells, refused.
+        const DiagnosticContext at = stream.diagnostic_context();
+        const auto refuse = [&](bool outside) -> DxfResult<bool> {
+            const std::string text = unnamed_section_error(place_of(at.line, at.byte_offset), outside);
+            if (!failsafe_) return std::unexpected(DxfError::parse(text));
+            fail_loop("section-name-untold", kDiagnosticSection, as_note(text));
+            (void)skip_section(stream);
+            return false;
+        };
+        std::string name;
+        bool outside = false;
+        if (!is_code0(**pair, "SECTION")) {
+            // Records outside any section; the markers that close a part
+            // and every other pair are dropped.
+            if (!begins_a_record((**pair))) continue;
+            const std::optional<std::string_view> told = section_told_by(**pair);
+            if (!told) {
+                auto r = refuse(true);
+                if (!r) return std::unexpected(std::move(r.error()));
+                continue;
+            }
+            name = *told;
+            outside = true;
+            stream.push_back(std::move(**pair));
+            say_section_named_by_contents(doc, place_of(at.line, at.byte_offset), name, true);
+        } else {
+            auto name_pair = next_pair(kSectionNameExpected);
+            if (!name_pair) return std::unexpected(std::move(name_pair.error()));
+            if (!*name_pair) break;
+            DxfCodePair& named = **name_pair;
+            // Pairs that tell nothing (a name under another group code)
+            // stand before the first record, which tells; the section's
+            // reader would drop them as it drops every pair between records.
+            for (int skipped = 0; named.code != 0 && named.code != 2 && named.code != 9 && skipped < kMaxUntold;
+                 ++skipped) {
+                auto next = stream.read_pair();
+                if (!next) return std::unexpected(std::move(next.error()));
+                if (!*next) break;
+                named = std::move(**next);
+            }
+            if (named.code == 2) {
+                name = std::move(named.value);
+                trim_structural_word(name);
+                fold_section_name(name);
+            } else if (begins_next_section(named)) {
+                // A SECTION right before the EOF marker holds nothing.
+                if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc, place_of(at.line, at.byte_offset));
+                stream.push_back(std::move(named));
+                continue;
+            } else if (const std::optional<std::string_view> told = section_told_by(named)) {
+                name = *told;
+                stream.push_back(std::move(named));
+                say_section_named_by_contents(doc, place_of(at.line, at.byte_offset), name, false);
+            } else if (is_code0(named, "ENDSEC")) {
+                continue;  // an empty section: nothing to read
+            } else {
+                stream.push_back(std::move(named));
+                auto r = refuse(false);
+                if (!r) return std::unexpected(std::move(r.error()));
+                continue;
+            }
+        }
 
         const std::uint64_t read_before = st.records_read;
         bool counted = true;
@@ -438,10 +522,12 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             SectionReader section(stream, failsafe_);
             section.defined_records = std::move(st.defined_records);
             section.held = std::move(st.held);
+            section.placed_in = std::move(st.placed_in);
             result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
                                         : read_tables(section, doc);
             st.defined_records = std::move(section.defined_records);
             st.held = std::move(section.held);
+            st.placed_in = std::move(section.placed_in);
             st.notes.absorb(std::move(section.notes));
             if (name == "TABLES") {
                 take_file_controls(section, st.file);
@@ -455,8 +541,10 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             result = read_blocks_section(stream, failsafe_, doc, st.blocks, st.records_read, st.records_skipped,
                                          st.diagnostics, st.held);
         } else if (name == "OBJECTS") {
-            st.file.objects = true;  // the section starts from no objects
-            st.filed_for_objects.clear();
+            // The first OBJECTS section starts from no objects; a later one
+            // adds its objects to those read before.
+            if (!st.file.objects) st.filed_for_objects.clear();
+            st.file.objects = true;
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
                                           st.diagnostics, st.held, st.notes);
         } else if (name == "ACDSDATA") {
@@ -478,7 +566,7 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             st.any_section_read = true;
         }
         if (result) {
-            if (const auto by_next_section = closed_without_endsec(stream))
+            if (const auto by_next_section = outside ? std::nullopt : closed_without_endsec(stream))
                 say_section_closed(doc, name, *by_next_section);
         } else {
             if (!failsafe_) return std::unexpected(std::move(result.error()));
@@ -492,14 +580,18 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
         }
     }
 
+    order_tables_as_read(doc, st.placed_in);
     // Never an empty drawing for a file whose sections were all missed. A
     // failsafe read that ended early has said why already.
     if (!st.known_section_seen) {
         if (!failsafe_) return std::unexpected(DxfError::parse(kNoSection));
         if (st.eof_marker_seen) fail_loop("no-section-read", kDiagnosticSection, kNoSectionNote);
     }
-    if (!knows_code_page(doc.header.dwgcodepage))
-        say_unknown_code_page(doc, doc.header.dwgcodepage, doc.version >= DxfVersion::AC1021);
+    // From AC1021 texts are UTF-8: the code page matters only where a text
+    // was not.
+    const bool texts_in_utf8 = doc.version >= DxfVersion::AC1021;
+    if (!knows_code_page(doc.header.dwgcodepage) && (!texts_in_utf8 || stream.text_fell_back()))
+        say_unknown_code_page(doc, doc.header.dwgcodepage, texts_in_utf8);
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     if (auto settled = settle_read_drawing(doc, st, failsafe_); !settled)

@@ -24,8 +24,16 @@ public:
     void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override { fallback_ = encoding; }
     bool decodes_by_code_page() const override { return encoding_ || fallback_; }
     bool read_text_outside_ascii() const override { return text_outside_ascii_; }
+    bool text_fell_back() const override { return text_fell_back_; }
     DiagnosticContext diagnostic_context() const override { return context_; }
     BadValues take_mistyped_values() override { return std::exchange(mistyped_, {}); }
+    void keep_raw_texts(bool on) override { keep_raw_ += on ? 1 : -1; }
+    std::optional<std::string_view> raw_text_of(const DxfCodePair& just_read) const override {
+        if (keep_raw_ <= 0 || last_from_slot_) return std::nullopt;
+        if (raw_kept_) return std::string_view(raw_);
+        return std::string_view(just_read.value);
+    }
+    std::uint64_t file_pairs_read() const noexcept override { return file_pairs_; }
 
     // The next pair of the file itself, past the slot.
     virtual DxfResult<std::optional<DxfCodePair>> read_pair_internal() = 0;
@@ -38,6 +46,7 @@ protected:
         if (!slot_) return next();
         DxfResult<std::optional<DxfCodePair>> pair(std::in_place, std::move(slot_));
         slot_.reset();
+        last_from_slot_ = true;
         return pair;
     }
     template <typename Next>
@@ -56,6 +65,19 @@ protected:
     [[gnu::noinline]] void note_mistyped(std::int32_t code, std::string_view value, std::optional<std::uint64_t> line,
                                          std::uint64_t byte_offset);
 
+    // A pair read from the file: its bytes are not kept yet.
+    void start_file_pair() noexcept {
+        ++file_pairs_;
+        last_from_slot_ = false;
+        raw_kept_ = false;
+    }
+    // Keeps the bytes of the text just read, while asked to.
+    void keep_raw(std::string_view bytes) {
+        if (keep_raw_ <= 0) return;
+        raw_.assign(bytes);
+        raw_kept_ = true;
+    }
+
     // The shapes the values of the current record must have, by the type
     // its code-0 pair names (note_record_type follows it).
     void note_record_type(std::int32_t code, std::string_view value) noexcept {
@@ -69,6 +91,14 @@ protected:
     BadValues mistyped_;
     const ValueShapes* shapes_ = &value_shapes();
     bool text_outside_ascii_ = false;
+    bool text_fell_back_ = false;  // a text was not UTF-8 while encoding_ is none
+    // See keep_raw_texts: the bytes of the last text read (raw_kept_), and
+    // whether the last pair came from the slot.
+    std::string raw_;
+    std::uint64_t file_pairs_ = 0;
+    int keep_raw_ = 0;
+    bool raw_kept_ = false;
+    bool last_from_slot_ = false;
 };
 
 }  // namespace plotwerk::io::dxf::reader

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/header_bounds.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 #include "support/text.hpp"
@@ -173,6 +176,70 @@ void store_value(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, Dxf
     }
 }
 
+// The group code a variable of that kind is written under, whose value
+// type is the variable's; 0 for the kinds of any code (texts, handles).
+std::int32_t usual_code(const hf::Field& f) noexcept {
+    switch (f.kind) {
+    case Kind::Real:
+    case Kind::Angle: return 40;
+    case Kind::Short:
+    case Kind::Byte:
+    case Kind::ClampedShort:
+    case Kind::Flag:
+    case Kind::PositiveByte:
+    case Kind::FlagByte:
+    case Kind::FrameByte:
+    case Kind::FrameBoolean:
+    case Kind::ClampedByte:
+    case Kind::Color:
+    case Kind::LineWeight:
+    case Kind::Character: return 70;
+    case Kind::Long: return 90;
+    case Kind::Int64: return 160;
+    case Kind::Boolean:
+    case Kind::BooleanOrTrue: return 290;
+    case Kind::Special: return f.special == hf::Special::Tolerance ? 40 : 0;
+    default: return 0;
+    }
+}
+
+// Whether a value of a group of that type is read by the views of a
+// variable written under `usual`: the same type, or, for an integer, any
+// integer (or flag) within range.
+bool same_value_type(std::int32_t code, std::int32_t usual) noexcept {
+    using T = GroupCodeValueType;
+    const T have = T::from_raw_code(code);
+    const T want = T::from_raw_code(usual);
+    const auto integer = [](T t) { return t == T::Byte || t == T::Int16 || t == T::Int32 || t == T::Int64; };
+    if (have == want) return true;
+    if (want == T::Double || want == T::Bool) return false;
+    return integer(have) || (want != T::Int64 && have == T::Bool);
+}
+
+// A variable's value written under a group code of another type: taken
+// where its text reads as the variable's type (a whole real reads as an
+// integer), as if written under the variable's own code; else said, and
+// the variable keeps its value (nothing).
+std::optional<DxfCodePair> as_variable_type(const hf::Field& f, std::string_view name, DxfCodePair&& p,
+                                            CadDocument& doc, const DxfStreamReader& stream) {
+    const std::int32_t usual = usual_code(f);
+    if (usual == 0 || same_value_type(p.code, usual)) return std::move(p);
+    const std::int32_t written = p.code;
+    DxfCodePair retyped(usual, p.value);
+    bool reads = retyped.parsed().has_value();
+    if (!reads && usual != 40) {
+        if (const auto v = DxfGroupView{40, p.value}.as_double();
+            v && std::isfinite(*v) && *v == std::trunc(*v) && std::abs(*v) < 9.2e18) {
+            retyped.value = fmt::format("{}", static_cast<std::int64_t>(*v));
+            reads = true;
+        }
+    }
+    if (reads) return retyped;
+    const DiagnosticContext at = stream.diagnostic_context();
+    say_header_value_untyped(doc, name, place_of(at.line, at.byte_offset), written, p.value);
+    return std::nullopt;
+}
+
 // The coordinate pairs of a point variable.
 DxfResult<void> read_point(const hf::Field& f, DxfStreamReader& stream, HeaderVariables& h) {
     switch (f.kind) {
@@ -270,10 +337,12 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
             if (auto r = read_point(*field, stream, doc.header); !r) return r;
             continue;
         }
+        const std::string name = std::move((*pair)->value);
         auto value = read_value(stream);
         if (!value) return std::unexpected(std::move(value.error()));
         if (!*value) continue;  // end of stream (ends at the next read) or a pushed-back marker
-        store_value(*field, **value, doc, stream, st);
+        if (auto typed = as_variable_type(*field, trim_white_space(name), std::move(**value), doc, stream))
+            store_value(*field, *typed, doc, stream, st);
     }
 }
 

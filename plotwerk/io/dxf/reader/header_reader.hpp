@@ -7,8 +7,9 @@
 
 namespace plotwerk::io::dxf::reader {
 
-// Reads from after the section's name pair to its "ENDSEC" (or the end of
-// the stream). Only the stream's read errors fail it.
+// Reads from after the section's name pair to its end (ends_section: its
+// ENDSEC, or the next section's begin or the EOF marker, handed back) or the
+// end of the stream. Only the stream's read errors fail it.
 DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc);
 
 // Looks ahead for the HEADER section of a file whose first section is

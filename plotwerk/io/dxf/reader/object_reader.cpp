@@ -477,13 +477,17 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
                                      std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held,
                                      ReadNotes& notes) {
     SectionReader section(stream, failsafe);
-    doc.objects.clear();
-    held.objects_read = true;
-    held.stand_ins.clear();
-    if (doc.waiting_records)
-        std::erase_if(*doc.waiting_records, [](const CadDocument::WaitingRecord& w) {
-            return std::holds_alternative<CadDocument::WaitingRecord::Held>(w.place);
-        });
+    // The new drawing's own objects make way for the file's; a later OBJECTS
+    // section adds its objects to those of the one before.
+    if (!held.objects_read) {
+        doc.objects.clear();
+        held.objects_read = true;
+        held.stand_ins.clear();
+        if (doc.waiting_records)
+            std::erase_if(*doc.waiting_records, [](const CadDocument::WaitingRecord& w) {
+                return std::holds_alternative<CadDocument::WaitingRecord::Held>(w.place);
+            });
+    }
     ObjectFiler filer(doc, held);
     std::optional<DxfError> fatal;
     auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {

@@ -16,9 +16,10 @@
 
 namespace plotwerk::io::dxf::reader {
 
-// Reads the section after its name up to "ENDSEC" or the end of the stream.
-// The objects the document held before are dropped first, and so are the
-// objects that waited in an earlier section of the name. Held: the handles
+// Reads the section after its name up to its end (ends_section: its ENDSEC,
+// or the next section's begin or the EOF marker, handed back) or the end of
+// the stream. The first OBJECTS section of the file drops the objects the new
+// document held; a later one adds its objects to those read before. Held: the handles
 // the records of the whole read hold, which an object read with one waits
 // for its own; notes: where what the section kept as read is noted.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,

@@ -162,6 +162,60 @@ void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_i
                                                  texts_in_utf8 ? "texts that are not UTF-8 were" : "its texts were"));
 }
 
+std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset) {
+    if (line) return fmt::format("line {}", *line);
+    return fmt::format("byte {}", byte_offset.value_or(0));
+}
+
+void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside) {
+    doc.notifications.notify_mended(
+        outside ? fmt::format("Records at {} stand outside any section; they were read as {} by what they hold", place,
+                              name)
+                : fmt::format("Section at {} has no name; it was read as {} by what it holds", place, name));
+}
+
+void say_section_name_is_next_section(CadDocument& doc, std::string_view place) {
+    doc.notifications.notify_mended(
+        fmt::format("Section at {} has no name; the SECTION in its place begins the next section", place));
+}
+
+void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name) {
+    doc.notifications.notify_mended(fmt::format("Table at {} has no name; it was read as {} by its records", place, name));
+}
+
+void say_block_named(CadDocument& doc, std::string_view place, std::string_view name, bool by_owner) {
+    doc.notifications.notify_mended(
+        by_owner ? fmt::format("Block at {} has no name; it took {}, the name of the block record its owner names",
+                               place, support::text::quoted(name))
+                 : fmt::format("Block at {} has no name and names no block record; it was named {}", place,
+                               support::text::quoted(name)));
+}
+
+std::string unnamed_section_error(std::string_view place, bool outside) {
+    return outside ? fmt::format("records at {} stand outside any section, and what they hold does not tell which "
+                                 "section they belong to",
+                                 place)
+                   : fmt::format("section at {} has no name, and what it holds does not tell which section it is",
+                                 place);
+}
+
+std::string unnamed_table_error(std::string_view place) {
+    return fmt::format("table at {} has no name, and its records do not tell which table it is", place);
+}
+
+std::string as_note(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+void say_header_value_untyped(CadDocument& doc, std::string_view name, std::string_view place, std::int32_t code,
+                              std::string_view value) {
+    doc.notifications.notify_summary(
+        fmt::format("Header variable {} at {} has the value {} under group code {}, which does not read as its type; "
+                    "it was left as it was",
+                    name, place, support::text::quoted(value), code));
+}
+
 void say_no_eof_marker(CadDocument& doc) {
     doc.notifications.notify_summary("The drawing has no EOF marker; it was read to the end of its last section");
 }

@@ -7,6 +7,7 @@
 // lines of one record each come before it.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +80,30 @@ void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_se
 // A code page of a name the read does not know: windows-1252 read its
 // texts instead (from AC1021, only those that are not UTF-8).
 void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8);
+// Where a pair stands, for a line about the file's frame: "line 12" in a
+// text file, "byte 340" in a binary one.
+std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset);
+// A section whose name is missing, read as the section its first record
+// tells (outside: records that stand outside any section).
+void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside);
+// A section whose name is missing where the next SECTION begins.
+void say_section_name_is_next_section(CadDocument& doc, std::string_view place);
+// A table whose name is missing, read as the table its records tell.
+void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name);
+// A block without a name: it took the name of the block record its owner
+// names (by_owner), else an anonymous name.
+void say_block_named(CadDocument& doc, std::string_view place, std::string_view name, bool by_owner);
+// The refusals of a part whose name is missing and which nothing tells:
+// the error's text (a strict read fails with it; a failsafe read notes it,
+// capitalised, and skips the part).
+std::string unnamed_section_error(std::string_view place, bool outside);
+std::string unnamed_table_error(std::string_view place);
+// The text of an error as the first words of a note.
+std::string as_note(std::string text);
+// A header variable whose value stands under a group code of another type
+// and does not read as the variable's type: it keeps its value.
+void say_header_value_untyped(CadDocument& doc, std::string_view name, std::string_view place, std::int32_t code,
+                              std::string_view value);
 // A file whose sections are all whole but which has no EOF marker.
 void say_no_eof_marker(CadDocument& doc);
 // Attributes in ENTITIES that follow no insert, left out.

@@ -59,5 +59,6 @@ bool fold_record_type(std::string_view type, std::string& out) {
 
 void fold_section_name(std::string& name) { fold_name(name, kSectionNames); }
 void fold_table_name(std::string& name) { fold_name(name, kTableNames); }
+bool is_table_name(std::string_view name) { return listed(kTableNames, name); }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -29,5 +29,8 @@ bool fold_record_type(std::string_view type, std::string& out);
 // it does not know stays as it stands.
 void fold_section_name(std::string& name);
 void fold_table_name(std::string& name);
+// Whether the name is one of the tables the read knows (also the type of
+// their records).
+bool is_table_name(std::string_view name);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -100,8 +100,8 @@ struct HeldHandles {
     // The table records, with the table (by address) and the key of the
     // record that holds each.
     HandleHashMap<std::pair<const void*, std::string>> table_records;
-    // The table controls the file gave.
-    HandleSet controls;
+    // The table controls the file gave, with the table (by address) of each.
+    HandleHashMap<const void*> controls;
     bool objects_read = false;
     HandleSet stand_ins;
 
@@ -148,6 +148,11 @@ public:
     // Where in its table the table record read last went: the table loop
     // puts the records in the file's order by it.
     std::optional<std::size_t> placed;
+    // Where the table records read went in their tables, by table
+    // (address), in the order read: the read carries them from one section
+    // to the next and puts each table in the file's order once, when the
+    // whole file is read (order_tables_as_read).
+    absl::flat_hash_map<const void*, std::vector<std::size_t>> placed_in;
     // The handles of the records read so far (the read carries them from
     // one section to the next).
     HeldHandles held;

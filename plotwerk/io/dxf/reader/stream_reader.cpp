@@ -4,6 +4,8 @@
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "support/text.hpp"
 
+#include <utility>
+
 namespace plotwerk::io::dxf::reader {
 
 BadValue BadValue::of(std::int32_t code, std::string_view value, std::optional<std::uint64_t> line,
@@ -53,10 +55,28 @@ void XDataRecorder::record(const DxfCodePair& pair) {
     }
 }
 
+void JoinedText::add(const DxfCodePair& pair) {
+    any_ = true;
+    if (const std::optional<std::string_view> raw = stream_.raw_text_of(pair)) {
+        bytes_ += *raw;
+        return;
+    }
+    if (!bytes_.empty()) text_ += stream_.decode_raw_text(std::exchange(bytes_, {}));
+    text_ += pair.value;
+}
+
+std::string JoinedText::take() {
+    if (!bytes_.empty()) text_ += stream_.decode_raw_text(std::exchange(bytes_, {}));
+    any_ = false;
+    return std::exchange(text_, {});
+}
+
 DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {
     if (!pushed_.empty()) {
         DxfCodePair pair = std::move(pushed_.back());
         pushed_.pop_back();
+        last_from_pushed_ = true;
+        popped_at_ = inner_->file_pairs_read();
         update_direct();
         return pair;
     }
@@ -69,6 +89,8 @@ DxfResult<bool> XDataRecorder::read_other_pair_into(DxfCodePair& out) {
     if (!pushed_.empty()) {
         out = std::move(pushed_.back());
         pushed_.pop_back();
+        last_from_pushed_ = true;
+        popped_at_ = inner_->file_pairs_read();
         update_direct();
         return true;
     }

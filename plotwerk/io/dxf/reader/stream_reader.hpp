@@ -106,6 +106,10 @@ public:
     // Whether a text read so far held a byte outside ASCII, where the code
     // page decides what it says; a reader that cannot tell says yes.
     virtual bool read_text_outside_ascii() const { return true; }
+    // Whether a text read while the encoding is UTF-8 was not UTF-8, so
+    // that the fallback (or windows-1252) decoded it; a reader that cannot
+    // tell says yes.
+    virtual bool text_fell_back() const { return true; }
     virtual DiagnosticContext diagnostic_context() const = 0;
     // A value that shows damage ends the read
     // with an error, unless kept: then it is noted and the pair handed on as
@@ -115,8 +119,22 @@ public:
     // The values read so far that do not read whole as their group's type,
     // whatever the readers make of them; moved out.
     virtual BadValues take_mistyped_values() { return {}; }
+    // While on (a count: the calls nest), the file reader keeps the bytes of
+    // each text it reads as the file holds them, before any decoding, for
+    // raw_text_of (see JoinedText).
+    virtual void keep_raw_texts(bool /*on*/) {}
+    // The bytes in the file of the pair just read (given as read), while
+    // raw texts are kept: nothing when they are not known (the pair came
+    // back from a push-back), else a view that lives until the next read.
+    virtual std::optional<std::string_view> raw_text_of(const DxfCodePair& /*just_read*/) const {
+        return std::nullopt;
+    }
+    // Bytes of the file decoded as the reader decodes a text.
+    virtual std::string decode_raw_text(std::string_view bytes) { return std::string(bytes); }
     // Switches recording of extended data on or off (only the recorder records).
     virtual void record_xdata(bool /*on*/) {}
+    // How many pairs the file reader has read from the file so far.
+    virtual std::uint64_t file_pairs_read() const noexcept { return 0; }
     // Moves the recorded extended data out.
     virtual RecordedXData take_recorded_xdata() { return {}; }
 
@@ -174,12 +192,20 @@ public:
     }
     bool decodes_by_code_page() const override { return inner_->decodes_by_code_page(); }
     bool read_text_outside_ascii() const override { return inner_->read_text_outside_ascii(); }
+    bool text_fell_back() const override { return inner_->text_fell_back(); }
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
     void keep_bad_values(bool on) override { inner_->keep_bad_values(on); }
     BadValues take_bad_values() override { return inner_->take_bad_values(); }
     BadValues take_mistyped_values() override { return inner_->take_mistyped_values(); }
     void record_xdata(bool on) override;
     RecordedXData take_recorded_xdata() override;
+    void keep_raw_texts(bool on) override { inner_->keep_raw_texts(on); }
+    std::optional<std::string_view> raw_text_of(const DxfCodePair& just_read) const override {
+        if (last_from_pushed_ && popped_at_ == inner_->file_pairs_read()) return std::nullopt;
+        return inner_->raw_text_of(just_read);
+    }
+    std::string decode_raw_text(std::string_view bytes) override { return inner_->decode_raw_text(bytes); }
+    std::uint64_t file_pairs_read() const noexcept override { return inner_->file_pairs_read(); }
 
     DxfStreamReader& inner() noexcept { return *inner_; }
 
@@ -200,6 +226,36 @@ private:
     DxfTextReader* text_ = nullptr;  // the inner reader when it reads a text file
     bool recording_ = false;
     bool in_xdata_ = false;
+    // The pair read last came from pushed_, when the inner reader had read
+    // popped_at_ pairs from the file.
+    bool last_from_pushed_ = false;
+    std::uint64_t popped_at_ = 0;
+};
+
+// A value continued over several groups (an MTEXT's 3 groups and its 1),
+// joined as the file holds it and decoded once: a character, an escape or
+// a caret form split between two groups comes back whole. While it lives,
+// the stream keeps the bytes of the texts it reads. A group whose bytes are
+// not known (one pushed back) joins as decoded.
+class JoinedText {
+public:
+    explicit JoinedText(DxfStreamReader& stream) : stream_(stream) { stream_.keep_raw_texts(true); }
+    ~JoinedText() { stream_.keep_raw_texts(false); }
+    JoinedText(const JoinedText&) = delete;
+    JoinedText& operator=(const JoinedText&) = delete;
+
+    // Adds the text of the pair just read.
+    void add(const DxfCodePair& pair);
+    // Whether any group was added.
+    bool any() const noexcept { return any_; }
+    // The text of the groups added, decoded; the join starts anew.
+    std::string take();
+
+private:
+    DxfStreamReader& stream_;
+    std::string text_;   // the groups joined and decoded so far
+    std::string bytes_;  // the groups' bytes not yet decoded
+    bool any_ = false;
 };
 
 }  // namespace plotwerk::io::dxf::reader

@@ -150,6 +150,7 @@ void ensure_content(TableCell& cell) {
 }
 
 void TableCellReader::start_cell(const DxfCodePair& p) {
+    flush_text();
     if (open_) cells_.push_back(std::move(*open_));
     open_.emplace();
     open_->cell_type = p.as_i16() == std::optional<std::int16_t>(2) ? 2 : 1;
@@ -157,8 +158,21 @@ void TableCellReader::start_cell(const DxfCodePair& p) {
     open_attribute_.reset();
 }
 
+void TableCellReader::add_text(CellContent& content, const DxfCodePair& p) {
+    if (!joined_) return append_text(content, p.value);
+    append_text(content, {});  // the content's type, at its first text
+    joined_->add(p);
+}
+
+void TableCellReader::flush_text() {
+    if (!joined_ || !joined_->any()) return;
+    std::string text = joined_->take();
+    if (open_ && !open_->contents.empty()) open_->contents.back().value.text += text;
+}
+
 void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
     if (!open_) return;
+    if (p.code != 1 && p.code != 2) flush_text();
     TableCell& cell = *open_;
     if (!value_mode_) {
         if (const std::uint32_t mark = mark_of(p.code)) {
@@ -181,13 +195,13 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
         case 1: {
             CellContent& c = content();
             c.content_type = 1;
-            if (!(value_mode_ && value_locked())) append_text(c, p.value);
+            if (!(value_mode_ && value_locked())) add_text(c, p);
             return;
         }
         case 2: {
             CellContent& c = content();
             c.content_type = 1;
-            append_text(c, p.value);
+            add_text(c, p);
             return;
         }
         case 11: case 21: case 31: {
@@ -301,6 +315,7 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
 }
 
 std::vector<TableCell> TableCellReader::finish() {
+    flush_text();
     if (open_) cells_.push_back(std::move(*open_));
     open_.reset();
     return std::move(cells_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plotwerk/dxf_code.hpp"
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
 #include "plotwerk/entities/table_entity.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -27,8 +28,17 @@ public:
     // The finished cells in the order of their 171 groups, the open one
     // last.
     std::vector<TableCell> finish();
+    // A cell's text given over several groups (its 2 groups and its 1) is
+    // joined as the file holds it and decoded once, through joined.
+    void join_texts_with(JoinedText* joined) noexcept { joined_ = joined; }
 
 private:
+    // Adds a text group to the content; the joined groups go in when a
+    // group of another code comes, or the cell ends.
+    void add_text(CellContent& content, const DxfCodePair& p);
+    void flush_text();
+
+    JoinedText* joined_ = nullptr;
     std::vector<TableCell> cells_;
     std::optional<TableCell> open_;
     std::optional<std::size_t> open_attribute_;

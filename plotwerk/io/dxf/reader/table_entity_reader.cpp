@@ -201,6 +201,8 @@ void assemble(TableState& s, TableEntity& t) {
 
 DxfResult<TableEntity> read_table_entity(SectionReader& section) {
     TableState state;
+    JoinedText cell_text(section.stream);
+    state.cells.join_texts_with(&cell_text);
     auto table = read_record(section, TableEntity::make(), [&](TableEntity& t, const DxfCodePair& p) -> DxfResult<bool> {
         if (take_any_state(state, t, p)) return true;
         if (p.code == 1001) return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
@@ -239,7 +240,52 @@ DxfResult<void> read_table(std::string_view name, SectionReader& section, CadDoc
     return skip_table(section.stream);
 }
 
+// The name of a table whose name is missing, as its records tell it.
+struct ToldName {
+    enum class How : std::uint8_t { Empty, Untold, ByRecords, Named } how = How::Untold;
+    std::string name;
+};
+
+// Reads the head of a table whose name pair is missing (first: the pair
+// read where the name belongs) up to its first code-0 pair. A code-2 pair
+// among the head's pairs is the name (Named); a first record of a table
+// the read knows names the table (ByRecords); an ENDTAB right after the
+// head leaves nothing to read (Empty, the table dropped); any other record
+// tells nothing (Untold). Except for Empty, the pairs go back to the
+// stream for the table's reader (the name pair is taken).
+DxfResult<ToldName> table_told_by_records(DxfStreamReader& stream, DxfCodePair first) {
+    std::vector<DxfCodePair> head;
+    head.push_back(std::move(first));
+    // A head holds a handful of pairs; past that, this is no table head.
+    constexpr std::size_t kMaxHead = 64;
+    while (head.back().code != 0 && head.back().code != 2 && head.size() < kMaxHead) {
+        auto pair = stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) break;
+        head.push_back(std::move(**pair));
+    }
+    ToldName told;
+    DxfCodePair& last = head.back();
+    if (last.code == 2) {
+        told = {ToldName::How::Named, std::move(last.value)};
+        head.pop_back();
+    } else if (last.code == 0 && is_table_name(last.value)) {
+        told = {ToldName::How::ByRecords, last.value};
+    } else if (is_code0(last, "ENDTAB")) {
+        return ToldName{ToldName::How::Empty, {}};
+    }
+    for (std::size_t i = head.size(); i-- > 0;) stream.push_back(std::move(head[i]));
+    return told;
+}
+
 }  // namespace
+
+void order_tables_as_read(CadDocument& doc,
+                          const absl::flat_hash_map<const void*, std::vector<std::size_t>>& placed_in) {
+    for_each_table(doc, [&](auto& table) {
+        if (const auto it = placed_in.find(&table); it != placed_in.end()) order_as_read(table, it->second);
+    });
+}
 
 DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
     DxfStreamReader& stream = section.stream;
@@ -261,12 +307,31 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
         }
         if (!*pair || ends_section(stream, **pair)) return {};
         if (!is_code0(**pair, "TABLE")) continue;
+        const DiagnosticContext at = stream.diagnostic_context();
         auto name = stream.read_pair();
         if (!name) {
             if (auto r = table_error(std::move(name.error())); !r) return r;
             continue;
         }
-        if (!*name || (*name)->code != 2) continue;
+        if (!*name) continue;
+        if ((*name)->code != 2) {
+            auto told = table_told_by_records(stream, std::move(**name));
+            if (!told) {
+                if (auto r = table_error(std::move(told.error())); !r) return r;
+                continue;
+            }
+            using How = ToldName::How;
+            if (told->how == How::Empty) continue;
+            if (told->how == How::Untold) {
+                if (auto r = table_error(DxfError::parse(unnamed_table_error(place_of(at.line, at.byte_offset))));
+                    !r)
+                    return r;
+                continue;
+            }
+            if (told->how == How::ByRecords)
+                say_table_named_by_records(doc, place_of(at.line, at.byte_offset), told->name);
+            (*name)->value = std::move(told->name);
+        }
         trim_structural_word((*name)->value);
         fold_table_name((*name)->value);
         if (auto read = read_table((*name)->value, section, doc); !read)

@@ -8,11 +8,19 @@
 
 namespace plotwerk::io::dxf::reader {
 
-// Reads from just after the section's name pair to "ENDSEC" or the end of
-// the stream. Strictly, the first error ends the section; in failsafe mode
+// Reads from just after the section's name pair to its end (ends_section:
+// its ENDSEC, or the next section's begin or the EOF marker, handed back) or
+// the end of the stream. A TABLE whose name is missing is read as the table
+// its records tell, said; where they tell nothing it is an error. Strictly, the first error ends the section; in failsafe mode
 // a damaged table is recovered record by record and reading goes on at the
 // next table.
 DxfResult<void> read_tables(SectionReader& section, CadDocument& doc);
+
+// Puts every table whose records the read placed (placed_in, see
+// SectionReader) in the order the file lists them, each once: a table read
+// in many parts costs one pass.
+void order_tables_as_read(CadDocument& doc,
+                          const absl::flat_hash_map<const void*, std::vector<std::size_t>>& placed_in);
 
 // The readers of four tables, each from just after the table's name pair up
 // to and including its "ENDTAB" (or the end of the stream).

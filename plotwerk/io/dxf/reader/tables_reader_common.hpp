@@ -349,16 +349,11 @@ void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed)
 // with the record name reads a record; a code-5 pair outside the records is
 // the table's own handle (also its control handle in the header); every
 // other pair goes to other (which may read a group) and is otherwise
-// dropped. The table ends in the order the file lists its records.
+// dropped. Where each record went is kept (SectionReader::placed_in): the
+// table takes the order the file lists its records once the file is read.
 template <typename Record, typename ReadRecord, typename Other>
 DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
-    std::vector<std::size_t> placed;
-    struct InFileOrder {
-        Table<Record>& table;
-        const std::vector<std::size_t>& placed;
-        ~InFileOrder() { order_as_read(table, placed); }
-    } in_file_order{table, placed};
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -378,7 +373,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
             if (p.value == record_name) {
                 section.placed.reset();
                 if (auto r = read_one_record(section, read_record); !r) return r;
-                if (section.placed) placed.push_back(*section.placed);
+                if (section.placed) section.placed_in[&table].push_back(*section.placed);
             } else {
                 // Its pairs pass as the table's own.
                 section.notes.skipped_record(std::string(record_name), std::move(p.value));
@@ -387,6 +382,11 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
         }
         if (p.code == 5) {
             if (auto h = parse_handle_text(p.value)) {
+                // A table given again under the handle it holds already is
+                // the same table.
+                if (const auto it = section.held.controls.find(*h);
+                    it != section.held.controls.end() && it->second == &table)
+                    continue;
                 // A control whose handle a record read before it holds (a
                 // control, a table record, an entity, an object) waits for
                 // its own, with what the file gives with it.
@@ -395,7 +395,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 table.set_handle(*h);
                 control = *h;
                 section.controls.emplace_back(&table, *h);
-                section.held.controls.insert(*h);
+                section.held.controls.try_emplace(*h, &table);
             }
             continue;
         }

@@ -98,11 +98,14 @@ DxfResult<MText> read_mtext(SectionReader& section) {
         return {};
     };
 
+    // The 3 groups and the 1 are one text, split where the writer's line
+    // ended: decoded once joined.
+    JoinedText value(section.stream);
     auto m = read_record(section, MText::make(), [&](MText& e, const DxfCodePair& p) -> DxfResult<bool> {
         if (insertion.take(p) || direction.take(p) || normal.take(p)) return true;
         switch (p.code) {
             case 1:
-            case 3: e.value += p.value; return true;
+            case 3: value.add(p); return true;
             case 7: e.style = p.value; return true;
             case 40: return set_real(p, e.height);
             case 41: return set_real(p, e.rectangle_width);
@@ -166,6 +169,7 @@ DxfResult<MText> read_mtext(SectionReader& section) {
         }
     });
     if (!m) return m;
+    if (value.any()) m->value += value.take();
     insertion.apply(m->insertion_point);
     normal.apply(m->normal);
     finish_direction(*m, direction, rotation);
@@ -183,6 +187,7 @@ DxfResult<MText> read_attrib_embedded_mtext(SectionReader& section) {
     MText m = MText::make();
     PointBuilder insertion{10}, direction{11}, normal{210};
     std::optional<double> rotation;
+    JoinedText value(section.stream);
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -195,7 +200,7 @@ DxfResult<MText> read_attrib_embedded_mtext(SectionReader& section) {
         if (insertion.take(p) || direction.take(p) || normal.take(p)) continue;
         switch (p.code) {
             case 1:
-            case 3: m.value += p.value; break;
+            case 3: value.add(p); break;
             case 7: m.style = p.value; break;
             case 40: set_real(p, m.height); break;
             case 41: m.rectangle_width = p.as_double().value_or(0.0); break;
@@ -232,6 +237,7 @@ DxfResult<MText> read_attrib_embedded_mtext(SectionReader& section) {
             default: break;
         }
     }
+    if (value.any()) m.value += value.take();
     insertion.apply(m.insertion_point);
     normal.apply(m.normal);
     finish_direction(m, direction, rotation);

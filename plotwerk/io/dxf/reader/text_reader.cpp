@@ -217,19 +217,33 @@ std::int64_t parse_code_digits(std::string_view line) noexcept {
 }
 
 // Whether the first line is UTF-16 text: a byte-order mark of UTF-16, or
-// NULs between its characters.
-bool is_utf16_line(std::string_view line) noexcept {
-    return line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF") ||
-           (line.size() >= 2 && line.find('\0') != std::string_view::npos);
+// NULs between its characters (every other byte), at least two of them or
+// one and a next line that begins with the NUL of its line feed. A NUL after
+// a code, with a line of text after it, is no UTF-16.
+bool is_utf16_line(std::string_view line, std::string_view next) noexcept {
+    if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) return true;
+    const std::size_t first = line.find('\0');
+    if (first == std::string_view::npos) return false;
+    std::size_t nuls = 0;
+    for (std::size_t i = first % 2; i < line.size(); i += 2) {
+        if (line[i] != '\0') return false;
+        ++nuls;
+    }
+    return nuls >= 2 || next.starts_with('\0');
 }
 
-// Why a line that is not a plain code line holds no code.
-[[gnu::noinline]] DxfError invalid_code(std::string_view code_text, std::uint64_t code_line) {
-    if (code_line == 1 && is_utf16_line(code_text))
+// Why a line that is not a plain code line holds no code (next: the line
+// after it, as far as known).
+[[gnu::noinline]] DxfError invalid_code(std::string_view code_text, std::uint64_t code_line,
+                                        std::string_view next = {}) {
+    if (code_line == 1 && is_utf16_line(code_text, next))
         return DxfError::parse(
             fmt::format("Invalid UTF-8 in code at line {}: the file is UTF-16 text, which a DXF file is not "
                         "(save it as UTF-8 or ASCII DXF)",
                         code_line));
+    if (const std::size_t nul = code_text.find('\0'); nul != std::string_view::npos)
+        return DxfError::parse(fmt::format("Invalid DXF code at line {}: a NUL byte follows '{}'", code_line,
+                                           support::text::utf8_lossy(code_text.substr(0, nul))));
     if (!is_utf8(code_text)) return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line));
     return DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text));
 }
@@ -328,7 +342,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         }
         lines_read_ = code_line;
         const std::int64_t parsed = parse_plain_code(code_text);
-        if (parsed == kNoCode) [[unlikely]] return std::unexpected(invalid_code(code_text, code_line));
+        if (parsed == kNoCode) [[unlikely]] return std::unexpected(invalid_first_code(code_text, code_line));
         code = static_cast<std::int32_t>(parsed);
 
         in_lanes = false;
@@ -343,6 +357,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         }
         lines_read_ = code_line + 1;
     } while (__builtin_expect(code == 999, 0));
+    start_file_pair();
     context_.byte_offset = offset;
     context_.line = code_line;
     // Most values are plain ASCII without control bytes and are taken as
@@ -368,18 +383,22 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     };
     if (encoding_ || look) [[unlikely]] {
         // The line as read: an escape may decode to a NUL, which is text.
-        if (value_shows_damage(code, value)) {
+        const bool damaged = value_shows_damage(code, value);
+        if (damaged)
             if (auto r = bad_value(code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
-        } else if (!plain && !reads_whole()) {
-            note_mistyped(code, value, code_line, offset);
-        }
         const Marks marks = encoding_ ? Marks{} : scan(value);
         if (!text_outside_ascii_) text_outside_ascii_ = encoding_ ? scan(value).non_ascii : marks.non_ascii;
+        if (!encoding_ && marks.non_ascii && !text_fell_back_ && !is_utf8(value)) text_fell_back_ = true;
         value_decoded_ = encoding_ || marks.non_ascii || marks.backslash || marks.caret;
+        const std::string_view as_read = value;
         if (value_decoded_) {
+            keep_raw(as_read);
             decoded_ = decode_value(value, marks, encoding_, fallback_);
             value = decoded_;
         }
+        // Whether it reads whole is asked of the text the readers parse: the
+        // code page decides which bytes are white space.
+        if (!damaged && !plain && !value_reads_whole(shape, value)) note_mistyped(code, as_read, code_line, offset);
     } else if (!plain && !reads_whole()) [[unlikely]] {
         note_mistyped(code, value, code_line, offset);
     }
@@ -398,6 +417,17 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     }
     note(context_, code, value);
     return DxfPairView{code, value};
+}
+
+DxfError DxfTextReader::invalid_first_code(std::string_view code_text, std::uint64_t code_line) {
+    if (code_line != 1 || code_text.find('\0') == std::string_view::npos) return invalid_code(code_text, code_line);
+    // The first line's NULs tell UTF-16 from a NUL after a code by the line
+    // after it; the read ends here, so the line is taken.
+    const std::string line(code_text);
+    std::string next;
+    if (std::string_view buffered; source_.take_buffered_line(buffered)) next.assign(buffered);
+    else if (auto slow = read_line_slow(); slow && *slow) next.assign(**slow);
+    return invalid_code(line, code_line, next);
 }
 
 std::string_view DxfTextReader::fold_record(std::string_view value) {
@@ -425,6 +455,7 @@ DxfResult<std::optional<DxfPairView>> DxfTextReader::read_view() {
     if (!slot_) return next_view();
     held_ = std::move(slot_);
     slot_.reset();
+    last_from_slot_ = true;
     return DxfPairView{held_->code, held_->value};
 }
 
@@ -442,6 +473,7 @@ inline DxfResult<bool> DxfTextReader::read_into(DxfCodePair& out) {
     if (slot_) {
         out = std::move(*slot_);
         slot_.reset();
+        last_from_slot_ = true;
         return true;
     }
     auto view = next_view();
@@ -457,6 +489,10 @@ inline DxfResult<bool> DxfTextReader::read_into(DxfCodePair& out) {
 
 DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out) { return reader.read_into(out); }
 
+std::string DxfTextReader::decode_raw_text(std::string_view bytes) {
+    return decode_value(bytes, scan(bytes), encoding_, fallback_);
+}
+
 DxfResult<bool> DxfTextReader::read_other_pair_into(DxfCodePair& out) { return read_into(out); }
 
 DxfResult<void> DxfTextReader::reset() {
@@ -467,6 +503,7 @@ DxfResult<void> DxfTextReader::reset() {
     context_ = {};
     bad_values_ = {};  // the values are read again
     mistyped_ = {};
+    text_fell_back_ = false;
     shapes_ = &value_shapes();
     return {};
 }

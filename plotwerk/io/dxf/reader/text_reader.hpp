@@ -43,6 +43,7 @@ public:
         source_.seek(offset);
     }
     void keep_bad_values(bool on) override { keep_bad_values_ = on; }
+    std::string decode_raw_text(std::string_view bytes) override;
     BadValues take_bad_values() override { return std::exchange(bad_values_, {}); }
 
     std::uint64_t lines_read() const noexcept { return lines_read_; }
@@ -84,6 +85,8 @@ private:
     // by value: taking its address would keep it out of registers on every
     // pair.
     [[gnu::noinline]] std::string_view fold_record(std::string_view value);
+    // The error of a code line that holds no code.
+    [[gnu::noinline]] DxfError invalid_first_code(std::string_view code_text, std::uint64_t code_line);
     // A value that shows damage: the error, or noted.
     [[gnu::noinline]] DxfResult<void> bad_value(std::int32_t code, std::string_view value, std::uint64_t line,
                                                 std::uint64_t offset);

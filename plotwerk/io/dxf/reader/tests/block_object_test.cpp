@@ -60,13 +60,16 @@ TEST(BlocksSection, StoresBlocksRecordsAndEntities) {
     // The ENDBLK is not stored.
     EXPECT_EQ(doc.get_entity(Handle(0xA1)), nullptr);
 
-    // "$MODEL_SPACE" takes the document's record; an empty name gets a record.
+    // "$MODEL_SPACE" takes the document's record; a block without a name
+    // (and no owner to name it) takes an anonymous one.
     const BlockRecord* model = doc.block_records.get("*Model_Space");
     EXPECT_EQ(model->name, "*Model_Space");
     EXPECT_FALSE(model->block_entity_handle.is_null());
     EXPECT_EQ(doc.block_records.get("$MODEL_SPACE"), nullptr);
-    const BlockRecord* unnamed = doc.block_records.get("");
+    EXPECT_EQ(doc.block_records.get(""), nullptr);
+    const BlockRecord* unnamed = doc.block_records.get("*U1");
     ASSERT_NE(unnamed, nullptr);
+    EXPECT_TRUE(unnamed->anonymous);
     // Without an ENDBLK the record's block-end handle is given after reading.
     EXPECT_FALSE(unnamed->block_end_handle.is_null());
     EXPECT_NE(unnamed->block_end_handle, unnamed->block_entity_handle);
@@ -140,7 +143,8 @@ TEST(BlocksSection, FileHandlesInBlocksAreNeverGivenAgain) {
     EXPECT_GT(entities_of<Line>(o->document).back()->common.handle.value, 0x302u);
 }
 
-TEST(ObjectsSection, KeepsObjectsOfTheLastSection) {
+// A second OBJECTS section adds its objects to those of the first.
+TEST(ObjectsSection, KeepsObjectsOfEverySection) {
     const Pairs file = concat({section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_GROUP"}, {350, "D"}}),
                                section("OBJECTS", {{0, "XRECORD"}, {5, "7A"}, {102, "{ACAD_REACTORS"}, {330, "C"},
                                                    {102, "}"}, {102, "{ACAD_XDICTIONARY"}, {360, "7B"}, {102, "}"},
@@ -149,7 +153,8 @@ TEST(ObjectsSection, KeepsObjectsOfTheLastSection) {
     auto o = read_pairs(file);
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const CadDocument& doc = o->document;
-    EXPECT_EQ(doc.get_object(Handle(0xC)), nullptr);
+    ASSERT_NE(doc.get_object(Handle(0xC)), nullptr);
+    EXPECT_NE(doc.get_object(Handle(0xC))->get_if<Dictionary>(), nullptr);
     const XRecord* x = doc.get_object(Handle(0x7A))->get_if<XRecord>();
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->owner_handle, Handle(0xC));

@@ -206,7 +206,8 @@ TEST(DrawingFixtures, DamagedFiles) {
             EXPECT_NE(safe->document.layers.get("A"), nullptr);
         }
         if (c.name == "two OBJECTS sections") {
-            EXPECT_EQ(safe->document.get_object(Handle(0x70)), nullptr);
+            // The second adds to the first.
+            EXPECT_NE(safe->document.get_object(Handle(0x70)), nullptr);
             EXPECT_NE(safe->document.get_object(Handle(0x71)), nullptr);
         }
     }

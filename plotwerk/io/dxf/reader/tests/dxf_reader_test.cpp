@@ -174,8 +174,8 @@ TEST(DxfReaderLoop, SectionsCountedAndSkipped) {
     auto o = read_text(text, false);
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     // "Entities" is ENTITIES in another letter case; a name in a group
-    // other than 2 names no section.
-    EXPECT_EQ(o->stats.reader_counts[kSectionsRead], 3u);
+    // other than 2 is no name: that section is read as what it holds.
+    EXPECT_EQ(o->stats.reader_counts[kSectionsRead], 4u);
     EXPECT_EQ(o->stats.reader_flags[kAnySectionRead], 1);
     EXPECT_EQ(o->stats.reader_flags[kDxfSource], 1);
     bool thumbnail = false;

@@ -61,12 +61,14 @@ TEST(HeaderReader, ValueClasses) {
                         {9, "$VIEWDIR"}, {10, "1"}, {20, "0"},
                         {0, "ENDSEC"}});
     const auto& h = d.header;
-    EXPECT_EQ(h.ltscale, 1.0);
+    // A value under a group code of another type reads as its variable's
+    // type: the integer 2 is a scale of 2, the integer 1 a true flag.
+    EXPECT_EQ(h.ltscale, 2.0);
     EXPECT_EQ(h.textsize, 3.5);
     EXPECT_FALSE(h.dimaso);
     EXPECT_TRUE(h.dimsho);
-    EXPECT_FALSE(h.xedit);
-    EXPECT_TRUE(h.realworldscale);
+    EXPECT_TRUE(h.xedit);
+    EXPECT_FALSE(h.realworldscale);
     EXPECT_TRUE(h.lightglyphdisplay);
     EXPECT_EQ(h.sktolerance, 1.0);
     EXPECT_EQ(h.skpoly, 0);

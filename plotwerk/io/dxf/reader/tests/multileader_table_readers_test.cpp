@@ -216,6 +216,18 @@ TEST(MultiLeaderContextReader, StreamErrorInsideContextFailsTheEntity) {
     EXPECT_FALSE(m);
 }
 
+// A cell's text over several groups is one text: a character split
+// between two of its groups comes back whole.
+TEST(TableEntityReader, CellTextSplitInsideACharacter) {
+    const Pairs body{{100, "AcDbTable"}, {91, "1"}, {92, "1"}, {141, "1"}, {142, "1"},
+                     {171, "1"}, {2, "caf\xC3"}, {2, "\xA9 cr\xC3"}, {1, "\xA8me"}};
+    const TableEntity t = table(body);
+    ASSERT_EQ(t.rows.size(), 1u);
+    ASSERT_EQ(t.rows[0].cells.size(), 1u);
+    ASSERT_EQ(t.rows[0].cells[0].contents.size(), 1u);
+    EXPECT_EQ(t.rows[0].cells[0].contents[0].value.text, "caf\u00E9 cr\u00E8me");
+}
+
 TEST(TableEntityReader, RowsColumnsCellsAndMergedRange) {
     // Three declared rows with two heights; five cells over two columns.
     Pairs body{{100, "AcDbEntity"}, {8, "Tables"}, {100, "AcDbBlockReference"}, {2, "*T1"}, {10, "1"}, {20, "2"},

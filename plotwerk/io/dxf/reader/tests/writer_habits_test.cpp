@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+#include "plotwerk/io/dxf/reader/tests/writer_habits_fixture.hpp"
 
 namespace {
 
@@ -23,53 +24,6 @@ using namespace plotwerk;
 using namespace plotwerk::io::dxf::reader;
 using namespace plotwerk::io::dxf::reader::testing;
 using fixtures::table;
-
-// The notes a user is told of, in order.
-std::vector<std::string> mended(const CadDocument& doc) {
-    std::vector<std::string> out;
-    for (const auto& n : doc.notifications.notifications())
-        if (n.subject == NoteSubject::mended || n.subject == NoteSubject::summary) out.push_back(n.message);
-    return out;
-}
-
-const char* kForms[] = {"text", "binary"};
-std::string file_of(const Pairs& pairs, std::string_view form) {
-    return form == "text" ? fixtures::text_dxf(pairs) : fixtures::binary_dxf(pairs);
-}
-
-// The entity kinds of a block record's list, in order.
-std::vector<std::string> kinds_in(const CadDocument& doc, std::string_view block) {
-    std::vector<std::string> out;
-    const BlockRecord* b = doc.block_records.get(block);
-    if (!b) return {"no such block"};
-    for (Handle h : b->entity_handles) {
-        const EntityType* e = doc.get_entity(h);
-        out.emplace_back(e ? std::string(e->entity_type()) : "missing");
-    }
-    return out;
-}
-
-Pairs line(std::string handle, std::string layer = "0", std::string line_type = "") {
-    Pairs p{{0, "LINE"}, {5, std::move(handle)}, {8, std::move(layer)}};
-    if (!line_type.empty()) p.push_back({6, std::move(line_type)});
-    return concat({p, {{10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}}});
-}
-Pairs circle(std::string handle) {
-    return {{0, "CIRCLE"}, {5, std::move(handle)}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}};
-}
-Pairs block(std::string name, std::string handle, Pairs body) {
-    return concat({{{0, "BLOCK"},
-                    {5, handle},
-                    {8, "0"},
-                    {2, name},
-                    {70, "0"},
-                    {10, "0"},
-                    {20, "0"},
-                    {30, "0"},
-                    {3, name}},
-                   body,
-                   {{0, "ENDBLK"}, {5, handle + "0"}, {8, "0"}}});
-}
 
 // A drawing with a layer, a block "B" of one circle and a model space of a
 // line, a text whose value has blanks of its own, and an insert of B.
@@ -177,7 +131,6 @@ TEST(WriterHabits, BlanksAroundStructuralWords) {
 TEST(WriterHabits, NoSectionReadIsAnError) {
     const Pairs cases[] = {
         {{0, "EOF"}},
-        {{0, "SECTION"}, {1, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}},
         {{0, "SECTION"}, {2, "PICTURES"}, {0, "ENDSEC"}, {0, "EOF"}},
     };
     for (const Pairs& pairs : cases) {
@@ -895,7 +848,8 @@ TEST(WriterHabits, WhiteSpaceAroundCodesAndHandles) {
 
 // A code page is known by its name whatever its letter case and the white
 // space around it; "ANSI_65001", "UTF8" and "UTF-8" are UTF-8. A name the
-// read does not know is said once, with the code page read in its place.
+// read does not know is said once, with the code page read in its place
+// (from AC1021, only where a text fell back to it).
 TEST(WriterHabits, CodePagesByOtherNames) {
     const std::string hello_1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
     const std::string hello_utf8 = "Привет";
@@ -914,7 +868,10 @@ TEST(WriterHabits, CodePagesByOtherNames) {
         {" ansi_1251\t", hello_1251, hello_utf8, ""},
         {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9",
          "Code page \"ANSI_9999\" is not one the read knows; its texts were read as ANSI_1252"},
-        {"ANSI_9999", hello_utf8, hello_utf8,
+        // From AC1021 texts are UTF-8: the code page is said only where a
+        // text is not.
+        {"UNDEFINED", hello_utf8, hello_utf8, "", "AC1024"},
+        {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9",
          "Code page \"ANSI_9999\" is not one the read knows; texts that are not UTF-8 were read as ANSI_1252",
          "AC1024"},
     };

@@ -1,0 +1,307 @@
+// DXF files whose frame a writer left out in part, as other programs write
+// them: sections, tables and blocks without their names, records outside
+// any section, texts split inside a character, values under other codes,
+// sections and tables given again, many small tables. Every record the
+// writer wrote comes back, or the read says what it could not read.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+#include "plotwerk/io/dxf/reader/tests/writer_habits_fixture.hpp"
+
+namespace {
+
+using namespace plotwerk;
+using namespace plotwerk::io::dxf::reader;
+using namespace plotwerk::io::dxf::reader::testing;
+using fixtures::table;
+
+// Where a pair stands, as the notes name it: its line in a text file, its
+// byte in a binary one (the first pair after the sentinel is byte 22).
+std::string place(std::string_view form, int line, int byte) {
+    return form == "text" ? fmt::format("line {}", line) : fmt::format("byte {}", byte);
+}
+
+// A SECTION whose name is missing is read as the section its first record
+// tells, and said; so are records outside any section; a SECTION where a
+// name belongs begins the next section. Nothing is lost.
+TEST(WriterHabits, SectionWithoutItsName) {
+    const Pairs header = {{0, "SECTION"}, {9, "$LTSCALE"}, {40, "2.5"}, {0, "ENDSEC"}};
+    const Pairs tables = concat({{{0, "SECTION"}},
+                                 table("LAYER", {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "3"}}),
+                                 {{0, "ENDSEC"}}});
+    const Pairs blocks = concat({{{0, "SECTION"}}, block("B", "70", circle("71")), {{0, "ENDSEC"}}});
+    const Pairs entities = concat({{{0, "SECTION"}}, line("80"), {{0, "ENDSEC"}}});
+    const Pairs objects = {{0, "SECTION"}, {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {0, "ENDSEC"}};
+    const Pairs classes = {{0, "SECTION"}, {0, "CLASS"}, {1, "MYCLASS"}, {2, "MyClass"}, {0, "ENDSEC"}};
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(concat({header, classes, tables, blocks, entities, objects, {{0, "EOF"}}}), form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        EXPECT_EQ(doc.header.ltscale, 2.5);
+        EXPECT_NE(doc.classes.get_by_name("MYCLASS"), nullptr);
+        ASSERT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(3));
+        EXPECT_EQ(kinds_in(doc, "B"), (std::vector<std::string>{"CIRCLE"}));
+        EXPECT_EQ(kinds_in(doc, "*Model_Space"), (std::vector<std::string>{"LINE"}));
+        EXPECT_TRUE(doc.objects.contains(Handle{0xC}));
+        const std::vector<std::string> notes = mended(doc);
+        for (const char* name : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"})
+            EXPECT_EQ(std::ranges::count_if(notes, [&](const std::string& n) {
+                          return n.starts_with("Section at ") &&
+                                 n.ends_with(fmt::format("has no name; it was read as {} by what it holds", name));
+                      }),
+                      1)
+                << name;
+        EXPECT_EQ(notes.front(),
+                  fmt::format("Section at {} has no name; it was read as HEADER by what it holds", place(form, 1, 22)));
+    }
+
+    // Records before an ENDSEC with no SECTION at all, and a bare SECTION
+    // just before the BLOCKS section.
+    const Pairs loose = concat({line("80"), {{0, "ENDSEC"}},
+                                {{0, "SECTION"}, {0, "SECTION"}, {2, "BLOCKS"}},
+                                block("B", "70", circle("71")),
+                                {{0, "ENDSEC"}, {0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(loose, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        EXPECT_EQ(kinds_in(o->document, "*Model_Space"), (std::vector<std::string>{"LINE"}));
+        EXPECT_EQ(kinds_in(o->document, "B"), (std::vector<std::string>{"CIRCLE"}));
+        const std::vector<std::string> notes = mended(o->document);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0], fmt::format("Records at {} stand outside any section; they were read as ENTITIES by what "
+                                        "they hold",
+                                        place(form, 1, 22)));
+        EXPECT_TRUE(notes[1].starts_with("Section at ")) << notes[1];
+        EXPECT_TRUE(notes[1].ends_with(" has no name; the SECTION in its place begins the next section")) << notes[1];
+    }
+
+    // Where nothing tells: refused in one line that names the line.
+    auto o = read_pairs({{0, "SECTION"}, {0, "GIZMO"}, {1, "x"}, {0, "ENDSEC"}});
+    ASSERT_FALSE(o.has_value());
+    EXPECT_EQ(o.error().to_string(),
+              "Parse error: section at line 1 has no name, and what it holds does not tell which section it is");
+    auto failsafe = read_pairs({{0, "SECTION"}, {0, "GIZMO"}, {0, "ENDSEC"}}, true);
+    ASSERT_TRUE(failsafe.has_value());
+    EXPECT_TRUE(has_notice(failsafe->document,
+                           "Section at line 1 has no name, and what it holds does not tell which section it is"));
+}
+
+// A TABLE whose name is missing is read as the table its records tell,
+// head and all; where they tell nothing, refused.
+TEST(WriterHabits, TableWithoutItsName) {
+    const Pairs pairs = fixtures::tables_file(concat(
+        {{{0, "TABLE"}, {5, "2"}, {100, "AcDbSymbolTable"}, {70, "3"}},
+         {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "5"}},
+         {{0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}, {62, "6"}},
+         {{0, "ENDTAB"}}}));
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        ASSERT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(5));
+        ASSERT_NE(doc.layers.get("Doors"), nullptr);
+        EXPECT_EQ(doc.layers.get("Doors")->color, Color::index(6));
+        EXPECT_EQ(doc.header.layers_control, Handle{2});
+        EXPECT_EQ(mended(doc), (std::vector<std::string>{fmt::format(
+                                   "Table at {} has no name; it was read as LAYER by its records",
+                                   place(form, 5, 22 + 2 + 8 + 2 + 7))}));
+    }
+    auto o = read_dxf(fixtures::text_dxf(fixtures::tables_file({{0, "TABLE"}, {70, "1"}, {0, "GIZMO"}, {0, "ENDTAB"}})));
+    ASSERT_FALSE(o.has_value());
+    EXPECT_EQ(o.error().to_string(),
+              "Parse error: table at line 5 has no name, and its records do not tell which table it is");
+}
+
+// A BLOCK with neither 2 nor 3 takes the name of the block record its 330
+// names, so the insert that names the record finds its entities; one whose
+// owner names no record takes an anonymous name.
+TEST(WriterHabits, BlockWithoutItsName) {
+    const Pairs nameless = {{0, "BLOCK"}, {5, "70"}, {330, "50"}, {8, "0"}, {70, "0"},
+                            {10, "0"},    {20, "0"}, {30, "0"}};
+    const Pairs pairs = concat(
+        {section("TABLES", table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "50"}, {2, "KB324 Bed Moulding"}})),
+         section("BLOCKS", concat({nameless, circle("71"), {{0, "ENDBLK"}, {5, "72"}, {8, "0"}},
+                                   {{0, "BLOCK"}, {5, "73"}, {330, "99"}, {8, "0"}, {70, "0"}},
+                                   line("74"), {{0, "ENDBLK"}, {5, "75"}, {8, "0"}}})),
+         section("ENTITIES", {{0, "INSERT"}, {5, "80"}, {8, "0"}, {2, "KB324 Bed Moulding"}, {10, "0"}, {20, "0"}}),
+         {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        EXPECT_EQ(kinds_in(doc, "KB324 Bed Moulding"), (std::vector<std::string>{"CIRCLE"}));
+        EXPECT_EQ(doc.block_records.get(""), nullptr);
+        EXPECT_EQ(kinds_in(doc, "*U1"), (std::vector<std::string>{"LINE"}));
+        EXPECT_TRUE(doc.block_records.get("*U1")->anonymous);
+        const std::vector<std::string> notes = mended(doc);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_TRUE(notes[0].ends_with(
+            " has no name; it took \"KB324 Bed Moulding\", the name of the block record its owner names"))
+            << notes[0];
+        EXPECT_TRUE(notes[1].ends_with(" has no name and names no block record; it was named \"*U1\"")) << notes[1];
+    }
+}
+
+// An MTEXT's 3 groups and its 1 are one text in the file's code page: a
+// character split between two groups (UTF-8 at AC1032, Shift_JIS under
+// ANSI_932), or an escape or a caret form, comes back whole.
+TEST(WriterHabits, MTextSplitInsideACharacter) {
+    struct Case {
+        const char* version;
+        const char* code_page;
+        std::vector<std::string> chunks;  // the 3 groups, then the 1
+        std::string text;
+    };
+    const std::string nihongo = "\u65E5\u672C\u8A9E";  // UTF-8: E6 97 A5 E6 9C AC E8 AA 9E
+    const Case cases[] = {
+        {"AC1032", "ANSI_1252", {"\xE6\x97", "\xA5\xE6\x9C\xAC\xE8", "\xAA\x9E"}, nihongo},
+        // Shift_JIS: 93 FA 96 7B 8C EA; the trail byte 0x5C of 0x95 0x5C (a
+        // table) is no backslash.
+        {"AC1015", "ANSI_932", {"\x93", "\xFA\x96\x7B\x8C", "\xEA\x95", "\x5C"}, nihongo + "\u8868"},
+        {"AC1032", "ANSI_1252", {"a\\U+00", "E9^", "Jb"}, "a\u00E9\nb"},
+    };
+    // Caret forms are a text file's: a binary file keeps the caret.
+    const auto expected = [](const Case& c, std::string_view form) {
+        std::string text = c.text;
+        if (form == "binary" && text.ends_with("\nb")) text.replace(text.size() - 2, 1, "^J");
+        return text;
+    };
+    for (const Case& c : cases) {
+        Pairs mtext{{0, "MTEXT"}, {5, "80"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}};
+        for (std::size_t i = 0; i < c.chunks.size(); ++i)
+            mtext.push_back({i + 1 < c.chunks.size() ? 3 : 1, c.chunks[i]});
+        const Pairs pairs = concat({section("HEADER", {{9, "$ACADVER"}, {1, c.version}, {9, "$DWGCODEPAGE"},
+                                                       {3, c.code_page}}),
+                                    section("ENTITIES", mtext), {{0, "EOF"}}});
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{} {} {}", c.version, c.code_page, form));
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            const auto texts = entities_of<MText>(o->document);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->value, expected(c, form));
+        }
+    }
+}
+
+// The check that a value reads whole and its parse see the same text: in an
+// ANSI_1252 file the bytes of a UTF-8 no-break space are two characters, so
+// a number padded with them is said, not dropped in silence.
+TEST(WriterHabits, PaddingReadInTheFilesCodePage) {
+    const std::string nbsp = "\xC2\xA0";
+    const Pairs pairs = concat(
+        {section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}),
+         section("ENTITIES", {{0, "CIRCLE"}, {5, "80"}, {8, "0"}, {10, nbsp + "5"}, {20, "0"}, {40, "2" + nbsp}}),
+         {{0, "EOF"}}});
+    auto o = read_dxf(fixtures::text_dxf(pairs));
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    std::vector<std::int32_t> said;
+    for (const ReadDiagnostic& d : o->stats.diagnostics)
+        if (d.code == kValueTypeMismatchCode && d.group_code) said.push_back(*d.group_code);
+    EXPECT_EQ(said, (std::vector<std::int32_t>{10, 40}));
+}
+
+// A header variable under another group code is taken where its value
+// reads as the variable's type, else said.
+TEST(WriterHabits, HeaderValueUnderAnotherCode) {
+    const Pairs pairs = concat({section("HEADER", {{9, "$LTSCALE"}, {70, "3"},
+                                                   {9, "$TEXTSIZE"}, {1, "0.2"},
+                                                   {9, "$INSUNITS"}, {40, "4.0"},
+                                                   {9, "$CECOLOR"}, {1, "3"},
+                                                   {9, "$PDSIZE"}, {1, "big"}}),
+                                {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const HeaderVariables& h = o->document.header;
+        EXPECT_EQ(h.ltscale, 3.0);
+        EXPECT_EQ(h.textsize, 0.2);
+        EXPECT_EQ(h.insunits, 4);
+        EXPECT_EQ(h.cecolor, Color::index(3));
+        EXPECT_EQ(h.pdsize, HeaderVariables{}.pdsize);
+        EXPECT_EQ(mended(o->document),
+                  (std::vector<std::string>{fmt::format("Header variable $PDSIZE at {} has the value \"big\" under "
+                                                        "group code 1, which does not read as its type; it was left "
+                                                        "as it was",
+                                                        place(form, 23, 121))}));
+    }
+}
+
+// Sections given again add: five OBJECTS sections keep every object; a
+// table given again under its own control handle is the same table.
+TEST(WriterHabits, SectionsAndTablesGivenAgain) {
+    Pairs pairs = section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {3, "ACAD_GROUP"}, {350, "D"}});
+    for (int i = 0; i < 4; ++i)
+        pairs = concat({pairs, section("OBJECTS", {{0, "XRECORD"}, {5, fmt::format("{:X}", 0x20 + i)},
+                                                    {330, "C"}, {1, fmt::format("record {}", i)}})});
+    const Pairs layers = table("LAYER", {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "1"}});
+    Pairs again = table("LAYER", {{0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}, {62, "2"}});
+    Pairs first = layers;
+    first.insert(first.begin() + 2, {5, "70"});
+    again.insert(again.begin() + 2, {5, "70"});
+    pairs = concat({section("TABLES", concat({first, again})), pairs, {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        EXPECT_TRUE(doc.objects.contains(Handle{0xC}));
+        for (std::uint64_t h = 0x20; h < 0x24; ++h) EXPECT_TRUE(doc.objects.contains(Handle{h})) << h;
+        EXPECT_EQ(doc.header.layers_control, Handle{0x70});
+        EXPECT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_NE(doc.layers.get("Doors"), nullptr);
+        for (const std::string& n : mended(doc)) EXPECT_EQ(n.find("renumbered"), std::string::npos) << n;
+    }
+}
+
+// Many tables of one record each keep the file's order of the records,
+// each table in one TABLE, or each in a TABLES section of its own.
+TEST(WriterHabits, ManyTablesKeepTheFilesOrder) {
+    Pairs in_tables;
+    Pairs in_sections;
+    for (int i = 0; i < 40; ++i) {
+        const Pairs t = table("LAYER", {{0, "LAYER"}, {5, fmt::format("{:X}", 0x100 + i)},
+                                        {2, fmt::format("L{}", 39 - i)}, {70, "0"}, {62, "1"}});
+        in_tables = concat({in_tables, t});
+        in_sections = concat({in_sections, section("TABLES", t)});
+    }
+    for (const Pairs& p : {concat({section("TABLES", in_tables), {{0, "EOF"}}}), concat({in_sections, {{0, "EOF"}}})}) {
+        auto o = read_dxf(fixtures::text_dxf(p));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        std::vector<std::string> names;
+        for (const Layer& l : o->document.layers) names.push_back(l.name);
+        ASSERT_EQ(names.size(), 41u);
+        EXPECT_EQ(names.front(), "0");
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(names[1 + i], fmt::format("L{}", 39 - i));
+    }
+}
+
+// A NUL byte after a code is named as one, not as UTF-16.
+TEST(WriterHabits, NulAfterACodeIsNamed) {
+    const std::string plain = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+    for (const std::size_t at : {1u, 11u}) {
+        std::string file = plain;
+        file.insert(at, 1, '\0');
+        auto o = read_dxf(file);
+        ASSERT_FALSE(o.has_value());
+        EXPECT_TRUE(o.error().to_string().ends_with("a NUL byte follows '0'") ||
+                    o.error().to_string().ends_with("a NUL byte follows '2'"))
+            << o.error().to_string();
+        EXPECT_EQ(o.error().to_string().find("UTF-16"), std::string::npos);
+    }
+}
+
+}  // namespace
