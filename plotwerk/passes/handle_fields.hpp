@@ -86,6 +86,8 @@ enum class RefTarget : std::uint8_t {
     VisualStyle,
     Material,
     XRecord,
+    Scale,
+    PlaceHolder,  // a plot style name's placeholder
 };
 
 // The broad kind: Object, Record, Entity or Any.
