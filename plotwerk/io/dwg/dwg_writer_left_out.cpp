@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
@@ -60,17 +61,10 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
     }
     // An external reference's or overlay's block is empty in a DWG file:
     // the entities its record lists are not written.
-    for (const BlockRecord& b : doc.block_records) {
-        if (!b.is_xref && !b.is_overlay) continue;
-        for (const Handle h : b.entity_handles) {
-            const auto at = doc.entity_index.find(h);
-            if (at == doc.entity_index.end() || at->second >= doc.entities.size()) continue;
-            const EntityType& e = *doc.entities[at->second];
-            // One without an encoder is counted as such above.
-            if (is_block_marker(e) || !writer->is_writable_entity(e)) continue;
-            count(true, kind_of(e), "a DWG file holds an external reference's block empty");
-        }
-    }
+    for_each_reference_block_entity(doc, [&](const EntityType& e) {
+        // One without an encoder is counted as such above.
+        if (writer->is_writable_entity(e)) count(true, kind_of(e), "a DWG file holds an external reference's block empty");
+    });
     HandleSet by_version;
     for (const Handle h : objects_left_out_by_version(doc)) by_version.insert(h);
     for (const auto& [h, o] : doc.objects) {
