@@ -284,17 +284,29 @@ int rank(const Candidate& c) {
 // table, the one its block owns; else the one whose extension dictionary is
 // the holder's owner; else the one of the favoured family (the one that kept
 // the handle among several).
+// Whether a field of the kind may name a block's begin or end. Its block
+// record names it by its begin and end handles alone, which the move
+// itself set; otherwise only what links back to it does (what it owns,
+// what reacts to it). Every other field that names an entity (a block
+// record's list of its entities above all) names one of the block's own,
+// whatever the begin or end named as read.
+bool may_name_block_marker(RefTarget t) { return t == T::Owner || t == T::Reactor || t == T::AnyKept; }
+
+bool may_be_named(const Candidate& c, const FieldHolder& holder, RefTarget t) {
+    return !is_holder(c, holder) && matches(t, c) && (!c.block_marker || may_name_block_marker(t));
+}
+
 Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, const HolderAsRead& read,
               RefTarget t, Handle h, Pool& pool) {
     if (t == T::Data && h == read.handle) return holder.handle;
     pool.clear();
     for (const Candidate& c : shared)
-        if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
+        if (may_be_named(c, holder, t)) pool.push_back(&c);
     // A sun that lights nothing among them belongs to whatever owns it.
     if (pool.empty() && t == T::Viewing) {
         t = T::Owner;
         for (const Candidate& c : shared)
-            if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
+            if (may_be_named(c, holder, t)) pool.push_back(&c);
     }
     if (pool.empty()) return h;
     if (pool.size() == 1) return pool.front()->at;
