@@ -84,12 +84,15 @@ RefTarget object_target(const ObjectType& o) {
 
 RefTarget entity_target(const EntityType& e) {
     if (e.get_if<Viewport>()) return T::Viewport;
+    if (e.get_if<Insert>() || e.get_if<TableEntity>()) return T::BlockReference;
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<MultiLeader>() ? T::Dimension : T::Entity;
 }
 
 bool matches(RefTarget field, const Candidate& c) {
     if (field == T::Reactor) return c.family != RecordFamily::TableRecord && c.kind != T::XRecord;
     if (field == T::Viewing) return c.kind == T::VPort || c.kind == T::View || c.kind == T::Viewport;
+    if (field == T::BlockReference)
+        return c.family == RecordFamily::Entity && (c.kind == T::BlockReference || c.kind == T::Dimension);
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
@@ -123,6 +126,14 @@ void add_kept_for(const CadDocument& doc, Handle at, std::vector<std::pair<Handl
         for (Handle h : it->second) names.emplace_back(h, T::Reactor);
 }
 
+// The name of the block an entity references, if it references one.
+const std::string* referenced_block(const EntityType& e) {
+    if (const Insert* i = e.get_if<Insert>()) return &i->block_name;
+    if (const TableEntity* t = e.get_if<TableEntity>()) return &t->block_name;
+    if (const Dimension* d = e.get_if<Dimension>()) return &d->base().block_name;
+    return nullptr;
+}
+
 // The record of the family standing under h, if any (the first table that
 // holds one, for a table record).
 std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle h) {
@@ -149,6 +160,10 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
             c.block_marker = is_block_marker(e);
             // Only read: a visitor that changes nothing writes nothing.
             visit_entity_handles(e, Names{c.names});
+            // A reference to a block names its record by the block's name
+            // too (a DXF read gives it its handle only later).
+            if (const std::string* block = referenced_block(e); block && !block->empty())
+                if (const BlockRecord* b = doc.block_records.get(*block)) c.names.emplace_back(b->handle, T::BlockRecord);
         }
         break;
     case RecordFamily::Object:

@@ -250,10 +250,9 @@ constexpr Loose kNamedLoosely[] = {{"XRECORD", 0},
                                    {"BLOCK_RECORD", 1005},
                                    {"SORTENTSTABLE", 0}};
 // Groups that follow the order of the handles, not the file's content:
-// the viewports' numbers, and a block record's list of the inserts of it,
-// which a DWG read makes again from the inserts found.
+// the viewports' numbers.
 bool follows_handle_order(std::string_view kind, int code) {
-    return (kind == "VIEWPORT" && (code == 68 || code == 69)) || (kind == "BLOCK_RECORD" && code == 331);
+    return kind == "VIEWPORT" && (code == 68 || code == 69);
 }
 bool named_loosely(std::string_view kind, int code) {
     return std::ranges::any_of(kNamedLoosely, [&](const Loose& l) { return l.kind == kind && (l.code == 0 || l.code == code); });

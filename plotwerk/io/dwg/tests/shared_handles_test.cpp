@@ -576,6 +576,22 @@ TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
              EXPECT_NE(model_line_of(d), Handle(0x50));
              EXPECT_EQ(s->entries()[0].entity, model_line_of(d));
          }},
+        // A block record lists the references to its block: of the insert
+        // and another block's line that share a handle, the insert.
+        {"an insert at the handle of a block's line, listed by its block's record",
+         section("TABLES", block_table(block_record("40", "B1") + dxf({{102, "{BLKREFS"}, {331, "50"}, {102, "}"}}) +
+                                       block_record("44", "B2"))) +
+             blocks(block("41", "B1", "42", "40") + block_of("45", "B2", "46", "44", line_in("44", "50"))) +
+             section("ENTITIES", head("INSERT", "50", "1F") +
+                                     dxf({{100, "AcDbBlockReference"}, {2, "B1"}, {10, "0"}, {20, "0"}, {30, "0"}})),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return the<Insert>(d)->common.handle; }),
+         [](const CadDocument& d) {
+             const Insert* i = the<Insert>(d);
+             ASSERT_NE(i, nullptr);
+             EXPECT_NE(i->common.handle, Handle(0x50));
+             EXPECT_EQ(d.block_records.get("B1")->block_references, std::vector<Handle>{i->common.handle});
+             EXPECT_EQ(d.block_records.get("B2")->entity_handles, std::vector<Handle>{Handle(0x50)});
+         }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
 }
