@@ -24,6 +24,7 @@ struct Candidate {
     bool moved = false;
     bool block_marker = false;  // a block's begin or end, which its block record alone names
     Handle block;               // for an entity, the block record that lists it
+    Handle references;          // for a reference to a block, the block's record, by its name
     // Its table, its object kind or whether it is a dimension; else the
     // broad kind of its family.
     RefTarget kind = T::Any;
@@ -137,7 +138,7 @@ const std::string* referenced_block(const EntityType& e) {
 // The record of the family standing under h, if any (the first table that
 // holds one, for a table record).
 std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle h) {
-    Candidate c{family, h, false, false, {}, T::Any, {}};
+    Candidate c{family, h, false, false, {}, {}, T::Any, {}};
     bool found = false;
     switch (family) {
     case RecordFamily::TableRecord:
@@ -161,9 +162,9 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
             // Only read: a visitor that changes nothing writes nothing.
             visit_entity_handles(e, Names{c.names});
             // A reference to a block names its record by the block's name
-            // too (a DXF read gives it its handle only later).
+            // (a DXF read gives it the record's handle only later).
             if (const std::string* block = referenced_block(e); block && !block->empty())
-                if (const BlockRecord* b = doc.block_records.get(*block)) c.names.emplace_back(b->handle, T::BlockRecord);
+                if (const BlockRecord* b = doc.block_records.get(*block)) c.references = b->handle;
         }
         break;
     case RecordFamily::Object:
@@ -186,7 +187,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
 // A record written with an entity (an attribute, a vertex, a SEQEND) under
 // h: what an attribute's fields name.
 Candidate sub_record(Handle h, AttributeEntity* attribute) {
-    Candidate c{RecordFamily::Entity, h, false, false, {}, T::Entity, {}};
+    Candidate c{RecordFamily::Entity, h, false, false, {}, {}, T::Entity, {}};
     if (attribute) visit_attribute_handles(*attribute, Names{c.names});  // only read
     std::ranges::sort(c.names);
     return c;
@@ -325,6 +326,18 @@ Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, c
     }
     if (pool.empty()) return h;
     if (pool.size() == 1) return pool.front()->at;
+    // A block record's list of the references to it: the one that
+    // references its block.
+    if (t == T::BlockReference) {
+        const Candidate* found = nullptr;
+        int references = 0;
+        for (const Candidate* c : pool)
+            if (c->references == holder.handle) {
+                found = c;
+                ++references;
+            }
+        if (references == 1) return found->at;
+    }
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
         if (const Candidate* c = the_one_naming(pool, read.handle, read.as, By::Owning)) return c->at;

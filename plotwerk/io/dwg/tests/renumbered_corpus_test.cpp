@@ -368,27 +368,20 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(twice, 0u) << "handles that name two records of the DXF written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RenumberedCorpus,
-    ::testing::Values(CorpusCase{"dxf/fireplace-ac1015.dxf", Counters::EachSection},
-                      CorpusCase{"dxf/keyboard-case-ac1009.dxf", Counters::EachSection},
-                      CorpusCase{"dxf/keyboard-case-ac1027-cp932.dxf", Counters::EachSection},
-                      CorpusCase{"dxf/keyboard-case-ac1027-cp932.dxf", Counters::EachTable},
-                      CorpusCase{"dxf/moulding-package-ac1015.dxf", Counters::EachSection},
-                      CorpusCase{"dxf/northstar-ac1015.dxf", Counters::EachSection},
-                      CorpusCase{"dxf/northstar-ac1015.dxf", Counters::EachTable},
-                      CorpusCase{"dwg/desk-ac1021.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/foundation-plan-ac1018.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/moulding-package-ac1015.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/pipe-system-ac1032.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/print-template-ac1032.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/print-template-ac1032.dwg", Counters::EachTable},
-                      CorpusCase{"dwg/roof-plan-ac1027.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/site-plan-ac1027.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/stakeout-ac1015.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/title-block-ac1024.dwg", Counters::EachSection},
-                      CorpusCase{"dwg/title-block-ac1024.dwg", Counters::EachTable}),
-    case_name);
+// Every file of the corpus, each way of counting.
+std::vector<CorpusCase> corpus_cases() {
+    std::vector<CorpusCase> out;
+    for (const char* file :
+         {"dxf/fireplace-ac1015.dxf", "dxf/keyboard-case-ac1009.dxf", "dxf/keyboard-case-ac1027-cp932.dxf",
+          "dxf/moulding-package-ac1015.dxf", "dxf/northstar-ac1015.dxf", "dwg/desk-ac1021.dwg",
+          "dwg/foundation-plan-ac1018.dwg", "dwg/moulding-package-ac1015.dwg", "dwg/pipe-system-ac1032.dwg",
+          "dwg/print-template-ac1032.dwg", "dwg/roof-plan-ac1027.dwg", "dwg/site-plan-ac1027.dwg",
+          "dwg/stakeout-ac1015.dwg", "dwg/title-block-ac1024.dwg"})
+        for (const Counters counters : {Counters::EachSection, Counters::EachTable}) out.push_back({file, counters});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RenumberedCorpus, ::testing::ValuesIn(corpus_cases()), case_name);
 
 }  // namespace
 }  // namespace plotwerk::io::dwg
