@@ -134,7 +134,10 @@ enum class Counters { EachSection, EachTable };
 // every group that names a record with that record's new handle, a handle
 // that names no record above all that the counters gave, and the header's
 // seed above every handle.
-std::string renumbered(const std::vector<Pair>& in, Counters counters) {
+// `given` takes each record's handle in the file as it was beside the one
+// the rewrite gave it.
+using Given = std::map<std::uint64_t, std::uint64_t>;  // new handle to old (the first of each)
+std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& given) {
     std::vector<Pair> out = in;
     const std::vector<Record> records = records_of(in);
     std::map<std::string, std::uint64_t> next;
@@ -147,6 +150,7 @@ std::string renumbered(const std::vector<Pair>& in, Counters counters) {
         const std::string unit = counters == Counters::EachTable && r.section == "TABLES" ? "TABLES " + r.table : r.section;
         const std::uint64_t h = ++next[unit];
         moved.try_emplace(Handle(*old), h);
+        given.try_emplace(h, *old);
         highest = std::max(highest, h);
         out[*r.own].value = fmt::format("{:X}", h);
     }
@@ -321,6 +325,57 @@ std::pair<std::size_t, std::size_t> repeats(const std::string& text) {
     return {least, most};
 }
 
+// Each table's records by name, in the order written. A DWG holds no
+// place for the line types ByBlock and ByLayer (their control names them
+// apart from its list): a read places them by their handles, which a
+// renumbering changes.
+std::map<std::string, std::vector<std::string>> table_orders(const std::string& text) {
+    const std::vector<Pair> pairs = pairs_of(text);
+    std::map<std::string, std::vector<std::string>> out;
+    for (const Record& r : records_of(pairs)) {
+        if (r.section != "TABLES" || r.kind == "TABLE" || r.kind == "ENDTAB") continue;
+        for (std::size_t i = r.first + 1; i < r.last; ++i)
+            if (pairs[i].code == 2) {
+                std::string name = pairs[i].value;
+                for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (r.kind != "LTYPE" || (name != "BYBLOCK" && name != "BYLAYER")) out[r.kind].push_back(name);
+                break;
+            }
+    }
+    return out;
+}
+
+// The records of the rewritten file whose handle no other record holds
+// that the DXF written lacks under that handle with their kind, where the
+// trip of the file as it was kept them under theirs (vertices and SEQENDs
+// aside: a polyline may give them new handles), the first few.
+std::vector<std::string> not_kept(const std::string& rewritten, const Given& given, const std::string& back,
+                                  const std::string& plain) {
+    using Kinds = std::map<std::uint64_t, std::vector<std::string>>;
+    auto by_handle = [](const std::string& text) {
+        const std::vector<Pair> pairs = pairs_of(text);
+        Kinds out;
+        for (const Record& r : records_of(pairs))
+            if (r.own)
+                if (const auto h = hex_of(pairs[*r.own].value)) out[*h].push_back(r.kind == "LWPOLYLINE" ? "POLYLINE" : r.kind);
+        return out;
+    };
+    auto holds = [](const Kinds& k, std::uint64_t h, const std::string& kind) {
+        auto it = k.find(h);
+        return it != k.end() && std::ranges::find(it->second, kind) != it->second.end();
+    };
+    const Kinds in = by_handle(rewritten), out = by_handle(back), kept = by_handle(plain);
+    std::vector<std::string> lost;
+    for (const auto& [h, kinds] : in) {
+        if (kinds.size() != 1 || kinds[0] == "VERTEX" || kinds[0] == "SEQEND") continue;
+        auto old = given.find(h);
+        if (old == given.end() || !holds(kept, old->second, kinds[0])) continue;
+        if (!holds(out, h, kinds[0])) lost.push_back(fmt::format("{} {:X}", kinds[0], h));
+    }
+    if (lost.size() > 5) lost.resize(5);
+    return lost;
+}
+
 // ---- the cases ----
 
 struct CorpusCase {
@@ -352,7 +407,8 @@ class RenumberedCorpus : public ::testing::TestWithParam<CorpusCase> {};
 TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     const std::optional<std::string> original = dxf_of_corpus(GetParam().file);
     if (!original) GTEST_SKIP() << "corpus not present";
-    const std::string rewritten = renumbered(pairs_of(*original), GetParam().counters);
+    Given given;
+    const std::string rewritten = renumbered(pairs_of(*original), GetParam().counters, given);
     const Trip plain = trip(*original);
     const Trip other = trip(rewritten);
     const std::multiset<std::string> kept = signatures(plain.back), back = signatures(other.back);
@@ -366,6 +422,10 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(other.said_again, 0u);
     const auto [unused, twice] = repeats(other.back);
     EXPECT_EQ(twice, 0u) << "handles that name two records of the DXF written";
+    // A record that shares its handle with none keeps it; the tables keep
+    // their order.
+    EXPECT_EQ(not_kept(rewritten, given, other.back, plain.back), std::vector<std::string>{});
+    EXPECT_EQ(table_orders(other.back), table_orders(plain.back));
 }
 
 // Every file of the corpus, each way of counting.
