@@ -1055,7 +1055,7 @@ struct RecordFields<LineType> {
 template <>
 struct RecordFields<BlockRecord> {
     static constexpr auto table = std::tuple{f(&BlockRecord::layout_handle, T::Layout),
-                                             f(&BlockRecord::block_references, T::Entity),
+                                             f(&BlockRecord::block_references, T::BlockReference),
                                              f(&BlockRecord::entity_handles, T::Entity)};
 };
 template <>

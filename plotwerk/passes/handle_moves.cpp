@@ -24,6 +24,7 @@ struct Candidate {
     bool moved = false;
     bool block_marker = false;  // a block's begin or end, which its block record alone names
     Handle block;               // for an entity, the block record that lists it
+    Handle references;          // for a reference to a block, the block's record, by its name
     // Its table, its object kind or whether it is a dimension; else the
     // broad kind of its family.
     RefTarget kind = T::Any;
@@ -80,12 +81,15 @@ RefTarget object_target(const ObjectType& o) {
 
 RefTarget entity_target(const EntityType& e) {
     if (e.get_if<Viewport>()) return T::Viewport;
+    if (e.get_if<Insert>() || e.get_if<TableEntity>()) return T::BlockReference;
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<MultiLeader>() ? T::Dimension : T::Entity;
 }
 
 bool matches(RefTarget field, const Candidate& c) {
     if (field == T::Reactor) return c.family != RecordFamily::TableRecord && c.kind != T::XRecord;
     if (field == T::Viewing) return c.kind == T::VPort || c.kind == T::View || c.kind == T::Viewport;
+    if (field == T::BlockReference)
+        return c.family == RecordFamily::Entity && (c.kind == T::BlockReference || c.kind == T::Dimension);
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
@@ -119,10 +123,18 @@ void add_kept_for(const CadDocument& doc, Handle at, std::vector<std::pair<Handl
         for (Handle h : it->second) names.emplace_back(h, T::Reactor);
 }
 
+// The name of the block an entity references, if it references one.
+const std::string* referenced_block(const EntityType& e) {
+    if (const Insert* i = e.get_if<Insert>()) return &i->block_name;
+    if (const TableEntity* t = e.get_if<TableEntity>()) return &t->block_name;
+    if (const Dimension* d = e.get_if<Dimension>()) return &d->base().block_name;
+    return nullptr;
+}
+
 // The record of the family standing under h, if any (the first table that
 // holds one, for a table record).
 std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle h) {
-    Candidate c{family, h, false, false, {}, T::Any, {}};
+    Candidate c{family, h, false, false, {}, {}, T::Any, {}};
     bool found = false;
     switch (family) {
     case RecordFamily::TableRecord:
@@ -145,6 +157,10 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
             c.block_marker = is_block_marker(e);
             // Only read: a visitor that changes nothing writes nothing.
             visit_entity_handles(e, Names{c.names});
+            // A reference to a block names its record by the block's name
+            // (a DXF read gives it the record's handle only later).
+            if (const std::string* block = referenced_block(e); block && !block->empty())
+                if (const BlockRecord* b = doc.block_records.get(*block)) c.references = b->handle;
         }
         break;
     case RecordFamily::Object:
@@ -167,7 +183,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
 // A record written with an entity (an attribute, a vertex, a SEQEND) under
 // h: what an attribute's fields name.
 Candidate sub_record(Handle h, AttributeEntity* attribute) {
-    Candidate c{RecordFamily::Entity, h, false, false, {}, T::Entity, {}};
+    Candidate c{RecordFamily::Entity, h, false, false, {}, {}, T::Entity, {}};
     if (attribute) visit_attribute_handles(*attribute, Names{c.names});  // only read
     std::ranges::sort(c.names);
     return c;
@@ -259,6 +275,19 @@ int rank(const Candidate& c) {
     return 3;
 }
 
+// Whether a field of the kind may name a block's begin or end. Its block
+// record names it by its begin and end handles alone, which the move
+// itself set; otherwise only what links back to it does (what it owns,
+// what reacts to it). Every other field that names an entity (a block
+// record's list of its entities above all) names one of the block's own,
+// whatever the begin or end named as read.
+bool may_name_block_marker(RefTarget t) { return t == T::Owner || t == T::Reactor || t == T::AnyKept; }
+
+// Whether a field of the kind may name the record (its holder aside).
+bool may_be_named(const Candidate& c, RefTarget t) {
+    return matches(t, c) && (!c.block_marker || may_name_block_marker(t));
+}
+
 // The records that shared one handle, indexed once so that a field costs
 // the same however many records its handle had: those a field of each kind
 // may name (built when a field of the kind first asks, favoured first),
@@ -274,6 +303,7 @@ public:
             at_[c.at].push_back(i);
             if (c.family == RecordFamily::Entity && !c.block_marker && !c.block.is_null())
                 members_[c.block].push_back(i);
+            if (!c.references.is_null()) referencing_[c.references].push_back(i);
         }
     }
     const Candidate& operator[](std::uint32_t i) const { return all_[i]; }
@@ -286,13 +316,14 @@ public:
             if (target == t) return list;
         std::vector<std::uint32_t> list;
         for (std::uint32_t i = 0; i < all_.size(); ++i)
-            if (matches(t, all_[i])) list.push_back(i);
+            if (may_be_named(all_[i], t)) list.push_back(i);
         std::ranges::stable_sort(list, {}, [&](std::uint32_t i) { return std::pair(rank(all_[i]), all_[i].moved); });
         return matching_.emplace_back(t, std::move(list)).second;
     }
     std::span<const std::uint32_t> standing_at(Handle h) const { return find(at_, h); }
     std::span<const std::pair<std::uint32_t, RefTarget>> naming(Handle h) const { return find(naming_, h); }
     std::span<const std::uint32_t> members_of(Handle block) const { return find(members_, block); }
+    std::span<const std::uint32_t> referencing(Handle block) const { return find(referencing_, block); }
 
 private:
     template <typename V>
@@ -305,6 +336,7 @@ private:
     HandleHashMap<std::vector<std::pair<std::uint32_t, RefTarget>>> naming_;
     HandleHashMap<std::vector<std::uint32_t>> at_;
     HandleHashMap<std::vector<std::uint32_t>> members_;
+    HandleHashMap<std::vector<std::uint32_t>> referencing_;
 };
 
 // The records a field may name: those of its kind but its holder.
@@ -313,7 +345,7 @@ public:
     Pool(const SharedHandle& shared, std::span<const std::uint32_t> matching, RefTarget t, const FieldHolder& holder)
         : shared_(&shared), t_(t), holder_(&holder), matching_(matching), size_(matching.size()) {
         for (std::uint32_t i : shared.standing_at(holder.handle))
-            if (matches(t, shared[i]) && is_holder(shared[i], holder)) --size_;
+            if (may_be_named(shared[i], t) && is_holder(shared[i], holder)) --size_;
     }
     std::size_t size() const noexcept { return size_; }
     // The favoured one, of a pool that is not empty.
@@ -336,19 +368,22 @@ public:
     }
     // The one entity of the pool that the block lists (not the block's
     // begin or end), if only one.
-    const Candidate* the_one_member_of(Handle block) const {
+    const Candidate* the_one_member_of(Handle block) const { return the_one_of(shared_->members_of(block)); }
+    // The one reference of the pool to the block record, if only one.
+    const Candidate* the_one_referencing(Handle block) const { return the_one_of(shared_->referencing(block)); }
+
+private:
+    bool contains(std::uint32_t i) const {
+        return may_be_named((*shared_)[i], t_) && !is_holder((*shared_)[i], *holder_);
+    }
+    const Candidate* the_one_of(std::span<const std::uint32_t> indices) const {
         const Candidate* found = nullptr;
-        for (std::uint32_t i : shared_->members_of(block))
+        for (std::uint32_t i : indices)
             if (contains(i)) {
                 if (found) return nullptr;
                 found = &(*shared_)[i];
             }
         return found;
-    }
-
-private:
-    bool contains(std::uint32_t i) const {
-        return matches(t_, (*shared_)[i]) && !is_holder((*shared_)[i], *holder_);
     }
     const SharedHandle* shared_;
     RefTarget t_;
@@ -373,6 +408,10 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     }
     if (pool.size() == 0) return h;
     if (pool.size() == 1) return pool.first().at;
+    // A block record's list of the references to it: the one that
+    // references its block.
+    if (t == T::BlockReference)
+        if (const Candidate* c = pool.the_one_referencing(holder.handle)) return c->at;
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
         if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;

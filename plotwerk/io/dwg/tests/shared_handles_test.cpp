@@ -283,11 +283,26 @@ Said said_once(const char* what, std::uint64_t gave_up, std::function<Handle(con
     };
 }
 
+// The pairs of a text DXF in the binary form.
+std::string binary_of(const std::string& text) {
+    dxf::reader::fixtures::Pairs pairs;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t code_end = text.find('\n', at);
+        const std::size_t value_end = text.find('\n', code_end + 1);
+        pairs.emplace_back(std::stoi(text.substr(at, code_end - at)),
+                           text.substr(code_end + 1, value_end - code_end - 1));
+        at = value_end + 1;
+    }
+    return dxf::reader::fixtures::binary_dxf(pairs);
+}
+
 // Read, then through DWG and back: the moves are said once, by the read,
 // and the records keep the handles the read gave them.
-void read_and_through_dwg(const SharedCase& c) {
+void read_and_through_dwg(const SharedCase& c, bool binary = false) {
     SCOPED_TRACE(c.name);
-    const CadDocument read = testing::read_dxf_text(file(c.body));
+    SCOPED_TRACE(binary ? "binary" : "text");
+    const std::string text = file(c.body);
+    const CadDocument read = testing::read_dxf_text(binary ? binary_of(text) : text);
     const std::vector<std::string> said = c.said(read);
     EXPECT_EQ(new_handle_notes(read), said);
     EXPECT_EQ(notes(read, NoteSubject::mended), std::vector<std::string>{});
@@ -560,6 +575,22 @@ TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
              ASSERT_TRUE(s && s->entries().size() == 1);
              EXPECT_NE(model_line_of(d), Handle(0x50));
              EXPECT_EQ(s->entries()[0].entity, model_line_of(d));
+         }},
+        // A block record lists the references to its block: of the insert
+        // and another block's line that share a handle, the insert.
+        {"an insert at the handle of a block's line, listed by its block's record",
+         section("TABLES", block_table(block_record("40", "B1") + dxf({{102, "{BLKREFS"}, {331, "50"}, {102, "}"}}) +
+                                       block_record("44", "B2"))) +
+             blocks(block("41", "B1", "42", "40") + block_of("45", "B2", "46", "44", line_in("44", "50"))) +
+             section("ENTITIES", head("INSERT", "50", "1F") +
+                                     dxf({{100, "AcDbBlockReference"}, {2, "B1"}, {10, "0"}, {20, "0"}, {30, "0"}})),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return the<Insert>(d)->common.handle; }),
+         [](const CadDocument& d) {
+             const Insert* i = the<Insert>(d);
+             ASSERT_NE(i, nullptr);
+             EXPECT_NE(i->common.handle, Handle(0x50));
+             EXPECT_EQ(d.block_records.get("B1")->block_references, std::vector<Handle>{i->common.handle});
+             EXPECT_EQ(d.block_records.get("B2")->entity_handles, std::vector<Handle>{Handle(0x50)});
          }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
@@ -1152,6 +1183,74 @@ TEST(SharedHandles, AnExtensionDictionaryBelongsToItsRecord) {
          }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// A writer that numbers its BLOCKS section from a counter of its own gives
+// a block's begin or end the handle of an entity: of its own block or of
+// model space, read before it or after it. The begin or end moves, said
+// (a model-space line read after a block's begin at its handle moves
+// instead, as any entity read after another at its handle), and every
+// entity stays in its block, from a text file and from a binary one.
+TEST(SharedHandles, ABlocksBeginOrEndMovesOffAnEntitysHandle) {
+    struct Member {
+        const char* block;
+        std::vector<std::uint64_t> entities;
+    };
+    const Member members[] = {{"B1", {0x153, 0x155}}, {"B2", {}}, {"B3", {0x201}}, {"B4", {}}};
+    auto begin_of = [](const char* name) {
+        return [=](const CadDocument& d) { return d.block_records.get(name)->block_entity_handle; };
+    };
+    auto end_of = [](const char* name) {
+        return [=](const CadDocument& d) { return d.block_records.get(name)->block_end_handle; };
+    };
+    const SharedCase c{
+        "begins and ends at entities' handles",
+        section("TABLES", block_table(block_record("70", "B1") + block_record("71", "B2") + block_record("72", "B3") +
+                                      block_record("73", "B4"))) +
+            blocks(block_of("153", "B1", "154", "70", line_in("70", "153") + line_in("70", "155")) +
+                   block("200", "B2", "202", "71") + block_of("203", "B3", "201", "72", line_in("72", "201")) +
+                   block("208", "B4", "209", "73")) +
+            section("ENTITIES", model_line("200") + model_line("209")),
+        [=](const CadDocument& d) {
+            const BlockRecord* model = d.block_records.get("*Model_Space");
+            const Handle moved = model && !model->entity_handles.empty() ? model->entity_handles[0] : Handle{};
+            return std::vector<std::string>{handle_in_use_note("Entity", Handle(0x200), moved),
+                                            handle_in_use_note("Block begin", Handle(0x153), begin_of("B1")(d)),
+                                            handle_in_use_note("Block end", Handle(0x201), end_of("B3")(d)),
+                                            handle_in_use_note("Block end", Handle(0x209), end_of("B4")(d))};
+        },
+        [&](const CadDocument& d) {
+            EXPECT_EQ(all<Line>(d).size(), 5u);
+            for (const Member& m : members) {
+                SCOPED_TRACE(m.block);
+                const BlockRecord* b = d.block_records.get(m.block);
+                ASSERT_NE(b, nullptr);
+                std::vector<Handle> expected;
+                for (std::uint64_t h : m.entities) expected.emplace_back(h);
+                EXPECT_EQ(b->entity_handles, expected);
+                for (Handle h : expected) {
+                    const EntityType* e = d.get_entity(h);
+                    ASSERT_TRUE(e && e->get_if<Line>());
+                    EXPECT_EQ(e->common().owner_handle, b->handle);
+                }
+                const EntityType* begin = d.get_entity(b->block_entity_handle);
+                ASSERT_TRUE(begin && begin->get_if<Block>());
+                EXPECT_EQ(begin->get_if<Block>()->name, m.block);
+                EXPECT_EQ(begin->common().owner_handle, b->handle);
+            }
+            const BlockRecord* model = d.block_records.get("*Model_Space");
+            ASSERT_NE(model, nullptr);
+            ASSERT_EQ(model->entity_handles.size(), 2u);
+            EXPECT_NE(model->entity_handles[0], Handle(0x200));
+            EXPECT_EQ(model->entity_handles[1], Handle(0x209));
+            EXPECT_EQ(d.block_records.get("B2")->block_entity_handle, Handle(0x200));
+            for (Handle h : model->entity_handles) {
+                const EntityType* e = d.get_entity(h);
+                ASSERT_TRUE(e && e->get_if<Line>());
+                EXPECT_EQ(e->common().owner_handle, model->handle);
+            }
+        }};
+    for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
 }  // namespace
