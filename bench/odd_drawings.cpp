@@ -32,6 +32,13 @@
 //                          one VIEWPORT
 //   DictionariesOfScales   n dictionaries, each naming a CANNOSCALE of its
 //                          own, and n SCALEs
+// Many records behind one handle, run at 8,000 and 32,000 records against
+// as many plain LINEs:
+//   LinesOnOneHandleInAGroup n LINEs all on one handle, and one GROUP that
+//                          lists that handle n times
+//   XDictionariesOfOneOwner  n LINEs, each with an extension dictionary
+//                          whose owner (330) is one dictionary that lists
+//                          them all
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -87,6 +94,8 @@ enum class Shape {
     BookColorsOfLines,
     LayoutsOfPaperSpaces,
     DictionariesOfScales,
+    LinesOnOneHandleInAGroup,
+    XDictionariesOfOneOwner,
 };
 
 // The root dictionary "C" with the entries given (name, handle).
@@ -233,6 +242,33 @@ std::string make(Shape shape, std::size_t n) {
             objects = section("OBJECTS", root_dictionary(entries) + scales + records);
             break;
         }
+        case Shape::LinesOnOneHandleInAGroup: {
+            for (std::size_t i = 0; i < n; ++i) add_line(entities, kFirst);
+            std::string group = root_dictionary("3\nACAD_GROUP\n350\nD\n") +
+                                "0\nDICTIONARY\n5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n3\nG\n350\nE\n"
+                                "0\nGROUP\n5\nE\n330\nD\n100\nAcDbGroup\n300\n\n70\n0\n71\n1\n";
+            for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(group), "340\n{:X}\n", kFirst);
+            objects = section("OBJECTS", group);
+            break;
+        }
+        case Shape::XDictionariesOfOneOwner: {
+            const std::uint64_t dictionaries = kFirst + n;
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nLINE\n5\n{:X}\n102\n{{ACAD_XDICTIONARY\n360\n{:X}\n102\n}}\n8\n0\n10\n0\n20\n0\n"
+                               "30\n0\n11\n1\n21\n1\n31\n0\n",
+                               kFirst + i, dictionaries + i);
+            std::string owner = root_dictionary("3\nALL\n350\nD\n") +
+                                "0\nDICTIONARY\n5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n";
+            std::string listed;
+            for (std::size_t i = 0; i < n; ++i) {
+                fmt::format_to(std::back_inserter(owner), "3\nX{}\n350\n{:X}\n", i, dictionaries + i);
+                fmt::format_to(std::back_inserter(listed), "0\nDICTIONARY\n5\n{:X}\n330\nD\n100\nAcDbDictionary\n281\n1\n",
+                               dictionaries + i);
+            }
+            objects = section("OBJECTS", owner + listed);
+            break;
+        }
     }
     std::string s = head + tables;
     const std::string b = blocks.empty() ? std::string() : section("BLOCKS", blocks);
@@ -374,6 +410,19 @@ BENCH_SIZES(BM_VerticesAtLinesHandles, 40'000, 640'000);
 LOOKUP_SHAPE(BookColorsOfLines);
 LOOKUP_SHAPE(LayoutsOfPaperSpaces);
 LOOKUP_SHAPE(DictionariesOfScales);
+
+// The floor of the shapes of many records behind one handle, at their sizes.
+void BM_PlainLinesOfCrowds(benchmark::State& state) { run(state, Shape::PlainLines); }
+BENCHMARK(BM_PlainLinesOfCrowds)->Arg(8'000)->Arg(32'000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench::kRepetitions);
+BENCH_SIZES(BM_PlainLinesOfCrowds, 8'000, 32'000);
+#define CROWDED_SHAPE(name)                                 \
+    SHAPE_AT(name, 8'000, 32'000);                          \
+    BENCH_FLOOR(BM_##name, BM_PlainLinesOfCrowds);          \
+    BENCH_SIZES(BM_##name, 8'000, 32'000)
+
+CROWDED_SHAPE(LinesOnOneHandleInAGroup);
+CROWDED_SHAPE(XDictionariesOfOneOwner);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);

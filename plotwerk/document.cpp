@@ -13,8 +13,6 @@ namespace plotwerk {
 
 namespace {
 
-std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
-
 // The records an entity is written with besides its own (an insert's
 // attributes and SEQEND, a 3D polyline's vertices and SEQEND, a polyface
 // mesh's vertices, faces and SEQEND) keep the handles they were read with.
@@ -151,9 +149,7 @@ void walk_held_handles(const CadDocument& doc, F&& f) {
 void CadDocument::for_each_held_handle(absl::FunctionRef<void(Handle)> f) const { walk_held_handles(*this, f); }
 
 std::uint64_t CadDocument::above_held_handles() const {
-    std::uint64_t above = 1;
-    walk_held_handles(*this, [&above](Handle h) { above = std::max(above, one_more(h.value)); });
-    return above;
+    return HandleAllocator::above([this](auto&& f) { walk_held_handles(*this, f); });
 }
 
 void CadDocument::synchronize_handle_allocator() {

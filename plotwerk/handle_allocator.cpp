@@ -15,7 +15,7 @@ bool fits(std::uint64_t first, std::uint64_t count, std::uint64_t top) noexcept 
 HandleAllocator::HandleAllocator(std::uint64_t bottom, std::uint64_t top, std::uint64_t next) noexcept
     : bottom_(std::max<std::uint64_t>(bottom, 1)), top_(top), next_(next) {}
 
-DxfResult<Handle> HandleAllocator::take(std::uint64_t& seed, std::uint64_t count, HeldHandles held, From from) {
+DxfResult<Handle> HandleAllocator::take(std::uint64_t& seed, std::uint64_t count, HeldHandleWalk held, From from) {
     std::uint64_t& next = next_;
     if (count == 0) return std::unexpected(DxfError::custom(kHandleSpaceExhausted));
     const auto give = [&](std::uint64_t first) {
@@ -30,7 +30,7 @@ DxfResult<Handle> HandleAllocator::take(std::uint64_t& seed, std::uint64_t count
     if (const std::uint64_t first = std::max({next, seed, bottom_}); from == From::Seed && fits(first, count, top_))
         return give(first);
     if (!counter_above_held_) {
-        held([&](Handle h) { next = std::max(next, h.value == UINT64_MAX ? h.value : h.value + 1); });
+        next = std::max(next, above(held));
         counter_above_held_ = true;
     }
     if (const std::uint64_t first = std::max(next, bottom_); fits(first, count, top_)) return give(first);
@@ -106,7 +106,7 @@ void HandleAllocator::carve(std::uint64_t first, std::uint64_t end) {
     }
 }
 
-void HandleAllocator::find_gaps(HeldHandles held) {
+void HandleAllocator::find_gaps(HeldHandleWalk held) {
     std::vector<Range> ranges = given_;
     held([&](Handle h) {
         if (h.value >= bottom_ && h.value < top_) ranges.emplace_back(h.value, h.value + 1);
@@ -126,7 +126,7 @@ void HandleAllocator::find_gaps(HeldHandles held) {
     given_.clear();
 }
 
-DxfResult<Handle> HandleAllocator::take_from_gaps(std::uint64_t count, HeldHandles held) {
+DxfResult<Handle> HandleAllocator::take_from_gaps(std::uint64_t count, HeldHandleWalk held) {
     if (!gaps_) find_gaps(held);
     auto& gaps = *gaps_;
     // The highest gap with room first, each from its bottom up: the

@@ -38,7 +38,16 @@ class HandleAllocator {
 public:
     // Calls its argument with every handle in use (any order, repeats
     // allowed). Asked only when the gaps are looked for.
-    using HeldHandles = absl::FunctionRef<void(absl::FunctionRef<void(Handle)>)>;
+    using HeldHandleWalk = absl::FunctionRef<void(absl::FunctionRef<void(Handle)>)>;
+    // A handle above every one the walk gives (at least 1; the top handle
+    // held gives the top). A template, so that a walk over a whole drawing
+    // is inlined.
+    template <typename Walk>
+    static std::uint64_t above(Walk&& walk) {
+        std::uint64_t above = 1;
+        walk([&above](Handle h) { above = std::max(above, h.value == kTop ? h.value : h.value + 1); });
+        return above;
+    }
 
     // The largest 64-bit value is never given: no seed could then lie
     // above every handle.
@@ -62,7 +71,7 @@ public:
     // room, above every handle held); `seed` ($HANDSEED, kept by the
     // caller's header) rises with it, so that it stays above every handle
     // given.
-    DxfResult<Handle> take(std::uint64_t& seed, std::uint64_t count, HeldHandles held, From from = From::Seed);
+    DxfResult<Handle> take(std::uint64_t& seed, std::uint64_t count, HeldHandleWalk held, From from = From::Seed);
 
     // A handle a record brought of its own: while the gaps are in use it
     // is not given (hold), and the counter and the seed rise past it.
@@ -94,8 +103,8 @@ public:
 private:
     using Range = std::pair<std::uint64_t, std::uint64_t>;  // [first, end)
 
-    DxfResult<Handle> take_from_gaps(std::uint64_t count, HeldHandles held);
-    void find_gaps(HeldHandles held);
+    DxfResult<Handle> take_from_gaps(std::uint64_t count, HeldHandleWalk held);
+    void find_gaps(HeldHandleWalk held);
     void given(std::uint64_t first, std::uint64_t count);
     // Takes a run of handles out of the gaps.
     void carve(std::uint64_t first, std::uint64_t end);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
@@ -106,7 +107,7 @@ std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writ
             continue;
         }
         const char* noun = count == 1 ? "entity" : "entities";
-        if (b->is_xref || b->is_overlay)
+        if (plotwerk::is_reference_block(*b))
             blocks += fmt::format("left out {} {} of the external reference {}: DXF holds a reference's block empty\n",
                                   count, noun, support::text::quoted(b->name));
         else

@@ -22,6 +22,7 @@
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/objects/handle_visitors.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::passes {
 
@@ -441,8 +442,9 @@ PLOTWERK_NO_HANDLES(dgn::DgnLsInternal)
 #undef PLOTWERK_NO_HANDLES
 PLOTWERK_PART(co::IblBackground, f(&co::IblBackground::secondary_background, T::Object))
 PLOTWERK_PART(co::SkyBackground, f(&co::SkyBackground::sun, T::Object))
-PLOTWERK_PART(co::SunStudy, f(&co::SunStudy::page_setup_wizard, T::Any), f(&co::SunStudy::view, T::Any),
-              f(&co::SunStudy::visual_style, T::Any), f(&co::SunStudy::text_style, T::Any))
+// A sun study's page setup, view (341), visual style (342) and text style (343).
+PLOTWERK_PART(co::SunStudy, f(&co::SunStudy::page_setup_wizard, T::Any), f(&co::SunStudy::view, T::View),
+              f(&co::SunStudy::visual_style, T::VisualStyle), f(&co::SunStudy::text_style, T::TextStyle))
 PLOTWERK_PART(co::LightList, each(&co::LightList::lights, f(&co::LightListEntry::light, T::Any)))
 PLOTWERK_PART(co::SectionManager, f(&co::SectionManager::sections, T::Any))
 PLOTWERK_PART(co::SectionSettings,
@@ -615,7 +617,7 @@ template <>
 struct ObjectFields<ObjectContextData> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<ObjectContextData>(),
-        std::tuple{f(&ObjectContextData::scale_handle, T::Object), in(&ObjectContextData::data, kClassData)});
+        std::tuple{f(&ObjectContextData::scale_handle, T::Scale), in(&ObjectContextData::data, kClassData)});
 };
 template <>
 struct ObjectFields<GeoData> {
@@ -735,7 +737,7 @@ constexpr auto kEntityCommonRare = std::tuple{
     f(&EntityCommonRare::face_visual_style_handle, T::VisualStyle),
     f(&EntityCommonRare::edge_visual_style_handle, T::VisualStyle),
     f(&EntityCommonRare::material_handle, T::Material),
-    f(&EntityCommonRare::plot_style_handle, T::Object),
+    f(&EntityCommonRare::plot_style_handle, T::PlaceHolder),
 };
 
 // Rarely set fields live in a lazily made part: none made, none to visit.
@@ -901,34 +903,95 @@ struct EntityFields<UnknownEntity> {
 
 void walk_attribute(AttributeEntity& a, HandleVisitor v) { walk_entity_common(a.common, v, T::Entity); }
 
-// The handles (1005) of extended data: each written back only when the
-// visitor changes it.
-void walk_xdata(ExtendedData& data, HandleVisitor v) {
-    for (ExtendedDataRecord& record : data.records_mut())
-        for (XDataValue& value : record.values)
+// What a handle (1005) of extended data names. In a dimension style's
+// overrides on a dimension, a leader or a tolerance (application "ACAD":
+// "DSTYLE", then a list of pairs, a 1070 giving the group code of a
+// dimension style's field and the field's value) the handle sets a field of
+// the style and names what that field names: 340 a text style, 341 to 344
+// a block record, 345 to 347 a line type. Any other names whatever the file
+// put there.
+class XDataTargets {
+public:
+    XDataTargets(const ExtendedDataRecord& record, bool styled)
+        : overrides_(styled && support::text::equals_ignore_ascii_case(record.application_name, "ACAD")) {}
+    // The target of the value if it is a handle; called for every value in
+    // order.
+    RefTarget next(const XDataValue& value) {
+        if (!overrides_) return T::Data;
+        if (value.kind() == XDataValue::Kind::ControlString) {
+            if (value.is_control("{") && named_) {
+                in_list_ = true;
+                expecting_code_ = true;
+            } else if (value.is_control("}")) {
+                in_list_ = false;
+            }
+            named_ = false;
+            return T::Data;
+        }
+        named_ = value.as_text() == std::optional<std::string_view>("DSTYLE");
+        if (!in_list_) return T::Data;
+        // A field's code, then its value (which may be a 1070 itself).
+        if (expecting_code_) {
+            code_ = value.as_integer().value_or(0);
+            expecting_code_ = false;
+            return T::Data;
+        }
+        expecting_code_ = true;
+        if (value.kind() != XDataValue::Kind::DatabaseHandle) return T::Data;
+        if (code_ == 340) return T::TextStyle;
+        if (code_ >= 341 && code_ <= 344) return T::BlockRecord;
+        if (code_ >= 345 && code_ <= 347) return T::LineType;
+        return T::Data;
+    }
+
+private:
+    bool overrides_;
+    bool named_ = false;  // the last value was "DSTYLE"
+    bool in_list_ = false;
+    bool expecting_code_ = false;
+    std::int32_t code_ = 0;
+};
+
+// The handles (1005) of extended data, each written back only when the
+// visitor changes it. `write` gives the value to change (for an entity's
+// data, shared with other entities, that makes it the entity's own), so
+// the records are read afresh at each value.
+template <typename Read, typename Write>
+void walk_xdata_values(Read read, Write write, bool styled, HandleVisitor v) {
+    for (std::size_t r = 0; r < read().size(); ++r) {
+        XDataTargets targets(read()[r], styled);
+        for (std::size_t i = 0; i < read()[r].values.size(); ++i) {
+            const XDataValue& value = read()[r].values[i];
+            const RefTarget t = targets.next(value);
             if (const std::optional<Handle> h = value.as_handle()) {
                 Handle x = *h;
-                v(x, T::Data);
-                if (x != *h) value = XDataValue::database_handle(x);
+                v(x, t);
+                if (x != *h) write(r, i) = XDataValue::database_handle(x);
             }
+        }
+    }
 }
-// An entity's, which other entities may share: made its own only when a
-// handle in it changes.
-void walk_xdata(EntityExtendedData& data, HandleVisitor v) {
+void walk_xdata(ExtendedData& data, HandleVisitor v) {
+    walk_xdata_values([&]() -> const auto& { return data.records(); },
+                      [&](std::size_t r, std::size_t i) -> XDataValue& { return data.records_mut()[r].values[i]; },
+                      false, v);
+}
+void walk_xdata(EntityExtendedData& data, HandleVisitor v, bool styled = false) {
     if (!data.allocated()) return;
-    // Read afresh at each value: a change makes the data the entity's own.
-    for (std::size_t r = 0; r < data.get().records().size(); ++r)
-        for (std::size_t i = 0; i < data.get().records()[r].values.size(); ++i)
-            if (const std::optional<Handle> h = data.get().records()[r].values[i].as_handle()) {
-                Handle x = *h;
-                v(x, T::Data);
-                if (x != *h) data.mut().records_mut()[r].values[i] = XDataValue::database_handle(x);
-            }
+    walk_xdata_values([&]() -> const auto& { return data.get().records(); },
+                      [&](std::size_t r, std::size_t i) -> XDataValue& { return data.mut().records_mut()[r].values[i]; },
+                      styled, v);
+}
+
+// Whether the entity's extended data may hold dimension style overrides.
+bool takes_style_overrides(const EntityType& e) {
+    return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<Tolerance>();
 }
 
 void visit_entity_fields(EntityType& entity, HandleVisitor visit, FieldScope scope) {
     walk_entity_common(entity.common_mut(), visit);
-    if (scope == FieldScope::WithExtendedData) walk_xdata(entity.common_mut().xdata, visit);
+    if (scope == FieldScope::WithExtendedData)
+        walk_xdata(entity.common_mut().xdata, visit, takes_style_overrides(entity));
     entity.visit([&](auto& r) {
         using R = std::remove_cvref_t<decltype(r)>;
         walk(r, EntityFields<R>::table, visit);
@@ -983,7 +1046,7 @@ struct RecordFields {
 template <>
 struct RecordFields<Layer> {
     static constexpr auto table =
-        std::tuple{f(&Layer::plot_style_handle, T::Object), f(&Layer::material_handle, T::Material)};
+        std::tuple{f(&Layer::plot_style_handle, T::PlaceHolder), f(&Layer::material_handle, T::Material)};
 };
 template <>
 struct RecordFields<LineType> {
@@ -992,7 +1055,7 @@ struct RecordFields<LineType> {
 template <>
 struct RecordFields<BlockRecord> {
     static constexpr auto table = std::tuple{f(&BlockRecord::layout_handle, T::Layout),
-                                             f(&BlockRecord::block_references, T::Entity),
+                                             f(&BlockRecord::block_references, T::BlockReference),
                                              f(&BlockRecord::entity_handles, T::Entity)};
 };
 template <>
@@ -1000,7 +1063,8 @@ struct RecordFields<DimStyle> {
     static constexpr auto table =
         std::tuple{f(&DimStyle::dimtxsty_handle, T::TextStyle), f(&DimStyle::dimldrblk_handle, T::BlockRecord),
                    f(&DimStyle::dimblk_handle, T::BlockRecord), f(&DimStyle::dimblk1_handle, T::BlockRecord),
-                   f(&DimStyle::dimblk2_handle, T::BlockRecord)};
+                   f(&DimStyle::dimblk2_handle, T::BlockRecord), f(&DimStyle::dimltype_handle, T::LineType),
+                   f(&DimStyle::dimltex1_handle, T::LineType), f(&DimStyle::dimltex2_handle, T::LineType)};
 };
 template <>
 struct RecordFields<View> {

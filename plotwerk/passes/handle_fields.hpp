@@ -70,6 +70,9 @@ enum class RefTarget : std::uint8_t {
     VPort,
     // A dimension, or a leader, that an association belongs to.
     Dimension,
+    // An entity that references a block by its record: an insert, a table
+    // or a dimension (a block record's list of the references to it).
+    BlockReference,
     // A viewport entity.
     Viewport,
     // What a sun lights: a viewport configuration, a view or a viewport
@@ -86,6 +89,8 @@ enum class RefTarget : std::uint8_t {
     VisualStyle,
     Material,
     XRecord,
+    Scale,
+    PlaceHolder,  // a plot style name's placeholder
 };
 
 // The broad kind: Object, Record, Entity or Any.
@@ -110,6 +115,7 @@ constexpr RefTarget broad_target(RefTarget t) noexcept {
     case RefTarget::View:
     case RefTarget::VPort: return RefTarget::Record;
     case RefTarget::Dimension:
+    case RefTarget::BlockReference:
     case RefTarget::Viewport: return RefTarget::Entity;
     default: return RefTarget::Object;
     }

@@ -24,6 +24,7 @@ struct Candidate {
     bool moved = false;
     bool block_marker = false;  // a block's begin or end, which its block record alone names
     Handle block;               // for an entity, the block record that lists it
+    Handle references;          // for a reference to a block, the block's record, by its name
     // Its table, its object kind or whether it is a dimension; else the
     // broad kind of its family.
     RefTarget kind = T::Any;
@@ -56,16 +57,10 @@ struct Named {
 // or as what it owns (a dictionary's entry, an extension dictionary).
 enum class By : std::uint8_t { Family, Kind, Owning };
 
-bool names_handle(const Candidate& c, Handle h, const Named& as, By by) {
-    auto it = std::ranges::lower_bound(c.names, h, {}, &std::pair<Handle, RefTarget>::first);
-    for (; it != c.names.end() && it->first == h; ++it) {
-        const RefTarget t = it->second;
-        if (by == By::Kind ? t == as.kind
-            : by == By::Owning ? t == T::Entry || t == T::Dictionary
-                               : may_name(t, as.family))
-            return true;
-    }
-    return false;
+bool names_as(RefTarget field, const Named& as, By by) {
+    return by == By::Kind     ? field == as.kind
+           : by == By::Owning ? field == T::Entry || field == T::Dictionary
+                              : may_name(field, as.family);
 }
 
 RefTarget object_target(const ObjectType& o) {
@@ -79,17 +74,22 @@ RefTarget object_target(const ObjectType& o) {
     if (o.get_if<VisualStyle>()) return T::VisualStyle;
     if (o.get_if<Material>()) return T::Material;
     if (o.get_if<XRecord>()) return T::XRecord;
+    if (o.get_if<Scale>()) return T::Scale;
+    if (o.get_if<PlaceHolder>()) return T::PlaceHolder;
     return T::Object;
 }
 
 RefTarget entity_target(const EntityType& e) {
     if (e.get_if<Viewport>()) return T::Viewport;
+    if (e.get_if<Insert>() || e.get_if<TableEntity>()) return T::BlockReference;
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<MultiLeader>() ? T::Dimension : T::Entity;
 }
 
 bool matches(RefTarget field, const Candidate& c) {
     if (field == T::Reactor) return c.family != RecordFamily::TableRecord && c.kind != T::XRecord;
     if (field == T::Viewing) return c.kind == T::VPort || c.kind == T::View || c.kind == T::Viewport;
+    if (field == T::BlockReference)
+        return c.family == RecordFamily::Entity && (c.kind == T::BlockReference || c.kind == T::Dimension);
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
@@ -123,10 +123,18 @@ void add_kept_for(const CadDocument& doc, Handle at, std::vector<std::pair<Handl
         for (Handle h : it->second) names.emplace_back(h, T::Reactor);
 }
 
+// The name of the block an entity references, if it references one.
+const std::string* referenced_block(const EntityType& e) {
+    if (const Insert* i = e.get_if<Insert>()) return &i->block_name;
+    if (const TableEntity* t = e.get_if<TableEntity>()) return &t->block_name;
+    if (const Dimension* d = e.get_if<Dimension>()) return &d->base().block_name;
+    return nullptr;
+}
+
 // The record of the family standing under h, if any (the first table that
 // holds one, for a table record).
 std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle h) {
-    Candidate c{family, h, false, false, {}, T::Any, {}};
+    Candidate c{family, h, false, false, {}, {}, T::Any, {}};
     bool found = false;
     switch (family) {
     case RecordFamily::TableRecord:
@@ -149,6 +157,10 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
             c.block_marker = is_block_marker(e);
             // Only read: a visitor that changes nothing writes nothing.
             visit_entity_handles(e, Names{c.names});
+            // A reference to a block names its record by the block's name
+            // (a DXF read gives it the record's handle only later).
+            if (const std::string* block = referenced_block(e); block && !block->empty())
+                if (const BlockRecord* b = doc.block_records.get(*block)) c.references = b->handle;
         }
         break;
     case RecordFamily::Object:
@@ -171,7 +183,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
 // A record written with an entity (an attribute, a vertex, a SEQEND) under
 // h: what an attribute's fields name.
 Candidate sub_record(Handle h, AttributeEntity* attribute) {
-    Candidate c{RecordFamily::Entity, h, false, false, {}, T::Entity, {}};
+    Candidate c{RecordFamily::Entity, h, false, false, {}, {}, T::Entity, {}};
     if (attribute) visit_attribute_handles(*attribute, Names{c.names});  // only read
     std::ranges::sort(c.names);
     return c;
@@ -240,21 +252,6 @@ bool is_holder(const Candidate& c, const FieldHolder& holder) {
     }
 }
 
-using Pool = std::vector<const Candidate*>;
-
-// The one record of the pool that names the handle (see names_handle), if
-// only one does.
-const Candidate* the_one_naming(const Pool& pool, Handle named, const Named& as, By by = By::Family) {
-    if (named.is_null()) return nullptr;
-    const Candidate* found = nullptr;
-    for (const Candidate* c : pool)
-        if (names_handle(*c, named, as, by)) {
-            if (found) return nullptr;
-            found = c;
-        }
-    return found;
-}
-
 // How the field's holder stood in the file: its handle, what it is (no
 // family for the header and the side tables), its owner and, for a sort
 // table, the block whose entities it orders.
@@ -278,62 +275,169 @@ int rank(const Candidate& c) {
     return 3;
 }
 
+// Whether a field of the kind may name a block's begin or end. Its block
+// record names it by its begin and end handles alone, which the move
+// itself set; otherwise only what links back to it does (what it owns,
+// what reacts to it). Every other field that names an entity (a block
+// record's list of its entities above all) names one of the block's own,
+// whatever the begin or end named as read.
+bool may_name_block_marker(RefTarget t) { return t == T::Owner || t == T::Reactor || t == T::AnyKept; }
+
+// Whether a field of the kind may name the record (its holder aside).
+bool may_be_named(const Candidate& c, RefTarget t) {
+    return matches(t, c) && (!c.block_marker || may_name_block_marker(t));
+}
+
+// The records that shared one handle, indexed once so that a field costs
+// the same however many records its handle had: those a field of each kind
+// may name (built when a field of the kind first asks, favoured first),
+// those that name each handle, those standing at each handle and, of the
+// entities, those each block lists.
+class SharedHandle {
+public:
+    explicit SharedHandle(std::vector<Candidate> candidates) : all_(std::move(candidates)) {
+        for (std::uint32_t i = 0; i < all_.size(); ++i) {
+            Candidate& c = all_[i];
+            for (const auto& [named, t] : c.names) naming_[named].emplace_back(i, t);
+            c.names = {};
+            at_[c.at].push_back(i);
+            if (c.family == RecordFamily::Entity && !c.block_marker && !c.block.is_null())
+                members_[c.block].push_back(i);
+            if (!c.references.is_null()) referencing_[c.references].push_back(i);
+        }
+    }
+    const Candidate& operator[](std::uint32_t i) const { return all_[i]; }
+
+    // Those a field of the kind may name, the favoured first (the first of
+    // the favoured family, the one that kept the handle before one that
+    // moved).
+    std::span<const std::uint32_t> matching(RefTarget t) {
+        for (const auto& [target, list] : matching_)
+            if (target == t) return list;
+        std::vector<std::uint32_t> list;
+        for (std::uint32_t i = 0; i < all_.size(); ++i)
+            if (may_be_named(all_[i], t)) list.push_back(i);
+        std::ranges::stable_sort(list, {}, [&](std::uint32_t i) { return std::pair(rank(all_[i]), all_[i].moved); });
+        return matching_.emplace_back(t, std::move(list)).second;
+    }
+    std::span<const std::uint32_t> standing_at(Handle h) const { return find(at_, h); }
+    std::span<const std::pair<std::uint32_t, RefTarget>> naming(Handle h) const { return find(naming_, h); }
+    std::span<const std::uint32_t> members_of(Handle block) const { return find(members_, block); }
+    std::span<const std::uint32_t> referencing(Handle block) const { return find(referencing_, block); }
+
+private:
+    template <typename V>
+    static std::span<const V> find(const HandleHashMap<std::vector<V>>& map, Handle h) {
+        auto it = map.find(h);
+        return it == map.end() ? std::span<const V>{} : std::span<const V>(it->second);
+    }
+    std::vector<Candidate> all_;
+    std::vector<std::pair<RefTarget, std::vector<std::uint32_t>>> matching_;
+    HandleHashMap<std::vector<std::pair<std::uint32_t, RefTarget>>> naming_;
+    HandleHashMap<std::vector<std::uint32_t>> at_;
+    HandleHashMap<std::vector<std::uint32_t>> members_;
+    HandleHashMap<std::vector<std::uint32_t>> referencing_;
+};
+
+// The records a field may name: those of its kind but its holder.
+class Pool {
+public:
+    Pool(const SharedHandle& shared, std::span<const std::uint32_t> matching, RefTarget t, const FieldHolder& holder)
+        : shared_(&shared), t_(t), holder_(&holder), matching_(matching), size_(matching.size()) {
+        for (std::uint32_t i : shared.standing_at(holder.handle))
+            if (may_be_named(shared[i], t) && is_holder(shared[i], holder)) --size_;
+    }
+    std::size_t size() const noexcept { return size_; }
+    // The favoured one, of a pool that is not empty.
+    const Candidate& first() const {
+        for (std::uint32_t i : matching_)
+            if (!is_holder((*shared_)[i], *holder_)) return (*shared_)[i];
+        return (*shared_)[matching_.front()];
+    }
+    // The one record of the pool that names the handle (see names_as), if
+    // only one does.
+    const Candidate* the_one_naming(Handle named, const Named& as, By by = By::Family) const {
+        if (named.is_null()) return nullptr;
+        std::optional<std::uint32_t> found;
+        for (const auto& [i, t] : shared_->naming(named))
+            if (names_as(t, as, by) && contains(i)) {
+                if (found && *found != i) return nullptr;
+                found = i;
+            }
+        return found ? &(*shared_)[*found] : nullptr;
+    }
+    // The one entity of the pool that the block lists (not the block's
+    // begin or end), if only one.
+    const Candidate* the_one_member_of(Handle block) const { return the_one_of(shared_->members_of(block)); }
+    // The one reference of the pool to the block record, if only one.
+    const Candidate* the_one_referencing(Handle block) const { return the_one_of(shared_->referencing(block)); }
+
+private:
+    bool contains(std::uint32_t i) const {
+        return may_be_named((*shared_)[i], t_) && !is_holder((*shared_)[i], *holder_);
+    }
+    const Candidate* the_one_of(std::span<const std::uint32_t> indices) const {
+        const Candidate* found = nullptr;
+        for (std::uint32_t i : indices)
+            if (contains(i)) {
+                if (found) return nullptr;
+                found = &(*shared_)[i];
+            }
+        return found;
+    }
+    const SharedHandle* shared_;
+    RefTarget t_;
+    const FieldHolder* holder_;
+    std::span<const std::uint32_t> matching_;
+    std::size_t size_;
+};
+
 // The handle the field names after the moves (see the header): the holder
 // itself for a handle of its extended data that names it; the one record of
 // the field's kind; else the one that names the holder; else, for a sort
 // table, the one its block owns; else the one whose extension dictionary is
 // the holder's owner; else the one of the favoured family (the one that kept
 // the handle among several).
-Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, const HolderAsRead& read,
-              RefTarget t, Handle h, Pool& pool) {
+Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRead& read, RefTarget t, Handle h) {
     if (t == T::Data && h == read.handle) return holder.handle;
-    pool.clear();
-    for (const Candidate& c : shared)
-        if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
+    Pool pool(shared, shared.matching(t), t, holder);
     // A sun that lights nothing among them belongs to whatever owns it.
-    if (pool.empty() && t == T::Viewing) {
+    if (pool.size() == 0 && t == T::Viewing) {
         t = T::Owner;
-        for (const Candidate& c : shared)
-            if (!is_holder(c, holder) && matches(t, c)) pool.push_back(&c);
+        pool = Pool(shared, shared.matching(t), t, holder);
     }
-    if (pool.empty()) return h;
-    if (pool.size() == 1) return pool.front()->at;
+    if (pool.size() == 0) return h;
+    if (pool.size() == 1) return pool.first().at;
+    // A block record's list of the references to it: the one that
+    // references its block.
+    if (t == T::BlockReference)
+        if (const Candidate* c = pool.the_one_referencing(holder.handle)) return c->at;
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
-        if (const Candidate* c = the_one_naming(pool, read.handle, read.as, By::Owning)) return c->at;
+        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;
     if (broad_target(read.as.kind) != read.as.kind)
-        if (const Candidate* c = the_one_naming(pool, read.handle, read.as, By::Kind)) return c->at;
-    if (const Candidate* c = the_one_naming(pool, read.handle, read.as)) return c->at;
+        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
+    if (const Candidate* c = pool.the_one_naming(read.handle, read.as)) return c->at;
     // A sort table orders the entities of its block: the one that the block
     // owns (not the block's begin or end, which the table never orders).
-    if (!read.block.is_null() && read.block != h) {
-        const Candidate* member = nullptr;
-        int members = 0;
-        for (const Candidate* c : pool)
-            if (c->family == RecordFamily::Entity && !c->block_marker && c->block == read.block) {
-                member = c;
-                ++members;
-            }
-        if (members == 1) return member->at;
-    }
+    if (!read.block.is_null() && read.block != h)
+        if (const Candidate* c = pool.the_one_member_of(read.block)) return c->at;
     // The one whose extension dictionary (or dictionary entry) is the
     // holder's owner; an owner that is the handle the field names tells
     // nothing of it.
     if (read.owner != h)
-        if (const Candidate* c = the_one_naming(pool, read.owner, Named{}, By::Owning)) return c->at;
+        if (const Candidate* c = pool.the_one_naming(read.owner, Named{}, By::Owning)) return c->at;
     if (t == T::AnyKept) return h;
-    const Candidate* favoured = nullptr;
-    for (const Candidate* c : pool)
-        if (!favoured || rank(*c) < rank(*favoured) || (rank(*c) == rank(*favoured) && favoured->moved && !c->moved))
-            favoured = c;
-    return favoured->moved ? favoured->at : h;
+    const Candidate& favoured = pool.first();
+    return favoured.moved ? favoured.at : h;
 }
 
 }  // namespace
 
 void follow_moves(CadDocument& doc, const HandleMoves& moves) {
     if (moves.empty()) return;
-    const HandleHashMap<std::vector<Candidate>> shared = candidates(doc, moves);
+    HandleHashMap<SharedHandle> shared;
+    for (auto& [h, pool] : candidates(doc, moves)) shared.emplace(h, SharedHandle(std::move(pool)));
     HandleHashMap<Handle> as_read;  // a record that moved: the handle the file gave it
     as_read.reserve(moves.all().size());
     for (const HandleMove& m : moves.all()) as_read.try_emplace(m.to, m.from);
@@ -345,7 +449,6 @@ void follow_moves(CadDocument& doc, const HandleMoves& moves) {
         if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && !t->block_handle.is_null())
             sorted_blocks.emplace(key, t->block_handle);
     }
-    Pool pool;
     visit_document_fields(doc, [&](const FieldHolder& holder, Handle& h, RefTarget t) {
         auto it = shared.find(h);
         if (it == shared.end()) return;
@@ -365,7 +468,7 @@ void follow_moves(CadDocument& doc, const HandleMoves& moves) {
             }
             if (auto r = as_read.find(holder.handle); r != as_read.end()) read.handle = r->second;
         }
-        h = decide(it->second, holder, read, t, h, pool);
+        h = decide(it->second, holder, read, t, h);
     }, FieldScope::WithExtendedData);
 }
 

@@ -14,7 +14,10 @@
 // whose extension dictionary is the holder's owner. Where nothing decides,
 // the field names an object before an entity before a table record before
 // a block's begin or end, and among several of that family the one that
-// kept the handle.
+// kept the handle. A block's begin or end is named by its block record's
+// begin and end handles, which its move sets, and otherwise only by what
+// links back to it (what it owns, what reacts to it): a field that names
+// an entity names one of the block's own, never its begin or end.
 // The moves are bucketed by handle once: following them is one walk over
 // the drawing's fields, however many records share handles.
 

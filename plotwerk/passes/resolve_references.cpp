@@ -780,22 +780,35 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered, const Ha
                 doc.extension_dictionaries.erase(it);
 }
 
-// Whether the record under a handle owns the dictionary: a dictionary that
-// lists it, or a record whose extension dictionary it is.
-bool claims(CadDocument& doc, Handle owner, Handle dictionary) {
-    if (auto it = doc.extension_dictionaries.find(owner); it != doc.extension_dictionaries.end())
-        if (it->second == dictionary) return true;
-    if (const EntityType* e = doc.get_entity(owner)) return e->common().xdictionary_handle() == dictionary;
-    ObjectType* o = doc.objects.find_mut(owner);
-    if (!o) return false;
-    bool found = false;
-    // Only read: a visitor that changes nothing writes nothing.
-    visit_object_handles(*o, [&](Handle& h, RefTarget t) {
-        found = found || (h == dictionary && (t == RefTarget::Dictionary || o->get_if<Dictionary>() ||
-                                              o->get_if<DictionaryWithDefault>()));
-    });
-    return found;
-}
+// Whether the record under a handle owns a dictionary: a dictionary that
+// lists it, or a record whose extension dictionary it is. What an object
+// names is gathered once per object asked about, so that n dictionaries
+// owned by one cost one walk of its fields, not n.
+class Claims {
+public:
+    explicit Claims(CadDocument& doc) : doc_(doc) {}
+    bool operator()(Handle owner, Handle dictionary) {
+        if (auto it = doc_.extension_dictionaries.find(owner); it != doc_.extension_dictionaries.end())
+            if (it->second == dictionary) return true;
+        if (const EntityType* e = doc_.get_entity(owner)) return e->common().xdictionary_handle() == dictionary;
+        auto [it, fresh] = objects_.try_emplace(owner);
+        if (fresh)
+            if (ObjectType* o = doc_.objects.find_mut(owner)) {
+                const bool dictionary_kind = o->get_if<Dictionary>() || o->get_if<DictionaryWithDefault>();
+                // Only read: a visitor that changes nothing writes nothing.
+                visit_object_handles(*o, [&, &owned = it->second](Handle& h, RefTarget t) {
+                    if (dictionary_kind || t == RefTarget::Dictionary) owned.insert(h);
+                });
+            }
+        return it->second.contains(dictionary);
+    }
+    // The object's fields changed: gathered again when next asked.
+    void changed(Handle object) { objects_.erase(object); }
+
+private:
+    CadDocument& doc_;
+    HandleHashMap<HandleSet> objects_;
+};
 
 }  // namespace
 
@@ -858,12 +871,14 @@ void settle_ownership(CadDocument& doc) {
 
     std::ranges::sort(named);
     HandleSet mended;
+    Claims claims(doc);
     for (const auto& [record, dictionary] : named) {
         ObjectType* o = record.is_null() ? nullptr : doc.objects.find_mut(dictionary);
         Dictionary* d = o ? o->get_if_mut<Dictionary>() : nullptr;
         if (!d || d->owner_handle == record || mended.contains(dictionary)) continue;
-        if (d->owner_handle.is_null() || !claims(doc, d->owner_handle, dictionary)) {
+        if (d->owner_handle.is_null() || !claims(d->owner_handle, dictionary)) {
             d->owner_handle = record;
+            claims.changed(dictionary);
             mended.insert(dictionary);
         }
     }

@@ -34,8 +34,8 @@ struct LeftOutKind {
     std::uint64_t count = 0;
     std::string reason;
     std::string part;  // empty: the whole record
-    std::string whose;  // "the external reference "XR"": whose records these are; empty: the drawing's
     LeftOutSubject subject = LeftOutSubject::Record;
+    std::string whose;  // "the external reference "XR"": whose records these are; empty: the drawing's
     friend bool operator==(const LeftOutKind&, const LeftOutKind&) = default;
 };
 

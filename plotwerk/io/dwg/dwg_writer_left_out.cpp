@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/entities/record_kind_name.hpp"
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
@@ -57,18 +58,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
     }
     // An external reference's or overlay's block is empty in a DWG file:
     // the entities its record lists are not written, counted by reference.
-    for (const BlockRecord& b : doc.block_records) {
-        if (!b.is_xref && !b.is_overlay) continue;
-        const std::string whose = fmt::format("the external reference {}", support::text::quoted(b.name));
-        for (const Handle h : b.entity_handles) {
-            const auto at = doc.entity_index.find(h);
-            if (at == doc.entity_index.end() || at->second >= doc.entities.size()) continue;
-            const EntityType& e = *doc.entities[at->second];
-            // One without an encoder is counted as such above.
-            if (is_block_marker(e) || !writer->is_writable_entity(e)) continue;
-            count(true, record_kind_name(e), "a DWG file holds a reference's block empty", whose);
-        }
-    }
+    for_each_reference_block_entity(doc, [&](const BlockRecord& b, const EntityType& e) {
+        // One without an encoder is counted as such above.
+        if (writer->is_writable_entity(e))
+            count(true, record_kind_name(e), "a DWG file holds a reference's block empty",
+                  fmt::format("the external reference {}", support::text::quoted(b.name)));
+    });
     HandleSet by_version;
     for (const Handle h : objects_left_out_by_version(doc)) by_version.insert(h);
     for (const auto& [h, o] : doc.objects) {

@@ -1,6 +1,7 @@
 // Class lists, book colours and the legacy down-conversion of the DWG
 // writer's preparation.
 
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 
 #include <algorithm>
@@ -50,12 +51,16 @@ EntityType& unique(SharedEntity& slot) {
     return *slot;
 }
 
-bool colors_match(const Color& a, const Color& b) {
-    if (a.kind() != b.kind()) return false;
-    if (a.kind() == Color::Kind::Index) return a.palette_index() == b.palette_index();
-    if (a.kind() == Color::Kind::Rgb) return a.rgb_value() == b.rgb_value();
-    return true;
+// What tells one colour from another: its kind and, for an index or a true
+// colour, its value.
+std::pair<Color::Kind, std::uint32_t> color_key(const Color& c) {
+    const std::uint32_t value = c.kind() == Color::Kind::Index ? c.palette_index()
+                                : c.kind() == Color::Kind::Rgb ? c.rgb_value()
+                                                               : 0;
+    return {c.kind(), value};
 }
+
+bool colors_match(const Color& a, const Color& b) { return color_key(a) == color_key(b); }
 
 // Already linked: the colour object exists, carries the same joined name
 // (ignoring case) and the same colour.
@@ -293,10 +298,8 @@ DxfResult<void> prepare_book_colors(DocumentView& view) {
     // there, and a new one is added for the next.
     using BookKey = std::tuple<std::string, std::string, Color::Kind, std::uint32_t>;
     auto key_of = [](std::string book, std::string name, const Color& c) {
-        const std::uint32_t value = c.kind() == Color::Kind::Index ? c.palette_index()
-                                    : c.kind() == Color::Kind::Rgb ? c.rgb_value()
-                                                                   : 0;
-        return BookKey{std::move(book), std::move(name), c.kind(), value};
+        const auto [kind, value] = color_key(c);
+        return BookKey{std::move(book), std::move(name), kind, value};
     };
     std::map<BookKey, Handle> books;
     for (const auto& [h, o] : doc.objects)
@@ -420,17 +423,11 @@ bool only_roundtrip_strings(const XRecord& x, bool visual_style) {
 void prepare_reference_blocks(DocumentView& view) {
     const CadDocument& doc = view.get();
     HandleSet gone;
-    for (const BlockRecord& b : doc.block_records) {
-        if (!b.is_xref && !b.is_overlay) continue;
-        for (const Handle h : b.entity_handles) {
-            const auto at = doc.entity_index.find(h);
-            if (at == doc.entity_index.end() || at->second >= doc.entities.size() || is_block_marker(*doc.entities[at->second]))
-                continue;
-            gone.insert(h);
-            if (const Insert* insert = doc.entities[at->second]->get_if<Insert>())
-                for (const AttributeEntity& a : insert->attributes) gone.insert(a.common.handle);
-        }
-    }
+    for_each_reference_block_entity(doc, [&](const BlockRecord&, const EntityType& e) {
+        gone.insert(e.handle());
+        if (const Insert* insert = e.get_if<Insert>())
+            for (const AttributeEntity& a : insert->attributes) gone.insert(a.common.handle);
+    });
     if (!gone.empty() && passes::references_any(doc, gone)) view.own().forget_entities(gone);
 }
 

@@ -204,21 +204,25 @@ void run_repair_pass(BuildState& s) {
         s.moves.add(h, n, passes::RecordFamily::TableRecord);
         if (dim_styles.contains(h)) doc.refile_under_handle(h, n);
     }
+    // 2. Model and paper space block records, made where the header names
+    // one the file does not give (moved off a handle another record holds).
+    const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space", s.moves);
+    const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space", s.moves);
     // What names a record that moved (here and in the handle repair)
-    // follows it: the header's current style among them, before it is named.
+    // follows it, in one walk: the header's current style among them,
+    // before it is named. A DWG read has its own order rather than the tail
+    // of a DXF read (settle_handles): its records come by the file's handle
+    // map, each under the handle the map gives it, so none waits for its
+    // handle and no object is renumbered off a record's; what moves here is
+    // a block's begin or end, a dimension style at a block record's handle
+    // and a space record the read makes.
     passes::follow_moves(doc, s.moves);
+    if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr, nullptr);
 
-    // 2. The current layer's name (empty when no layer has its handle), and
+    // 3. The current layer's name (empty when no layer has its handle), and
     // the names of the other current records whose handles name one.
     hv.clayer.clear();
     passes::name_header_records(doc);
-
-    // 3. Model and paper space block records.
-    passes::HandleMoves spaces;
-    const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space", spaces);
-    const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space", spaces);
-    passes::follow_moves(doc, spaces);
-    if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr, nullptr);
 
     // 4. to 8.
     doc.resolve_book_colors();

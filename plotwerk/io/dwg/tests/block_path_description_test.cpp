@@ -155,5 +155,37 @@ TEST(BlockPathAndDescription, WhatR12Keeps) {
     expect_records(via_dwg(source), "");
 }
 
+// A block record without a BLOCK entity (a drawing made in memory) has
+// its base point written by every writer: the DXF, text and binary, the
+// R12 DXF, and the DWG, which a DXF of it then shows.
+TEST(BlockBasePoint, WrittenFromTheRecordWithoutABlockEntity) {
+    CadDocument doc;
+    BlockRecord b = BlockRecord::make("B1");
+    b.base_point = Vector3{1.5, 2, -3};
+    for (Handle* h : {&b.handle, &b.block_entity_handle, &b.block_end_handle}) *h = doc.allocate_handle().value();
+    ASSERT_TRUE(doc.block_records.add(std::move(b)));
+    auto expect_base = [](const Pairs& pairs, std::string_view name) {
+        const auto groups = block_groups(pairs, name);
+        ASSERT_TRUE(groups);
+        const double expected[] = {1.5, 2, -3};
+        for (int axis = 0; axis < 3; ++axis) {
+            const Values v = values(*groups, 10 * (axis + 1));
+            ASSERT_EQ(v.size(), 1u);
+            EXPECT_EQ(std::stod(v[0]), expected[axis]);
+        }
+    };
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        expect_base(dxf::writer::testing::read_pairs(write_dxf(doc, binary)), "B1");
+        const CadDocument back = read_dxf(write_dxf(doc, binary));
+        const BlockRecord* read = back.block_records.get("B1");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->base_point, (Vector3{1.5, 2, -3}));
+    }
+    expect_base(dxf::writer::testing::read_pairs(write_dxf(doc, false, static_cast<std::uint8_t>(DxfVersion::AC1009))),
+                "B1");
+    expect_base(dxf::writer::testing::read_pairs(write_dxf(via_dwg(doc), false)), "B1");
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/tests/read_places_fixture.hpp"
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -282,11 +283,26 @@ Said said_once(const char* what, std::uint64_t gave_up, std::function<Handle(con
     };
 }
 
+// The pairs of a text DXF in the binary form.
+std::string binary_of(const std::string& text) {
+    dxf::reader::fixtures::Pairs pairs;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t code_end = text.find('\n', at);
+        const std::size_t value_end = text.find('\n', code_end + 1);
+        pairs.emplace_back(std::stoi(text.substr(at, code_end - at)),
+                           text.substr(code_end + 1, value_end - code_end - 1));
+        at = value_end + 1;
+    }
+    return dxf::reader::fixtures::binary_dxf(pairs);
+}
+
 // Read, then through DWG and back: the moves are said once, by the read,
 // and the records keep the handles the read gave them.
-void read_and_through_dwg(const SharedCase& c) {
+void read_and_through_dwg(const SharedCase& c, bool binary = false) {
     SCOPED_TRACE(c.name);
-    const CadDocument read = testing::read_dxf_text(file(c.body));
+    SCOPED_TRACE(binary ? "binary" : "text");
+    const std::string text = file(c.body);
+    const CadDocument read = testing::read_dxf_text(binary ? binary_of(text) : text);
     const std::vector<std::string> said = c.said(read);
     EXPECT_EQ(new_handle_notes(read), said);
     EXPECT_EQ(notes(read, NoteSubject::mended), std::vector<std::string>{});
@@ -560,6 +576,22 @@ TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
              EXPECT_NE(model_line_of(d), Handle(0x50));
              EXPECT_EQ(s->entries()[0].entity, model_line_of(d));
          }},
+        // A block record lists the references to its block: of the insert
+        // and another block's line that share a handle, the insert.
+        {"an insert at the handle of a block's line, listed by its block's record",
+         section("TABLES", block_table(block_record("40", "B1") + dxf({{102, "{BLKREFS"}, {331, "50"}, {102, "}"}}) +
+                                       block_record("44", "B2"))) +
+             blocks(block("41", "B1", "42", "40") + block_of("45", "B2", "46", "44", line_in("44", "50"))) +
+             section("ENTITIES", head("INSERT", "50", "1F") +
+                                     dxf({{100, "AcDbBlockReference"}, {2, "B1"}, {10, "0"}, {20, "0"}, {30, "0"}})),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return the<Insert>(d)->common.handle; }),
+         [](const CadDocument& d) {
+             const Insert* i = the<Insert>(d);
+             ASSERT_NE(i, nullptr);
+             EXPECT_NE(i->common.handle, Handle(0x50));
+             EXPECT_EQ(d.block_records.get("B1")->block_references, std::vector<Handle>{i->common.handle});
+             EXPECT_EQ(d.block_records.get("B2")->entity_handles, std::vector<Handle>{Handle(0x50)});
+         }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
 }
@@ -823,6 +855,135 @@ TEST(SharedHandles, AFieldNamesTheRecordOfItsKind) {
     for (const SharedCase& c : cases) read_and_through_dwg(c);
 }
 
+// The same file in the binary form: its text's pairs, each value written as
+// its code's type wants it.
+std::string binary_form(const std::string& text) {
+    io::dxf::reader::fixtures::Pairs pairs;
+    std::size_t at = 0;
+    auto line = [&] {
+        const std::size_t end = text.find('\n', at);
+        std::string out = text.substr(at, end - at);
+        at = end + 1;
+        return out;
+    };
+    while (at < text.size()) {
+        const int code = std::stoi(line());
+        pairs.emplace_back(code, line());
+    }
+    return io::dxf::reader::fixtures::binary_dxf(pairs);
+}
+// Read as text and as binary, and the text through DWG and back.
+void read_in_both_forms(const SharedCase& c) {
+    read_and_through_dwg(c);
+    SCOPED_TRACE(std::string(c.name) + ", binary");
+    const CadDocument read = testing::read_dxf_text(binary_form(file(c.body)));
+    EXPECT_EQ(new_handle_notes(read), c.said(read));
+    c.check(read);
+}
+
+// A dimension style's overrides: a 1070 giving a field's group code, then
+// the value (a 1005 for a field that names a record).
+std::string style_overrides(std::string_view text_style, std::string_view line_type, std::string_view block) {
+    return dxf({{1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}, {1070, "77"}, {1070, "1"}, {1070, "340"},
+                {1005, text_style}, {1070, "345"}, {1005, line_type}, {1070, "346"}, {1005, line_type},
+                {1070, "341"}, {1005, block}, {1002, "}"}});
+}
+std::string tolerance(std::string_view h) {
+    return head("TOLERANCE", h, "1F") + dxf({{100, "AcDbFcf"}, {3, "D1"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                             {1, "{\\Fgdt;j}%%v0.1"}, {11, "1"}, {21, "0"}, {31, "0"}});
+}
+std::string placeholder(std::string_view h, std::string_view owner) {
+    return dxf({{0, "ACDBPLACEHOLDER"}, {5, h}, {330, owner}});
+}
+
+// Each field names the record of the kind it holds, whatever else shares
+// its handle: a dimension style's line types, the text style, line types and
+// arrow block of a dimension's or a tolerance's style overrides, a layer's
+// plot style (a placeholder) and a context data's scale, each at the handle
+// of a record of another kind that keeps it.
+TEST(SharedHandles, EachFieldNamesTheKindItHolds) {
+    const std::string overrides = style_overrides("52", "51", "74");
+    auto overridden = [](const CadDocument& d, const EntityCommon& common) {
+        const ExtendedDataRecord* acad = common.extended_data().get_record("ACAD");
+        ASSERT_TRUE(acad && acad->values.size() == 13);
+        const Handle style = handle_named(d.text_styles, "S1"), dash = handle_named(d.line_types, "DASH");
+        EXPECT_EQ(acad->values[5].as_handle(), std::optional<Handle>(style));
+        EXPECT_EQ(acad->values[7].as_handle(), std::optional<Handle>(dash));
+        EXPECT_EQ(acad->values[9].as_handle(), std::optional<Handle>(dash));
+        EXPECT_EQ(acad->values[11].as_handle(), std::optional<Handle>(handle_named(d.block_records, "B1")));
+    };
+    const SharedCase cases[] = {
+        {"a dimension style's line types and the overrides of a dimension and a tolerance: the line type at the "
+         "viewport configuration's handle, the text style at a layer's, a layer at the arrow block's",
+         section("TABLES", table("VPORT", "8", vport("51")) + table("LTYPE", "5", line_type("51", "DASH")) +
+                               table("LAYER", "2", layer("52", "L1") + layer("74", "L3")) +
+                               table("STYLE", "3", text_style("52", "S1")) + appids({{"12", "ACAD"}}) +
+                               table("DIMSTYLE", "A",
+                                     record("DIMSTYLE", "54", "AcDbDimStyleTableRecord", "D1",
+                                            dxf({{340, "52"}, {345, "51"}, {346, "51"}, {347, "51"}}))) +
+                               block_table(kDimensionBlock + block_record("74", "B1"))) +
+             blocks(dimension_block() + block("75", "B1", "76", "74")) +
+             section("ENTITIES", dimension("90", {}) + overrides + tolerance("91") + overrides),
+         said_of_records(record_moved(&CadDocument::layers, "L3", 0x74),
+                         record_moved(&CadDocument::line_types, "DASH", 0x51),
+                         record_moved(&CadDocument::text_styles, "S1", 0x52)),
+         [&](const CadDocument& d) {
+             const Handle dash = handle_named(d.line_types, "DASH");
+             EXPECT_EQ(handle_named(d.vports, "*Active"), Handle(0x51));
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x52));
+             const DimStyle* s = d.dim_styles.get("D1");
+             ASSERT_NE(s, nullptr);
+             EXPECT_EQ(s->dimtxsty_handle, std::optional<Handle>(handle_named(d.text_styles, "S1")));
+             EXPECT_EQ(std::vector({s->dimltype_handle, s->dimltex1_handle, s->dimltex2_handle}),
+                       std::vector<std::optional<Handle>>(3, dash));
+             const Dimension* dim = the<Dimension>(d);
+             const Tolerance* fcf = the<Tolerance>(d);
+             ASSERT_TRUE(dim && fcf);
+             overridden(d, dim->common());
+             overridden(d, fcf->common);
+         }},
+        {"the layers' plot style, a placeholder at an xrecord's handle",
+         section("TABLES", table("LAYER", "2", layer("40", "L1", dxf({{390, "60"}})) +
+                                                   layer("41", "L2", dxf({{390, "60"}})))) +
+             section("OBJECTS", root({{"NOTES", "61"}, {"ACAD_PLOTSTYLENAME", "62"}}) +
+                                    dictionary("61", "C", {{"N", "60"}}) + xrecord("60", "61") +
+                                    dictionary("62", "C", {{"Normal", "60"}}) + placeholder("60", "62")),
+         said_once("Object", 0x60, [](const CadDocument& d) { return the<PlaceHolder>(d)->handle; }),
+         [](const CadDocument& d) {
+             const PlaceHolder* p = the<PlaceHolder>(d);
+             ASSERT_NE(p, nullptr);
+             EXPECT_EQ(the<XRecord>(d)->handle, Handle(0x60));
+             for (const char* name : {"L1", "L2"}) {
+                 const Layer* l = d.layers.get(name);
+                 ASSERT_NE(l, nullptr);
+                 EXPECT_EQ(l->plot_style_handle, p->handle) << name;
+             }
+         }},
+        {"a context data's scale, the scale at an xrecord's handle",
+         section("CLASSES", class_entry("ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS", "AcDbAnnotScaleObjectContextData") +
+                                class_entry("SCALE", "AcDbScale")) +
+             section("OBJECTS",
+                     root({{"NOTES", "61"}, {"ACAD_SCALELIST", "62"}, {"CONTEXT", "63"}}) +
+                         dictionary("61", "C", {{"N", "60"}}) + xrecord("60", "61") +
+                         dictionary("62", "C", {{"A0", "60"}}) +
+                         dxf({{0, "SCALE"}, {5, "60"}, {330, "62"}, {100, "AcDbScale"}, {70, "0"}, {300, "1:2"},
+                              {140, "1"}, {141, "2"}, {290, "0"}}) +
+                         dictionary("63", "C", {{"*A1", "64"}}) +
+                         dxf({{0, "ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS"}, {5, "64"}, {330, "63"},
+                              {100, "AcDbObjectContextData"}, {70, "4"}, {290, "0"},
+                              {100, "AcDbAnnotScaleObjectContextData"}, {340, "60"}})),
+         said_once("Object", 0x60, [](const CadDocument& d) { return the<Scale>(d)->handle; }),
+         [](const CadDocument& d) {
+             const Scale* scale = the<Scale>(d);
+             const ObjectContextData* context = the<ObjectContextData>(d);
+             ASSERT_TRUE(scale && context);
+             EXPECT_EQ(the<XRecord>(d)->handle, Handle(0x60));
+             EXPECT_EQ(context->scale_handle, scale->handle);
+         }},
+    };
+    for (const SharedCase& c : cases) read_in_both_forms(c);
+}
+
 // The handles of extended data go with the record they name: a tag that
 // names its own entity names it where it moved, one that names a block
 // record names the block record, and one that names a group moved off an
@@ -1022,6 +1183,74 @@ TEST(SharedHandles, AnExtensionDictionaryBelongsToItsRecord) {
          }},
     };
     for (const SharedCase& c : cases) read_and_through_dwg(c);
+}
+
+// A writer that numbers its BLOCKS section from a counter of its own gives
+// a block's begin or end the handle of an entity: of its own block or of
+// model space, read before it or after it. The begin or end moves, said
+// (a model-space line read after a block's begin at its handle moves
+// instead, as any entity read after another at its handle), and every
+// entity stays in its block, from a text file and from a binary one.
+TEST(SharedHandles, ABlocksBeginOrEndMovesOffAnEntitysHandle) {
+    struct Member {
+        const char* block;
+        std::vector<std::uint64_t> entities;
+    };
+    const Member members[] = {{"B1", {0x153, 0x155}}, {"B2", {}}, {"B3", {0x201}}, {"B4", {}}};
+    auto begin_of = [](const char* name) {
+        return [=](const CadDocument& d) { return d.block_records.get(name)->block_entity_handle; };
+    };
+    auto end_of = [](const char* name) {
+        return [=](const CadDocument& d) { return d.block_records.get(name)->block_end_handle; };
+    };
+    const SharedCase c{
+        "begins and ends at entities' handles",
+        section("TABLES", block_table(block_record("70", "B1") + block_record("71", "B2") + block_record("72", "B3") +
+                                      block_record("73", "B4"))) +
+            blocks(block_of("153", "B1", "154", "70", line_in("70", "153") + line_in("70", "155")) +
+                   block("200", "B2", "202", "71") + block_of("203", "B3", "201", "72", line_in("72", "201")) +
+                   block("208", "B4", "209", "73")) +
+            section("ENTITIES", model_line("200") + model_line("209")),
+        [=](const CadDocument& d) {
+            const BlockRecord* model = d.block_records.get("*Model_Space");
+            const Handle moved = model && !model->entity_handles.empty() ? model->entity_handles[0] : Handle{};
+            return std::vector<std::string>{handle_in_use_note("Entity", Handle(0x200), moved),
+                                            handle_in_use_note("Block begin", Handle(0x153), begin_of("B1")(d)),
+                                            handle_in_use_note("Block end", Handle(0x201), end_of("B3")(d)),
+                                            handle_in_use_note("Block end", Handle(0x209), end_of("B4")(d))};
+        },
+        [&](const CadDocument& d) {
+            EXPECT_EQ(all<Line>(d).size(), 5u);
+            for (const Member& m : members) {
+                SCOPED_TRACE(m.block);
+                const BlockRecord* b = d.block_records.get(m.block);
+                ASSERT_NE(b, nullptr);
+                std::vector<Handle> expected;
+                for (std::uint64_t h : m.entities) expected.emplace_back(h);
+                EXPECT_EQ(b->entity_handles, expected);
+                for (Handle h : expected) {
+                    const EntityType* e = d.get_entity(h);
+                    ASSERT_TRUE(e && e->get_if<Line>());
+                    EXPECT_EQ(e->common().owner_handle, b->handle);
+                }
+                const EntityType* begin = d.get_entity(b->block_entity_handle);
+                ASSERT_TRUE(begin && begin->get_if<Block>());
+                EXPECT_EQ(begin->get_if<Block>()->name, m.block);
+                EXPECT_EQ(begin->common().owner_handle, b->handle);
+            }
+            const BlockRecord* model = d.block_records.get("*Model_Space");
+            ASSERT_NE(model, nullptr);
+            ASSERT_EQ(model->entity_handles.size(), 2u);
+            EXPECT_NE(model->entity_handles[0], Handle(0x200));
+            EXPECT_EQ(model->entity_handles[1], Handle(0x209));
+            EXPECT_EQ(d.block_records.get("B2")->block_entity_handle, Handle(0x200));
+            for (Handle h : model->entity_handles) {
+                const EntityType* e = d.get_entity(h);
+                ASSERT_TRUE(e && e->get_if<Line>());
+                EXPECT_EQ(e->common().owner_handle, model->handle);
+            }
+        }};
+    for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
 
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                    std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held) {
+                                    std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held) {
     SectionReader section(stream, failsafe);
     section.held = std::move(held);
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {

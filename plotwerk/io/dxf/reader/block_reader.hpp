@@ -30,7 +30,7 @@ struct BlocksRead {
 // whole read) waits for its own.
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                    std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held);
+                                    std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held);
 
 // Reads one block after its BLOCK pair. True when it was read up to its
 // ENDBLK (or the end of its section, or the next BLOCK) and stored; false

@@ -94,7 +94,7 @@ struct ReadState {
     ReadNotes notes;                       // what the sections skipped or left out
     // See SectionReader::defined_records.
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
-    HeldHandles held;  // see SectionReader::held
+    HandlesMetSoFar held;  // see SectionReader::held
     absl::flat_hash_map<const void*, std::vector<std::size_t>> placed_in;  // see SectionReader::placed_in
 };
 
@@ -164,7 +164,7 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc, 
 void take_file_controls(const SectionReader& section, passes::FileRecords& file) {
     file.controls.insert(file.controls.end(), section.controls.begin(), section.controls.end());
 }
-void take_file_records(const HeldHandles& held, passes::FileRecords& file) {
+void take_file_records(const HandlesMetSoFar& held, passes::FileRecords& file) {
     for (const auto& [h, record] : held.table_records) file.records.emplace_back(record.first, record.second, h);
 }
 

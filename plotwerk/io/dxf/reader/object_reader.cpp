@@ -474,7 +474,7 @@ void repair_object_links(CadDocument& doc) {
 
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held,
+                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
                                      ReadNotes& notes) {
     SectionReader section(stream, failsafe);
     // The new drawing's own objects make way for the file's; a later OBJECTS

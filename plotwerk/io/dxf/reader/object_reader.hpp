@@ -24,7 +24,7 @@ namespace plotwerk::io::dxf::reader {
 // for its own; notes: where what the section kept as read is noted.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics, HeldHandles& held, ReadNotes& notes);
+                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held, ReadNotes& notes);
 
 // Files the objects of a section as they are read. An object with a handle
 // of its own goes in at once and raises the allocator past it. One without
@@ -38,7 +38,7 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
 // block link.
 class ObjectFiler {
 public:
-    ObjectFiler(CadDocument& doc, HeldHandles& held) noexcept : doc_(doc), held_(held) {}
+    ObjectFiler(CadDocument& doc, HandlesMetSoFar& held) noexcept : doc_(doc), held_(held) {}
     CadDocument& document() noexcept { return doc_; }
     DxfResult<void> file(ObjectType object, std::string_view type_name);
     // How many objects were filed (waiting ones included).
@@ -53,7 +53,7 @@ public:
 
 private:
     CadDocument& doc_;
-    HeldHandles& held_;                // the handles the read's records hold
+    HandlesMetSoFar& held_;                // the handles the read's records hold
     std::vector<ObjectType> waiting_;  // the waiting objects of this section, in order
     std::vector<std::size_t> waits_;   // where each is among the drawing's waiting records
     bool last_waits_ = false;

@@ -96,7 +96,7 @@ private:
 // none); the objects the drawing's map once an OBJECTS section was read (the
 // stand-ins of those that wait aside), not the new drawing's own, which make
 // way for the file's.
-struct HeldHandles {
+struct HandlesMetSoFar {
     // The table records, with the table (by address) and the key of the
     // record that holds each.
     HandleHashMap<std::pair<const void*, std::string>> table_records;
@@ -155,7 +155,7 @@ public:
     absl::flat_hash_map<const void*, std::vector<std::size_t>> placed_in;
     // The handles of the records read so far (the read carries them from
     // one section to the next).
-    HeldHandles held;
+    HandlesMetSoFar held;
     // The tables whose control handle the section gave (table by address).
     std::vector<std::pair<const void*, Handle>> controls;
     // What was filed for an object read before the section under a handle

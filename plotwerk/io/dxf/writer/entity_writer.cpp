@@ -85,7 +85,9 @@ DxfResult<void> SectionWriter::write_blocks() {
             });
         w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (definitions ? 2 : 0) | (b.is_xref ? 4 : 0) |
                                                   (b.is_overlay ? 8 : 0) | standard_flags(b)));
-        w.write_point3d(10, block ? block->base_point : Vector3{});
+        // Without a BLOCK entity the record's own base point, as the other
+        // writers write it.
+        w.write_point3d(10, block ? block->base_point : b.base_point);
         w.write_string(3, b.name);
         // The path whatever the flags say: a bound reference keeps it, and
         // only the reference flag makes a block a reference.

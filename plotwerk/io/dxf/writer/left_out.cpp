@@ -1,3 +1,4 @@
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dxf/writer/left_out.hpp"
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 namespace plotwerk::io::dxf::writer {
 
 bool writes_block_entities(const BlockRecord& block) noexcept {
-    return !block.is_xref && !block.is_overlay && !block.is_model_space() &&
+    return !is_reference_block(block) && !block.is_model_space() &&
            !support::text::equals_ignore_ascii_case(block.name, "*Paper_Space");
 }
 

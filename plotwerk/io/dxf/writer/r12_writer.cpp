@@ -1,6 +1,7 @@
 // The R12 writer's driver, its name maps, the common entity groups and the
 // eight symbol tables.
 
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dxf/writer/r12_writer.hpp"
 
 #include <algorithm>
@@ -447,7 +448,7 @@ DxfResult<void> write_blocks(R12Writer& r) {
     }
     std::vector<const Hatch*> hatches;
     for (const BlockRecord& b : doc.block_records) {
-        if (b.is_xref || b.is_overlay) continue;
+        if (is_reference_block(b)) continue;
         for (Handle h : b.entity_handles)
             if (const EntityType* e = doc.get_entity(h))
                 if (const Hatch* hatch = e->get_if<Hatch>(); hatch && hatch->common.handle.value != 0)
@@ -476,7 +477,7 @@ DxfResult<void> write_blocks(R12Writer& r) {
         if (const EntityType* e = doc.get_entity(b.block_entity_handle))
             if (const Block* block = e->get_if<Block>()) base = block->base_point;
         const std::int16_t anonymous = b.name.starts_with("*") ? 1 : 0;
-        if (b.is_xref || b.is_overlay) {
+        if (is_reference_block(b)) {
             // A reference is its name, flags and path, without entities (its
             // drawing holds them), so that the inserts of it name a block
             // of the file.

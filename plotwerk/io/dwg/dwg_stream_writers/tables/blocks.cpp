@@ -1,6 +1,7 @@
 // Block records with their block-begin and block-end entities and the
 // entities of each block, in order and linked.
 
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/drawing_extents.hpp"
 #include "plotwerk/io/dwg/table_walk.hpp"
@@ -94,7 +95,7 @@ DwgObjectWriter::BlockEntities DwgObjectWriter::block_entity_list(const BlockRec
                                                                   const BlockListing& listing) const {
     BlockEntities out;
     out.judged_overrides = listing.judged_overrides;
-    if (b.is_xref || b.is_overlay) return out;
+    if (is_reference_block(b)) return out;
     const std::span<const EntityType* const> held(listing.held.get(), listing.size);
     const std::span<const std::uint8_t> marks(listing.marks.get(), listing.size);
     // Mostly every listed entity is held and written: the lists are copied
@@ -162,7 +163,7 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     // block record before AC1021; the record keeps a dependent block's
     // external-reference state.
     write_xref_table_flags(tables::kRecordFlagBit, b.xref_resolved, b.xref_dependent);
-    const bool xref = b.is_xref || b.is_overlay;
+    const bool xref = is_reference_block(b);
     tables::BlockHeaderData d;
     d.has_attributes = marks_attribute_definitions(
         b, [&](std::size_t i) { return i < listing.size && (listing.marks[i] & kAttributeDefinition) != 0; });

@@ -1,0 +1,31 @@
+#pragma once
+// The blocks of external references and overlays: a file holds such a
+// block empty, the referenced drawing holds its entities, so every writer
+// leaves the entities its record lists out alike.
+
+#include <cstddef>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/entities/entity.hpp"
+
+namespace plotwerk {
+
+// Whether the block is an external reference or an overlay.
+inline bool is_reference_block(const BlockRecord& b) noexcept { return b.is_xref || b.is_overlay; }
+
+// Each entity the drawing holds that a reference block lists (not the
+// block's begin or end), with that block, in the blocks' order.
+template <typename F>
+void for_each_reference_block_entity(const CadDocument& doc, F&& f) {
+    for (const BlockRecord& b : doc.block_records) {
+        if (!is_reference_block(b)) continue;
+        for (const Handle h : b.entity_handles) {
+            const auto at = doc.entity_index.find(h);
+            if (at == doc.entity_index.end() || at->second >= doc.entities.size()) continue;
+            const EntityType& e = *doc.entities[at->second];
+            if (!is_block_marker(e)) f(b, e);
+        }
+    }
+}
+
+}  // namespace plotwerk
