@@ -294,12 +294,6 @@ int rank(const Candidate& c) {
     return 3;
 }
 
-// The handle the field names after the moves (see the header): the holder
-// itself for a handle of its extended data that names it; the one record of
-// the field's kind; else the one that names the holder; else, for a sort
-// table, the one its block owns; else the one whose extension dictionary is
-// the holder's owner; else the one of the favoured family (the one that kept
-// the handle among several).
 // Whether a field of the kind may name a block's begin or end. Its block
 // record names it by its begin and end handles alone, which the move
 // itself set; otherwise only what links back to it does (what it owns,
@@ -312,6 +306,13 @@ bool may_be_named(const Candidate& c, const FieldHolder& holder, RefTarget t) {
     return !is_holder(c, holder) && matches(t, c) && (!c.block_marker || may_name_block_marker(t));
 }
 
+// The handle the field names after the moves (see the header): the holder
+// itself for a handle of its extended data that names it; the one record of
+// the field's kind (for a block record's list of the references to it, the
+// one that references its block); else the one that names the holder;
+// else, for a sort table, the one its block owns; else the one whose
+// extension dictionary is the holder's owner; else the one of the favoured
+// family (the one that kept the handle among several).
 Handle decide(const std::vector<Candidate>& shared, const FieldHolder& holder, const HolderAsRead& read,
               RefTarget t, Handle h, Pool& pool) {
     if (t == T::Data && h == read.handle) return holder.handle;
