@@ -217,6 +217,7 @@ public:
         std::vector<std::vector<std::uint8_t>>().swap(runs_);
         absl::flat_hash_map<std::uint64_t, std::uint64_t>().swap(seen_);
         last_new_ = false;
+        sealed_ = false;
     }
 
 private:
@@ -242,6 +243,7 @@ private:
     absl::flat_hash_map<std::uint64_t, std::uint64_t> seen_;
     std::uint64_t last_key_ = 0;
     bool last_new_ = false;  // the record added last wrote bytes of its own
+    bool sealed_ = false;    // sorted by handle, one record a handle, since the last record added
 };
 
 // A note on one record that was kept, with the diagnostic code it goes

@@ -57,6 +57,7 @@ std::vector<std::uint8_t>& RawDataStore::room(std::size_t size) {
 }
 
 void RawDataStore::enter(Handle h, std::uint32_t offset) {
+    sealed_ = false;
     const auto run = static_cast<std::uint32_t>(runs_.size() - 1);
     const std::span<const std::uint8_t> bytes = record_bytes(run, offset);
     const std::uint64_t key = hash_bytes(bytes);
@@ -140,6 +141,8 @@ bool RawDataStore::holds(Handle h) {
 }
 
 void RawDataStore::seal() {
+    if (sealed_) return;
+    sealed_ = true;
     absl::flat_hash_map<std::uint64_t, std::uint64_t>().swap(seen_);  // nothing more is added
     last_new_ = false;
     const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
