@@ -33,6 +33,7 @@ struct Vertex2D {
     double tangent_direction = 0;
     std::int32_t id = 0;
     std::uint8_t flags = 0;
+    EntityExtendedData xdata;  // the VERTEX record's own
     friend bool operator==(const Vertex2D&, const Vertex2D&) = default;
 };
 
@@ -55,6 +56,7 @@ struct Vertex3DPolyline {
     Handle handle{};
     Vector3 location{};
     std::int32_t flags = 32;
+    EntityExtendedData xdata;  // the VERTEX record's own
     friend bool operator==(const Vertex3DPolyline&, const Vertex3DPolyline&) = default;
 };
 
@@ -170,6 +172,7 @@ struct PolygonMeshVertex {
     Vector3 location{};
     std::uint16_t flags = 64;
     std::string layer = "0";  // the VERTEX record's own layer
+    EntityExtendedData xdata;  // the VERTEX record's own
     friend bool operator==(const PolygonMeshVertex&, const PolygonMeshVertex&) = default;
 };
 

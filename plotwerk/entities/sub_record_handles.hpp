@@ -1,7 +1,8 @@
 #pragma once
 // The handles of the records an entity is written with besides its own:
 // an insert's attributes and its SEQEND, a 3D polyline's vertices and
-// SEQEND, a polyface mesh's vertices, faces and SEQEND. The model keeps
+// SEQEND, a polyface mesh's vertices, faces and SEQEND; and the extended
+// data those records keep. The model keeps
 // these as read (the others, such as a polygon mesh's vertices or a 2D
 // polyline's SEQEND, take new ones when written), so every count of the
 // handles in use must take them in.
@@ -38,6 +39,29 @@ void for_each_sub_record_handle(E& e, F&& f) {
         for (auto& v : m->vertices) f(v.common.handle);
         for (auto& face : m->faces) f(face.common.handle);
         if (m->seqend_handle) f(*m->seqend_handle);
+    }
+}
+
+// Calls `f` with the handle and the extended data of each record the
+// entity is written with that keeps extended data of its own (an insert's
+// attributes, the vertices of every heavy polyline kind, a polyface mesh's
+// faces), in the order the records are written. A record whose handle the
+// model does not keep (a 2D polyline's or a polygon mesh's vertex) is given
+// the null handle.
+template <typename E, typename F>
+    requires std::is_same_v<std::remove_const_t<E>, EntityType>
+void for_each_sub_record_xdata(E& e, F&& f) {
+    if (auto* i = detail::sub_record_kind<Insert>(e)) {
+        for (auto& a : i->attributes) f(a.common.handle, a.common.xdata);
+    } else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) {
+        for (auto& v : p->vertices) f(v.handle, v.xdata);
+    } else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) {
+        for (auto& v : m->vertices) f(v.common.handle, v.common.xdata);
+        for (auto& face : m->faces) f(face.common.handle, face.common.xdata);
+    } else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) {
+        for (auto& v : p2->vertices) f(Handle{}, v.xdata);
+    } else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) {
+        for (auto& v : g->vertices) f(Handle{}, v.xdata);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/dxf_code.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/objects/handle_visitors.hpp"
 #include "support/text.hpp"
 
@@ -988,19 +989,26 @@ bool takes_style_overrides(const EntityType& e) {
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<Tolerance>();
 }
 
-void visit_entity_fields(EntityType& entity, HandleVisitor visit, FieldScope scope) {
-    walk_entity_common(entity.common_mut(), visit);
+// The fields of an entity and of the records written with it are the
+// entity's; the extended data of each such record (an attribute, a vertex,
+// a face) is that record's own.
+void visit_entity_fields(EntityType& entity, HeldHandleVisitor visit, FieldScope scope) {
+    const FieldHolder own{FieldHolder::Kind::Entity, entity.handle()};
+    const auto mine = [&](Handle& h, RefTarget t) { visit(own, h, t); };
+    walk_entity_common(entity.common_mut(), mine);
     if (scope == FieldScope::WithExtendedData)
-        walk_xdata(entity.common_mut().xdata, visit, takes_style_overrides(entity));
+        walk_xdata(entity.common_mut().xdata, mine, takes_style_overrides(entity));
     entity.visit([&](auto& r) {
         using R = std::remove_cvref_t<decltype(r)>;
-        walk(r, EntityFields<R>::table, visit);
+        walk(r, EntityFields<R>::table, mine);
         if constexpr (std::is_same_v<R, Insert>)
-            for (AttributeEntity& a : r.attributes) {
-                walk_attribute(a, visit);
-                if (scope == FieldScope::WithExtendedData) walk_xdata(a.common.xdata, visit);
-            }
+            for (AttributeEntity& a : r.attributes) walk_attribute(a, mine);
     });
+    if (scope == FieldScope::WithExtendedData)
+        for_each_sub_record_xdata(entity, [&](Handle record, EntityExtendedData& data) {
+            const FieldHolder holder{FieldHolder::Kind::Entity, record};
+            walk_xdata(data, [&](Handle& h, RefTarget t) { visit(holder, h, t); });
+        });
 }
 
 }  // namespace
@@ -1013,7 +1021,7 @@ void visit_object_handles(ObjectType& object, HandleVisitor visit) {
 }
 
 void visit_entity_handles(EntityType& entity, HandleVisitor visit) {
-    visit_entity_fields(entity, visit, FieldScope::Fields);
+    visit_entity_fields(entity, [&](const FieldHolder&, Handle& h, RefTarget t) { visit(h, t); }, FieldScope::Fields);
 }
 
 void visit_attribute_handles(AttributeEntity& attribute, HandleVisitor visit) { walk_attribute(attribute, visit); }
@@ -1091,15 +1099,15 @@ struct RecordFields<VxTableRecord> {
 };
 
 // Every field of a shared entity, copied only when the visitor changes one.
-void visit_entity_slot(SharedEntity& e, HandleVisitor visit, FieldScope scope) {
+void visit_entity_slot(SharedEntity& e, HeldHandleVisitor visit, FieldScope scope) {
     if (e.use_count() == 1) {
         visit_entity_fields(*e, visit, scope);
         return;
     }
     bool changes = false;
-    visit_entity_fields(*e, [&](Handle& h, RefTarget t) {
+    visit_entity_fields(*e, [&](const FieldHolder& holder, Handle& h, RefTarget t) {
         Handle x = h;
-        visit(x, t);
+        visit(holder, x, t);
         changes |= x != h;
     }, scope);
     if (!changes) return;
@@ -1165,7 +1173,7 @@ void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit, FieldScope
         for (Handle& h : list) visit({K::Keyed, key}, h, T::Reactor);
     if (scope == FieldScope::WithExtendedData)
         for (auto& [key, data] : doc.object_xdata) walk_xdata(data, held(K::Keyed, key));
-    for (SharedEntity& e : doc.entities) visit_entity_slot(e, held(K::Entity, e->handle()), scope);
+    for (SharedEntity& e : doc.entities) visit_entity_slot(e, visit, scope);
 }
 
 void visit_document_handles(CadDocument& doc, HandleVisitor visit) {

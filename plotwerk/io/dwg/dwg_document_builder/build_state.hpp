@@ -159,6 +159,18 @@ struct PendingPolylines {
 };
 
 using AttributeMap = HandleHashMap<std::vector<AttributeEntity>>;
+
+// Where a record written with an entity (an insert's attribute, a
+// polyline's vertex, a polyface mesh's face) stands in the model: its
+// owner and its position among the owner's attributes or vertices, or
+// among its faces. Kept for the records that have extended data, which the
+// extended data pass gives them.
+struct SubRecordPlace {
+    Handle record;
+    Handle owner;
+    std::uint32_t index = 0;
+    bool face = false;
+};
 using RawExtendedData = std::vector<std::pair<Handle, std::vector<std::uint8_t>>>;
 
 // The extended data of entity records as read, held until the pass that
@@ -182,6 +194,9 @@ public:
     // Takes in a later chunk's store (its bytes copied into this one's
     // runs, each distinct run of bytes once) and leaves it empty.
     void append(RawDataStore&& later);
+    // Whether a record of `h` was added; nothing is added after the first
+    // look.
+    bool holds(Handle h);
     // Hands each record's blocks to `f` in the order of the handles (of a
     // handle added twice, the later record's), giving back each run once
     // all of its records are passed, and ends empty.
@@ -202,6 +217,7 @@ public:
         std::vector<std::vector<std::uint8_t>>().swap(runs_);
         absl::flat_hash_map<std::uint64_t, std::uint64_t>().swap(seen_);
         last_new_ = false;
+        sealed_ = false;
     }
 
 private:
@@ -227,6 +243,7 @@ private:
     absl::flat_hash_map<std::uint64_t, std::uint64_t> seen_;
     std::uint64_t last_key_ = 0;
     bool last_new_ = false;  // the record added last wrote bytes of its own
+    bool sealed_ = false;    // sorted by handle, one record a handle, since the last record added
 };
 
 // A note on one record that was kept, with the diagnostic code it goes
@@ -344,6 +361,7 @@ struct BuildState {
 
     HandleHashMap<Handle> next_entity;
     RawDataStore entity_xdata;  // until the extended data pass
+    std::vector<SubRecordPlace> sub_records;  // those with extended data, until that pass
     PendingPolylines pending;
     AttributeMap attributes;
     std::uint64_t handled = 0;

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include "plotwerk/entities/legacy_viewport.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
 #include "support/saturating_cast.hpp"
@@ -54,6 +57,7 @@ std::vector<std::uint8_t>& RawDataStore::room(std::size_t size) {
 }
 
 void RawDataStore::enter(Handle h, std::uint32_t offset) {
+    sealed_ = false;
     const auto run = static_cast<std::uint32_t>(runs_.size() - 1);
     const std::span<const std::uint8_t> bytes = record_bytes(run, offset);
     const std::uint64_t key = hash_bytes(bytes);
@@ -129,7 +133,16 @@ std::span<const std::uint8_t> RawDataStore::record_bytes(std::uint32_t run_index
     return std::span<const std::uint8_t>(run.data() + offset, p - offset);
 }
 
+bool RawDataStore::holds(Handle h) {
+    seal();
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), h,
+                                     [](const Entry& e, Handle key) { return e.handle < key; });
+    return it != entries_.end() && it->handle == h;
+}
+
 void RawDataStore::seal() {
+    if (sealed_) return;
+    sealed_ = true;
     absl::flat_hash_map<std::uint64_t, std::uint64_t>().swap(seen_);  // nothing more is added
     last_new_ = false;
     const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
@@ -229,16 +242,27 @@ void restore_legacy_viewports(BuildState& s) {
 // bytes it was decoded from, compared by what they decoded to.
 class SharedData {
 public:
-    // `data` onto `e`, in the block of an entity given the same before.
-    void give(EntityCommon& e, ExtendedData data, const std::vector<RawDataStore::Block>& raw) {
+    // `data` into `to`, in the block of a record given the same before.
+    void give(EntityExtendedData& to, ExtendedData data, const std::vector<RawDataStore::Block>& raw) {
         std::vector<EntityExtendedData>& same = blocks_[key(raw)];
         for (const EntityExtendedData& b : same)
-            if (b.get() == data) return e.xdata.share(b);
-        e.xdata.mut() = std::move(data);
+            if (b.get() == data) return to.share(b);
+        to.mut() = std::move(data);
         // Only bytes whose hashes collide land on one key: a few are kept
         // apart, more (a file made to collide) are not shared at all, so
         // the search stays short.
-        if (same.size() < kMaxPerKey) same.emplace_back().share(e.xdata);
+        if (same.size() < kMaxPerKey) same.emplace_back().share(to);
+    }
+    // The records onto `to`: in a shared block when it has none yet.
+    void add(EntityExtendedData& to, std::vector<ExtendedDataRecord> records,
+             const std::vector<RawDataStore::Block>& raw) {
+        if (to.get().empty()) {
+            ExtendedData data;
+            data.records_mut() = std::move(records);
+            data.records_mut().shrink_to_fit();
+            return give(to, std::move(data), raw);
+        }
+        for (ExtendedDataRecord& r : records) to.mut().add_record(std::move(r));
     }
 
 private:
@@ -255,12 +279,53 @@ private:
     absl::flat_hash_map<std::uint64_t, std::vector<EntityExtendedData>> blocks_;
 };
 
+// Where the place's record keeps its extended data in the entity, if the
+// entity still holds the record there (a visitor may have changed it).
+template <typename E>
+auto* sub_record_data(E& e, const SubRecordPlace& p) {
+    using Data = std::conditional_t<std::is_const_v<E>, const EntityExtendedData, EntityExtendedData>;
+    const std::size_t i = p.index;
+    // A record whose handle the model keeps must be the one there still.
+    const auto kept = [&](Handle h, Data& data) -> Data* { return h == p.record ? &data : nullptr; };
+    if (auto* r = detail::sub_record_kind<Insert>(e); r && !p.face && i < r->attributes.size())
+        return kept(r->attributes[i].common.handle, r->attributes[i].common.xdata);
+    if (auto* r = detail::sub_record_kind<Polyline3D>(e); r && !p.face && i < r->vertices.size())
+        return kept(r->vertices[i].handle, r->vertices[i].xdata);
+    if (auto* r = detail::sub_record_kind<PolyfaceMesh>(e)) {
+        if (p.face) return i < r->faces.size() ? kept(r->faces[i].common.handle, r->faces[i].common.xdata) : nullptr;
+        return i < r->vertices.size() ? kept(r->vertices[i].common.handle, r->vertices[i].common.xdata) : nullptr;
+    }
+    if (auto* r = detail::sub_record_kind<Polyline2D>(e); r && !p.face && i < r->vertices.size())
+        return &r->vertices[i].xdata;
+    if (auto* r = detail::sub_record_kind<PolygonMesh>(e); r && !p.face && i < r->vertices.size())
+        return &r->vertices[i].xdata;
+    return static_cast<Data*>(nullptr);
+}
+
+// The records decoded from a sub-record's bytes onto that record, if the
+// place names one of the drawing; whether they were all of its bytes.
+bool decode_onto_sub_record(CadDocument& doc, const SubRecordPlace& p, const Decoder& decoder, SharedData& shared,
+                            const std::vector<RawDataStore::Block>& raw) {
+    const auto it = doc.entity_index.find(p.owner);
+    if (it == doc.entity_index.end() || it->second >= doc.entities.size()) return false;
+    SharedEntity& slot = doc.entities[it->second];
+    const EntityExtendedData* before = slot->handle() == p.owner ? sub_record_data(std::as_const(*slot), p) : nullptr;
+    if (!before) return false;
+    std::vector<ExtendedDataRecord> records = decoder.decode(raw, &before->get());
+    const bool whole = records.size() == raw.size();
+    if (!records.empty())
+        shared.add(*sub_record_data(change_entity_slot(doc, slot), p), std::move(records), raw);
+    return whole;
+}
+
 // The data of the entity records decoded onto their entities (onto each,
 // in the drawing's order, of entities that share a handle, until one takes
-// it whole), the bytes going as they are passed. Data not decoded whole,
-// or of no entity of the drawing, goes where the other records' data is,
-// as read. Without a decoder (no registered application) all of it does.
-void decode_entity_data(BuildState& s, const Decoder* decoder) {
+// it whole), and onto the records written with an entity (attributes,
+// vertices, faces), the bytes going as they are passed. Data not decoded
+// whole, or of no record of the drawing, goes where the other records'
+// data is, as read. Without a decoder (no registered application) all of
+// it does.
+void decode_entity_data(BuildState& s, const Decoder* decoder, std::span<const SubRecordPlace> places) {
     CadDocument& doc = s.doc;
     SharedData shared;
     std::vector<std::pair<Handle, std::size_t>> slots;  // handle, position: by handle, then position
@@ -272,6 +337,7 @@ void decode_entity_data(BuildState& s, const Decoder* decoder) {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     auto next = slots.begin();
+    auto place = places.begin();
     s.entity_xdata.drain([&](Handle h, const std::vector<RawDataStore::Block>& raw) {
         next = std::lower_bound(next, slots.end(), h,
                                 [](const auto& slot, Handle key) { return slot.first < key; });
@@ -282,17 +348,11 @@ void decode_entity_data(BuildState& s, const Decoder* decoder) {
             // Bytes that all decoded are not read again: the entity holds
             // its data once.
             whole = records.size() == raw.size();
-            if (records.empty()) continue;
-            EntityCommon& e = change_entity_slot(doc, slot).common_mut();
-            if (e.extended_data().empty()) {
-                ExtendedData data;
-                data.records_mut() = std::move(records);
-                data.records_mut().shrink_to_fit();
-                shared.give(e, std::move(data), raw);
-                continue;
-            }
-            for (ExtendedDataRecord& r : records) e.extended_data_mut().add_record(std::move(r));
+            if (!records.empty()) shared.add(change_entity_slot(doc, slot).common_mut().xdata, std::move(records), raw);
         }
+        place = std::lower_bound(place, places.end(), h, [](const SubRecordPlace& p, Handle key) { return p.record < key; });
+        for (auto it = place; !whole && it != places.end() && it->record == h; ++it)
+            whole = decode_onto_sub_record(doc, *it, *decoder, shared, raw);
         if (whole) return;
         RawExtendedData list;
         list.reserve(raw.size());
@@ -313,12 +373,20 @@ void run_extended_data_pass(BuildState& s) {
         for (const AppId& a : doc.app_ids) decoder.applications.insert_or_assign(a.handle, a.name);
         for (const Layer& l : doc.layers) decoder.layers.insert_or_assign(l.handle, l.name);
 
-        decode_entity_data(s, &decoder);
+        // The records written with an entity whose data it gives them, by
+        // handle (of a record placed twice, each place in the order made).
+        std::stable_sort(s.sub_records.begin(), s.sub_records.end(),
+                         [](const SubRecordPlace& a, const SubRecordPlace& b) { return a.record < b.record; });
+        decode_entity_data(s, &decoder, s.sub_records);
         if (s.reader.dwg_version() == DwgVersion::AC12) restore_legacy_viewports(s);
 
+        const auto placed = [&](Handle h) {
+            return std::binary_search(s.sub_records.begin(), s.sub_records.end(), SubRecordPlace{h, {}, 0, false},
+                                      [](const SubRecordPlace& a, const SubRecordPlace& b) { return a.record < b.record; });
+        };
         HandleHashMap<ExtendedData> decoded;
         for (const auto& [h, raw] : doc.object_raw_xdata) {
-            if (doc.entity_index.contains(h)) continue;
+            if (doc.entity_index.contains(h) || placed(h)) continue;
             if (const ObjectType* o = doc.objects.find(h); o && o->get_if<Field>()) continue;
             std::vector<ExtendedDataRecord> records = decoder.decode(raw, nullptr);
             if (records.empty()) continue;
@@ -328,7 +396,8 @@ void run_extended_data_pass(BuildState& s) {
         }
         doc.object_xdata = std::move(decoded);
     }
-    decode_entity_data(s, nullptr);  // none when decoded above
+    decode_entity_data(s, nullptr, {});  // none when decoded above
+    std::vector<SubRecordPlace>().swap(s.sub_records);
     s.perf_line(fmt::format("eed={:.1f}ms", millis_since(start)));
 }
 

@@ -63,18 +63,28 @@ void order_owned_records(std::vector<T>& list, const std::vector<Handle>* owned,
     });
 }
 
+// Where a record with extended data went, for the extended data pass.
+void keep_place(BuildState& s, Handle record, Handle owner, std::size_t index, bool face) {
+    if (s.entity_xdata.holds(record))
+        s.sub_records.push_back({record, owner, static_cast<std::uint32_t>(index), face});
+}
+
 const std::vector<Handle>* owned_list(const HandleHashMap<std::vector<Handle>>& lists, Handle h) {
     auto it = lists.find(h);
     return it == lists.end() ? nullptr : &it->second;
 }
 
-void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
+// The vertices and faces onto their polyline or mesh; `place` is told
+// where each record went (its position among the vertices, or the faces).
+template <typename Place>
+void attach_vertices(EntityType& e, std::vector<PendingVertex> list, Place&& place) {
     if (Polyline2D* p = e.get_if_mut<Polyline2D>()) {
         for (PendingVertex& v : list)
             if (auto* v2 = std::get_if<PendingVertex2D>(&v)) {
                 const auto& d = v2->data;
+                place(v2->handle, p->vertices.size(), false);
                 p->vertices.push_back({{d.point.x, d.point.y, d.point.z}, d.start_width, d.end_width, d.bulge,
-                                       d.tangent_direction, d.vertex_id, d.flags});
+                                       d.tangent_direction, d.vertex_id, d.flags, {}});
             }
     } else if (Polyline3D* p = e.get_if_mut<Polyline3D>()) {
         for (PendingVertex& v : list)
@@ -84,6 +94,7 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
                 out.handle = v3->handle;
                 out.location = v3->location;
                 out.flags = v3->flags;
+                place(v3->handle, p->vertices.size(), false);
                 p->vertices.push_back(std::move(out));
             }
     } else if (PolyfaceMesh* p = e.get_if_mut<PolyfaceMesh>()) {
@@ -93,17 +104,21 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
                 out.common = std::move(*v3->common);
                 out.flags = static_cast<std::uint16_t>(v3->flags & ~4u);
                 out.extra1 = out.extra2 = out.extra3 = 0;
+                place(v3->handle, p->vertices.size(), false);
                 p->vertices.push_back(std::move(out));
             } else if (auto* f = std::get_if<PendingFace>(&v)) {
                 PolyfaceFace out = PolyfaceFace::quad(f->indices[0], f->indices[1], f->indices[2], f->indices[3]);
                 out.common = std::move(*f->common);
+                place(f->handle, p->faces.size(), true);
                 p->faces.push_back(std::move(out));
             }
         }
     } else if (PolygonMesh* p = e.get_if_mut<PolygonMesh>()) {
         for (PendingVertex& v : list)
-            if (auto* v3 = std::get_if<PendingVertex3D>(&v))
-                p->vertices.push_back({v3->location, v3->flags, v3->common->layer.str()});
+            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
+                place(v3->handle, p->vertices.size(), false);
+                p->vertices.push_back({v3->location, v3->flags, v3->common->layer.str(), {}});
+            }
     }
 }
 
@@ -180,7 +195,9 @@ void run_post_pass(BuildState& s) {
             s.pending.vertices.erase(it);
         }
         order_owned_records(list, owned_list(s.pending.owned_vertices, h), s.next_entity, pending_vertex_handle);
-        attach_vertices(entity, std::move(list));
+        attach_vertices(entity, std::move(list), [&](Handle record, std::size_t index, bool face) {
+            keep_place(s, record, h, index, face);
+        });
         if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end()) {
             if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = seqend->second;
             if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = seqend->second;
@@ -208,6 +225,8 @@ void run_post_pass(BuildState& s) {
             s.attributes.erase(attributes);
             order_owned_records(changed.attributes, owned_list(s.pending.owned_attributes, h), s.next_entity,
                                 [](const AttributeEntity& a) { return a.common.handle; });
+            for (std::size_t i = 0; i < changed.attributes.size(); ++i)
+                keep_place(s, changed.attributes[i].common.handle, h, i, false);
         }
         if (seqend != s.pending.seqends.end()) changed.seqend_handle = seqend->second;
     }

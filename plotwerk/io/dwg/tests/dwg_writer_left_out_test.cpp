@@ -74,6 +74,14 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
         line.common.extended_data_mut().add_record(many);
         line.common.extended_data_mut().add_record(few);
         const Handle with_xdata = doc.add_entity(EntityType(line)).value();
+        // A vertex's data is its own record's: the polyline is written.
+        Polyline3D polyline = Polyline3D::make();
+        Vertex3DPolyline vertex;
+        vertex.handle = doc.allocate_handle().value();
+        vertex.xdata.mut().add_record(many);
+        vertex.xdata.mut().add_record(few);
+        polyline.vertices.push_back(vertex);
+        const Handle with_vertex = doc.add_entity(EntityType(polyline)).value();
         XRecord x;
         x.handle = doc.allocate_handle().value();
         x.entries = {{1, std::string(70000, 'r')}};
@@ -97,6 +105,9 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
             fmt::format("LINE {:X}: the extended data of MYAPP is left out: its {} bytes pass the 32767 a DWG record "
                         "holds for one application",
                         with_xdata.value, bytes),
+            fmt::format("VERTEX {:X}: the extended data of MYAPP is left out: its {} bytes pass the 32767 a DWG "
+                        "record holds for one application",
+                        vertex.handle.value, bytes),
             fmt::format("XRECORD {:X}: a text of 70000 characters is cut to its first 65535, as much as its DWG "
                         "field holds",
                         x.handle.value),
@@ -108,6 +119,8 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
         for (const char* line : {
                  "left out the extended data of an application of 1 LINE entity: more than the 32767 bytes a DWG "
                  "record holds for one application",
+                 "left out the extended data of an application of 1 VERTEX entity: more than the 32767 bytes a "
+                 "DWG record holds for one application",
                  "left out the end of a text of 1 MTEXT entity: longer than its DWG field holds",
                  "left out the end of a text of 1 XRECORD object: longer than its DWG field holds"})
             EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
@@ -118,6 +131,12 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
         EXPECT_EQ(kept.get_record("MYAPP"), nullptr);
         ASSERT_NE(kept.get_record("ACAD"), nullptr);
         EXPECT_EQ(kept.get_record("ACAD")->values, few.values);
+        const Polyline3D* polyline_back = back.get_entity(with_vertex)->get_if<Polyline3D>();
+        ASSERT_TRUE(polyline_back && polyline_back->vertices.size() == 1);
+        const ExtendedData& vertex_kept = polyline_back->vertices[0].xdata.get();
+        EXPECT_EQ(vertex_kept.get_record("MYAPP"), nullptr);
+        ASSERT_NE(vertex_kept.get_record("ACAD"), nullptr);
+        EXPECT_EQ(vertex_kept.get_record("ACAD")->values, few.values);
         const XRecord* xrecord = back.objects.find(x.handle)->get_if<XRecord>();
         ASSERT_NE(xrecord, nullptr);
         ASSERT_EQ(xrecord->entries.size(), 1u);

@@ -135,11 +135,8 @@ void take_value(const DxfCodePair& p, PointState& st, std::vector<XDataValue>& v
 // style keeps it among its groups for its DXF replay, and in the drawing's
 // map as well, from which the DWG writer takes it.
 bool keeps_own_xdata(const ObjectType& object) noexcept {
-    if (object.get_if<XRecord>() || object.get_if<UnderlayDefinition>() || object.get_if<Field>() ||
-        object.get_if<ArchObject>() || object.get_if<UnsupportedObject>() || object.get_if<AssociativeObject>())
-        return true;
-    const SortEntitiesTable* sort = object.get_if<SortEntitiesTable>();
-    return sort && sort->preserved_pairs.has_value();
+    return object.get_if<XRecord>() || object.get_if<UnderlayDefinition>() || object.get_if<Field>() ||
+           object.get_if<ArchObject>() || object.get_if<UnsupportedObject>() || object.get_if<AssociativeObject>();
 }
 
 // Reads and drops pairs until the first 102 pair (consumed) or the end,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
+#include "plotwerk/io/dxf/reader/group_readers.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -39,10 +40,17 @@ struct RawVertex {
     std::int16_t face[4]{};
     std::uint16_t flags = 0;
     bool own_start_width = false, own_end_width = false;
+    ExtendedData xdata;
 };
 
+// The record's extended data onto the vertex, face or record that keeps it.
+void give_xdata(ExtendedData&& data, EntityExtendedData& to) {
+    if (!data.empty()) to.mut() = std::move(data);
+}
+
 // Reads the pairs of one VERTEX up to the next code-0 pair (pushed back).
-// Only the vertex's own codes count; the common codes are not consulted.
+// Only the vertex's own codes and its extended data count; the common
+// codes are not consulted.
 DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
     LentPair lent(section.stream);
     for (;;) {
@@ -79,6 +87,13 @@ DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
             case 74:
                 if (auto i = p.as_i16()) v.face[p.code - 71] = *i;
                 break;
+            case 1001: {
+                // The whole run is the vertex's extended data.
+                auto data = read_extended_data_from(section.stream, std::move(p));
+                if (!data) return std::unexpected(std::move(data.error()));
+                v.xdata = std::move(*data);
+                break;
+            }
             default: break;
         }
     }
@@ -131,6 +146,7 @@ struct PolylineBuilder {
                 out.common.layer = std::move(v.layer);
                 out.location = v.location;
                 out.flags = v.flags & 0xFB;
+                give_xdata(std::move(v.xdata), out.common.xdata);
                 face_vertices.push_back(std::move(out));
             } else if (v.flags & kFaceVertex) {
                 PolyfaceFace out = PolyfaceFace::quad(v.face[0], v.face[1], v.face[2], v.face[3]);
@@ -138,15 +154,20 @@ struct PolylineBuilder {
                 out.common.layer = std::move(v.layer);
                 if (v.face_color) out.common.color = *v.face_color;
                 out.flags = v.flags & 0xFB;
+                give_xdata(std::move(v.xdata), out.common.xdata);
                 faces.push_back(std::move(out));
             }
             // A polyface mesh has no use for a VERTEX that is neither.
         } else if (flags & kPolygonMesh) {
             // The model keeps no handle of a mesh vertex: each takes a new
             // one when written.
-            mesh_vertices.push_back(PolygonMeshVertex{v.location, v.flags, std::move(v.layer)});
+            PolygonMeshVertex out{v.location, v.flags, std::move(v.layer), {}};
+            give_xdata(std::move(v.xdata), out.xdata);
+            mesh_vertices.push_back(std::move(out));
         } else if (flags & k3dPolyline) {
-            vertices_3d.push_back(Vertex3DPolyline{std::move(v.layer), v.handle, v.location, v.flags});
+            Vertex3DPolyline out{std::move(v.layer), v.handle, v.location, v.flags, {}};
+            give_xdata(std::move(v.xdata), out.xdata);
+            vertices_3d.push_back(std::move(out));
         } else {
             any_own_width = any_own_width || v.own_start_width || v.own_end_width;
             Vertex2D out;
@@ -156,7 +177,8 @@ struct PolylineBuilder {
             out.bulge = v.bulge;
             out.tangent_direction = v.tangent_direction;
             out.flags = static_cast<std::uint8_t>(v.flags);
-            vertices_2d.push_back(out);
+            give_xdata(std::move(v.xdata), out.xdata);
+            vertices_2d.push_back(std::move(out));
         }
     }
 

@@ -283,7 +283,12 @@ DxfResult<SortEntitiesTable> read_sort_entities_table(DxfStreamReader& stream, s
     bool in_subclass = false;
     bool group_open = false;
     std::optional<Handle> pending;  // the entity of the next sort handle
+    // The extended data that ends the record is kept as any object's is,
+    // apart from the groups kept as read.
+    bool xdata = false;
     auto read = read_record_pairs(stream, [&](const DxfCodePair& p) -> DxfResult<void> {
+        xdata = xdata || p.code == 1001;
+        if (xdata) return {};
         raw.emplace_back(p.code, p.value);
         switch (p.code) {
         case 100: in_subclass = trim_white_space(p.value) == "AcDbSortentsTable"; break;

@@ -139,6 +139,8 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_double(30, z);
     };
     auto xdata = [&](const EntityCommon& c) { return write_xdata(w, c.extended_data().records()); };
+    // A VERTEX record's own extended data closes it.
+    auto own_xdata = [&](const EntityExtendedData& x) { return write_xdata(w, x.get().records()); };
     auto own_or_new = [&](Handle h) { return h.is_null() ? take_handle() : h; };
     switch (entity.tag()) {
     case entity_tag<Polyline>(): {
@@ -182,6 +184,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             if (v.bulge != 0) w.write_double(42, v.bulge);
             w.write_i16(70, v.flags);
             w.write_double(50, degrees(v.tangent_direction));
+            own_xdata(v.xdata);
         }
         return write_seqend(take_handle(), c.handle, c);
     }
@@ -196,6 +199,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             write_vertex_head(own_or_new(v.handle), c.handle, v.layer, &c.color, "AcDb3dPolylineVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags));
+            own_xdata(v.xdata);
         }
         return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
@@ -223,6 +227,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
                                   "AcDbPolyFaceMeshVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags | 192));
+            own_xdata(v.common.xdata);
         }
         for (const PolyfaceFace& f : p.faces) {
             w.write_string(0, "VERTEX");
@@ -231,6 +236,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_string(100, "AcDbEntity");
             w.write_string(8, f.common.layer);
             write_face_record(w, f);
+            own_xdata(f.common.xdata);
         }
         return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
@@ -251,6 +257,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             write_vertex_head(take_handle(), c.handle, v.layer, &c.color, "AcDbPolygonMeshVertex");
             w.write_point3d(10, v.location);
             if (v.flags != 0) w.write_i16(70, static_cast<std::int16_t>(v.flags));
+            own_xdata(v.xdata);
         }
         return write_seqend(take_handle(), c.handle, c);
     }

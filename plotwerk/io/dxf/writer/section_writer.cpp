@@ -41,7 +41,10 @@ const LoftedSurfaceData* loft_data(const EntityType& e) noexcept {
 
 bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
     if ((p.flags & 0xFF7E) != 0 || p.smooth_surface_type != 0) return true;
-    return std::any_of(p.vertices.begin(), p.vertices.end(), [](const Vertex2D& v) { return v.flags != 0; });
+    // A light-weight polyline has no record of a vertex's own to carry its
+    // extended data.
+    return std::any_of(p.vertices.begin(), p.vertices.end(),
+                       [](const Vertex2D& v) { return v.flags != 0 || !v.xdata.get().empty(); });
 }
 
 Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions) {

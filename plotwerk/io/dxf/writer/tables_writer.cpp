@@ -93,8 +93,6 @@ DxfResult<void> SectionWriter::write_object_xdata(Handle handle, const ObjectTyp
     }
     default: break;
     }
-    if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && sort_table_copied_from_groups(*t, version_))
-        return w_.status();
     const ExtendedData* stored = stored_xdata(doc_, handle);
     if (!stored) return w_.status();
     return write_xdata(w_, stored->records());

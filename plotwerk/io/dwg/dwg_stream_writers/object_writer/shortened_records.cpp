@@ -34,8 +34,12 @@ std::pair<std::string, bool> DwgObjectWriter::record_kind(Handle handle, std::op
     };
     for (const auto& [name, held] : tables)
         if (held) return {name, false};
-    // The attributes of an insert are its own, not the drawing's entities.
+    // The attributes of an insert and the vertices and faces of a polyline
+    // or mesh are their owner's, not the drawing's entities.
     if (type == type_code::kAttrib) return {"ATTRIB", true};
+    for (const std::int16_t vertex : {type_code::kVertex2d, type_code::kVertex3d, type_code::kVertexMesh,
+                                      type_code::kVertexPface, type_code::kVertexPfaceFace})
+        if (type == vertex) return {"VERTEX", true};
     return {"record", false};
 }
 

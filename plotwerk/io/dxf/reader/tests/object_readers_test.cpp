@@ -681,7 +681,10 @@ TEST(SmallObjectReaders, SortEntitiesTable) {
     const Pairs pairs = {{5, "B0"},  {102, "{ACAD_REACTORS"}, {330, "B1"}, {102, "}"}, {330, "B1"},
                          {100, "AcDbSortentsTable"}, {330, "B2"}, {331, "A"}, {5, "B"}, {5, "E"},
                          {331, "C"}, {331, "zz"}, {5, "D"}};
-    const SortEntitiesTable t = read_record(pairs, [](auto& s) { return read_sort_entities_table(s, 27); });
+    // Its extended data is kept as any object's, not among its groups.
+    Pairs with_data = pairs;
+    with_data.insert(with_data.end(), {{1001, "ACAD"}, {1000, "xd"}, {1005, "A"}});
+    const SortEntitiesTable t = read_record(with_data, [](auto& s) { return read_sort_entities_table(s, 27); });
     EXPECT_EQ(t.handle, Handle(0xB0));
     EXPECT_EQ(t.owner_handle, Handle(0xB1));
     EXPECT_EQ(t.block_handle, Handle(0xB2));

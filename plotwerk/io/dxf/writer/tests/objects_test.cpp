@@ -462,14 +462,18 @@ TEST(ObjectsSection, SortEntitiesTable) {
                                                               {331, "E3"},
                                                               {5, fresh(1)}}));
 
-    t.preserved_pairs = PreservedPairs{{5, "B0"}, {330, "B1"}, {100, "AcDbSortentsTable"}, {1001, "APP"}};
+    // The groups as read, at the version read; the table's extended data
+    // after them, as the drawing keeps it.
+    t.preserved_pairs = PreservedPairs{{5, "B0"}, {330, "B1"}, {100, "AcDbSortentsTable"}};
     t.marker = static_cast<std::uint8_t>(DxfVersion::AC1018);
     doc.objects.insert_or_assign(t.handle, t);
     ExtendedDataRecord x("ACAD");
     x.values.push_back(XDataValue::string("xd"));
     doc.object_xdata[t.handle].merge_modeled_record(x);
     Pairs copied = record(objects_of(doc, DxfVersion::AC1018), "SORTENTSTABLE");
-    EXPECT_EQ(copied, Pairs(t.preserved_pairs->begin(), t.preserved_pairs->end()));
+    Pairs as_read(t.preserved_pairs->begin(), t.preserved_pairs->end());
+    as_read.insert(as_read.end(), {{1001, "ACAD"}, {1000, "xd"}});
+    EXPECT_EQ(copied, as_read);
     Pairs rebuilt = record(objects_of(doc, DxfVersion::AC1032), "SORTENTSTABLE");
     EXPECT_EQ(std::count_if(rebuilt.begin(), rebuilt.end(), [](const Pair& p) { return p.first == 331; }), 3);
     EXPECT_TRUE(has(rebuilt, {1001, "ACAD"}));

@@ -64,6 +64,7 @@ struct OwnedVertex {
     Vector3 point;
     std::uint8_t flags;
     std::string_view layer;  // the vertex's own; viewed, its owner outlives the write
+    const EntityExtendedData* xdata = nullptr;  // the vertex's own, if any
 };
 // The owned-record references of a heavy polyline header.
 void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend);
