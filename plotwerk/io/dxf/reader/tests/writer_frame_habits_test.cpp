@@ -310,11 +310,13 @@ TEST(WriterHabits, ValuesOverSeveralGroupsSplitInsideACharacter) {
                 auto o = read_dxf(file_of(pairs, form));
                 ASSERT_TRUE(o.has_value()) << o.error().to_string();
                 EXPECT_EQ(c.value(o->document), expected);
-                // Written back and read again, the groups kept give it too.
+                // Written back and read again, the groups kept give it too
+                // (a model as SAT lines where a file holds them so).
+                const DxfVersion back_as = entity ? DxfVersion::AC1018 : DxfVersion::AC1032;
                 for (const bool binary : {false, true}) {
-                    auto written = io::dxf::writer::DxfWriter{o->document, static_cast<std::uint8_t>(DxfVersion::AC1032),
-                                                              binary}
-                                       .write_to_vec();
+                    auto written =
+                        io::dxf::writer::DxfWriter{o->document, static_cast<std::uint8_t>(back_as), binary}
+                            .write_to_vec();
                     ASSERT_TRUE(written.has_value()) << written.error().to_string();
                     auto back = read_dxf(std::string(written->begin(), written->end()));
                     ASSERT_TRUE(back.has_value()) << back.error().to_string();
