@@ -436,12 +436,51 @@ struct Collected {
 
 DxfResult<Collected> collect(DxfStreamReader& stream) {
     Collected out;
+    // A text over 1 and 3 groups in a row (a solid history's SAT text) is
+    // decoded once joined; the stored and the kept groups are mended to give
+    // it. Each run: its marker, its groups' places in the marker's list and
+    // among the text groups of the object, and its text.
+    struct Run {
+        std::string marker;
+        std::vector<std::size_t> at, nth;
+        std::string whole;
+    };
+    std::vector<Run> runs;
+    JoinedText text(stream);
+    std::size_t texts = 0;
+    std::optional<Run> open;
+    const auto end_run = [&] {
+        if (!open) return;
+        open->whole = text.take();
+        runs.push_back(std::move(*open));
+        open.reset();
+    };
     auto groups = collect_kept_groups(stream, out.common, [&](const std::string& marker, std::int32_t code,
                                                               const std::string& value) {
+        const bool joins = code == 1 || code == 3;
+        if (open && (!joins || open->marker != marker)) end_run();
+        if (joins) {
+            if (!open) open = Run{marker, {}, {}, {}};
+            text.add(DxfCodePair(code, value));
+            open->at.push_back(out.fields.pairs(marker).size());
+            open->nth.push_back(texts++);
+        }
         out.fields.add(marker, code, value);
     });
     if (!groups) return std::unexpected(std::move(groups.error()));
+    end_run();
     out.groups = std::move(*groups);
+    if (runs.empty()) return out;
+    std::vector<std::size_t> kept_texts;  // the text groups' places among the kept
+    for (std::size_t i = 0; i < out.groups.size(); ++i)
+        if (out.groups[i].first == 1 || out.groups[i].first == 3) kept_texts.push_back(i);
+    for (Run& r : runs) {
+        share_whole_text(out.fields.pairs_to_mend(r.marker), r.at, r.whole);
+        std::vector<std::size_t> kept_at;
+        for (std::size_t n : r.nth)
+            if (n < kept_texts.size()) kept_at.push_back(kept_texts[n]);
+        if (kept_at.size() == r.nth.size()) share_whole_text(out.groups, kept_at, r.whole);
+    }
     return out;
 }
 

@@ -35,6 +35,10 @@ public:
     // The pairs of one marker in file order (empty when it is absent).
     std::span<const std::pair<std::int32_t, std::string>> pairs(std::string_view marker) const;
     std::size_t pair_count() const noexcept { return count_; }
+    // The pairs of a marker already filed, to be set in place.
+    std::vector<std::pair<std::int32_t, std::string>>& pairs_to_mend(std::string_view marker) {
+        return lists_[index_.find(marker)->second];
+    }
 
     // Every value of the code, in file order; values of typed codes are
     // trimmed, those of text codes are given as read.

@@ -206,8 +206,24 @@ DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version) 
     // and give the field's reactors and dictionary as well.
     enum class Open { None, Reactors, Dictionary, Other } open_group = Open::None;
     bool in_xdata = false;
+    // The field code over its 2 and 3 groups is one text, decoded once
+    // joined; the kept groups are mended to give it.
+    JoinedText code(stream);
+    std::vector<std::size_t> code_at;
+    const auto end_code = [&] {
+        if (!code.any()) return;
+        share_whole_text(f.data.pairs, code_at, code.take());
+        code_at.clear();
+    };
     auto read = tables::read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
         in_xdata = p.code >= 1000 && (in_xdata || p.code == 1001);
+        if (!in_xdata && (p.code == 2 || p.code == 3)) {
+            code.add(p);
+            code_at.push_back(f.data.pairs.size());
+            f.data.pairs.emplace_back(p.code, std::move(p.value));
+            return {};
+        }
+        end_code();
         if (p.code == 5 && !in_xdata) {
             f.handle = parse_dxf_handle(p.value);
             return {};
@@ -234,6 +250,7 @@ DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version) 
         return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
+    end_code();
     FieldValues unused;
     walk_field(entries_of(f.data.pairs), version, f, unused);
     return f;

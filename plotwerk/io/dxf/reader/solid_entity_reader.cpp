@@ -10,11 +10,11 @@ namespace {
 
 DxfResult<ModelerGeometry> read_modeler_geometry(SectionReader& section) {
     std::int16_t version = 1;
-    std::string sat;
+    ModelerSatText sat(section.stream);
     auto g = read_record(section, ModelerGeometry{}, [&](ModelerGeometry& e, const DxfCodePair& p) {
         switch (p.code) {
             case 1:
-            case 3: append_modeler_sat_line(sat, p); return true;
+            case 3: sat.add(p); return true;
             case 2: e.identifier = p.value; return true;
             case 70:
                 if (auto v = p.as_i16()) version = *v;
@@ -26,7 +26,7 @@ DxfResult<ModelerGeometry> read_modeler_geometry(SectionReader& section) {
         }
     });
     if (!g) return g;
-    g->acis_data.sat = finish_modeler_sat(std::move(sat), version);
+    g->acis_data.sat = sat.finish(version);
     return g;
 }
 

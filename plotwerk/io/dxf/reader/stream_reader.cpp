@@ -4,6 +4,7 @@
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "support/text.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace plotwerk::io::dxf::reader {
@@ -69,6 +70,38 @@ std::string JoinedText::take() {
     if (!bytes_.empty()) text_ += stream_.decode_raw_text(std::exchange(bytes_, {}));
     any_ = false;
     return std::exchange(text_, {});
+}
+
+void share_whole_text(std::vector<std::pair<std::int32_t, std::string>>& kept, std::span<const std::size_t> at,
+                      std::string_view whole) {
+    if (at.empty()) return;
+    std::string joined;
+    for (std::size_t i : at) joined += kept[i].second;
+    if (joined == whole) return;
+    // The bytes where the texts agree from the start and from the end.
+    const std::size_t shorter = std::min(joined.size(), whole.size());
+    std::size_t head = 0;
+    while (head < shorter && joined[head] == whole[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < shorter - head && joined[joined.size() - 1 - tail] == whole[whole.size() - 1 - tail]) ++tail;
+    // The first group that ends past the agreeing start, the last that
+    // begins before the agreeing end; each of the texts is whole UTF-8, so
+    // their bounds fall between characters of whole too.
+    std::size_t first = at.size() - 1, last = 0, start = 0, offset = 0, end = joined.size();
+    bool found_first = false;
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const std::size_t size = kept[at[k]].second.size();
+        if (!found_first && offset + size > head) {
+            first = k, start = offset, found_first = true;
+        }
+        if (offset < joined.size() - tail) last = k, end = offset + size;
+        offset += size;
+    }
+    if (!found_first) start = joined.size() - kept[at[first]].second.size();
+    if (last < first) last = first, end = start + kept[at[first]].second.size();
+    const std::size_t after = joined.size() - end;  // the bytes after the last group, the same in both
+    kept[at[first]].second.assign(whole.substr(start, whole.size() - after - start));
+    for (std::size_t k = first + 1; k <= last; ++k) kept[at[k]].second.clear();
 }
 
 DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/code_page.hpp"
@@ -257,5 +259,14 @@ private:
     std::string bytes_;  // the groups' bytes not yet decoded
     bool any_ = false;
 };
+
+// The kept texts kept[at[0]], kept[at[1]], ... of the groups of one value,
+// each decoded alone, set so that joined they give whole, the value decoded
+// at once (a JoinedText's): where a character was split between groups, the
+// first group the split touches takes the text up to where the groups agree
+// again, the others it covered are left empty; every other group keeps its
+// text, so nothing changes where no character was split.
+void share_whole_text(std::vector<std::pair<std::int32_t, std::string>>& kept, std::span<const std::size_t> at,
+                      std::string_view whole);
 
 }  // namespace plotwerk::io::dxf::reader

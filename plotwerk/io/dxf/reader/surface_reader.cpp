@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "plotwerk/io/dxf/entity_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
@@ -469,7 +470,7 @@ struct GenericReader {
 template <typename Data, typename KindReader>
 DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindReader kind, DxfVersion version) {
     std::string marker;
-    std::string sat;
+    ModelerSatText sat(section.stream);
     std::int16_t modeler_format = 1;
     auto s = read_record(section, std::move(start), [&](Surface& e, const DxfCodePair& p) {
         if (p.code == 100) {
@@ -483,7 +484,7 @@ DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindRe
             return true;
         }
         if (marker == "AcDbModelerGeometry") {
-            if (p.code == 1 || p.code == 3) append_modeler_sat_line(sat, p);
+            if (p.code == 1 || p.code == 3) sat.add(p);
             else if (p.code == 70) modeler_format = p.as_i16().value_or(1);
             else return false;
             return true;
@@ -491,7 +492,7 @@ DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindRe
         return kind.take(std::get<Data>(e.surface_data), p);
     });
     if (!s) return s;
-    s->acis_data.sat = finish_modeler_sat(std::move(sat), modeler_format);
+    s->acis_data.sat = sat.finish(modeler_format);
     s->acis_data.modeler_version = modeler_format == 2 ? 2 : 1;
     Data& d = std::get<Data>(s->surface_data);
     if constexpr (std::is_same_v<Data, LoftedSurfaceData>) kind.finish(d, s->common, version);
@@ -502,13 +503,20 @@ DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindRe
 
 }  // namespace
 
-void append_modeler_sat_line(std::string& sat, const DxfCodePair& p) {
-    if (p.code == 3 && !sat.empty() && sat.back() == '\n') sat.pop_back();
-    sat += p.value;
-    sat += '\n';
+void ModelerSatText::add(const DxfCodePair& p) {
+    if (p.code == 1) end_line();
+    line_.add(p);
 }
 
-std::string finish_modeler_sat(std::string sat, std::int16_t modeler_format) {
+void ModelerSatText::end_line() {
+    if (!line_.any()) return;
+    sat_ += line_.take();
+    sat_ += '\n';
+}
+
+std::string ModelerSatText::finish(std::int16_t modeler_format) {
+    end_line();
+    std::string sat = std::exchange(sat_, {});
     // A record without a model still carries one empty 1 group: empty
     // lines alone are no model.
     if (sat.find_first_not_of('\n') == std::string::npos) return {};

@@ -28,11 +28,24 @@ DxfResult<SectionSymbol> read_section_symbol(SectionReader& section);
 DxfResult<ViewBorder> read_view_border(SectionReader& section);
 
 // The SAT text of modeler records: a 1 group is a line of its own, a 3
-// group continues the line before it; every line ends with a line feed.
-void append_modeler_sat_line(std::string& sat, const DxfCodePair& pair);
-// The model as stored: the character form undone for modeler format 1,
-// the end marker and what follows it cut off; empty lines alone give no
-// model.
-std::string finish_modeler_sat(std::string sat, std::int16_t modeler_format);
+// group continues the line before it; every line ends with a line feed. A
+// line's groups are joined as the file holds them and decoded once, so a
+// character split between two of them comes back whole.
+class ModelerSatText {
+public:
+    explicit ModelerSatText(DxfStreamReader& stream) : line_(stream) {}
+    // Adds the 1 or 3 pair just read.
+    void add(const DxfCodePair& pair);
+    // The model as stored: the character form undone for modeler format 1,
+    // the end marker and what follows it cut off; empty lines alone give no
+    // model.
+    std::string finish(std::int16_t modeler_format);
+
+private:
+    void end_line();
+
+    JoinedText line_;
+    std::string sat_;
+};
 
 }  // namespace plotwerk::io::dxf::reader

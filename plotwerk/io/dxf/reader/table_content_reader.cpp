@@ -128,6 +128,10 @@ struct ContentFormat {
 
 DxfResult<CellValue> value_block(Source& src) {
     CellValue v;
+    // The text over its 1 and 2 groups is one, decoded once joined; the
+    // kept groups are mended to give it.
+    JoinedText text(src.stream);
+    std::vector<std::size_t> kept_at;
     auto read = read_block(src, [&](const DxfCodePair& p) -> DxfResult<bool> {
         auto point = [&]() -> Vector3& {
             if (!v.point) v.point = Vector3{};
@@ -135,7 +139,10 @@ DxfResult<CellValue> value_block(Source& src) {
         };
         switch (p.code) {
         case 1:
-        case 2: v.text += p.value; break;
+        case 2:
+            text.add(p);
+            if (src.kept) kept_at.push_back(src.kept->size() - 1);
+            break;
         case 11: point().x = real(p, 0.0); break;
         case 21: point().y = real(p, 0.0); break;
         case 31: point().z = real(p, 0.0); break;
@@ -164,6 +171,8 @@ DxfResult<CellValue> value_block(Source& src) {
         return false;
     });
     if (!read) return std::unexpected(std::move(read.error()));
+    v.text = text.take();
+    if (src.kept) share_whole_text(*src.kept, kept_at, v.text);
     return v;
 }
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 #include "plotwerk/io/dxf/reader/tests/writer_habits_fixture.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
 namespace {
 
@@ -192,6 +194,135 @@ TEST(WriterHabits, MTextSplitInsideACharacter) {
             const auto texts = entities_of<MText>(o->document);
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts[0]->value, expected(c, form));
+        }
+    }
+}
+
+// A value continued over several groups is one text in the file's code
+// page wherever it stands: a model's SAT lines (a 1 group and the 3 groups
+// that continue it), a solid history's SAT, a table content's value (its 2
+// groups and its 1) and a field's code (its 2 and 3 groups). A character
+// split between two groups comes back whole; the groups kept for writing
+// back give it too.
+TEST(WriterHabits, ValuesOverSeveralGroupsSplitInsideACharacter) {
+    const std::string nihongo = "\u65E5\u672C\u8A9E";
+    // UTF-8 E6 97 A5 | E6 9C AC E8 | AA 9E; Shift_JIS 93 | FA 96 7B 8C | EA.
+    const std::vector<std::string> utf8{"\xE6\x97", "\xA5\xE6\x9C\xAC\xE8", "\xAA\x9E"};
+    const std::vector<std::string> sjis{"\x93", "\xFA\x96\x7B\x8C", "\xEA"};
+    // SAT lines in the character form of modeler format 1 (only ASCII moves).
+    const auto sat = [](const std::vector<std::string>& chunks) {
+        Pairs p{{70, "1"}, {1, AcisData::decode_sat_impl("400 0 1 0")}, {1, AcisData::decode_sat_impl("name ") + chunks[0]}};
+        for (std::size_t i = 1; i < chunks.size(); ++i) p.push_back({3, chunks[i]});
+        return p;
+    };
+    const auto groups = [](std::vector<std::int32_t> codes, const std::vector<std::string>& chunks) {
+        Pairs p;
+        for (std::size_t i = 0; i < chunks.size(); ++i) p.push_back({codes[std::min(i, codes.size() - 1)], chunks[i]});
+        return p;
+    };
+    using Value = std::string (*)(const CadDocument&);
+    struct Case {
+        const char* shape;
+        Pairs (*record)(const Pairs& text);
+        Value value;
+        std::string expected_prefix;
+    };
+    const Case cases[] = {
+        {"3DSOLID",
+         [](const Pairs& text) {
+             return concat({{{0, "3DSOLID"}, {5, "80"}, {8, "0"}, {100, "AcDbModelerGeometry"}}, text});
+         },
+         [](const CadDocument& d) {
+             const auto solids = entities_of<Solid3D>(d);
+             return solids.size() == 1 ? solids[0]->acis_data.sat : std::string("no solid");
+         },
+         "400 0 1 0\nname "},
+        {"ACSH_BREP_CLASS",
+         [](const Pairs& text) {
+             return concat({{{0, "ACSH_BREP_CLASS"}, {5, "2F"}, {330, "C"}, {100, "AcDbModelerGeometry"}}, text,
+                            {{100, "AcDbShBrep"}, {90, "0"}, {91, "0"}}});
+         },
+         [](const CadDocument& d) -> std::string {
+             const ObjectType* o = d.get_object(Handle(0x2F));
+             const auto* b = o ? o->get_if<DynamicBlockObject>() : nullptr;
+             const auto* op = b ? std::get_if<SolidHistoryOperation>(&b->value.get().payload) : nullptr;
+             const auto* brep = op ? std::get_if<SolidHistoryBrep>(&op->payload) : nullptr;
+             return brep ? brep->acis.sat : "no brep";
+         },
+         "400 0 1 0\nname "},
+        {"TABLECONTENT",
+         [](const Pairs& text) {
+             return concat({{{0, "TABLECONTENT"}, {5, "4A0"}, {330, "C"}, {100, "AcDbLinkedData"}, {1, ""},
+                             {300, ""}, {100, "AcDbLinkedTableData"}, {90, "0"}, {91, "1"}, {301, "ROW"},
+                             {1, "LINKEDTABLEDATAROW_BEGIN"}, {90, "0"}, {91, "0"}, {301, "CUSTOMDATA"},
+                             {1, "DATAMAP_BEGIN"}, {90, "1"}, {300, "key"}, {301, "DATAMAP_VALUE"}, {93, "0"},
+                             {90, "4"}},
+                            text,
+                            {{94, "0"}, {300, ""}, {302, ""}, {304, "ACVALUE_END"}, {309, "DATAMAP_END"},
+                             {309, "LINKEDTABLEDATAROW_END"}, {1, "TABLEROW_BEGIN"}, {40, "1"},
+                             {309, "TABLEROW_END"}}});
+         },
+         [](const CadDocument& d) -> std::string {
+             const ObjectType* o = d.get_object(Handle(0x4A0));
+             const auto* t = o ? o->get_if<TableContent>() : nullptr;
+             if (!t) return "no table content";
+             const TableContentValues v = table_content_values(*t);
+             if (v.table.rows.size() != 1 || v.table.rows[0].custom_data.size() != 1) return "no value";
+             return v.table.rows[0].custom_data[0].value.text;
+         },
+         ""},
+        {"FIELD",
+         [](const Pairs& text) {
+             return concat({{{0, "FIELD"}, {5, "2D"}, {330, "C"}, {100, "AcDbField"}, {1, "_text"}}, text,
+                            {{90, "0"}, {97, "0"}, {4, ""}, {91, "0"}, {92, "0"}, {94, "0"}, {95, "0"}, {96, "0"},
+                             {300, ""}, {93, "0"}, {7, "ACFD_FIELD_VALUE"}, {90, "0"}, {91, "0"}, {301, ""},
+                             {98, "0"}}});
+         },
+         [](const CadDocument& d) -> std::string {
+             const ObjectType* o = d.get_object(Handle(0x2D));
+             const auto* f = o ? o->get_if<Field>() : nullptr;
+             return f ? f->field_code : "no field";
+         },
+         ""},
+    };
+    struct Page {
+        const char* version;
+        const char* code_page;
+        const std::vector<std::string>* chunks;
+    };
+    for (const Case& c : cases) {
+        const bool is_sat = c.expected_prefix.size() > 0;
+        for (const Page& page : {Page{"AC1032", "ANSI_1252", &utf8}, Page{"AC1018", "ANSI_932", &sjis}}) {
+            const std::string shape = c.shape;
+            const Pairs text = is_sat                    ? sat(*page.chunks)
+                               : shape == "TABLECONTENT" ? groups({2, 2, 1}, *page.chunks)
+                                                         : groups({2, 3}, *page.chunks);
+            const Pairs record = c.record(text);
+            const bool entity = shape == "3DSOLID";
+            const Pairs objects = concat({{{0, "DICTIONARY"}, {5, "C"}, {100, "AcDbDictionary"}}, entity ? Pairs{} : record});
+            const Pairs pairs = concat({section("HEADER", {{9, "$ACADVER"}, {1, page.version}, {9, "$DWGCODEPAGE"},
+                                                           {3, page.code_page}}),
+                                        section("ENTITIES", entity ? record : Pairs{}), section("OBJECTS", objects),
+                                        {{0, "EOF"}}});
+            const std::string expected = c.expected_prefix + nihongo + (is_sat ? "\n" : "");
+            for (const char* form : kForms) {
+                SCOPED_TRACE(fmt::format("{} {} {} {}", c.shape, page.version, page.code_page, form));
+                auto o = read_dxf(file_of(pairs, form));
+                ASSERT_TRUE(o.has_value()) << o.error().to_string();
+                EXPECT_EQ(c.value(o->document), expected);
+                // Written back and read again, the groups kept give it too
+                // (a model as SAT lines where a file holds them so).
+                const DxfVersion back_as = entity ? DxfVersion::AC1018 : DxfVersion::AC1032;
+                for (const bool binary : {false, true}) {
+                    auto written =
+                        io::dxf::writer::DxfWriter{o->document, static_cast<std::uint8_t>(back_as), binary}
+                            .write_to_vec();
+                    ASSERT_TRUE(written.has_value()) << written.error().to_string();
+                    auto back = read_dxf(std::string(written->begin(), written->end()));
+                    ASSERT_TRUE(back.has_value()) << back.error().to_string();
+                    EXPECT_EQ(c.value(back->document), expected) << (binary ? "binary" : "text") << " written";
+                }
+            }
         }
     }
 }
