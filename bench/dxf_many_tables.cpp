@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.hpp"
+#include "bench/made_once.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 
 namespace {
@@ -61,17 +62,7 @@ std::string make(Shape shape, std::size_t n) {
 }
 
 // The file of one shape and size, made once for its repetitions.
-const std::vector<std::byte>& file(Shape shape, std::size_t n) {
-    static std::pair<Shape, std::size_t> made{Shape::PlainLines, 0};
-    static std::vector<std::byte> bytes;
-    if (made != std::pair{shape, n}) {
-        const std::string s = make(shape, n);
-        const auto* b = reinterpret_cast<const std::byte*>(s.data());
-        bytes.assign(b, b + s.size());
-        made = {shape, n};
-    }
-    return bytes;
-}
+const std::vector<std::byte>& file(Shape shape, std::size_t n) { return bench::made_once(shape, n, make); }
 
 void run(benchmark::State& state, Shape shape) {
     using namespace plotwerk::io::dxf::reader;
