@@ -247,8 +247,7 @@ constexpr Loose kNamedLoosely[] = {{"XRECORD", 0},
                                    {"BLOCKSTRETCHACTION", 330},
                                    {"BLOCKSTRETCHACTION", 331},
                                    {"BLOCKPOLARSTRETCHACTION", 330},
-                                   {"BLOCKPOLARSTRETCHACTION", 331},
-                                   {"SORTENTSTABLE", 0}};
+                                   {"BLOCKPOLARSTRETCHACTION", 331}};
 // Groups that follow the order of the handles, not the file's content:
 // the viewports' numbers.
 bool follows_handle_order(std::string_view kind, int code) {
