@@ -128,6 +128,18 @@ template <typename P>
 void walk_pairs(std::optional<P>& ps, PairTarget t, HandleVisitor v) {
     if (ps) walk_pairs(*ps, t, v);
 }
+// A cell style's groups as a table style or a cell style map keeps them: a
+// 340 inside a grid format (1 GRIDFORMAT_BEGIN to 309 GRIDFORMAT_END) names
+// a border's line type, any other 340 a content's text style.
+void walk_cell_style_pairs(PreservedPairs& ps, HandleVisitor v) {
+    bool in_grid = false;
+    for (auto& [code, text] : ps) {
+        if (code == 1 && text == "GRIDFORMAT_BEGIN") in_grid = true;
+        if (code == 309 && text == "GRIDFORMAT_END") in_grid = false;
+        if (!is_handle_text_code(code)) continue;
+        walk_text(text, code != 340 ? T::Any : in_grid ? T::LineType : T::TextStyle, v);
+    }
+}
 
 template <typename R, typename Table>
 void walk(R& r, const Table& table, HandleVisitor v);
@@ -351,7 +363,8 @@ PLOTWERK_PART(BlockElement, part(&BlockElement::eval))
 PLOTWERK_PART(BlockParameter, part(&BlockParameter::element))
 PLOTWERK_PART(BlockOnePointParameter, part(&BlockOnePointParameter::parameter))
 PLOTWERK_PART(BlockTwoPointParameter, part(&BlockTwoPointParameter::parameter))
-PLOTWERK_PART(BlockRepresentationData, f(&BlockRepresentationData::handle, T::Any))
+// A block representation names the dynamic block it was made from.
+PLOTWERK_PART(BlockRepresentationData, f(&BlockRepresentationData::handle, T::BlockRecord))
 PLOTWERK_PART(BlockGripExpression, part(&BlockGripExpression::eval))
 PLOTWERK_PART(BlockGrip, part(&BlockGrip::element))
 PLOTWERK_PART(BlockOrientedGrip, part(&BlockOrientedGrip::grip))
@@ -586,7 +599,9 @@ template <>
 struct ObjectFields<TableStyle> {
     static constexpr auto table = std::tuple{f(&TableStyle::owner_handle, T::Owner),
                                              f(&TableStyle::template_table, T::Object),
-                                             pairs(&TableStyle::preserved_pairs)};
+                                             custom([](TableStyle& s, HandleVisitor v) {
+                                                 if (s.preserved_pairs) walk_cell_style_pairs(*s.preserved_pairs, v);
+                                             })};
 };
 template <>
 struct ObjectFields<Scale> {
@@ -671,8 +686,14 @@ struct ObjectFields<ClassObject> {
 template <>
 struct ObjectFields<DataObject> {
     static constexpr auto table = std::tuple_cat(
-        class_backed_fields<DataObject>(),
-        std::tuple{in(&DataObject::table_geometry, each(&TableGeometry::cells, f(&TableGeometryCell::handle, T::Any)))});
+        common_object_fields<DataObject>(),
+        std::tuple{in(&DataObject::data, f(&ClassDataAsRead::handles, T::Any)), custom([](DataObject& o, HandleVisitor v) {
+                       if (o.data.class_name == "CELLSTYLEMAP")
+                           walk_cell_style_pairs(o.data.pairs, v);
+                       else
+                           walk_pairs(o.data.pairs, any_pair, v);
+                   }),
+                   in(&DataObject::table_geometry, each(&TableGeometry::cells, f(&TableGeometryCell::handle, T::Any)))});
 };
 // The properties of the handle kind among an object's typed groups.
 template <typename R>
@@ -909,15 +930,18 @@ void walk_attribute(AttributeEntity& a, HandleVisitor v) { walk_entity_common(a.
 // "DSTYLE", then a list of pairs, a 1070 giving the group code of a
 // dimension style's field and the field's value) the handle sets a field of
 // the style and names what that field names: 340 a text style, 341 to 344
-// a block record, 345 to 347 a line type. Any other names whatever the file
-// put there.
+// a block record, 345 to 347 a line type. A block representation's tag on
+// a block record ("AcDbBlockRepBTag") names the dynamic block the record
+// was made from. Any other names whatever the file put there.
 class XDataTargets {
 public:
     XDataTargets(const ExtendedDataRecord& record, bool styled)
-        : overrides_(styled && support::text::equals_ignore_ascii_case(record.application_name, "ACAD")) {}
+        : overrides_(styled && support::text::equals_ignore_ascii_case(record.application_name, "ACAD")),
+          block_tag_(support::text::equals_ignore_ascii_case(record.application_name, "AcDbBlockRepBTag")) {}
     // The target of the value if it is a handle; called for every value in
     // order.
     RefTarget next(const XDataValue& value) {
+        if (block_tag_) return T::BlockRecord;
         if (!overrides_) return T::Data;
         if (value.kind() == XDataValue::Kind::ControlString) {
             if (value.is_control("{") && named_) {
@@ -947,6 +971,7 @@ public:
 
 private:
     bool overrides_;
+    bool block_tag_;
     bool named_ = false;  // the last value was "DSTYLE"
     bool in_list_ = false;
     bool expecting_code_ = false;
@@ -1166,8 +1191,9 @@ void visit_document_fields(CadDocument& doc, HeldHandleVisitor visit, FieldScope
         v(d.owner, T::Owner);
         for (Handle& h : d.object_handles) v(h, T::Any);
     }
-    for (auto* links : {&doc.context_data_links, &doc.block_representation_links})
-        for (auto& [key, value] : *links) visit({K::Keyed, key}, value, T::Any);
+    // A context data's scale; a block representation's dynamic block.
+    for (auto& [key, value] : doc.context_data_links) visit({K::Keyed, key}, value, T::Scale);
+    for (auto& [key, value] : doc.block_representation_links) visit({K::Keyed, key}, value, T::BlockRecord);
     for (auto& [key, value] : doc.extension_dictionaries) visit({K::Keyed, key}, value, T::Dictionary);
     for (auto& [key, list] : doc.object_reactors)
         for (Handle& h : list) visit({K::Keyed, key}, h, T::Reactor);

@@ -419,8 +419,10 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
         if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
     if (const Candidate* c = pool.the_one_naming(read.handle, read.as)) return c->at;
     // A sort table orders the entities of its block: the one that the block
-    // owns (not the block's begin or end, which the table never orders).
-    if (!read.block.is_null() && read.block != h)
+    // owns (not the block's begin or end, which the table never orders). An
+    // entity it orders may stand at its block record's own handle, which
+    // then names only the block where the field names a record of any kind.
+    if (!read.block.is_null() && (read.block != h || broad_target(t) == T::Entity))
         if (const Candidate* c = pool.the_one_member_of(read.block)) return c->at;
     // The one whose extension dictionary (or dictionary entry) is the
     // holder's owner; an owner that is the handle the field names tells

@@ -101,8 +101,10 @@ NestedCases other_nested_cases() {
              g.nodes[0].handle = g.nodes[1].handle = h;
              return dynamic_block(K::EvaluationGraph, g);
          }},
+        // A representation names a block record, never the xrecord that
+        // moves off the line's handle.
         {"representation",
-         [](Handle h, Handle) { return dynamic_block(K::Representation, BlockRepresentationData{1, h}); }},
+         [](Handle, Handle as_read) { return dynamic_block(K::Representation, BlockRepresentationData{1, as_read}); }},
         {"solid history", [](Handle h, Handle) { return dynamic_block(K::SolidHistory, SolidHistory{h}); }},
         {"history node",
          [](Handle h, Handle) {

@@ -226,22 +226,19 @@ Trip trip(std::string_view dxf_text) {
 
 // ---- the judge ----
 
-// The references that the reads do not yet tell apart where records of
-// several kinds share the handle they hold, compared by whether they name
-// anything at all (code 0: every group that names a record): the handles
-// in an xrecord's data, a cell style's text style (340 names a line type
-// too, in a grid format), a block representation's block record, a
-// field's objects, a sort table's entities and sort handles, the entities
-// of a dynamic block's actions, and the handles in a block record's
-// extended data.
+// The references that may name a record of any kind, so that where
+// records of several kinds share the handle they hold no read can tell
+// which one the file meant, compared by whether they name anything at all
+// (code 0: every group that names a record): the handles in an xrecord's
+// data (whatever its application put there), a field's objects (what the
+// field's expression reads, an entity or an object), and the selection
+// sets of a dynamic block's actions (the block's entities, and the
+// parameters and grips the action carries along, which are objects).
 struct Loose {
     std::string_view kind;
     int code;
 };
 constexpr Loose kNamedLoosely[] = {{"XRECORD", 0},
-                                   {"CELLSTYLEMAP", 340},
-                                   {"TABLESTYLE", 340},
-                                   {"ACDB_BLOCKREPRESENTATION_DATA", 340},
                                    {"FIELD", 0},
                                    {"BLOCKFLIPACTION", 330},
                                    {"BLOCKMOVEACTION", 330},
@@ -250,9 +247,7 @@ constexpr Loose kNamedLoosely[] = {{"XRECORD", 0},
                                    {"BLOCKSTRETCHACTION", 330},
                                    {"BLOCKSTRETCHACTION", 331},
                                    {"BLOCKPOLARSTRETCHACTION", 330},
-                                   {"BLOCKPOLARSTRETCHACTION", 331},
-                                   {"BLOCK_RECORD", 1005},
-                                   {"SORTENTSTABLE", 0}};
+                                   {"BLOCKPOLARSTRETCHACTION", 331}};
 // Groups that follow the order of the handles, not the file's content:
 // the viewports' numbers.
 bool follows_handle_order(std::string_view kind, int code) {

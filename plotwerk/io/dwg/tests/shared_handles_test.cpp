@@ -488,6 +488,26 @@ TEST(SharedHandles, AnObjectOffAnEntitysHandleLeavesTheEntityItsReferences) {
     for (const SharedCase& c : cases) read_and_through_dwg(c);
 }
 
+// A block's line and a model line on one handle, and model space's sort
+// table ordering the line at that handle.
+std::string sorted_lines(std::string_view h) {
+    return section("TABLES", block_table(block_record("40", "B1"))) +
+           blocks(block_of("41", "B1", "42", "40", line_in("40", h))) + section("ENTITIES", model_line(h)) +
+           section("OBJECTS", root({}) + dictionary("1D2", "1F", {{"ACAD_SORTENTS", "1D3"}}) +
+                                  dxf({{0, "SORTENTSTABLE"}, {5, "1D3"}, {330, "1D2"}, {100, "AcDbSortentsTable"},
+                                       {330, "1F"}, {331, h}, {5, "1D4"}}));
+}
+// The sort table orders the model line, which moved off the handle.
+std::function<void(const CadDocument&)> model_line_sorted(std::uint64_t gave_up) {
+    return [=](const CadDocument& d) {
+        const SortEntitiesTable* s = the<SortEntitiesTable>(d);
+        ASSERT_TRUE(s && s->entries().size() == 1);
+        EXPECT_EQ(s->block_handle, handle_named(d.block_records, "*Model_Space"));
+        EXPECT_NE(model_line_of(d), Handle(gave_up));
+        EXPECT_EQ(s->entries()[0].entity, model_line_of(d));
+    };
+}
+
 // An entity moved off a table record's handle, or off an earlier entity's:
 // the groups, draw orders, associations and hatches that name entities
 // name it, and its extension dictionary names it as its owner.
@@ -562,20 +582,19 @@ TEST(SharedHandles, AnEntityThatMovesTakesItsMembershipsAndDictionary) {
              EXPECT_EQ(a->references[0][0].main_objects, std::vector<Handle>{l->common.handle});
          }},
         // A sort table orders the entities of its block: of the block's
-        // line and the model line that share a handle, the model's.
-        {"a model line at the handle of a block's line, ordered by the model's sort table",
-         section("TABLES", block_table(block_record("40", "B1"))) +
-             blocks(block_of("41", "B1", "42", "40", line_in("40", "50"))) + section("ENTITIES", model_line("50")) +
-             section("OBJECTS", root({}) + dictionary("1D2", "1F", {{"ACAD_SORTENTS", "1D3"}}) +
-                                    dxf({{0, "SORTENTSTABLE"}, {5, "1D3"}, {330, "1D2"}, {100, "AcDbSortentsTable"},
-                                         {330, "1F"}, {331, "50"}, {5, "1D4"}})),
-         said_once("Entity", 0x50, [](const CadDocument& d) { return model_line_of(d); }),
+        // line and the model line that share a handle, the model's; the
+        // same where they share the handle of model space's own record,
+        // which the sort table names as its block.
+        {"a model line at the handle of a block's line, ordered by the model's sort table", sorted_lines("50"),
+         said_once("Entity", 0x50, [](const CadDocument& d) { return model_line_of(d); }), model_line_sorted(0x50)},
+        {"a model line and a block's line at model space's record handle, ordered by the model's sort table",
+         sorted_lines("1F"),
          [](const CadDocument& d) {
-             const SortEntitiesTable* s = the<SortEntitiesTable>(d);
-             ASSERT_TRUE(s && s->entries().size() == 1);
-             EXPECT_NE(model_line_of(d), Handle(0x50));
-             EXPECT_EQ(s->entries()[0].entity, model_line_of(d));
-         }},
+             return std::vector<std::string>{
+                 handle_in_use_note("Entity", Handle(0x1F), d.block_records.get("B1")->entity_handles.at(0)),
+                 handle_in_use_note("Entity", Handle(0x1F), model_line_of(d))};
+         },
+         model_line_sorted(0x1F)},
         // A block record lists the references to its block: of the insert
         // and another block's line that share a handle, the insert.
         {"an insert at the handle of a block's line, listed by its block's record",
