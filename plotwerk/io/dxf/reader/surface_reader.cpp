@@ -5,7 +5,9 @@
 // identifier) or as a DWG body (a bit size and 310 groups).
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "plotwerk/io/dxf/entity_groups.hpp"
@@ -25,12 +27,45 @@ std::int32_t size_or_zero(const DxfCodePair& p) { return std::max(p.as_i32().val
 // A flag of the boolean groups: a value that did not parse clears it.
 bool boolean_or_false(const DxfCodePair& p) { return p.as_bool().value_or(false); }
 
-// The curves inside a surface record take the SAT rule of the other
-// embedded texts: a 1 group starts a line, a 3 group continues it.
-void append_embedded_sat(std::string& sat, const DxfCodePair& p) {
-    if (p.code == 1 && !sat.empty()) sat += '\n';
-    sat += p.value;
-}
+// The SAT text of a curve inside a surface record, by the rule of the
+// other embedded texts: a 1 group starts a line, a 3 group continues it,
+// and a line feed stands between lines. A line's groups are joined as the
+// file holds them and decoded once, so a character split between two of
+// them comes back whole. The stream keeps the bytes of its texts from open
+// on (the group that opens the text) until the text is finished.
+class EmbeddedSat {
+public:
+    explicit EmbeddedSat(DxfStreamReader& stream) : stream_(&stream) {}
+
+    void open() {
+        if (!line_) line_ = std::make_unique<JoinedText>(*stream_);
+    }
+    // Adds the 1 or 3 pair just read (every reader opens the text on the
+    // group before its first line).
+    void add(const DxfCodePair& p) {
+        open();
+        if (p.code == 1) {
+            end_line();
+            if (!text_.empty()) text_ += '\n';
+        }
+        line_->add(p);
+    }
+    // The text, its last line ended; the stream no longer keeps bytes for it.
+    const std::string& finish() {
+        end_line();
+        line_.reset();
+        return text_;
+    }
+
+private:
+    void end_line() {
+        if (line_) text_ += line_->take();
+    }
+
+    DxfStreamReader* stream_;
+    std::unique_ptr<JoinedText> line_;  // the line being read, while the text is open
+    std::string text_;                  // the lines before it
+};
 
 // Modeler data held in the ACIS form: its SAT text under its identifier,
 // which goes back out with it.
@@ -51,15 +86,20 @@ EmbeddedEntity decoded_body(std::int32_t id, std::int32_t bits, std::vector<std:
 }
 
 // One curve kept inside the record: its identifier, its bit size and
-// bytes, or its SAT text.
+// bytes, or its SAT text (sat holds it once finish_sat is called).
 struct Embedded {
     enum class State : std::uint8_t { None, Identifier, Size, Sat };
+    explicit Embedded(DxfStreamReader& stream) : sat_text(stream) {}
+
     State state = State::None;
     std::int32_t id = 0, bits = 0;
     std::vector<std::uint8_t> bytes;
+    EmbeddedSat sat_text;
     std::string sat;
 
+    void finish_sat() { sat = sat_text.finish(); }
     EmbeddedEntity build(DxfVersion v) {
+        finish_sat();
         if (!sat.empty()) return acis_form(sat, id);
         return decoded_body(id, bits, std::move(bytes), v);
     }
@@ -82,11 +122,12 @@ bool take_profile(Embedded& e, const DxfCodePair& p) {
         case 70:
             if (e.state != S::Identifier) return false;
             e.state = S::Sat;
+            e.sat_text.open();
             return true;
         case 1:
         case 3:
             if (e.state != S::Sat) return false;
-            append_embedded_sat(e.sat, p);
+            e.sat_text.add(p);
             return true;
         case 310: append_hex_bytes(e.bytes, trim_white_space(p.value)); return true;
         default: return false;
@@ -196,6 +237,8 @@ struct SweepGroups {
 };
 
 struct ExtrudedReader {
+    explicit ExtrudedReader(DxfStreamReader& stream) : profile(stream) {}
+
     Embedded profile;
     PointBuilder sweep_vector{10};
     MatrixGroup transform;
@@ -225,6 +268,8 @@ const RevolvedSurfaceData kRevolvedDefaults = [] {
 }();
 
 struct RevolvedReader {
+    explicit RevolvedReader(DxfStreamReader& stream) : profile(stream) {}
+
     Embedded profile;
     GroupTake<RevolvedSurfaceData, entity_groups::kRevolved> groups{kRevolvedDefaults};
 
@@ -232,6 +277,7 @@ struct RevolvedReader {
     void finish(RevolvedSurfaceData& d, DxfVersion v) {
         // Without a body the two numbers stay as the file gave them, so
         // that they are written back.
+        profile.finish_sat();
         if (!profile.sat.empty() || !profile.bytes.empty()) {
             d.profile = profile.build(v);
         } else {
@@ -247,6 +293,8 @@ struct RevolvedReader {
 // SAT text; the path follows from its 91 group on.
 struct SweptReader {
     enum class State : std::uint8_t { Start, SweepData, PathIdentifier, PathData, SweepSat, PathSat };
+    explicit SweptReader(DxfStreamReader& stream) : sweep_curve(stream), path(stream) {}
+
     State state = State::Start;
     std::array<std::int32_t, 3> leading{};
     std::size_t leading_count = 0;
@@ -303,17 +351,19 @@ struct SweptReader {
                     if (leading_count > 1) d.leading_value = leading[0];
                     leading_count = 0;
                     state = State::SweepSat;
+                    sweep_curve.sat_text.open();
                     return true;
                 }
                 if (state == State::PathIdentifier) {
                     state = State::PathSat;
+                    path.sat_text.open();
                     return true;
                 }
                 return sweep.take(d.sweep, p);
             case 1:
             case 3:
-                if (state == State::SweepSat) append_embedded_sat(sweep_curve.sat, p);
-                else if (state == State::PathSat) append_embedded_sat(path.sat, p);
+                if (state == State::SweepSat) sweep_curve.sat_text.add(p);
+                else if (state == State::PathSat) path.sat_text.add(p);
                 else return false;
                 return true;
             case 40: sweep_transform.take(p); return true;
@@ -340,6 +390,9 @@ struct LoftedReader {
         std::int32_t code = 0;
         Embedded curve;
     };
+    explicit LoftedReader(DxfStreamReader& stream) : stream_(&stream) {}
+
+    DxfStreamReader* stream_;
     std::vector<Entry> entries;
     bool entry_open = false, text_mode = false, after_lofting_type = false;
     MatrixGroup transform;
@@ -361,7 +414,9 @@ struct LoftedReader {
             case 91:
             case 92:
                 if (after_lofting_type) return false;
-                entries.push_back(Entry{p.code, Embedded{}});
+                // No group reaches the entry before: its text ends.
+                if (!entries.empty()) entries.back().curve.finish_sat();
+                entries.push_back(Entry{p.code, Embedded{*stream_}});
                 entries.back().curve.id = long_or_zero(p);
                 entry_open = true;
                 text_mode = false;
@@ -370,6 +425,7 @@ struct LoftedReader {
                 if (entry_open) {
                     text_mode = true;
                     entry_open = false;
+                    entries.back().curve.sat_text.open();
                 } else {
                     options.take(o, p);
                     after_lofting_type = true;
@@ -379,7 +435,7 @@ struct LoftedReader {
             case 1:
             case 3:
                 if (!text_mode || entries.empty()) return false;
-                append_embedded_sat(entries.back().curve.sat, p);
+                entries.back().curve.sat_text.add(p);
                 return true;
             case 310:
                 if (!after_lofting_type) {
@@ -398,6 +454,7 @@ struct LoftedReader {
     void finish(LoftedSurfaceData& d, const EntityCommon& common, DxfVersion v) {
         transform.apply(d.loft_transform);
         for (Entry& e : entries) {
+            e.curve.finish_sat();
             // Bytes short of the bit size leave the entry out.
             if (e.curve.sat.empty() &&
                 e.curve.bytes.size() < (static_cast<std::uint64_t>(std::max(e.curve.bits, 0)) + 7) / 8)
@@ -529,13 +586,17 @@ DxfResult<Surface> read_surface_entity(SectionReader& section, std::string_view 
     Surface start = Surface::make(kind);
     switch (kind) {
         case SurfaceKind::Extruded:
-            return read_surface_of<ExtrudedSurfaceData>(section, std::move(start), ExtrudedReader{}, version);
+            return read_surface_of<ExtrudedSurfaceData>(section, std::move(start),
+                                                        ExtrudedReader{section.stream}, version);
         case SurfaceKind::Lofted:
-            return read_surface_of<LoftedSurfaceData>(section, std::move(start), LoftedReader{}, version);
+            return read_surface_of<LoftedSurfaceData>(section, std::move(start), LoftedReader{section.stream},
+                                                      version);
         case SurfaceKind::Revolved:
-            return read_surface_of<RevolvedSurfaceData>(section, std::move(start), RevolvedReader{}, version);
+            return read_surface_of<RevolvedSurfaceData>(section, std::move(start),
+                                                        RevolvedReader{section.stream}, version);
         case SurfaceKind::Swept:
-            return read_surface_of<SweptSurfaceData>(section, std::move(start), SweptReader{}, version);
+            return read_surface_of<SweptSurfaceData>(section, std::move(start), SweptReader{section.stream},
+                                                     version);
         case SurfaceKind::Nurbs:
             return read_surface_of<NurbsSurfaceData>(section, std::move(start), NurbsReader{}, version);
         case SurfaceKind::Plane:

@@ -198,10 +198,21 @@ TEST(WriterHabits, MTextSplitInsideACharacter) {
     }
 }
 
+// The SAT text of a curve a drawing's one surface holds.
+template <typename Data>
+std::string embedded_sat(const CadDocument& d, EmbeddedEntity Data::*curve) {
+    const auto surfaces = entities_of<Surface>(d);
+    const Data* data = surfaces.size() == 1 ? std::get_if<Data>(&surfaces[0]->surface_data) : nullptr;
+    const Solid3D* solid = data && data->*curve ? (data->*curve)->template get_if<Solid3D>() : nullptr;
+    return solid ? solid->acis_data.sat : "no curve";
+}
+
 // A value continued over several groups is one text in the file's code
 // page wherever it stands: a model's SAT lines (a 1 group and the 3 groups
-// that continue it), a solid history's SAT, a table content's value (its 2
-// groups and its 1) and a field's code (its 2 and 3 groups). A character
+// that continue it), a solid history's SAT, the SAT of a curve inside a
+// surface (an extruded surface's profile; a swept surface's path, after a
+// sweep curve of its own), a table content's value (its 2 groups and its 1)
+// and a field's code (its 2 and 3 groups). A character
 // split between two groups comes back whole; the groups kept for writing
 // back give it too.
 TEST(WriterHabits, ValuesOverSeveralGroupsSplitInsideACharacter) {
@@ -248,6 +259,26 @@ TEST(WriterHabits, ValuesOverSeveralGroupsSplitInsideACharacter) {
              const auto* op = b ? std::get_if<SolidHistoryOperation>(&b->value.get().payload) : nullptr;
              const auto* brep = op ? std::get_if<SolidHistoryBrep>(&op->payload) : nullptr;
              return brep ? brep->acis.sat : "no brep";
+         },
+         "400 0 1 0\nname "},
+        {"EXTRUDEDSURFACE",
+         [](const Pairs& text) {
+             return concat(
+                 {{{0, "EXTRUDEDSURFACE"}, {5, "80"}, {8, "0"}, {100, "AcDbExtrudedSurface"}, {90, "5"}},
+                  text});
+         },
+         [](const CadDocument& d) {
+             return embedded_sat<ExtrudedSurfaceData>(d, &ExtrudedSurfaceData::profile);
+         },
+         "400 0 1 0\nname "},
+        {"SWEPTSURFACE",
+         [](const Pairs& text) {
+             return concat({{{0, "SWEPTSURFACE"}, {5, "80"}, {8, "0"}, {100, "AcDbSweptSurface"}, {90, "7"},
+                             {70, "1"}, {1, AcisData::decode_sat_impl("sweep")}, {91, "8"}},
+                            text});
+         },
+         [](const CadDocument& d) {
+             return embedded_sat<SweptSurfaceData>(d, &SweptSurfaceData::path_profile);
          },
          "400 0 1 0\nname "},
         {"TABLECONTENT",
@@ -298,7 +329,7 @@ TEST(WriterHabits, ValuesOverSeveralGroupsSplitInsideACharacter) {
                                : shape == "TABLECONTENT" ? groups({2, 2, 1}, *page.chunks)
                                                          : groups({2, 3}, *page.chunks);
             const Pairs record = c.record(text);
-            const bool entity = shape == "3DSOLID";
+            const bool entity = shape == "3DSOLID" || shape.ends_with("SURFACE");
             const Pairs objects = concat({{{0, "DICTIONARY"}, {5, "C"}, {100, "AcDbDictionary"}}, entity ? Pairs{} : record});
             const Pairs pairs = concat({section("HEADER", {{9, "$ACADVER"}, {1, page.version}, {9, "$DWGCODEPAGE"},
                                                            {3, page.code_page}}),
@@ -312,7 +343,7 @@ TEST(WriterHabits, ValuesOverSeveralGroupsSplitInsideACharacter) {
                 EXPECT_EQ(c.value(o->document), expected);
                 // Written back and read again, the groups kept give it too
                 // (a model as SAT lines where a file holds them so).
-                const DxfVersion back_as = entity ? DxfVersion::AC1018 : DxfVersion::AC1032;
+                const DxfVersion back_as = shape == "3DSOLID" ? DxfVersion::AC1018 : DxfVersion::AC1032;
                 for (const bool binary : {false, true}) {
                     auto written =
                         io::dxf::writer::DxfWriter{o->document, static_cast<std::uint8_t>(back_as), binary}
