@@ -392,28 +392,24 @@ BENCH_SIZES(BM_LayersAtLinesHandles, 40'000, 640'000);
 BENCH_SIZES(BM_XRecordsAtLinesHandles, 40'000, 640'000);
 BENCH_SIZES(BM_VerticesAtLinesHandles, 40'000, 640'000);
 
-// Judged against the floor of the paired shapes, at the same sizes.
-#define LOOKUP_SHAPE(name)                                  \
-    SHAPE_AT(name, 40'000, 160'000);                        \
-    BENCH_FLOOR(BM_##name, BM_PlainLinesOfPairs);           \
-    BENCH_SIZES(BM_##name, 40'000, 160'000)
+// A shape at two sizes, judged against a floor that runs at them too.
+#define JUDGED_SHAPE(name, floor, small, large)             \
+    SHAPE_AT(name, small, large);                           \
+    BENCH_FLOOR(BM_##name, floor);                          \
+    BENCH_SIZES(BM_##name, small, large)
 
-LOOKUP_SHAPE(BookColorsOfLines);
-LOOKUP_SHAPE(LayoutsOfPaperSpaces);
-LOOKUP_SHAPE(DictionariesOfScales);
+// Judged against the floor of the paired shapes.
+JUDGED_SHAPE(BookColorsOfLines, BM_PlainLinesOfPairs, 40'000, 160'000);
+JUDGED_SHAPE(LayoutsOfPaperSpaces, BM_PlainLinesOfPairs, 40'000, 160'000);
+JUDGED_SHAPE(DictionariesOfScales, BM_PlainLinesOfPairs, 40'000, 160'000);
 
 // The floor of the shapes of many records behind one handle, at their sizes.
 void BM_PlainLinesOfCrowds(benchmark::State& state) { run(state, Shape::PlainLines); }
 BENCHMARK(BM_PlainLinesOfCrowds)->Arg(8'000)->Arg(32'000)->Unit(benchmark::kMillisecond)
     ->Repetitions(bench::kRepetitions);
 BENCH_SIZES(BM_PlainLinesOfCrowds, 8'000, 32'000);
-#define CROWDED_SHAPE(name)                                 \
-    SHAPE_AT(name, 8'000, 32'000);                          \
-    BENCH_FLOOR(BM_##name, BM_PlainLinesOfCrowds);          \
-    BENCH_SIZES(BM_##name, 8'000, 32'000)
-
-CROWDED_SHAPE(LinesOnOneHandleInAGroup);
-CROWDED_SHAPE(XDictionariesOfOneOwner);
+JUDGED_SHAPE(LinesOnOneHandleInAGroup, BM_PlainLinesOfCrowds, 8'000, 32'000);
+JUDGED_SHAPE(XDictionariesOfOneOwner, BM_PlainLinesOfCrowds, 8'000, 32'000);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);
