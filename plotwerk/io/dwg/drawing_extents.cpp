@@ -51,7 +51,7 @@ bool adds_nothing(const EntityType& e) {
 
 void DrawingExtents::add(const EntityType& entity) {
     if (const Insert* insert = entity.get_if<Insert>()) {
-        if (const auto placed = placed_contents(*insert)) grow(box_, *placed);
+        if (const auto placed = placed_contents(*insert, 0)) grow(box_, *placed);
         return;
     }
     grow(box_, entity.bounding_box());

@@ -28,11 +28,10 @@ public:
     // The extents so far; none while nothing measurable was added.
     const std::optional<BoundingBox3D>& box() const noexcept { return box_; }
 
-    // The box an insert's block contents take where the insert places
-    // them; none when they cannot be measured.
-    std::optional<BoundingBox3D> placed_contents(const Insert& insert, int depth = 0);
-
 private:
+    // The box an insert's block contents take where the insert places
+    // them, `depth` inserts down; none when they cannot be measured.
+    std::optional<BoundingBox3D> placed_contents(const Insert& insert, int depth);
     struct Contents {
         bool measuring = true;
         // Relative to the block's base point.

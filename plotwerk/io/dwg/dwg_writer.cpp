@@ -514,9 +514,8 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         report_cut_names(tally.header_cuts, tally.class_cuts, notes, parts_left_out);
         // Only the versions from AC1018 on have a SummaryInfo section.
         if (w >= DxfVersion::AC1018) {
-            const std::size_t left_out = custom_properties_left_out(written.summary_info);
-            report_custom_properties(written_custom_properties(written.summary_info).size() + left_out, left_out,
-                                     notes, parts_left_out);
+            const std::size_t given = custom_properties_given(written.summary_info);
+            report_custom_properties(given, given - std::min(given, kMaxCustomProperties), notes, parts_left_out);
         }
     }
     return bytes;

@@ -33,6 +33,12 @@ std::string extended_data_too_large() {
     return fmt::format("more than the {} bytes a DWG record holds for one application", DwgObjectWriter::kMaxEedBlock);
 }
 
+// The note of a text cut, after whose it is ("MTEXT 1A", "header $MENU").
+std::string text_cut_note(std::string_view whose, const CutText& t) {
+    return fmt::format("{}: a text of {} characters is cut to its first {}, as much as its DWG field holds", whose,
+                       t.characters, t.kept);
+}
+
 }  // namespace
 
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
@@ -46,9 +52,7 @@ void report_shortened(std::span<const ShortenedRecord> records, NotificationColl
     for (const ShortenedRecord& r : records) {
         if (notes) {
             for (const CutText& t : r.texts)
-                notes->notify_shortened(fmt::format("{} {:X}: a text of {} characters is cut to its first {}, as "
-                                                    "much as its DWG field holds",
-                                                    r.kind, r.handle.value, t.characters, t.kept));
+                notes->notify_shortened(text_cut_note(fmt::format("{} {:X}", r.kind, r.handle.value), t));
             for (const auto& [application, bytes] : r.extended_data)
                 notes->notify_shortened(fmt::format("{} {:X}: the extended data of {} is left out: its {} bytes pass "
                                                     "the {} a DWG record holds for one application",
@@ -57,7 +61,7 @@ void report_shortened(std::span<const ShortenedRecord> records, NotificationColl
         }
         if (!r.texts.empty()) count(r, kTextEnd, std::string(kTextTooLong));
         if (!r.extended_data.empty()) count(r, kExtendedData, extended_data_too_large());
-        bool cut_of[3] = {};
+        bool cut_of[std::size(kCutParts)] = {};
         for (const RecordCut& c : r.cuts) {
             if (notes) notes->notify_shortened(fmt::format("{} {:X}: {}", r.kind, r.handle.value, c.note));
             cut_of[static_cast<std::size_t>(c.kind)] = true;
@@ -78,10 +82,8 @@ void report_cut_names(std::span<const NamedCutText> header, std::span<const Name
         const bool of_header = subject == LeftOutSubject::HeaderVariable;
         if (notes)
             for (const NamedCutText& t : cuts)
-                notes->notify_shortened(fmt::format("{} {}: a text of {} characters is cut to its first {}, as much "
-                                                    "as its DWG field holds",
-                                                    of_header ? "header" : "class", t.name, t.cut.characters,
-                                                    t.cut.kept));
+                notes->notify_shortened(
+                    text_cut_note(fmt::format("{} {}", of_header ? "header" : "class", t.name), t.cut));
         if (!parts) continue;
         // A class with more than one of its names cut counts once.
         std::uint64_t count = 0;

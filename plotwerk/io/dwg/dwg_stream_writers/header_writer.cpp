@@ -120,11 +120,6 @@ std::vector<std::byte> SectionWriter::finalize() {
     return plain.take();
 }
 
-void write_header_fields(SectionWriter& w, DxfVersion v, const HeaderVariables& h) {
-    WriteDirection d{w, h};
-    hw::walk(d, h, v);
-}
-
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
                                                   std::optional<LegacyEncoding> encoding,

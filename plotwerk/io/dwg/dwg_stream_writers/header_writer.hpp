@@ -47,8 +47,6 @@ private:
     DxfVersion version_;
 };
 
-void write_header_fields(SectionWriter& w, DxfVersion version, const HeaderVariables& header);
-
 // `cuts`, when given, takes each text variable cut to what its field
 // holds, by name.
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,

@@ -125,6 +125,10 @@ std::vector<std::byte> write_app_info(DxfVersion version) {
 
 namespace dwg_writer {
 
+namespace {
+
+// The custom properties written: those with a name or a value, the first
+// kMaxCustomProperties of them.
 std::vector<const std::pair<std::string, std::string>*> written_custom_properties(const SummaryInfo& info) {
     std::vector<const std::pair<std::string, std::string>*> props;
     for (const auto& p : info.custom_properties) {
@@ -134,11 +138,11 @@ std::vector<const std::pair<std::string, std::string>*> written_custom_propertie
     return props;
 }
 
-std::size_t custom_properties_left_out(const SummaryInfo& info) {
-    const auto given = static_cast<std::size_t>(std::count_if(
-        info.custom_properties.begin(), info.custom_properties.end(),
-        [](const auto& p) { return !p.first.empty() || !p.second.empty(); }));
-    return given - std::min(given, kMaxCustomProperties);
+}  // namespace
+
+std::size_t custom_properties_given(const SummaryInfo& info) {
+    return static_cast<std::size_t>(std::count_if(info.custom_properties.begin(), info.custom_properties.end(),
+                                                  [](const auto& p) { return !p.first.empty() || !p.second.empty(); }));
 }
 
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,

@@ -29,11 +29,8 @@ namespace plotwerk::io::dwg::dwg_writer {
 
 // The custom properties a SummaryInfo holds: its count is 16 bits.
 inline constexpr std::size_t kMaxCustomProperties = 0xFFFF;
-// The custom properties written: those with a name or a value, the first
-// kMaxCustomProperties of them.
-std::vector<const std::pair<std::string, std::string>*> written_custom_properties(const SummaryInfo& info);
-// Of those with a name or a value, how many the section cannot hold.
-std::size_t custom_properties_left_out(const SummaryInfo& info);
+// How many custom properties have a name or a value.
+std::size_t custom_properties_given(const SummaryInfo& info);
 
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
                                           const std::optional<LegacyEncoding>& encoding);

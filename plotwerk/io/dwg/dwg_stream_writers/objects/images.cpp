@@ -70,8 +70,9 @@ void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
     write_common_non_entity_data(class_number_or("SPATIAL_FILTER", tc::kSpatialFilter), f.handle, f.owner_handle,
                                  f.reactors, f.xdictionary_handle);
     objects::SpatialFilterData d;
-    note_list_cut("points", f.boundary.size(), std::min<std::size_t>(f.boundary.size(), 32767));
-    for (std::size_t i = 0; i < std::min<std::size_t>(f.boundary.size(), 32767); ++i)
+    const std::size_t points = std::min<std::size_t>(f.boundary.size(), 32767);
+    note_list_cut("points", f.boundary.size(), points);
+    for (std::size_t i = 0; i < points; ++i)
         d.boundary.push_back({f.boundary[i].x, f.boundary[i].y});
     d.extrusion = {f.normal.x, f.normal.y, f.normal.z};
     d.clip_origin = {f.origin.x, f.origin.y, f.origin.z};

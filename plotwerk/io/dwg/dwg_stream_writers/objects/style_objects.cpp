@@ -48,8 +48,9 @@ void DwgObjectWriter::write_mlinestyle(const MLineStyle& s) {
     d.fill_color = s.fill_color, d.start_angle = s.start_angle, d.end_angle = s.end_angle;
     // The element count is one byte: at most 255 elements, so that the
     // count and the elements agree.
-    note_list_cut("elements", s.elements.size(), std::min<std::size_t>(s.elements.size(), 255));
-    for (std::size_t i = 0; i < std::min<std::size_t>(s.elements.size(), 255); ++i) {
+    const std::size_t elements = std::min<std::size_t>(s.elements.size(), 255);
+    note_list_cut("elements", s.elements.size(), elements);
+    for (std::size_t i = 0; i < elements; ++i) {
         const MLineStyleElement& e = s.elements[i];
         std::int64_t line_type = line_type_index(*document, e.line_type);
         if (dxf_version >= DxfVersion::AC1032) {
