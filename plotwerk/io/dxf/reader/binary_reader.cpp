@@ -63,8 +63,13 @@ std::string DxfBinaryReader::decode_string(std::string_view bytes) {
         text =
             encoding_->decode(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size())).text;
     } else {
-        if (!text_fell_back_ && !support::text::is_valid_utf8(bytes)) text_fell_back_ = true;
-        text = decode_utf8_or(bytes, fallback_);
+        // Checked once: valid UTF-8 is the text as it stands.
+        if (support::text::is_valid_utf8(bytes)) {
+            text.assign(bytes);
+        } else {
+            text_fell_back_ = true;
+            text = decode_utf8_or(bytes, fallback_);
+        }
     }
     if (has_legacy_escape(text)) text = decode_cif_escapes(decode_mif_escapes(text));
     return text;

@@ -101,8 +101,11 @@ struct BlockDefinition {
 
 // A block without a name (neither 2 nor 3) takes the name of the block
 // record its owner (330) names, else the first anonymous name no record
-// holds; said. The context still stands at the block's code-0 pair.
-void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& doc) {
+// holds; said. The context still stands at the block's code-0 pair. The
+// search goes on from where the last one ended (free_from): records are
+// only added while the blocks are read, so every name before it is held
+// still, and many nameless blocks cost one pass.
+void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& doc, std::size_t& free_from) {
     const DiagnosticContext at = section.stream.diagnostic_context();
     const std::string place = place_of(at.line, at.byte_offset);
     if (const BlockRecord* r = doc.block_records.with_handle(h.block.common.owner_handle); r && !r->name.empty()) {
@@ -110,9 +113,10 @@ void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& do
         say_block_named(doc, place, h.block.name, true);
         return;
     }
-    for (std::size_t n = 1;; ++n) {
+    for (std::size_t n = free_from;; ++n) {
         std::string name = fmt::format("*U{}", n);
         if (doc.block_records.get(name)) continue;
+        free_from = n;
         h.block.name = std::move(name);
         h.flags = static_cast<std::int16_t>(h.flags | 1);  // anonymous
         say_block_named(doc, place, h.block.name, false);
@@ -124,11 +128,13 @@ void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& do
 // first. A block whose ENDBLK is missing ends where its section does, or
 // where the next BLOCK begins: its entities are kept, and the marker is
 // handed back to the section.
-DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& section, CadDocument& doc) {
+DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& section, CadDocument& doc,
+                                                                 BlocksRead& blocks) {
     auto header = read_block_header(section);
     if (!header) return std::unexpected(std::move(header.error()));
     BlockDefinition def{std::move(*header), {}, {}, {}};
-    if (def.header.block.name.empty() && def.header.name2.empty()) name_nameless_block(def.header, section, doc);
+    if (def.header.block.name.empty() && def.header.name2.empty())
+        name_nameless_block(def.header, section, doc, blocks.anonymous_free_from);
     def.name = block_name(def.header, doc);
     for (;;) {
         auto pair = section.stream.read_pair();
@@ -223,7 +229,7 @@ DxfResult<bool> store_block(BlockDefinition&& def, SectionReader& section, CadDo
 }  // namespace
 
 DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks) {
-    auto def = read_block_definition(section, doc);
+    auto def = read_block_definition(section, doc, blocks);
     if (!def) return std::unexpected(std::move(def.error()));
     if (!*def) return false;
     return store_block(std::move(**def), section, doc, blocks);

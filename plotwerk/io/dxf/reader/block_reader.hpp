@@ -20,6 +20,7 @@ struct BlocksRead {
     absl::flat_hash_set<std::string> defined;  // the table keys of the blocks defined so far
     ReadNotes notes;                           // later definitions left out, records outside blocks skipped
     MendedOwners owners;                       // the owners its entities named
+    std::size_t anonymous_free_from = 1;       // no *U name below this one is free
 };
 
 // Reads the section after its name up to its end (ends_section: its ENDSEC,

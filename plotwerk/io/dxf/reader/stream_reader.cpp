@@ -56,18 +56,28 @@ void XDataRecorder::record(const DxfCodePair& pair) {
     }
 }
 
+namespace {
+
+// Text after what is there; the first text taken as it is, not copied.
+void append_text(std::string& to, std::string&& text) {
+    if (to.empty()) to = std::move(text);
+    else to += text;
+}
+
+}  // namespace
+
 void JoinedText::add(const DxfCodePair& pair) {
     any_ = true;
     if (const std::optional<std::string_view> raw = stream_.raw_text_of(pair)) {
         bytes_ += *raw;
         return;
     }
-    if (!bytes_.empty()) text_ += stream_.decode_raw_text(std::exchange(bytes_, {}));
+    if (!bytes_.empty()) append_text(text_, stream_.decode_raw_text(std::exchange(bytes_, {})));
     text_ += pair.value;
 }
 
 std::string JoinedText::take() {
-    if (!bytes_.empty()) text_ += stream_.decode_raw_text(std::exchange(bytes_, {}));
+    if (!bytes_.empty()) append_text(text_, stream_.decode_raw_text(std::exchange(bytes_, {})));
     any_ = false;
     return std::exchange(text_, {});
 }

@@ -156,6 +156,24 @@ TEST(WriterHabits, BlockWithoutItsName) {
     }
 }
 
+// Nameless blocks take, in turn, the anonymous names no record holds.
+TEST(WriterHabits, NamelessBlocksTakeFreeNames) {
+    const auto nameless = [](const char* handle) {
+        return Pairs{{0, "BLOCK"}, {5, handle}, {8, "0"}, {70, "0"}, {0, "ENDBLK"}, {8, "0"}};
+    };
+    const Pairs pairs = concat({section("TABLES", table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "50"}, {2, "*U1"},
+                                                                          {0, "BLOCK_RECORD"}, {5, "51"}, {2, "*U3"}})),
+                                section("BLOCKS", concat({nameless("70"), nameless("71"), nameless("72")})),
+                                {{0, "EOF"}}});
+    auto o = read_dxf(file_of(pairs, kForms[0]));
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    const std::vector<std::string> notes = mended(o->document);
+    ASSERT_EQ(notes.size(), 3u);
+    const char* names[] = {"\"*U2\"", "\"*U4\"", "\"*U5\""};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(notes[i].ends_with(std::string("it was named ") + names[i])) << notes[i];
+}
+
 // An MTEXT's 3 groups and its 1 are one text in the file's code page: a
 // character split between two groups (UTF-8 at AC1032, Shift_JIS under
 // ANSI_932), or an escape or a caret form, comes back whole.
