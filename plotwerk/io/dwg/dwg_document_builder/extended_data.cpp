@@ -350,7 +350,7 @@ void decode_entity_data(BuildState& s, const Decoder* decoder, std::span<const S
             whole = records.size() == raw.size();
             if (!records.empty()) shared.add(change_entity_slot(doc, slot).common_mut().xdata, std::move(records), raw);
         }
-        place = std::lower_bound(place, places.end(), h, [](const SubRecordPlace& p, Handle key) { return p.record < key; });
+        place = std::ranges::lower_bound(place, places.end(), h, {}, &SubRecordPlace::record);
         for (auto it = place; !whole && it != places.end() && it->record == h; ++it)
             whole = decode_onto_sub_record(doc, *it, *decoder, shared, raw);
         if (whole) return;
@@ -375,15 +375,11 @@ void run_extended_data_pass(BuildState& s) {
 
         // The records written with an entity whose data it gives them, by
         // handle (of a record placed twice, each place in the order made).
-        std::stable_sort(s.sub_records.begin(), s.sub_records.end(),
-                         [](const SubRecordPlace& a, const SubRecordPlace& b) { return a.record < b.record; });
+        std::ranges::stable_sort(s.sub_records, {}, &SubRecordPlace::record);
         decode_entity_data(s, &decoder, s.sub_records);
         if (s.reader.dwg_version() == DwgVersion::AC12) restore_legacy_viewports(s);
 
-        const auto placed = [&](Handle h) {
-            return std::binary_search(s.sub_records.begin(), s.sub_records.end(), SubRecordPlace{h, {}, 0, false},
-                                      [](const SubRecordPlace& a, const SubRecordPlace& b) { return a.record < b.record; });
-        };
+        const auto placed = [&](Handle h) { return std::ranges::binary_search(s.sub_records, h, {}, &SubRecordPlace::record); };
         HandleHashMap<ExtendedData> decoded;
         for (const auto& [h, raw] : doc.object_raw_xdata) {
             if (doc.entity_index.contains(h) || placed(h)) continue;
