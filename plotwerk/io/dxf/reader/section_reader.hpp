@@ -168,8 +168,9 @@ public:
     std::optional<std::size_t> placed;
     // Where the table records read went in their tables: the read puts
     // each table in the file's order once, when the whole file is read
-    // (order_tables_as_read). A table has an entry once the file gave it a
-    // table.
+    // (order_tables_as_read). A read enters every table of the drawing
+    // before its first section (tables_before_the_read); a table loop
+    // enters its table where that was not done.
     PlacedInTables placed_in;
     // The handles of the records read so far (the read carries them from
     // one section to the next).
