@@ -95,7 +95,7 @@ struct ReadState {
     // See SectionReader::defined_records.
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
     HandlesMetSoFar held;  // see SectionReader::held
-    absl::flat_hash_map<const void*, std::vector<std::size_t>> placed_in;  // see SectionReader::placed_in
+    PlacedInTables placed_in;  // see SectionReader::placed_in
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -406,6 +406,7 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
     doc.waiting_records.emplace();
 
     ReadState st;
+    st.placed_in = tables_before_the_read(doc);
     // A problem that ends the loop in failsafe mode.
     auto fail_loop = [&](std::string code, std::uint8_t kind, std::string message) {
         doc.notifications.notify(kNotificationError, message);

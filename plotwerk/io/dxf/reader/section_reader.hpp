@@ -130,6 +130,24 @@ struct HandlesMetSoFar {
     }
 };
 
+// Where the table records a read met went in one table, which takes the
+// order the file lists them once the whole file is read (the read carries
+// this from one section to the next).
+struct PlacedInTable {
+    // How many records the table held before the file gave any: the new
+    // drawing's own, which keep the first places. A record put in the table
+    // otherwise (the record of a block that no block record names) follows
+    // the file's.
+    std::size_t held_before = 0;
+    // Whether the file gave a table of this kind yet.
+    bool given = false;
+    // Where each record read went, in the order read.
+    std::vector<std::size_t> at;
+};
+
+// By table (address).
+using PlacedInTables = absl::flat_hash_map<const void*, PlacedInTable>;
+
 class SectionReader {
 public:
     // A skip reads at most this many pairs looking for the next record.
@@ -148,11 +166,12 @@ public:
     // Where in its table the table record read last went: the table loop
     // puts the records in the file's order by it.
     std::optional<std::size_t> placed;
-    // Where the table records read went in their tables, by table
-    // (address), in the order read: the read carries them from one section
-    // to the next and puts each table in the file's order once, when the
-    // whole file is read (order_tables_as_read).
-    absl::flat_hash_map<const void*, std::vector<std::size_t>> placed_in;
+    // Where the table records read went in their tables: the read puts
+    // each table in the file's order once, when the whole file is read
+    // (order_tables_as_read). A read enters every table of the drawing
+    // before its first section (tables_before_the_read); a table loop
+    // enters its table where that was not done.
+    PlacedInTables placed_in;
     // The handles of the records read so far (the read carries them from
     // one section to the next).
     HandlesMetSoFar held;

@@ -280,10 +280,16 @@ DxfResult<ToldName> table_told_by_records(DxfStreamReader& stream, DxfCodePair f
 
 }  // namespace
 
-void order_tables_as_read(CadDocument& doc,
-                          const absl::flat_hash_map<const void*, std::vector<std::size_t>>& placed_in) {
+PlacedInTables tables_before_the_read(const CadDocument& doc) {
+    PlacedInTables tables;
+    for_each_table(doc, [&](auto& table) { tables.emplace(&table, PlacedInTable{table.size(), false, {}}); });
+    return tables;
+}
+
+void order_tables_as_read(CadDocument& doc, const PlacedInTables& placed_in) {
     for_each_table(doc, [&](auto& table) {
-        if (const auto it = placed_in.find(&table); it != placed_in.end()) order_as_read(table, it->second);
+        if (const auto it = placed_in.find(&table); it != placed_in.end() && it->second.given)
+            order_as_read(table, it->second);
     });
 }
 

@@ -16,11 +16,15 @@ namespace plotwerk::io::dxf::reader {
 // next table.
 DxfResult<void> read_tables(SectionReader& section, CadDocument& doc);
 
-// Puts every table whose records the read placed (placed_in, see
-// SectionReader) in the order the file lists them, each once: a table read
-// in many parts costs one pass.
-void order_tables_as_read(CadDocument& doc,
-                          const absl::flat_hash_map<const void*, std::vector<std::size_t>>& placed_in);
+// The tables of the drawing a read begins with, none given by the file yet.
+PlacedInTables tables_before_the_read(const CadDocument& doc);
+
+// Puts every table the file gave (placed_in, see SectionReader) in the
+// order the file lists its records, each once: a table read in many parts
+// costs one pass. The new drawing's records that the file does not list
+// come first, the records put in the table otherwise last, each in the
+// order they were put in.
+void order_tables_as_read(CadDocument& doc, const PlacedInTables& placed_in);
 
 // The readers of four tables, each from just after the table's name pair up
 // to and including its "ENDTAB" (or the end of the stream).

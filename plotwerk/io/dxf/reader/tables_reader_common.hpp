@@ -326,18 +326,20 @@ DxfResult<void> read_one_record(SectionReader& section, Read&& read) {
 }
 
 // The records read, at the positions they went to (in the order read),
-// take the file's order after the others (those of the new drawing that the
-// file does not name), which keep theirs: a record that replaced one of the
-// new drawing's kept its place until now.
+// take the file's order after the new drawing's own records that the file
+// does not list, which keep theirs (a record that replaced one of them
+// kept its place until now); the records put in the table otherwise (the
+// record of a block that no table lists) follow, in the order they came.
 template <typename Record>
-void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed) {
+void order_as_read(Table<Record>& table, const PlacedInTable& placed) {
     std::vector<std::size_t> rank(table.size(), SIZE_MAX);
-    for (std::size_t i = 0; i < placed.size(); ++i)
-        if (placed[i] < rank.size() && rank[placed[i]] == SIZE_MAX) rank[placed[i]] = i;
+    for (std::size_t i = 0; i < placed.at.size(); ++i)
+        if (placed.at[i] < rank.size() && rank[placed.at[i]] == SIZE_MAX) rank[placed.at[i]] = i;
     std::vector<std::size_t> order(table.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     const auto key = [&](std::size_t pos) {
-        return rank[pos] == SIZE_MAX ? std::pair{0, pos} : std::pair{1, rank[pos]};
+        if (rank[pos] != SIZE_MAX) return std::pair{1, rank[pos]};
+        return std::pair{pos < placed.held_before ? 0 : 2, pos};
     };
     if (std::ranges::is_sorted(order, {}, key)) return;
     std::ranges::sort(order, {}, key);
@@ -354,6 +356,7 @@ void order_as_read(Table<Record>& table, const std::vector<std::size_t>& placed)
 template <typename Record, typename ReadRecord, typename Other>
 DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
+    section.placed_in.try_emplace(&table, PlacedInTable{table.size(), false, {}}).first->second.given = true;
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -373,7 +376,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
             if (p.value == record_name) {
                 section.placed.reset();
                 if (auto r = read_one_record(section, read_record); !r) return r;
-                if (section.placed) section.placed_in[&table].push_back(*section.placed);
+                if (section.placed) section.placed_in[&table].at.push_back(*section.placed);
             } else {
                 // Its pairs pass as the table's own.
                 section.notes.skipped_record(std::string(record_name), std::move(p.value));

@@ -278,10 +278,16 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
 PLOTWERK_TABLE_READER(read_appid_table, app_ids, "APPID", read_appid)
 
 DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
-    // Only the file's viewports remain.
-    const Handle handle = doc.vports.handle();
-    doc.vports = Table<VPort>{};
-    doc.vports.set_handle(handle);
+    // Only the file's viewports remain: the file's first VPORT table starts
+    // from none (the new drawing's "*Active" goes); one given again adds its
+    // records, as every table does.
+    PlacedInTable& placed = section.placed_in[&doc.vports];
+    if (!placed.given) {
+        const Handle handle = doc.vports.handle();
+        doc.vports = Table<VPort>{};
+        doc.vports.set_handle(handle);
+        placed.held_before = 0;
+    }
     return read_records_table(section, doc, &CadDocument::vports, &HeaderVariables::vports_control, "VPORT",
                               read_vport);
 }
