@@ -144,7 +144,11 @@ void DrawingExtents::measure(const EntityType& e, int depth, Measured& into) {
         grow(into.box, mtext_extent(*text, style_width_factor(*document_, text->style)));
         return;
     }
-    grow(into.box, e.bounding_box());
+    const BoundingBox3D box = e.bounding_box();
+    // The zero box of a record of a class whose geometry is not kept (a
+    // proxy, a camera) says only that there is nothing to measure.
+    if (e.get_if<ExtendedEntity>() && box == BoundingBox3D{}) return;
+    grow(into.box, box);
 }
 
 DrawingExtents::Measured DrawingExtents::contents_of(const BlockRecord& block, int depth) {

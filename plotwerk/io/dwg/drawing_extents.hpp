@@ -11,9 +11,9 @@
 // reached at, so the extents do not hang on which insert comes first. What
 // cannot be measured adds nothing: a block of no measurable entity, an
 // external reference, a block reached again through its own contents,
-// inserts nested deeper than kMaxNesting, records kept unread, rays and
-// construction lines (they have no end); a drawing of only such keeps no
-// extents at all.
+// inserts nested deeper than kMaxNesting, records kept unread or of a
+// class whose geometry is not kept, rays and construction lines (they have
+// no end); a drawing of only such keeps no extents at all.
 
 #include <optional>
 #include <utility>

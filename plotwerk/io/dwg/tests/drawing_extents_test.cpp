@@ -159,6 +159,10 @@ TEST(DrawingExtents, EachKindCountsWhatItDraws) {
          line({1, 1, 0}, {2, 2, 0}) + "0\nXLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n" +
              "0\nRAY\n8\n0\n10\n0\n20\n0\n30\n0\n11\n0\n21\n1\n31\n0\n",
          {1, 1, 0}, {2, 2, 0}},
+        {"a proxy whose geometry is not kept adds nothing", "",
+         line({100, 100, 0}, {101, 101, 0}) +
+             "0\nACAD_PROXY_ENTITY\n8\n0\n100\nAcDbProxyEntity\n90\n498\n91\n0\n95\n0\n70\n0\n",
+         {100, 100, 0}, {101, 101, 0}},
     };
     expect_extents(cases);
 }
