@@ -1,9 +1,13 @@
 #include "plotwerk/io/dwg/drawing_extents.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "plotwerk/entity_in_order.hpp"
+#include "plotwerk/io/dwg/mtext_extent.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -39,29 +43,133 @@ bool measurable(const BoundingBox3D& b) {
     return b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z;
 }
 
-// Kinds that stand for no geometry of a block: its delimiters, the end of
-// a run of sub-records, records the drawing keeps unread, and attribute
-// definitions, whose inserts show attributes of their own instead.
-bool adds_nothing(const EntityType& e) {
-    return e.get_if<BlockEnd>() || e.get_if<Seqend>() || e.get_if<UnknownEntity>() ||
-           e.get_if<AttributeDefinition>();
+// Kinds that stand for no geometry: the end of a block or of a run of
+// sub-records, records the drawing keeps unread, and lines without end,
+// which reach as far as one zooms.
+bool stands_for_nothing(const EntityType& e) {
+    return e.get_if<BlockEnd>() || e.get_if<Seqend>() || e.get_if<UnknownEntity>() || e.get_if<Ray>() ||
+           e.get_if<XLine>();
+}
+
+// Within a block attribute definitions add nothing either: the block's
+// inserts show attributes of their own instead.
+bool adds_nothing_to_block(const EntityType& e) { return stands_for_nothing(e) || e.get_if<AttributeDefinition>(); }
+
+double style_width_factor(const CadDocument& document, const std::string& style) {
+    const TextStyle* s = document.text_styles.get(style);
+    return s ? s->width_factor : 1.0;
+}
+
+// An attribute's line of text, or the box of its multi-line text.
+BoundingBox3D attribute_extent(const CadDocument& document, const AttributeEntity& a) {
+    if (a.is_multiline && a.mtext.allocated()) {
+        MText m;
+        apply_attribute_mtext(a.mtext.get(), m);
+        if (!(m.height > 0)) m.height = a.height;
+        return mtext_extent(m, style_width_factor(document, m.style));
+    }
+    // The line's box turned by its rotation about its start, in its plane.
+    const Vector3 p = a.insertion_point;
+    const double w = a.estimated_width(), h = a.height, r = a.rotation;
+    const double c = r == 0 ? 1.0 : std::cos(r), s = r == 0 ? r : std::sin(r);
+    BoundingBox3D box{p, p};
+    for (const double u : {0.0, w})
+        for (const double v : {0.0, h}) box.extend(Vector3{p.x + u * c - v * s, p.y + u * s + v * c, p.z});
+    return BoundingBox3D::ocs_to_wcs(box, a.normal);
 }
 
 }  // namespace
 
-void DrawingExtents::add(const EntityType& entity) {
-    if (const Insert* insert = entity.get_if<Insert>()) {
-        if (const auto placed = placed_contents(*insert, 0)) grow(box_, *placed);
-        return;
+struct DrawingExtents::Placement {
+    Vector3 at;
+    double x_scale = 1, y_scale = 1, z_scale = 1;
+    double rotation = 0;
+    Vector3 normal{0, 0, 1};
+    std::uint16_t columns = 1, rows = 1;
+    double column_spacing = 0, row_spacing = 0;
+
+    static Placement of(const Insert& i) {
+        return {.at = i.insertion_point,
+                .x_scale = i.x_scale,
+                .y_scale = i.y_scale,
+                .z_scale = i.z_scale,
+                .rotation = i.rotation,
+                .normal = i.normal,
+                .columns = i.column_count,
+                .rows = i.row_count,
+                .column_spacing = i.column_spacing,
+                .row_spacing = i.row_spacing};
     }
-    grow(box_, entity.bounding_box());
+    // A dimension's block is inserted as the dimension gives it.
+    static Placement of(const DimensionBase& d) {
+        return {.at = d.clone_insertion_point,
+                .x_scale = d.insertion_scale[0],
+                .y_scale = d.insertion_scale[1],
+                .z_scale = d.insertion_scale[2],
+                .rotation = d.insertion_rotation,
+                .normal = d.normal};
+    }
+    // Where a box of the block's coordinates goes.
+    std::optional<BoundingBox3D> place(const BoundingBox3D& inner) const;
+};
+
+void DrawingExtents::Measured::take(const Measured& inner) {
+    if (inner.box) grow(box, *inner.box);
+    levels = std::max(levels, inner.levels);
+    cut = cut || inner.cut;
 }
 
-std::optional<BoundingBox3D> DrawingExtents::contents_of(const BlockRecord& block, int depth) {
-    if (auto it = blocks_.find(&block); it != blocks_.end())
-        return it->second.measuring ? std::nullopt : it->second.box;
-    blocks_.try_emplace(&block);
-    std::optional<BoundingBox3D> box;
+void DrawingExtents::add(const EntityType& entity) {
+    if (stands_for_nothing(entity)) return;
+    Measured m;
+    measure(entity, 0, m);
+    if (m.box) grow(box_, *m.box);
+}
+
+void DrawingExtents::measure(const EntityType& e, int depth, Measured& into) {
+    if (const Insert* insert = e.get_if<Insert>()) {
+        into.take(placed_contents(insert->block_name, Placement::of(*insert), depth));
+        // Attributes stand where the insert put them, in the coordinates
+        // the insert itself is in.
+        for (const AttributeEntity& a : insert->attributes)
+            if (!a.flags.invisible) grow(into.box, attribute_extent(*document_, a));
+        return;
+    }
+    if (const Dimension* dim = e.get_if<Dimension>()) {
+        grow(into.box, e.bounding_box());
+        into.take(placed_contents(dim->base().block_name, Placement::of(dim->base()), depth));
+        return;
+    }
+    if (const MText* text = e.get_if<MText>()) {
+        grow(into.box, mtext_extent(*text, style_width_factor(*document_, text->style)));
+        return;
+    }
+    const BoundingBox3D box = e.bounding_box();
+    // The zero box of a record of a class whose geometry is not kept (a
+    // proxy, a camera) says only that there is nothing to measure.
+    if (e.get_if<ExtendedEntity>() && box == BoundingBox3D{}) return;
+    grow(into.box, box);
+}
+
+DrawingExtents::Measured DrawingExtents::contents_of(const BlockRecord& block, int depth) {
+    Contents& slot = blocks_[&block];
+    if (slot.whole && depth + slot.whole->levels <= kMaxNesting) return *slot.whole;
+    // A block reached again through its own contents adds nothing.
+    if (slot.measuring) return {};
+    const std::pair<const BlockRecord*, int> key{&block, depth};
+    if (auto it = cut_.find(key); it != cut_.end()) return {it->second, 0, true};
+    slot.measuring = true;
+    Measured m = measure_contents(block, depth);
+    // Measuring may have added blocks (and moved this one's slot).
+    Contents& after = blocks_.find(&block)->second;
+    after.measuring = false;
+    if (m.cut) cut_.try_emplace(key, m.box);
+    else after.whole = m;
+    return m;
+}
+
+DrawingExtents::Measured DrawingExtents::measure_contents(const BlockRecord& block, int depth) {
+    Measured m;
     Vector3 base = block.base_point;
     if (!block.is_xref && !block.is_overlay) {
         std::size_t hint = 0;
@@ -72,53 +180,49 @@ std::optional<BoundingBox3D> DrawingExtents::contents_of(const BlockRecord& bloc
                 base = b->base_point;  // the base point the block is written with
                 continue;
             }
-            if (adds_nothing(*e)) continue;
-            if (const Insert* insert = e->get_if<Insert>()) {
-                if (const auto placed = placed_contents(*insert, depth + 1)) grow(box, *placed);
-                continue;
-            }
-            grow(box, e->bounding_box());
+            if (!adds_nothing_to_block(*e)) measure(*e, depth + 1, m);
         }
     }
-    if (box && measurable(*box)) {
-        box->min = box->min - base;
-        box->max = box->max - base;
+    if (m.box && measurable(*m.box)) {
+        m.box->min = m.box->min - base;
+        m.box->max = m.box->max - base;
     } else {
-        box.reset();
+        m.box.reset();
     }
-    // Measuring may have added blocks (and moved this one's slot).
-    Contents& slot = blocks_.find(&block)->second;
-    slot.measuring = false;
-    slot.box = box;
-    return box;
+    return m;
 }
 
-std::optional<BoundingBox3D> DrawingExtents::placed_contents(const Insert& insert, int depth) {
-    if (depth > kMaxNesting) return std::nullopt;
-    const BlockRecord* block = document_->block_records.get(insert.block_name);
-    if (!block) return std::nullopt;
-    const std::optional<BoundingBox3D> inner = contents_of(*block, depth);
-    if (!inner) return std::nullopt;
+DrawingExtents::Measured DrawingExtents::placed_contents(const std::string& block_name, const Placement& placement,
+                                                         int depth) {
+    const BlockRecord* block = document_->block_records.get(block_name);
+    if (!block) return {};
+    if (depth > kMaxNesting) return {std::nullopt, 0, true};
+    const Measured inner = contents_of(*block, depth);
+    Measured out{std::nullopt, inner.levels + 1, inner.cut};
+    if (inner.box) out.box = placement.place(*inner.box);
+    return out;
+}
+
+std::optional<BoundingBox3D> DrawingExtents::Placement::place(const BoundingBox3D& inner) const {
     // Most inserts are not rotated: cos and sin of a zero angle are 1 and
     // the angle itself (of its sign), exactly.
-    const double r = insert.rotation;
+    const double r = rotation;
     const double c = r == 0 ? 1.0 : std::cos(r), s = r == 0 ? r : std::sin(r);
-    const Vector3 n = insert.normal;
+    const Vector3 n = normal;
     const bool world_plane = n.x == 0 && n.y == 0 && n.z == 1;
     const Matrix3 axes = world_plane ? Matrix3{} : Matrix3::arbitrary_axis(n);
-    const Vector3 at = insert.insertion_point;
     // The cells of a multiple insert are offset along the rotated axes,
     // unscaled; the corner cells hold the extremes of them all.
-    const double last_column = insert.column_count > 1 ? (insert.column_count - 1) * insert.column_spacing : 0;
-    const double last_row = insert.row_count > 1 ? (insert.row_count - 1) * insert.row_spacing : 0;
+    const double last_column = columns > 1 ? (columns - 1) * column_spacing : 0;
+    const double last_row = rows > 1 ? (rows - 1) * row_spacing : 0;
     std::optional<BoundingBox3D> out;
     for (const double dx : {0.0, last_column})
         for (const double dy : {0.0, last_row})
-            for (const double x : {inner->min.x, inner->max.x})
-                for (const double y : {inner->min.y, inner->max.y})
-                    for (const double z : {inner->min.z, inner->max.z}) {
-                        const double u = x * insert.x_scale + dx, v = y * insert.y_scale + dy;
-                        const Vector3 ocs{at.x + u * c - v * s, at.y + u * s + v * c, at.z + z * insert.z_scale};
+            for (const double x : {inner.min.x, inner.max.x})
+                for (const double y : {inner.min.y, inner.max.y})
+                    for (const double z : {inner.min.z, inner.max.z}) {
+                        const double u = x * x_scale + dx, v = y * y_scale + dy;
+                        const Vector3 ocs{at.x + u * c - v * s, at.y + u * s + v * c, at.z + z * z_scale};
                         const Vector3 p = world_plane ? ocs : axes * ocs;
                         grow(out, {p, p});
                     }

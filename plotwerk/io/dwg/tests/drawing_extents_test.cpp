@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/drawing_extents.hpp"
+#include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "support/file.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -35,18 +38,20 @@ std::string block(std::string_view name, Vector3 base, const std::string& conten
                        base.y, base.z, name, contents);
 }
 
+constexpr std::string_view kUnknownExtents =
+    "9\n$EXTMIN\n10\n1e20\n20\n1e20\n30\n1e20\n9\n$EXTMAX\n10\n-1e20\n20\n-1e20\n30\n-1e20\n";
 // A drawing whose header gives these extents ("unknown" by default).
 std::string drawing(const std::string& blocks, const std::string& entities,
-                    std::string_view extents = "9\n$EXTMIN\n10\n1e20\n20\n1e20\n30\n1e20\n"
-                                               "9\n$EXTMAX\n10\n-1e20\n20\n-1e20\n30\n-1e20\n") {
-    return section("HEADER", fmt::format("9\n$ACADVER\n1\nAC1032\n{}", extents)) + section("BLOCKS", blocks) +
-           section("ENTITIES", entities) + testing::kEof;
+                    std::string_view extents = kUnknownExtents, const std::string& tables = {}) {
+    return section("HEADER", fmt::format("9\n$ACADVER\n1\nAC1032\n{}", extents)) + tables +
+           section("BLOCKS", blocks) + section("ENTITIES", entities) + testing::kEof;
 }
 
 struct Case {
     const char* name;
     std::string blocks, entities;
     Vector3 min, max;
+    std::string tables = {};
 };
 
 void expect_near(Vector3 got, Vector3 want) {
@@ -62,6 +67,45 @@ std::string chain_of_blocks(int depth) {
     for (int k = 0; k < depth; ++k)
         out += block(fmt::format("C{}", k), {}, line({0, 0, 0}, {1, 0, 0}) + insert(fmt::format("C{}", k + 1), {1, 0, 0}));
     return out + block(fmt::format("C{}", depth), {}, line({0, 0, 0}, {1, 0, 0}));
+}
+
+// A multiline text at `at` with its groups after the height (width of the
+// reference rectangle, attachment, actual sizes, style).
+std::string mtext(Vector3 at, double height, std::string_view value, std::string_view more = {}) {
+    return fmt::format("0\nMTEXT\n8\n0\n10\n{}\n20\n{}\n30\n{}\n40\n{}\n{}1\n{}\n", at.x, at.y, at.z, height, more,
+                       value);
+}
+
+// An attribute of the insert before it, its text starting at `at`.
+std::string attribute(Vector3 at, std::string_view flags = "0") {
+    return fmt::format("0\nATTRIB\n8\n0\n10\n{}\n20\n{}\n30\n{}\n40\n1\n1\nX\n2\nTAG\n70\n{}\n", at.x, at.y,
+                       at.z, flags);
+}
+
+// A linear dimension from (0, 0) to (10, 0), its line at y = 5, drawn by
+// the block named.
+std::string dimension(std::string_view block) {
+    return fmt::format(
+        "0\nDIMENSION\n8\n0\n100\nAcDbDimension\n2\n{}\n10\n10\n20\n5\n30\n0\n11\n5\n21\n6\n31\n0\n70\n32\n"
+        "3\nStandard\n100\nAcDbAlignedDimension\n13\n0\n23\n0\n33\n0\n14\n10\n24\n0\n34\n0\n"
+        "100\nAcDbRotatedDimension\n",
+        block);
+}
+
+// A style whose characters are twice as wide.
+const std::string kWideStyle = section(
+    "TABLES", "0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nWIDE\n70\n0\n40\n0\n41\n2\n50\n0\n71\n0\n42\n1\n3\ntxt\n4\n\n"
+    "0\nENDTAB\n");
+
+// Each drawing's extents after DXF -> DWG -> DXF.
+void expect_extents(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CadDocument read = testing::read_dxf_text(drawing(c.blocks, c.entities, kUnknownExtents, c.tables));
+        const CadDocument back = testing::via_dxf(testing::via_dwg(read));
+        expect_near(back.header.extmin, c.min);
+        expect_near(back.header.extmax, c.max);
+    }
 }
 
 TEST(DrawingExtents, InsertsCountTheirBlocksContents) {
@@ -85,13 +129,54 @@ TEST(DrawingExtents, InsertsCountTheirBlocksContents) {
         {"beside other entities, an empty block adds nothing", block("E", {}, ""),
          line({-1, -1, 0}, {0, 0, 0}) + insert("E", {50, 50, 0}), {-1, -1, 0}, {0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CadDocument read = testing::read_dxf_text(drawing(c.blocks, c.entities));
-        const CadDocument back = testing::via_dxf(testing::via_dwg(read));
-        expect_near(back.header.extmin, c.min);
-        expect_near(back.header.extmax, c.max);
-    }
+    expect_extents(cases);
+}
+
+// Texts count the box their characters take, inserts their attributes,
+// dimensions the block that draws them.
+TEST(DrawingExtents, EachKindCountsWhatItDraws) {
+    const std::string unit = block("U", {}, line({0, 0, 0}, {1, 1, 0}));
+    const std::string seqend = "0\nSEQEND\n8\n0\n";
+    const double two_lines = 1 + 5.0 / 3.0;
+    const std::vector<Case> cases = {
+        {"a short text in a wide rectangle, in a block scaled a quarter",
+         block("LOGO", {}, mtext({0, 0, 0}, 1, "AB", "41\n1000\n")),
+         insert("LOGO", {10, 10, 0}, "41\n0.25\n42\n0.25\n43\n0.25\n"), {10, 9.75, 0}, {10.3, 10, 0}},
+        {"lines of a style twice as wide, attached at their bottom left", "",
+         mtext({0, 0, 0}, 1, "AB\\PABCD", "41\n100\n71\n7\n7\nWIDE\n"), {0, 0, 0}, {4.8, two_lines, 0}, kWideStyle},
+        {"a text wider than its rectangle wraps in it", "", mtext({0, 0, 0}, 1, "AAAA BBBB", "41\n3\n71\n7\n"),
+         {0, 0, 0}, {3, two_lines, 0}},
+        {"the width and height the file gives, about the middle", "",
+         mtext({0, 0, 0}, 1, "ABCDEFGHIJ", "41\n100\n42\n5\n43\n2\n71\n5\n"), {-2.5, -1, 0}, {2.5, 1, 0}},
+        {"an insert's attribute beside its block", unit,
+         insert("U", {0, 0, 0}, "66\n1\n") + attribute({500, 0, 0}) + seqend, {0, 0, 0}, {500.6, 1, 0}},
+        {"an invisible attribute adds nothing", unit,
+         insert("U", {0, 0, 0}, "66\n1\n") + attribute({500, 0, 0}, "1") + seqend, {0, 0, 0}, {1, 1, 0}},
+        {"a dimension's block reaching past its points", block("*D1", {}, line({-3, -2, 0}, {12, 8, 0})),
+         dimension("*D1"), {-3, -2, 0}, {12, 8, 0}},
+        {"a dimension without its block counts its points", "", dimension("*D9"), {0, 0, 0}, {10, 5, 0}},
+        {"lines without end add nothing", "",
+         line({1, 1, 0}, {2, 2, 0}) + "0\nXLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n" +
+             "0\nRAY\n8\n0\n10\n0\n20\n0\n30\n0\n11\n0\n21\n1\n31\n0\n",
+         {1, 1, 0}, {2, 2, 0}},
+        {"a proxy whose geometry is not kept adds nothing", "",
+         line({100, 100, 0}, {101, 101, 0}) +
+             "0\nACAD_PROXY_ENTITY\n8\n0\n100\nAcDbProxyEntity\n90\n498\n91\n0\n95\n0\n70\n0\n",
+         {100, 100, 0}, {101, 101, 0}},
+    };
+    expect_extents(cases);
+}
+
+// A chain of blocks longer than the bound, reached from its start and from
+// its middle: each insert counts kMaxNesting + 1 levels below it, whichever
+// comes first.
+TEST(DrawingExtents, ABlockCutAtTheBoundServesOnlyItsDepth) {
+    const std::string chain = chain_of_blocks(50);
+    const std::string start = insert("C0", {0, 0, 0});
+    const std::string middle = insert("C20", {0, 100, 0}, "50\n90\n");  // 31 levels, up the y axis
+    const double levels = DrawingExtents::kMaxNesting + 1;
+    expect_extents({{"the start first", chain, start + middle, {0, 0, 0}, {levels, 131, 0}},
+                    {"the middle first", chain, middle + start, {0, 0, 0}, {levels, 131, 0}}});
 }
 
 // Where nothing can be measured the file's own values stay, "unknown" or
@@ -120,6 +205,37 @@ TEST(DrawingExtents, UnmeasuredOrKnownExtentsAreKept) {
         const CadDocument back = testing::via_dxf(testing::via_dwg(testing::read_dxf_text(c.text)));
         EXPECT_EQ(back.header.extmin, c.min);
         EXPECT_EQ(back.header.extmax, c.max);
+    }
+}
+
+// Real drawings with the extents their authoring program wrote: those
+// taken away, as a writer that gives none does, the extents found lie
+// within those (give or take a hundredth of their size), never far past
+// them as a reference rectangle or a construction line would take them.
+// The survey drawing ends at x 855,928 (its header says 855,960).
+TEST(DrawingExtents, RealDrawingsKeepWithinTheirOwnExtents) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty()) GTEST_SKIP() << "corpus not present";
+    for (const char* file : {"dwg/stakeout-ac1015.dwg", "dwg/moulding-package-ac1015.dwg",
+                             "dwg/roof-plan-ac1027.dwg", "dwg/site-plan-ac1027.dwg", "dwg/pipe-system-ac1032.dwg",
+                             "dwg-extra/mep-sample-ac1032.dwg"}) {
+        SCOPED_TRACE(file);
+        auto bytes = support::file::read_file(std::filesystem::path(dir) / file, 64u << 20);
+        ASSERT_TRUE(bytes);
+        auto read = dwg_reader::DwgReader::from_bytes(std::move(*bytes), {}).read();
+        ASSERT_TRUE(read) << read.error().to_string();
+        const Vector3 own_min = read->header.extmin, own_max = read->header.extmax;
+        read->header.extmin = {1e20, 1e20, 1e20};
+        read->header.extmax = {-1e20, -1e20, -1e20};
+        const CadDocument back = testing::via_dwg(*read);
+        const auto within = [](double found_min, double found_max, double min, double max) {
+            const double slack = (max - min) / 100;
+            EXPECT_GE(found_min, min - slack);
+            EXPECT_LE(found_max, max + slack);
+        };
+        within(back.header.extmin.x, back.header.extmax.x, own_min.x, own_max.x);
+        within(back.header.extmin.y, back.header.extmax.y, own_min.y, own_max.y);
+        within(back.header.extmin.z, back.header.extmax.z, own_min.z, own_max.z);
     }
 }
 
