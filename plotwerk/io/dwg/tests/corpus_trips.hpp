@@ -1,0 +1,100 @@
+// The corpus drawings as DXF, taken DXF -> DWG -> DXF as to-dwg and to-dxf
+// take them, and the rules two trips of one drawing are compared by: for
+// the tests that rewrite the corpus as other writers write it and judge the
+// trip of each rewrite against the trip of the file as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+
+namespace plotwerk::io::dwg::corpus_trips {
+
+// A pair of a text DXF: its code as written (padding kept) and its value.
+struct Pair {
+    std::string code_text;
+    int code = 0;
+    std::string value;
+};
+
+// The pairs of a text DXF, lines ended by LF or CR LF.
+std::vector<Pair> pairs_of(std::string_view text);
+// The pairs as a text DXF, each line ended by `line_end`.
+std::string text_of(const std::vector<Pair>& pairs, std::string_view line_end = "\n");
+std::optional<std::uint64_t> hex_of(std::string_view v);
+
+// A group whose value names another record by its handle (a sort table's
+// sort handles mostly repeat the handles of the entities they order, and
+// follow them).
+bool names_a_record(int code, std::string_view kind);
+
+// Where each record of a text DXF stands: its section, its kind, its pairs
+// and which of them holds its own handle (the first 5, or 105 of a
+// dimension style), if one does. The header is one record of kind
+// "HEADER", and each table a unit of its own.
+struct Record {
+    std::string section;
+    std::string table;  // in TABLES: the table it belongs to
+    std::string kind;
+    std::size_t first = 0, last = 0;  // its pairs, the 0 pair included
+    std::optional<std::size_t> own;
+};
+std::vector<Record> records_of(const std::vector<Pair>& pairs);
+
+// ---- the trip ----
+
+struct Trip {
+    std::string error;               // why a step refused the drawing, if one did
+    std::string back;                // the DXF written from the DWG
+    std::vector<std::string> notes;  // what the DXF read said, as to-dwg prints it on stderr
+    std::size_t said = 0;            // the records the DXF read put under a new handle
+    std::size_t said_again = 0;      // and those the DWG read did
+};
+
+// DXF (text or binary) -> DWG -> DXF, as to-dwg and to-dxf take it.
+Trip trip(std::string_view dxf);
+
+// The corpus files the trips take: every DXF of dxf/ and every DWG of dwg/.
+const std::vector<const char*>& corpus_files();
+// The corpus file (under the corpus: dxf/... or dwg/...) as a DXF: as it
+// is, or as to-dxf writes a DWG; made once a process, nothing without the
+// corpus.
+const std::string* corpus_dxf(const char* file);
+// The trip of the corpus file as it is, once a process.
+const Trip& plain_trip(const char* file);
+// The file's name as a test name holds it.
+std::string name_part(std::string_view file);
+
+// ---- the judge ----
+
+// Each record as two trips compare: its section and kind, then each pair,
+// a pair that names a record by the kind of the record it names (its own
+// handle and the header's seed left out); in the order of records_of.
+std::vector<std::string> record_signatures(const std::vector<Pair>& pairs,
+                                           const std::vector<Record>& records);
+std::multiset<std::string> signatures(const std::string& text);
+
+// The records of one that the other lacks, the first few.
+std::vector<std::string> missing_from(const std::multiset<std::string>& a,
+                                      const std::multiset<std::string>& b);
+
+// The records of a file that repeat a handle an earlier one holds: those
+// but vertices and SEQENDs (which a polyline may renumber or take along
+// silently), and all of them.
+std::pair<std::size_t, std::size_t> repeats(const std::string& text);
+
+// Each table's records by name (upper-cased), in the order written; the
+// line types ByBlock and ByLayer aside (a DWG holds no place for them: a
+// read places them by their handles).
+std::map<std::string, std::vector<std::string>> table_orders(const std::string& text);
+
+}  // namespace plotwerk::io::dwg::corpus_trips
