@@ -51,33 +51,19 @@ enum class Habit {
     cr_lines,               // every line ended by CR alone
 };
 
-constexpr std::string_view habit_name(Habit h) {
-    switch (h) {
-        case Habit::nameless_entities:
-            return "nameless_entities";
-        case Habit::nameless_objects:
-            return "nameless_objects";
-        case Habit::nameless_table:
-            return "nameless_table";
-        case Habit::blocks_owned_by_space:
-            return "blocks_owned_by_space";
-        case Habit::blocks_name_later:
-            return "blocks_name_later";
-        case Habit::blocks_name_earlier:
-            return "blocks_name_earlier";
-        case Habit::blocks_name_nothing:
-            return "blocks_name_nothing";
-        case Habit::table_again:
-            return "table_again";
-        case Habit::section_again:
-            return "section_again";
-        case Habit::text_byte:
-            return "text_byte";
-        case Habit::cr_lines:
-            return "cr_lines";
-    }
-    return "";
-}
+// The habits' names, in their order, as the test names hold them.
+constexpr std::string_view kHabitNames[] = {"nameless_entities",
+                                            "nameless_objects",
+                                            "nameless_table",
+                                            "blocks_owned_by_space",
+                                            "blocks_name_later",
+                                            "blocks_name_earlier",
+                                            "blocks_name_nothing",
+                                            "table_again",
+                                            "section_again",
+                                            "text_byte",
+                                            "cr_lines"};
+static_assert(std::size(kHabitNames) == static_cast<std::size_t>(Habit::cr_lines) + 1);
 
 // ---- the file as it was ----
 
@@ -712,7 +698,8 @@ struct FrameCase {
 };
 
 std::string case_name(const ::testing::TestParamInfo<FrameCase>& info) {
-    return fmt::format("{}_{}{}", name_part(info.param.file), habit_name(info.param.habit),
+    return fmt::format("{}_{}{}", name_part(info.param.file),
+                       kHabitNames[static_cast<std::size_t>(info.param.habit)],
                        info.param.binary ? "_binary" : "");
 }
 
