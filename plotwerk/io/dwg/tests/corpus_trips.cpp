@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "plotwerk/entities/solid_passes.hpp"
+#include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/history_bodies.hpp"
@@ -36,7 +37,7 @@ std::vector<Pair> pairs_of(std::string_view text) {
         const std::string_view value = next_line(at);
         std::string_view digits = code;
         while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-        Pair p{std::string(code), 0, std::string(value)};
+        Pair p{code, 0, value};
         std::from_chars(digits.data(), digits.data() + digits.size(), p.code);
         out.push_back(std::move(p));
     }
@@ -45,12 +46,10 @@ std::vector<Pair> pairs_of(std::string_view text) {
 
 std::string text_of(const std::vector<Pair>& pairs, std::string_view line_end) {
     std::string out;
-    for (const Pair& p : pairs) {
-        out += p.code_text;
-        out += line_end;
-        out += p.value;
-        out += line_end;
-    }
+    std::size_t size = 0;
+    for (const Pair& p : pairs) size += p.code_text.size() + p.value.size() + 2 * line_end.size();
+    out.reserve(size);
+    for (const Pair& p : pairs) out.append(p.code_text).append(line_end).append(p.value).append(line_end);
     return out;
 }
 
@@ -69,21 +68,21 @@ bool names_a_record(int code, std::string_view kind) {
 
 std::vector<Record> records_of(const std::vector<Pair>& pairs) {
     std::vector<Record> out;
-    std::string section, table;
+    std::string_view section, table;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const Pair& p = pairs[i];
         if (p.code == 0) {
             if (!out.empty()) out.back().last = i;
             if (p.value == "SECTION" && i + 1 < pairs.size() && pairs[i + 1].code == 2) {
                 section = pairs[i + 1].value;
-                table.clear();
+                table = {};
                 out.push_back({section, {}, section == "HEADER" ? "HEADER" : "SECTION", i, i, {}});
                 continue;
             }
             if (p.value == "TABLE" && i + 1 < pairs.size() && pairs[i + 1].code == 2)
                 table = pairs[i + 1].value;
             out.push_back({section, table, p.value, i, i, {}});
-            if (p.value == "ENDTAB") table.clear();
+            if (p.value == "ENDTAB") table = {};
             continue;
         }
         if (out.empty()) continue;
@@ -277,32 +276,36 @@ bool named_loosely(std::string_view kind, int code) {
 
 std::vector<std::string> record_signatures(const std::vector<Pair>& pairs,
                                            const std::vector<Record>& records) {
-    std::map<std::uint64_t, std::vector<const Record*>> by_handle;
+    HandleHashMap<std::pair<const Record*, std::size_t>>
+        by_handle;  // the first record of a handle, and how many hold it
     for (const Record& r : records)
         if (r.own)
-            if (const auto h = hex_of(pairs[*r.own].value)) by_handle[*h].push_back(&r);
-    auto kind_named = [&](std::string_view v) -> std::string {
+            if (const auto h = hex_of(pairs[*r.own].value)) {
+                auto [it, fresh] = by_handle.try_emplace(Handle(*h), &r, 0);
+                ++it->second.second;
+            }
+    auto kind_named = [&](std::string_view v) -> std::string_view {
         const auto h = hex_of(v);
-        if (!h) return std::string(v);
+        if (!h) return v;
         if (*h == 0) return "0";
-        auto it = by_handle.find(*h);
-        return it == by_handle.end() ? "?" : it->second.size() == 1 ? it->second.front()->kind : "twice";
+        auto it = by_handle.find(Handle(*h));
+        return it == by_handle.end() ? "?" : it->second.second == 1 ? it->second.first->kind : "twice";
     };
     std::vector<std::string> out;
     out.reserve(records.size());
+    char digits[16];
     for (const Record& r : records) {
-        std::string s = r.section + " " + r.kind;
+        std::string s;
+        s.append(r.section).append(1, ' ').append(r.kind);
         for (std::size_t i = r.first + 1; i < r.last; ++i) {
             const Pair& p = pairs[i];
             if (r.own == i || (r.kind == "HEADER" && p.code == 5) || follows_handle_order(r.kind, p.code))
                 continue;
             const bool names = names_a_record(p.code, r.kind);
-            const std::string named = names ? kind_named(p.value) : std::string();
-            const bool loose = names && named != "0" && named_loosely(r.kind, p.code);
-            const std::string_view value = !names  ? std::string_view(p.value)
-                                           : loose ? std::string_view("*")
-                                                   : std::string_view(named);
-            fmt::format_to(std::back_inserter(s), "|{}{}{}", p.code, names ? '>' : '=', value);
+            std::string_view value = names ? kind_named(p.value) : p.value;
+            if (names && value != "0" && named_loosely(r.kind, p.code)) value = "*";
+            const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), p.code);
+            s.append(1, '|').append(digits, end).append(1, names ? '>' : '=').append(value);
         }
         out.push_back(std::move(s));
     }
@@ -352,10 +355,10 @@ std::map<std::string, std::vector<std::string>> table_orders(const std::string& 
         if (r.section != "TABLES" || r.kind == "TABLE" || r.kind == "ENDTAB") continue;
         for (std::size_t i = r.first + 1; i < r.last; ++i)
             if (pairs[i].code == 2) {
-                std::string name = pairs[i].value;
+                std::string name(pairs[i].value);
                 for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                 if (r.kind != "LTYPE" || (name != "BYBLOCK" && name != "BYLAYER"))
-                    out[r.kind].push_back(name);
+                    out[std::string(r.kind)].push_back(std::move(name));
                 break;
             }
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,11 +20,22 @@
 
 namespace plotwerk::io::dwg::corpus_trips {
 
-// A pair of a text DXF: its code as written (padding kept) and its value.
+// A pair of a text DXF: its code as written (padding kept) and its value,
+// borrowed from the text it was read from or from the Texts of a rewrite.
 struct Pair {
-    std::string code_text;
+    std::string_view code_text;
     int code = 0;
-    std::string value;
+    std::string_view value;
+};
+
+// The texts a rewrite gives its pairs, each where the pairs' views of it
+// stay valid as long as it is held (a deque moves without moving them).
+class Texts {
+public:
+    std::string_view keep(std::string text) { return held_.emplace_back(std::move(text)); }
+
+private:
+    std::deque<std::string> held_;
 };
 
 // The pairs of a text DXF, lines ended by LF or CR LF.
@@ -40,11 +52,12 @@ bool names_a_record(int code, std::string_view kind);
 // Where each record of a text DXF stands: its section, its kind, its pairs
 // and which of them holds its own handle (the first 5, or 105 of a
 // dimension style), if one does. The header is one record of kind
-// "HEADER", and each table a unit of its own.
+// "HEADER", and each table a unit of its own. Its names are views of the
+// pairs' values.
 struct Record {
-    std::string section;
-    std::string table;  // in TABLES: the table it belongs to
-    std::string kind;
+    std::string_view section;
+    std::string_view table;  // in TABLES: the table it belongs to
+    std::string_view kind;
     std::size_t first = 0, last = 0;  // its pairs, the 0 pair included
     std::optional<std::size_t> own;
 };

@@ -23,6 +23,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -85,8 +86,8 @@ bool is_sub_record(std::string_view kind) { return kind == "VERTEX" || kind == "
 struct Source {
     std::vector<Pair> pairs;
     std::vector<Record> records;
-    std::string version;    // $ACADVER
-    std::string code_page;  // $DWGCODEPAGE, empty when it names none
+    std::string_view version;    // $ACADVER
+    std::string_view code_page;  // $DWGCODEPAGE, empty when it names none
 
     explicit Source(const std::string& text) : pairs(pairs_of(text)), records(records_of(pairs)) {
         for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
@@ -115,9 +116,9 @@ struct Source {
         }
         return std::nullopt;
     }
-    std::string value(const Record& r, int code) const {
+    std::string_view value(const Record& r, int code) const {
         const auto at = group(r, code);
-        return at ? pairs[*at].value : std::string();
+        return at ? pairs[*at].value : std::string_view();
     }
     // The records a section holds (its SECTION and ENDSEC aside).
     std::vector<const Record*> held(std::string_view section) const {
@@ -147,6 +148,7 @@ struct TextCheck {
 
 struct Rewrite {
     std::vector<Pair> pairs;
+    Texts texts;  // the values the rewrite gives
     std::string line_end = "\n";
     std::vector<Said> said;
     std::set<std::string> nameless;  // the blocks written without their names, by the names they had
@@ -159,38 +161,41 @@ std::vector<Pair> with_pairs_at(const std::vector<Pair>& in, std::size_t at, con
     return out;
 }
 
-Pair one_pair(int code, std::string value) { return {fmt::format("{:3}", code), code, std::move(value)}; }
+Pair one_pair(Texts& texts, int code, std::string value) {
+    return {texts.keep(fmt::format("{:3}", code)), code, texts.keep(std::move(value))};
+}
 
 // A class of the kind every drawing from AC1015 declares, for a file that
 // declares none.
-std::vector<Pair> some_class(const Source& s) {
+std::vector<Pair> some_class(const Source& s, Texts& t) {
     if (const Record* r = s.first("CLASSES", "CLASS")) return s.pairs_of_record(*r);
-    return {one_pair(0, "CLASS"),
-            one_pair(1, "ACDBDICTIONARYWDFLT"),
-            one_pair(2, "AcDbDictionaryWithDefault"),
-            one_pair(3, "ObjectDBX Classes"),
-            one_pair(90, "0"),
-            one_pair(280, "0"),
-            one_pair(281, "0")};
+    return {one_pair(t, 0, "CLASS"),
+            one_pair(t, 1, "ACDBDICTIONARYWDFLT"),
+            one_pair(t, 2, "AcDbDictionaryWithDefault"),
+            one_pair(t, 3, "ObjectDBX Classes"),
+            one_pair(t, 90, "0"),
+            one_pair(t, 280, "0"),
+            one_pair(t, 281, "0")};
 }
 
 // A section without its name, the stray record first; nothing where the
 // section holds no record of its own to tell it by.
 std::optional<Rewrite> nameless_section(const Source& s, std::string_view name,
-                                        const std::vector<Pair>& stray) {
+                                        std::vector<Pair> (*stray_of)(const Source&, Texts&)) {
+    Rewrite w;
+    const std::vector<Pair> stray = stray_of(s, w.texts);
     const Record* head = s.first(name, "SECTION");
     if (!head || s.held(name).empty() || stray.empty()) return std::nullopt;
-    Rewrite w;
     w.pairs = s.pairs;
     w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
     w.pairs = with_pairs_at(w.pairs, head->first + 1, stray);
-    w.said = {{std::string(name)}, {stray.front().value}};
+    w.said = {{std::string(name)}, {std::string(stray.front().value)}};
     return w;
 }
 
 // The first entity of ENTITIES that is a record alone (no vertices or
 // attributes of its own).
-std::vector<Pair> some_entity(const Source& s) {
+std::vector<Pair> some_entity(const Source& s, Texts&) {
     const std::vector<const Record*> held = s.held("ENTITIES");
     for (std::size_t i = 0; i < held.size(); ++i)
         if (!is_sub_record(held[i]->kind) && (i + 1 == held.size() || !is_sub_record(held[i + 1]->kind)))
@@ -200,6 +205,7 @@ std::vector<Pair> some_entity(const Source& s) {
 
 // The LAYER table without its name, a line type first.
 std::optional<Rewrite> nameless_table(const Source& s) {
+    Rewrite w;
     const Record* head = nullptr;
     std::size_t layers = 0;
     const Record* line_type =
@@ -215,10 +221,10 @@ std::optional<Rewrite> nameless_table(const Source& s) {
     if (!head || layers == 0) return std::nullopt;
     const std::vector<Pair> stray =
         line_type ? s.pairs_of_record(*line_type)
-                  : std::vector<Pair>{one_pair(0, "LTYPE"),      one_pair(2, "CONTINUOUS"), one_pair(70, "0"),
-                                      one_pair(3, "Solid line"), one_pair(72, "65"),        one_pair(73, "0"),
-                                      one_pair(40, "0.0")};
-    Rewrite w;
+                  : std::vector<Pair>{one_pair(w.texts, 0, "LTYPE"), one_pair(w.texts, 2, "CONTINUOUS"),
+                                      one_pair(w.texts, 70, "0"),    one_pair(w.texts, 3, "Solid line"),
+                                      one_pair(w.texts, 72, "65"),   one_pair(w.texts, 73, "0"),
+                                      one_pair(w.texts, 40, "0.0")};
     w.pairs = s.pairs;
     w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
     w.pairs = with_pairs_at(w.pairs, head->last - 1, stray);
@@ -231,14 +237,14 @@ std::optional<Rewrite> nameless_table(const Source& s) {
 // and paper space in turn), the record of the block after it or before it
 // (which keeps its name), or none.
 std::optional<Rewrite> nameless_blocks(const Source& s, Habit habit) {
-    std::map<std::string, std::string> record_of;  // upper-cased name -> handle
+    std::map<std::string, std::string_view> record_of;  // upper-cased name -> handle
     for (const Record& r : s.records)
         if (r.section == "TABLES" && r.kind == "BLOCK_RECORD" && r.own) {
-            std::string name = s.value(r, 2);
+            std::string name(s.value(r, 2));
             for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             record_of.try_emplace(name, s.pairs[*r.own].value);
         }
-    auto handle_of = [&](std::string name) -> std::optional<std::string> {
+    auto handle_of = [&](std::string name) -> std::optional<std::string_view> {
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         auto it = record_of.find(name);
         return it == record_of.end() ? std::nullopt : std::optional(it->second);
@@ -255,16 +261,16 @@ std::optional<Rewrite> nameless_blocks(const Source& s, Habit habit) {
         const Record* end = nullptr;
         for (std::size_t j = i + 1; j < s.records.size() && !end && s.records[j].kind != "BLOCK"; ++j)
             if (s.records[j].kind == "ENDBLK") end = &s.records[j];
-        std::string name = s.value(r, 2);
+        std::string name(s.value(r, 2));
         if (name.empty()) name = s.value(r, 3);
         if (!is_space_block(name)) blocks.push_back({&r, end, name});
     }
-    std::set<std::size_t> gone;                // pairs left out
-    std::map<std::size_t, std::string> owner;  // pairs given another value
+    std::set<std::size_t> gone;                     // pairs left out
+    std::map<std::size_t, std::string_view> owner;  // pairs given another value
     Rewrite w;
     std::size_t spaces = 0;
     for (std::size_t i = blocks.size() == 1 ? 0 : 1; i < blocks.size(); i += 2) {
-        std::optional<std::string> named;
+        std::optional<std::string_view> named;
         switch (habit) {
             case Habit::blocks_owned_by_space:
                 named = handle_of(spaces++ % 2 == 0 ? "*Model_Space" : "*Paper_Space");
@@ -346,10 +352,11 @@ std::optional<Rewrite> given_again(const Source& s, Habit habit) {
         // Each part after the first is a table or section of its own:
         // the one before it ended, the head again.
         const std::vector<Pair> again =
-            table ? s.pairs_of_record(r) : std::vector<Pair>{one_pair(0, "SECTION"), one_pair(2, "ENTITIES")};
+            table ? s.pairs_of_record(r)
+                  : std::vector<Pair>{one_pair(w.texts, 0, "SECTION"), one_pair(w.texts, 2, "ENTITIES")};
         for (std::size_t p = 0; p < parts.size(); ++p) {
             if (p > 0) {
-                add({one_pair(0, table ? "ENDTAB" : "ENDSEC")});
+                add({one_pair(w.texts, 0, table ? "ENDTAB" : "ENDSEC")});
                 add(again);
             }
             for (const std::size_t k : parts[p]) add(s.pairs_of_record(s.records[k]));
@@ -401,23 +408,26 @@ std::optional<Rewrite> stray_byte_text(const Source& s) {
     const Record* end = s.first("ENTITIES", "ENDSEC");
     if (!end) return std::nullopt;
     if (s.version < "AC1015" && !mtext) {
-        w.pairs =
-            with_pairs_at(s.pairs, end->first,
-                          {one_pair(0, "TEXT"), one_pair(8, "0"), one_pair(10, "0.0"), one_pair(20, "0.0"),
-                           one_pair(30, "0.0"), one_pair(40, "2.5"), one_pair(1, start + second)});
+        w.pairs = with_pairs_at(
+            s.pairs, end->first,
+            {one_pair(w.texts, 0, "TEXT"), one_pair(w.texts, 8, "0"), one_pair(w.texts, 10, "0.0"),
+             one_pair(w.texts, 20, "0.0"), one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"),
+             one_pair(w.texts, 1, start + second)});
         w.text = TextCheck{start, start + decoded, std::nullopt};
         w.said = {{"", true}};
         return w;
     }
-    const std::vector<Pair> text = {one_pair(3, first), one_pair(3, second), one_pair(1, last)};
+    const std::vector<Pair> text = {one_pair(w.texts, 3, first), one_pair(w.texts, 3, second),
+                                    one_pair(w.texts, 1, last)};
     w.text = TextCheck{start, first + decoded + last, std::nullopt};
     w.said = {{"", true}};
     if (!mtext) {
         w.pairs = with_pairs_at(
             s.pairs, end->first,
-            {one_pair(0, "MTEXT"), one_pair(100, "AcDbEntity"), one_pair(8, "0"), one_pair(100, "AcDbMText"),
-             one_pair(10, "0.0"), one_pair(20, "0.0"), one_pair(30, "0.0"), one_pair(40, "2.5"),
-             one_pair(41, "100.0"), one_pair(71, "1"), one_pair(72, "1"), text[0], text[1], text[2]});
+            {one_pair(w.texts, 0, "MTEXT"), one_pair(w.texts, 100, "AcDbEntity"), one_pair(w.texts, 8, "0"),
+             one_pair(w.texts, 100, "AcDbMText"), one_pair(w.texts, 10, "0.0"), one_pair(w.texts, 20, "0.0"),
+             one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 41, "100.0"),
+             one_pair(w.texts, 71, "1"), one_pair(w.texts, 72, "1"), text[0], text[1], text[2]});
         return w;
     }
     w.text->replaced = mtext->own ? hex_of(s.pairs[*mtext->own].value) : std::nullopt;
@@ -434,12 +444,20 @@ std::optional<Rewrite> stray_byte_text(const Source& s) {
     return w;
 }
 
+// Every line ended by CR alone.
+std::optional<Rewrite> cr_only(const Source& s) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.line_end = "\r";
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
-            return nameless_section(s, "ENTITIES", some_class(s));
+            return nameless_section(s, "ENTITIES", some_class);
         case Habit::nameless_objects:
-            return nameless_section(s, "OBJECTS", some_entity(s));
+            return nameless_section(s, "OBJECTS", some_entity);
         case Habit::nameless_table:
             return nameless_table(s);
         case Habit::blocks_owned_by_space:
@@ -453,7 +471,7 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
         case Habit::text_byte:
             return stray_byte_text(s);
         case Habit::cr_lines:
-            return Rewrite{s.pairs, "\r", {}, {}, std::nullopt};
+            return cr_only(s);
     }
     return std::nullopt;
 }
@@ -468,7 +486,7 @@ std::string binary_of(const std::vector<Pair>& pairs) {
     io::dxf::reader::fixtures::Pairs out;
     out.reserve(pairs.size());
     for (const Pair& p : pairs) {
-        std::string value = p.value;
+        std::string value(p.value);
         if (value.find('^') != std::string::npos)
             for (const auto& [from, to] : {std::pair{"^J", "\n"}, {"^M", "\r"}, {"^I", "\t"}, {"^ ", "^"}})
                 replace_all(value, from, to);
@@ -483,8 +501,8 @@ std::string binary_of(const std::vector<Pair>& pairs) {
 // block's head (BLOCK and ENDBLK) and entities by the block's name.
 struct Entry {
     std::string signature;
-    std::string kind;
-    std::string name;  // a table record's
+    std::string_view kind;
+    std::string_view name;  // a table record's
     std::optional<std::uint64_t> handle;
     std::string text;  // a TEXT's or MTEXT's, its groups joined
 };
@@ -495,7 +513,7 @@ struct Block {
 struct View {
     std::vector<Entry> records;
     std::map<std::string, Block> blocks;
-    std::vector<std::string> block_records;  // the BLOCK_RECORD table's names, in order
+    std::vector<std::string_view> block_records;  // the BLOCK_RECORD table's names, in order
 };
 
 View view_of(const std::string& text) {
@@ -506,7 +524,8 @@ View view_of(const std::string& text) {
     Block* block = nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
-        std::string name, joined;
+        std::string_view name;
+        std::string joined;
         for (std::size_t k = r.first + 1; k < r.last; ++k) {
             if (pairs[k].code == 2 && name.empty()) name = pairs[k].value;
             if ((r.kind == "MTEXT" && pairs[k].code == 3) ||
@@ -519,7 +538,7 @@ View view_of(const std::string& text) {
             if (r.kind == "BLOCK_RECORD") v.block_records.push_back(name);
             continue;
         }
-        if (r.kind == "BLOCK") block = &v.blocks[name];
+        if (r.kind == "BLOCK") block = &v.blocks[std::string(name)];
         if (!block || r.kind == "SECTION" || r.kind == "ENDSEC") continue;
         if (r.kind == "BLOCK" || r.kind == "ENDBLK")
             block->head += signatures[i] + "\n";
@@ -613,17 +632,17 @@ std::vector<std::string> blocks_not_back(const View& plain, const View& other,
 // The block records of the other trip: the file's in their order, then
 // those the read made for blocks that had no name.
 std::vector<std::string> block_records_out_of_order(const View& plain, const View& other) {
-    const std::set<std::string> file(plain.block_records.begin(), plain.block_records.end());
+    const std::set<std::string_view> file(plain.block_records.begin(), plain.block_records.end());
     std::vector<std::string> out;
     bool added = false;
-    for (const std::string& name : other.block_records) {
+    for (const std::string_view name : other.block_records) {
         if (!file.contains(name))
             added = true;
         else if (added)
             out.push_back(fmt::format("{} after a record the read added", name));
     }
-    std::vector<std::string> kept;
-    for (const std::string& name : other.block_records)
+    std::vector<std::string_view> kept;
+    for (const std::string_view name : other.block_records)
         if (file.contains(name)) kept.push_back(name);
     if (kept != plain.block_records) out.push_back("the file's block records in another order");
     if (out.size() > 5) out.resize(5);
@@ -697,6 +716,10 @@ struct FrameCase {
     bool binary = false;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.file << ' ' << kHabitNames[static_cast<std::size_t>(c.habit)] << (c.binary ? " binary" : "");
+}
+
 std::string case_name(const ::testing::TestParamInfo<FrameCase>& info) {
     return fmt::format("{}_{}{}", name_part(info.param.file),
                        kHabitNames[static_cast<std::size_t>(info.param.habit)],
@@ -720,7 +743,7 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     // The records outside BLOCKS; of the block records those the read
     // made for blocks without a name aside, and the long text judged on
     // its own.
-    const std::set<std::string> blocks_before(before.block_records.begin(), before.block_records.end());
+    const std::set<std::string_view> blocks_before(before.block_records.begin(), before.block_records.end());
     const Entry* text = nullptr;
     for (const Entry& e : after.records)
         if (w->text && e.text.starts_with(w->text->start)) text = &e;

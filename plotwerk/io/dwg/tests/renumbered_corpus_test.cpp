@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotwerk/handle_map.hpp"
@@ -37,6 +38,7 @@ enum class Counters { EachSection, EachTable };
 using Given = std::map<std::uint64_t, std::uint64_t>;  // new handle to old (the first of each)
 std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& given) {
     std::vector<Pair> out = in;
+    Texts texts;
     const std::vector<Record> records = records_of(in);
     std::map<std::string, std::uint64_t> next;
     HandleHashMap<std::uint64_t> moved;
@@ -45,13 +47,14 @@ std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& gi
         if (!r.own) continue;
         const std::optional<std::uint64_t> old = hex_of(in[*r.own].value);
         if (!old || *old == 0) continue;
-        const std::string unit =
-            counters == Counters::EachTable && r.section == "TABLES" ? "TABLES " + r.table : r.section;
+        const std::string unit = counters == Counters::EachTable && r.section == "TABLES"
+                                     ? "TABLES " + std::string(r.table)
+                                     : std::string(r.section);
         const std::uint64_t h = ++next[unit];
         moved.try_emplace(Handle(*old), h);
         given.try_emplace(h, *old);
         highest = std::max(highest, h);
-        out[*r.own].value = fmt::format("{:X}", h);
+        out[*r.own].value = texts.keep(fmt::format("{:X}", h));
     }
     for (const Record& r : records)
         for (std::size_t i = r.first; i < r.last; ++i) {
@@ -59,11 +62,13 @@ std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& gi
             const std::optional<std::uint64_t> old = hex_of(in[i].value);
             if (!old || *old == 0) continue;
             auto it = moved.find(Handle(*old));
-            out[i].value = fmt::format("{:X}", it != moved.end() ? it->second : highest + 1 + *old);
+            out[i].value =
+                texts.keep(fmt::format("{:X}", it != moved.end() ? it->second : highest + 1 + *old));
         }
     for (std::size_t i = 0; i + 1 < in.size(); ++i)
         if (in[i].code == 9 && in[i].value == "$HANDSEED" && in[i + 1].code == 5)
-            out[i + 1].value = fmt::format("{:X}", highest + 1 + hex_of(in[i + 1].value).value_or(0));
+            out[i + 1].value =
+                texts.keep(fmt::format("{:X}", highest + 1 + hex_of(in[i + 1].value).value_or(0)));
     return text_of(out);
 }
 
@@ -73,17 +78,17 @@ std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& gi
 // aside: a polyline may give them new handles), the first few.
 std::vector<std::string> not_kept(const std::string& rewritten, const Given& given, const std::string& back,
                                   const std::string& plain) {
-    using Kinds = std::map<std::uint64_t, std::vector<std::string>>;
+    using Kinds = std::map<std::uint64_t, std::vector<std::string_view>>;
     auto by_handle = [](const std::string& text) {
         const std::vector<Pair> pairs = pairs_of(text);
         Kinds out;
         for (const Record& r : records_of(pairs))
             if (r.own)
                 if (const auto h = hex_of(pairs[*r.own].value))
-                    out[*h].push_back(r.kind == "LWPOLYLINE" ? "POLYLINE" : r.kind);
+                    out[*h].push_back(r.kind == "LWPOLYLINE" ? std::string_view("POLYLINE") : r.kind);
         return out;
     };
-    auto holds = [](const Kinds& k, std::uint64_t h, const std::string& kind) {
+    auto holds = [](const Kinds& k, std::uint64_t h, std::string_view kind) {
         auto it = k.find(h);
         return it != k.end() && std::ranges::find(it->second, kind) != it->second.end();
     };
