@@ -274,39 +274,89 @@ bool named_loosely(std::string_view kind, int code) {
 
 }  // namespace
 
-std::vector<std::string> record_signatures(const std::vector<Pair>& pairs,
-                                           const std::vector<Record>& records) {
-    HandleHashMap<std::pair<const Record*, std::size_t>>
-        by_handle;  // the first record of a handle, and how many hold it
+namespace {
+
+// A record that groups name by its handle: the first of the handle, how
+// many records hold it, and a digest of what it holds.
+struct Target {
+    const Record* record = nullptr;
+    std::size_t holders = 0;
+    std::size_t digest = 0;
+};
+
+// The record's signature after `s`: each reference as name_of gives it.
+template <typename NameOf>
+void append_signature(std::string& s, const std::vector<Pair>& pairs, const Record& r, NameOf&& name_of) {
+    char digits[16];
+    s.append(r.section).append(1, ' ').append(r.kind);
+    for (std::size_t i = r.first + 1; i < r.last; ++i) {
+        const Pair& p = pairs[i];
+        if (r.own == i || (r.kind == "HEADER" && p.code == 5) || follows_handle_order(r.kind, p.code))
+            continue;
+        const bool names = names_a_record(p.code, r.kind);
+        std::string_view value = names ? name_of(p.value) : p.value;
+        if (names && value != "0" && named_loosely(r.kind, p.code)) value = "*";
+        const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), p.code);
+        s.append(1, '|').append(digits, end).append(1, names ? '>' : '=').append(value);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> record_signatures(const std::vector<Pair>& pairs, const std::vector<Record>& records,
+                                           const Naming& naming) {
+    HandleHashMap<Target> targets;
     for (const Record& r : records)
         if (r.own)
             if (const auto h = hex_of(pairs[*r.own].value)) {
-                auto [it, fresh] = by_handle.try_emplace(Handle(*h), &r, 0);
-                ++it->second.second;
+                Target& t = targets[Handle(*h)];
+                if (!t.record) t.record = &r;
+                ++t.holders;
             }
-    auto kind_named = [&](std::string_view v) -> std::string_view {
+    // The target of a reference, or what stands in for one: the handle's
+    // text where it is none, 0, "?" where no record holds it, "twice"
+    // where several do.
+    auto target_of = [&](std::string_view v, std::string_view& named) -> const Target* {
         const auto h = hex_of(v);
-        if (!h) return v;
-        if (*h == 0) return "0";
-        auto it = by_handle.find(Handle(*h));
-        return it == by_handle.end() ? "?" : it->second.second == 1 ? it->second.first->kind : "twice";
+        named = !h ? v : *h == 0 ? "0" : "?";
+        if (!h || *h == 0) return nullptr;
+        auto it = targets.find(Handle(*h));
+        if (it == targets.end()) return nullptr;
+        named = it->second.holders == 1 ? it->second.record->kind : "twice";
+        return it->second.holders == 1 ? &it->second : nullptr;
+    };
+    auto by_kind = [&](std::string_view v) {
+        std::string_view named;
+        target_of(v, named);
+        return named;
+    };
+    std::string scratch;
+    if (naming.content)
+        for (auto& [h, t] : targets) {
+            scratch.clear();
+            append_signature(scratch, pairs, *t.record, by_kind);
+            t.digest = std::hash<std::string_view>{}(scratch);
+        }
+    // A table record's block record is named by kind alone: its entities
+    // are judged in their block; a table by its name.
+    auto by_content = [&](std::string_view v) -> std::string_view {
+        std::string_view named;
+        const Target* t = target_of(v, named);
+        if (!t || t->record->kind == "BLOCK_RECORD" ||
+            (naming.by_kind_only && naming.by_kind_only(*hex_of(v))))
+            return named;
+        scratch = t->record->kind == "TABLE" ? fmt::format("TABLE {}", t->record->table)
+                                             : fmt::format("{}#{:x}", t->record->kind, t->digest);
+        return scratch;
     };
     std::vector<std::string> out;
     out.reserve(records.size());
-    char digits[16];
     for (const Record& r : records) {
         std::string s;
-        s.append(r.section).append(1, ' ').append(r.kind);
-        for (std::size_t i = r.first + 1; i < r.last; ++i) {
-            const Pair& p = pairs[i];
-            if (r.own == i || (r.kind == "HEADER" && p.code == 5) || follows_handle_order(r.kind, p.code))
-                continue;
-            const bool names = names_a_record(p.code, r.kind);
-            std::string_view value = names ? kind_named(p.value) : p.value;
-            if (names && value != "0" && named_loosely(r.kind, p.code)) value = "*";
-            const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), p.code);
-            s.append(1, '|').append(digits, end).append(1, names ? '>' : '=').append(value);
-        }
+        if (naming.content)
+            append_signature(s, pairs, r, by_content);
+        else
+            append_signature(s, pairs, r, by_kind);
         out.push_back(std::move(s));
     }
     return out;

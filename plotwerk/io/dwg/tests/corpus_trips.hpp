@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,11 +90,20 @@ std::string name_part(std::string_view file);
 
 // ---- the judge ----
 
+// How a record's signature names the records its groups name.
+struct Naming {
+    // By the target's kind and a digest of what it holds (its own groups,
+    // the records they name by kind), else by its kind alone.
+    bool content = false;
+    // The targets named by kind alone all the same.
+    std::function<bool(std::uint64_t handle)> by_kind_only;
+};
+
 // Each record as two trips compare: its section and kind, then each pair,
-// a pair that names a record by the kind of the record it names (its own
-// handle and the header's seed left out); in the order of records_of.
-std::vector<std::string> record_signatures(const std::vector<Pair>& pairs,
-                                           const std::vector<Record>& records);
+// a pair that names a record by the record it names (its own handle and
+// the header's seed left out); in the order of records_of.
+std::vector<std::string> record_signatures(const std::vector<Pair>& pairs, const std::vector<Record>& records,
+                                           const Naming& naming = {});
 std::multiset<std::string> signatures(const std::string& text);
 
 // The records of one that the other lacks, the first few.

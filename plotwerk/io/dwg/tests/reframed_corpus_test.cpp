@@ -516,25 +516,41 @@ struct View {
     std::vector<std::string_view> block_records;  // the BLOCK_RECORD table's names, in order
 };
 
-View view_of(const std::string& text) {
+// A TEXT's or MTEXT's text, its groups joined.
+std::string text_of_record(const std::vector<Pair>& pairs, const Record& r) {
+    std::string joined;
+    if (r.kind == "MTEXT" || r.kind == "TEXT")
+        for (std::size_t k = r.first + 1; k < r.last; ++k)
+            if (pairs[k].code == 1 || (r.kind == "MTEXT" && pairs[k].code == 3)) joined += pairs[k].value;
+    return joined;
+}
+
+// The view of a trip's DXF. The records its groups name are named by what
+// they hold, the long text of the rewrite aside (the one the file held
+// before it, or the one that begins as it does), which another text took
+// the place of.
+View view_of(const std::string& text, const std::optional<TextCheck>& check) {
     const std::vector<Pair> pairs = pairs_of(text);
     const std::vector<Record> records = records_of(pairs);
-    const std::vector<std::string> signatures = record_signatures(pairs, records);
+    std::vector<std::string> texts(records.size());
+    std::optional<std::uint64_t> long_text = check ? check->replaced : std::nullopt, begun;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        texts[i] = text_of_record(pairs, records[i]);
+        if (check && records[i].own && texts[i].starts_with(check->start))
+            begun = hex_of(pairs[*records[i].own].value);
+    }
+    Naming naming{true, [&](std::uint64_t h) { return h == long_text || h == begun; }};
+    const std::vector<std::string> signatures = record_signatures(pairs, records, naming);
     View v;
     Block* block = nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         std::string_view name;
-        std::string joined;
-        for (std::size_t k = r.first + 1; k < r.last; ++k) {
-            if (pairs[k].code == 2 && name.empty()) name = pairs[k].value;
-            if ((r.kind == "MTEXT" && pairs[k].code == 3) ||
-                ((r.kind == "MTEXT" || r.kind == "TEXT") && pairs[k].code == 1))
-                joined += pairs[k].value;
-        }
+        for (std::size_t k = r.first + 1; k < r.last && name.empty(); ++k)
+            if (pairs[k].code == 2) name = pairs[k].value;
         if (r.section != "BLOCKS") {
             const auto handle = r.own ? hex_of(pairs[*r.own].value) : std::nullopt;
-            v.records.push_back({signatures[i], r.kind, name, handle, std::move(joined)});
+            v.records.push_back({signatures[i], r.kind, name, handle, std::move(texts[i])});
             if (r.kind == "BLOCK_RECORD") v.block_records.push_back(name);
             continue;
         }
@@ -739,7 +755,7 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     const Trip other = trip(c.binary ? binary_of(w->pairs) : text_of(w->pairs, w->line_end));
     ASSERT_EQ(other.error, "");
 
-    const View before = view_of(plain.back), after = view_of(other.back);
+    const View before = view_of(plain.back, w->text), after = view_of(other.back, w->text);
     // The records outside BLOCKS; of the block records those the read
     // made for blocks without a name aside, and the long text judged on
     // its own.
