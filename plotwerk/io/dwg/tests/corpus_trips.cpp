@@ -10,7 +10,6 @@
 #include <iterator>
 
 #include "plotwerk/entities/solid_passes.hpp"
-#include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/history_bodies.hpp"
@@ -274,91 +273,84 @@ bool named_loosely(std::string_view kind, int code) {
 
 }  // namespace
 
-namespace {
+Signer::Signer(std::span<const Pair> pairs, std::span<const Record> records, Naming naming)
+    : pairs_(pairs), naming_(std::move(naming)) {
+    for (const Record& r : records)
+        if (r.own)
+            if (const auto h = hex_of(pairs[*r.own].value)) {
+                Target& t = targets_[Handle(*h)];
+                if (!t.record) t.record = &r;
+                ++t.holders;
+            }
+}
 
-// A record that groups name by its handle: the first of the handle, how
-// many records hold it, and a digest of what it holds.
-struct Target {
-    const Record* record = nullptr;
-    std::size_t holders = 0;
-    std::size_t digest = 0;
-};
+std::string Signer::text(const Record& r) const {
+    std::string s;
+    append(s, r, naming_.content);
+    return s;
+}
 
-// The record's signature after `s`: each reference as name_of gives it.
-template <typename NameOf>
-void append_signature(std::string& s, const std::vector<Pair>& pairs, const Record& r, NameOf&& name_of) {
+std::size_t Signer::digest(const Record& r) const {
+    std::string s;
+    s.swap(scratch_);
+    s.clear();
+    append(s, r, naming_.content);
+    const std::size_t d = std::hash<std::string_view>{}(s);
+    s.swap(scratch_);
+    return d;
+}
+
+std::string_view Signer::named(std::string_view v, bool content, std::string& held) const {
+    // What stands in for a target: the text where it is no handle, 0, "?"
+    // where no record holds it, "twice" where several do.
+    const auto h = hex_of(v);
+    if (!h) return v;
+    if (*h == 0) return "0";
+    auto it = targets_.find(Handle(*h));
+    if (it == targets_.end()) return "?";
+    const Target& t = it->second;
+    if (t.holders != 1) return "twice";
+    // A block record is named by its kind alone (its entities are judged
+    // in their block), a table by its name.
+    if (!content || t.record->kind == "BLOCK_RECORD" || (naming_.by_kind_only && naming_.by_kind_only(*h)))
+        return t.record->kind;
+    if (t.record->kind == "TABLE") {
+        held = fmt::format("TABLE {}", t.record->table);
+        return held;
+    }
+    // What the target holds, its own references by kind: made the first
+    // time a record names it.
+    if (!t.digest) {
+        nested_.clear();
+        append(nested_, *t.record, false);
+        t.digest = std::hash<std::string_view>{}(nested_);
+    }
+    held = fmt::format("{}#{:x}", t.record->kind, *t.digest);
+    return held;
+}
+
+void Signer::append(std::string& s, const Record& r, bool content) const {
     char digits[16];
+    std::string held;
     s.append(r.section).append(1, ' ').append(r.kind);
     for (std::size_t i = r.first + 1; i < r.last; ++i) {
-        const Pair& p = pairs[i];
+        const Pair& p = pairs_[i];
         if (r.own == i || (r.kind == "HEADER" && p.code == 5) || follows_handle_order(r.kind, p.code))
             continue;
         const bool names = names_a_record(p.code, r.kind);
-        std::string_view value = names ? name_of(p.value) : p.value;
+        std::string_view value = names ? named(p.value, content, held) : p.value;
         if (names && value != "0" && named_loosely(r.kind, p.code)) value = "*";
         const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), p.code);
         s.append(1, '|').append(digits, end).append(1, names ? '>' : '=').append(value);
     }
 }
 
-}  // namespace
-
 std::vector<std::string> record_signatures(const std::vector<Pair>& pairs, const std::vector<Record>& records,
                                            const Naming& naming) {
-    HandleHashMap<Target> targets;
-    for (const Record& r : records)
-        if (r.own)
-            if (const auto h = hex_of(pairs[*r.own].value)) {
-                Target& t = targets[Handle(*h)];
-                if (!t.record) t.record = &r;
-                ++t.holders;
-            }
-    // The target of a reference, or what stands in for one: the handle's
-    // text where it is none, 0, "?" where no record holds it, "twice"
-    // where several do.
-    auto target_of = [&](std::string_view v, std::string_view& named) -> const Target* {
-        const auto h = hex_of(v);
-        named = !h ? v : *h == 0 ? "0" : "?";
-        if (!h || *h == 0) return nullptr;
-        auto it = targets.find(Handle(*h));
-        if (it == targets.end()) return nullptr;
-        named = it->second.holders == 1 ? it->second.record->kind : "twice";
-        return it->second.holders == 1 ? &it->second : nullptr;
-    };
-    auto by_kind = [&](std::string_view v) {
-        std::string_view named;
-        target_of(v, named);
-        return named;
-    };
-    std::string scratch;
-    if (naming.content)
-        for (auto& [h, t] : targets) {
-            scratch.clear();
-            append_signature(scratch, pairs, *t.record, by_kind);
-            t.digest = std::hash<std::string_view>{}(scratch);
-        }
-    // A table record's block record is named by kind alone: its entities
-    // are judged in their block; a table by its name.
-    auto by_content = [&](std::string_view v) -> std::string_view {
-        std::string_view named;
-        const Target* t = target_of(v, named);
-        if (!t || t->record->kind == "BLOCK_RECORD" ||
-            (naming.by_kind_only && naming.by_kind_only(*hex_of(v))))
-            return named;
-        scratch = t->record->kind == "TABLE" ? fmt::format("TABLE {}", t->record->table)
-                                             : fmt::format("{}#{:x}", t->record->kind, t->digest);
-        return scratch;
-    };
+    const Signer signer(pairs, records, naming);
     std::vector<std::string> out;
     out.reserve(records.size());
-    for (const Record& r : records) {
-        std::string s;
-        if (naming.content)
-            append_signature(s, pairs, r, by_content);
-        else
-            append_signature(s, pairs, r, by_kind);
-        out.push_back(std::move(s));
-    }
+    for (const Record& r : records) out.push_back(signer.text(r));
     return out;
 }
 
@@ -400,8 +392,13 @@ std::pair<std::size_t, std::size_t> repeats(const std::string& text) {
 
 std::map<std::string, std::vector<std::string>> table_orders(const std::string& text) {
     const std::vector<Pair> pairs = pairs_of(text);
+    return table_orders(pairs, records_of(pairs));
+}
+
+std::map<std::string, std::vector<std::string>> table_orders(const std::vector<Pair>& pairs,
+                                                             const std::vector<Record>& records) {
     std::map<std::string, std::vector<std::string>> out;
-    for (const Record& r : records_of(pairs)) {
+    for (const Record& r : records) {
         if (r.section != "TABLES" || r.kind == "TABLE" || r.kind == "ENDTAB") continue;
         for (std::size_t i = r.first + 1; i < r.last; ++i)
             if (pairs[i].code == 2) {

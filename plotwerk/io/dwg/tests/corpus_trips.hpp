@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/handle_map.hpp"
 
 namespace plotwerk::io::dwg::corpus_trips {
 
@@ -99,9 +100,34 @@ struct Naming {
     std::function<bool(std::uint64_t handle)> by_kind_only;
 };
 
-// Each record as two trips compare: its section and kind, then each pair,
-// a pair that names a record by the record it names (its own handle and
-// the header's seed left out); in the order of records_of.
+// Each record as two trips compare, its signature: its section and kind,
+// then each pair, a pair that names a record by the record it names (its
+// own handle and the header's seed left out). The pairs and records are
+// borrowed: they must outlive the signer (which a move of their vectors
+// keeps).
+class Signer {
+public:
+    Signer(std::span<const Pair> pairs, std::span<const Record> records, Naming naming = {});
+    std::string text(const Record& r) const;
+    // A digest of the text, made without keeping it.
+    std::size_t digest(const Record& r) const;
+
+private:
+    struct Target {
+        const Record* record = nullptr;
+        std::size_t holders = 0;
+        mutable std::optional<std::size_t> digest;  // of what it holds, its references by kind
+    };
+    std::string_view named(std::string_view value, bool content, std::string& held) const;
+    void append(std::string& s, const Record& r, bool content) const;
+
+    std::span<const Pair> pairs_;
+    Naming naming_;
+    HandleHashMap<Target> targets_;
+    mutable std::string scratch_, nested_;
+};
+
+// The signature of every record, in the order of records_of.
 std::vector<std::string> record_signatures(const std::vector<Pair>& pairs, const std::vector<Record>& records,
                                            const Naming& naming = {});
 std::multiset<std::string> signatures(const std::string& text);
@@ -119,5 +145,7 @@ std::pair<std::size_t, std::size_t> repeats(const std::string& text);
 // line types ByBlock and ByLayer aside (a DWG holds no place for them: a
 // read places them by their handles).
 std::map<std::string, std::vector<std::string>> table_orders(const std::string& text);
+std::map<std::string, std::vector<std::string>> table_orders(const std::vector<Pair>& pairs,
+                                                             const std::vector<Record>& records);
 
 }  // namespace plotwerk::io::dwg::corpus_trips

@@ -497,23 +497,36 @@ std::string binary_of(const std::vector<Pair>& pairs) {
 
 // ---- the judge ----
 
+std::string shortened(std::string s) {
+    if (s.size() > 600) {
+        s.resize(600);
+        s += "...";
+    }
+    return s;
+}
+
 // A trip's DXF as the judge reads it: the records outside BLOCKS, and each
-// block's head (BLOCK and ENDBLK) and entities by the block's name.
+// block's head (BLOCK and ENDBLK) and entities by the block's name, each
+// record by the digest of its signature (its text said where it differs).
 struct Entry {
-    std::string signature;
-    std::string_view kind;
+    const Record* record;
+    std::size_t digest;
     std::string_view name;  // a table record's
     std::optional<std::uint64_t> handle;
     std::string text;  // a TEXT's or MTEXT's, its groups joined
 };
 struct Block {
     std::string head;
-    std::multiset<std::string> entities;
+    std::vector<std::size_t> entities;  // sorted
 };
 struct View {
+    std::vector<Pair> pairs;
+    std::vector<Record> all;
+    std::optional<Signer> signer;
     std::vector<Entry> records;
     std::map<std::string, Block> blocks;
     std::vector<std::string_view> block_records;  // the BLOCK_RECORD table's names, in order
+    std::size_t repeated = 0;                     // records that repeat a handle an earlier one holds
 };
 
 // A TEXT's or MTEXT's text, its groups joined.
@@ -530,71 +543,82 @@ std::string text_of_record(const std::vector<Pair>& pairs, const Record& r) {
 // before it, or the one that begins as it does), which another text took
 // the place of.
 View view_of(const std::string& text, const std::optional<TextCheck>& check) {
-    const std::vector<Pair> pairs = pairs_of(text);
-    const std::vector<Record> records = records_of(pairs);
-    std::vector<std::string> texts(records.size());
-    std::optional<std::uint64_t> long_text = check ? check->replaced : std::nullopt, begun;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        texts[i] = text_of_record(pairs, records[i]);
-        if (check && records[i].own && texts[i].starts_with(check->start))
-            begun = hex_of(pairs[*records[i].own].value);
-    }
-    Naming naming{true, [&](std::uint64_t h) { return h == long_text || h == begun; }};
-    const std::vector<std::string> signatures = record_signatures(pairs, records, naming);
     View v;
+    v.pairs = pairs_of(text);
+    v.all = records_of(v.pairs);
+    std::vector<std::string> texts(v.all.size());
+    std::optional<std::uint64_t> long_text = check ? check->replaced : std::nullopt, begun;
+    std::set<std::uint64_t> handles;
+    for (std::size_t i = 0; i < v.all.size(); ++i) {
+        const Record& r = v.all[i];
+        const auto handle = r.own ? hex_of(v.pairs[*r.own].value) : std::nullopt;
+        if (handle) v.repeated += !handles.insert(*handle).second;
+        texts[i] = text_of_record(v.pairs, r);
+        if (check && handle && texts[i].starts_with(check->start)) begun = handle;
+    }
+    v.signer.emplace(v.pairs, v.all,
+                     Naming{true, [=](std::uint64_t h) { return h == long_text || h == begun; }});
     Block* block = nullptr;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Record& r = records[i];
+    for (std::size_t i = 0; i < v.all.size(); ++i) {
+        const Record& r = v.all[i];
         std::string_view name;
         for (std::size_t k = r.first + 1; k < r.last && name.empty(); ++k)
-            if (pairs[k].code == 2) name = pairs[k].value;
+            if (v.pairs[k].code == 2) name = v.pairs[k].value;
         if (r.section != "BLOCKS") {
-            const auto handle = r.own ? hex_of(pairs[*r.own].value) : std::nullopt;
-            v.records.push_back({signatures[i], r.kind, name, handle, std::move(texts[i])});
+            const auto handle = r.own ? hex_of(v.pairs[*r.own].value) : std::nullopt;
+            v.records.push_back({&r, v.signer->digest(r), name, handle, std::move(texts[i])});
             if (r.kind == "BLOCK_RECORD") v.block_records.push_back(name);
             continue;
         }
         if (r.kind == "BLOCK") block = &v.blocks[std::string(name)];
         if (!block || r.kind == "SECTION" || r.kind == "ENDSEC") continue;
         if (r.kind == "BLOCK" || r.kind == "ENDBLK")
-            block->head += signatures[i] + "\n";
+            block->head += v.signer->text(r) + "\n";
         else
-            block->entities.insert(signatures[i]);
+            block->entities.push_back(v.signer->digest(r));
         if (r.kind == "ENDBLK") block = nullptr;
     }
+    for (auto& [name, b] : v.blocks) std::ranges::sort(b.entities);
     return v;
 }
 
-std::multiset<std::string> signatures_but(const View& v, const auto& left_out) {
-    std::multiset<std::string> out;
+// The records of a view outside BLOCKS but those left out, by digest.
+using Digests = std::vector<std::pair<std::size_t, const Entry*>>;
+Digests digests_but(const View& v, const auto& left_out) {
+    Digests out;
     for (const Entry& e : v.records)
-        if (!left_out(e)) out.insert(e.signature);
+        if (!left_out(e)) out.emplace_back(e.digest, &e);
+    std::ranges::sort(out, {}, &Digests::value_type::first);
     return out;
 }
 
-std::size_t missing_count(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
-    std::vector<std::string> out;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out.size();
-}
-
-// The records of one that the other lacks, counted by section and kind.
-std::string by_kind(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
-    std::vector<std::string> lacking;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(lacking));
+// The records of one that the other lacks: counted by section and kind,
+// the first few as their signatures.
+std::string lacking(const View& view, const Digests& a, const Digests& b) {
+    std::vector<const Entry*> out;
+    for (std::size_t i = 0, j = 0; i < a.size();) {
+        if (j == b.size() || a[i].first < b[j].first)
+            out.push_back(a[i++].second);
+        else if (b[j].first < a[i].first)
+            ++j;
+        else
+            ++i, ++j;
+    }
+    if (out.empty()) return "";
     std::map<std::string, std::size_t> kinds;
-    for (const std::string& s : lacking) ++kinds[s.substr(0, s.find('|'))];
+    for (const Entry* e : out) ++kinds[fmt::format("{} {}", e->record->section, e->record->kind)];
     std::vector<std::string> parts;
     for (const auto& [kind, n] : kinds) parts.push_back(fmt::format("{} {}", n, kind));
-    return fmt::format("{}", fmt::join(parts, ", "));
+    std::vector<std::string> first;
+    for (std::size_t k = 0; k < out.size() && k < 3; ++k)
+        first.push_back(shortened(view.signer->text(*out[k]->record)));
+    return fmt::format("{}; the first: {}", fmt::join(parts, ", "), fmt::join(first, " / "));
 }
 
-std::string shortened(std::string s) {
-    if (s.size() > 600) {
-        s.resize(600);
-        s += "...";
-    }
-    return s;
+std::size_t missing_count(const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+    std::vector<std::size_t> out;
+    std::ranges::set_difference(a, b, std::back_inserter(out));
+    return out.size();
 }
 
 // Each block of the plain trip in the other: a block that kept its name
@@ -667,8 +691,8 @@ std::vector<std::string> block_records_out_of_order(const View& plain, const Vie
 
 // The tables but the block records' whose records come back in another
 // order, or other records, with their first names.
-std::vector<std::string> tables_out_of_order(const std::string& plain, const std::string& other) {
-    auto before = table_orders(plain), after = table_orders(other);
+std::vector<std::string> tables_out_of_order(const View& plain, const View& other) {
+    auto before = table_orders(plain.pairs, plain.all), after = table_orders(other.pairs, other.all);
     std::vector<std::string> out;
     auto first = [](const std::vector<std::string>& names) {
         return fmt::format(
@@ -765,22 +789,20 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
         if (w->text && e.text.starts_with(w->text->start)) text = &e;
     // The block records' table counts the records the read made too.
     auto count_of_made = [&](const Entry& e) {
-        return !w->nameless.empty() && e.kind == "TABLE" && e.name == "BLOCK_RECORD";
+        return !w->nameless.empty() && e.record->kind == "TABLE" && e.name == "BLOCK_RECORD";
     };
-    const auto kept = signatures_but(before, [&](const Entry& e) {
+    const Digests kept = digests_but(before, [&](const Entry& e) {
         return (w->text && w->text->replaced && e.handle == w->text->replaced) || count_of_made(e);
     });
-    const auto back = signatures_but(after, [&](const Entry& e) {
-        return &e == text || (e.kind == "BLOCK_RECORD" && !blocks_before.contains(e.name)) ||
+    const Digests back = digests_but(after, [&](const Entry& e) {
+        return &e == text || (e.record->kind == "BLOCK_RECORD" && !blocks_before.contains(e.name)) ||
                count_of_made(e);
     });
-    EXPECT_EQ(by_kind(kept, back), "")
-        << "records lost or changed, the first: " << fmt::format("{}", missing_from(kept, back));
-    EXPECT_EQ(by_kind(back, kept), "")
-        << "records gained or changed, the first: " << fmt::format("{}", missing_from(back, kept));
+    EXPECT_EQ(lacking(before, kept, back), "") << "records lost or changed";
+    EXPECT_EQ(lacking(after, back, kept), "") << "records gained or changed";
     EXPECT_EQ(blocks_not_back(before, after, w->nameless), std::vector<std::string>{});
     EXPECT_EQ(block_records_out_of_order(before, after), std::vector<std::string>{});
-    EXPECT_EQ(tables_out_of_order(plain.back, other.back), std::vector<std::string>{});
+    EXPECT_EQ(tables_out_of_order(before, after), std::vector<std::string>{});
     if (w->text) {
         ASSERT_NE(text, nullptr) << "no text of the DXF written begins with \"" << w->text->start << "\"";
         EXPECT_EQ(text_difference(text->text, w->text->whole), "");
@@ -792,7 +814,7 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
             << (said.word.empty() ? std::string("nothing said") : "no note names " + said.word)
             << "; the notes the rewrite added: " << fmt::format("{}", told);
     EXPECT_EQ(other.said_again, 0u);
-    EXPECT_EQ(repeats(other.back).second, 0u) << "handles that name two records of the DXF written";
+    EXPECT_EQ(after.repeated, 0u) << "handles that name two records of the DXF written";
 }
 
 // The habits a corpus file cannot be written with: a file holds no block
@@ -817,9 +839,13 @@ bool applies(std::string_view file, Habit h) {
 
 // The habits whose binary form the reader takes another way than the
 // text: a frame found from binary pairs (said at a byte, not a line), and
-// a text checked and decoded by the binary reader.
+// a text checked and decoded by the binary reader; in the DXF files of the
+// corpus (the DXF of a DWG is framed the same way).
 constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
                                    Habit::blocks_name_later, Habit::text_byte};
+bool in_binary(std::string_view file, Habit h) {
+    return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
+}
 
 std::vector<FrameCase> frame_cases() {
     std::vector<FrameCase> out;
@@ -828,8 +854,7 @@ std::vector<FrameCase> frame_cases() {
             const Habit habit = static_cast<Habit>(h);
             if (!applies(file, habit)) continue;
             out.push_back({file, habit});
-            if (std::ranges::find(kBinaryHabits, habit) != std::end(kBinaryHabits))
-                out.push_back({file, habit, true});
+            if (in_binary(file, habit)) out.push_back({file, habit, true});
         }
     return out;
 }
