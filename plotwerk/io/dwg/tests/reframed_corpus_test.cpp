@@ -10,10 +10,10 @@
 // their block (a block without a name in any block of its own), the stray
 // record left out, the text whole, and what the read mended said.
 //
-// The habits that live in the pairs (all but the line ends) are taken in a
-// binary file too where its reading differs from the text one: the frame
-// (sections, tables, blocks) is found from a binary pair stream, and a
-// binary text is checked and decoded by a reader of its own.
+// The corpus DXF files are also taken in binary for the habits whose
+// binary reading differs from the text one: the frame (sections, tables,
+// blocks) found from a binary pair stream, and a binary text checked and
+// decoded by a reader of its own.
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
