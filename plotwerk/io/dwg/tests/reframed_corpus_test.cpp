@@ -1,0 +1,865 @@
+// The corpus drawings as other writers frame them: every DXF of the corpus,
+// and the DXF of every corpus DWG, rewritten once for each habit of other
+// programs that the reader mends: a section or a table without its name and
+// with a stray record of another kind first, blocks without their names
+// whose owner names a space, a later block, an earlier one or nothing, a
+// table or a section given again, a long text with one byte of another code
+// page, lines ended by CR alone. Taken DXF -> DWG -> DXF, every record comes
+// back as the trip of the file as it was brings it back: by kind, by what it
+// holds and by the kinds of the records it names; every block's entities in
+// their block (a block without a name in any block of its own), the stray
+// record left out, the text whole, and what the read mended said.
+//
+// The corpus DXF files are also taken in binary for the habits whose
+// binary reading differs from the text one: the frame (sections, tables,
+// blocks) found from a binary pair stream, and a binary text checked and
+// decoded by a reader of its own.
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/tests/corpus_trips.hpp"
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using namespace corpus_trips;
+
+enum class Habit {
+    nameless_entities,      // ENTITIES without its name, a CLASS first
+    nameless_objects,       // OBJECTS without its name, an entity first
+    nameless_table,         // the LAYER table without its name, an LTYPE first
+    blocks_owned_by_space,  // blocks without names whose owner is a space
+    blocks_name_later,      // ... whose owner is the record of a later block
+    blocks_name_earlier,    // ... of an earlier block
+    blocks_name_nothing,    // ... that name no owner
+    table_again,            // the LAYER table in two, each VPORT record in a table of its own
+    section_again,          // ENTITIES in two sections
+    text_byte,              // a long text, UTF-8 but one byte of the file's code page
+    cr_lines,               // every line ended by CR alone
+};
+
+// The habits' names, in their order, as the test names hold them.
+constexpr std::string_view kHabitNames[] = {"nameless_entities",
+                                            "nameless_objects",
+                                            "nameless_table",
+                                            "blocks_owned_by_space",
+                                            "blocks_name_later",
+                                            "blocks_name_earlier",
+                                            "blocks_name_nothing",
+                                            "table_again",
+                                            "section_again",
+                                            "text_byte",
+                                            "cr_lines"};
+static_assert(std::size(kHabitNames) == static_cast<std::size_t>(Habit::cr_lines) + 1);
+
+// ---- the file as it was ----
+
+bool starts_with_any_case(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) ==
+                      std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+bool is_space_block(std::string_view name) {
+    return starts_with_any_case(name, "*Model_Space") || starts_with_any_case(name, "*Paper_Space");
+}
+
+bool is_sub_record(std::string_view kind) { return kind == "VERTEX" || kind == "SEQEND" || kind == "ATTRIB"; }
+
+// The file's pairs and records, and what its header says of its texts.
+struct Source {
+    std::vector<Pair> pairs;
+    std::vector<Record> records;
+    std::string_view version;    // $ACADVER
+    std::string_view code_page;  // $DWGCODEPAGE, empty when it names none
+
+    explicit Source(const std::string& text) : pairs(pairs_of(text)), records(records_of(pairs)) {
+        for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+            if (pairs[i].code == 9 && pairs[i + 1].code != 9) {
+                if (pairs[i].value == "$ACADVER") version = pairs[i + 1].value;
+                if (pairs[i].value == "$DWGCODEPAGE") code_page = pairs[i + 1].value;
+            }
+    }
+    std::vector<Pair> pairs_of_record(const Record& r) const {
+        return {pairs.begin() + static_cast<std::ptrdiff_t>(r.first),
+                pairs.begin() + static_cast<std::ptrdiff_t>(r.last)};
+    }
+    const Record* first(std::string_view section, std::string_view kind) const {
+        for (const Record& r : records)
+            if (r.section == section && r.kind == kind) return &r;
+        return nullptr;
+    }
+    // The first pair of a code in a record, outside its 102 groups.
+    std::optional<std::size_t> group(const Record& r, int code) const {
+        bool inside = false;
+        for (std::size_t i = r.first + 1; i < r.last; ++i) {
+            if (pairs[i].code == 102)
+                inside = pairs[i].value.starts_with("{");
+            else if (!inside && pairs[i].code == code)
+                return i;
+        }
+        return std::nullopt;
+    }
+    std::string_view value(const Record& r, int code) const {
+        const auto at = group(r, code);
+        return at ? pairs[*at].value : std::string_view();
+    }
+    // The records a section holds (its SECTION and ENDSEC aside).
+    std::vector<const Record*> held(std::string_view section) const {
+        std::vector<const Record*> out;
+        for (const Record& r : records)
+            if (r.section == section && r.kind != "SECTION" && r.kind != "ENDSEC" && r.kind != "HEADER")
+                out.push_back(&r);
+        return out;
+    }
+};
+
+// ---- the rewrites ----
+
+// A word the read's notes must hold: a record's kind as written (a whole
+// word, letter case kept), or a part of a word in any letter case.
+struct Said {
+    std::string word;
+    bool any_case = false;
+};
+
+// The long text of the file, as it must come back.
+struct TextCheck {
+    std::string start;                      // how it begins (ASCII: whatever the read does to the rest)
+    std::string whole;                      // all of it, decoded
+    std::optional<std::uint64_t> replaced;  // the handle of the file's text it took the place of
+};
+
+struct Rewrite {
+    std::vector<Pair> pairs;
+    Texts texts;  // the values the rewrite gives
+    std::string line_end = "\n";
+    std::vector<Said> said;
+    std::set<std::string> nameless;  // the blocks written without their names, by the names they had
+    std::optional<TextCheck> text;
+};
+
+std::vector<Pair> with_pairs_at(const std::vector<Pair>& in, std::size_t at, const std::vector<Pair>& added) {
+    std::vector<Pair> out = in;
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    return out;
+}
+
+Pair one_pair(Texts& texts, int code, std::string value) {
+    return {texts.keep(fmt::format("{:3}", code)), code, texts.keep(std::move(value))};
+}
+
+// A class of the kind every drawing from AC1015 declares, for a file that
+// declares none.
+std::vector<Pair> some_class(const Source& s, Texts& t) {
+    if (const Record* r = s.first("CLASSES", "CLASS")) return s.pairs_of_record(*r);
+    return {one_pair(t, 0, "CLASS"),
+            one_pair(t, 1, "ACDBDICTIONARYWDFLT"),
+            one_pair(t, 2, "AcDbDictionaryWithDefault"),
+            one_pair(t, 3, "ObjectDBX Classes"),
+            one_pair(t, 90, "0"),
+            one_pair(t, 280, "0"),
+            one_pair(t, 281, "0")};
+}
+
+// A section without its name, the stray record first; nothing where the
+// section holds no record of its own to tell it by.
+std::optional<Rewrite> nameless_section(const Source& s, std::string_view name,
+                                        std::vector<Pair> (*stray_of)(const Source&, Texts&)) {
+    Rewrite w;
+    const std::vector<Pair> stray = stray_of(s, w.texts);
+    const Record* head = s.first(name, "SECTION");
+    if (!head || s.held(name).empty() || stray.empty()) return std::nullopt;
+    w.pairs = s.pairs;
+    w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
+    w.pairs = with_pairs_at(w.pairs, head->first + 1, stray);
+    w.said = {{std::string(name)}, {std::string(stray.front().value)}};
+    return w;
+}
+
+// The first entity of ENTITIES that is a record alone (no vertices or
+// attributes of its own).
+std::vector<Pair> some_entity(const Source& s, Texts&) {
+    const std::vector<const Record*> held = s.held("ENTITIES");
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (!is_sub_record(held[i]->kind) && (i + 1 == held.size() || !is_sub_record(held[i + 1]->kind)))
+            return s.pairs_of_record(*held[i]);
+    return {};
+}
+
+// The LAYER table without its name, a line type first.
+std::optional<Rewrite> nameless_table(const Source& s) {
+    Rewrite w;
+    const Record* head = nullptr;
+    std::size_t layers = 0;
+    const Record* line_type =
+        nullptr;  // the first the file defines, ByBlock and ByLayer aside, else the first
+    for (const Record& r : s.records) {
+        if (r.section != "TABLES") continue;
+        if (r.kind == "TABLE" && r.table == "LAYER") head = &r;
+        layers += r.kind == "LAYER";
+        const bool by = starts_with_any_case(s.value(r, 2), "By");
+        if (r.kind == "LTYPE" && (!line_type || (!by && starts_with_any_case(s.value(*line_type, 2), "By"))))
+            line_type = &r;
+    }
+    if (!head || layers == 0) return std::nullopt;
+    const std::vector<Pair> stray =
+        line_type ? s.pairs_of_record(*line_type)
+                  : std::vector<Pair>{one_pair(w.texts, 0, "LTYPE"), one_pair(w.texts, 2, "CONTINUOUS"),
+                                      one_pair(w.texts, 70, "0"),    one_pair(w.texts, 3, "Solid line"),
+                                      one_pair(w.texts, 72, "65"),   one_pair(w.texts, 73, "0"),
+                                      one_pair(w.texts, 40, "0.0")};
+    w.pairs = s.pairs;
+    w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
+    w.pairs = with_pairs_at(w.pairs, head->last - 1, stray);
+    w.said = {{"LAYER"}, {"LTYPE"}};
+    return w;
+}
+
+// Every other block (a space aside) without its 2 and 3, its owner (the
+// 330 of its BLOCK and ENDBLK) as the habit has it: a space's record (model
+// and paper space in turn), the record of the block after it or before it
+// (which keeps its name), or none.
+std::optional<Rewrite> nameless_blocks(const Source& s, Habit habit) {
+    std::map<std::string, std::string_view> record_of;  // upper-cased name -> handle
+    for (const Record& r : s.records)
+        if (r.section == "TABLES" && r.kind == "BLOCK_RECORD" && r.own) {
+            std::string name(s.value(r, 2));
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            record_of.try_emplace(name, s.pairs[*r.own].value);
+        }
+    auto handle_of = [&](std::string name) -> std::optional<std::string_view> {
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto it = record_of.find(name);
+        return it == record_of.end() ? std::nullopt : std::optional(it->second);
+    };
+    struct Block {
+        const Record* begin;
+        const Record* end;
+        std::string name;
+    };
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < s.records.size(); ++i) {
+        const Record& r = s.records[i];
+        if (r.section != "BLOCKS" || r.kind != "BLOCK") continue;
+        const Record* end = nullptr;
+        for (std::size_t j = i + 1; j < s.records.size() && !end && s.records[j].kind != "BLOCK"; ++j)
+            if (s.records[j].kind == "ENDBLK") end = &s.records[j];
+        std::string name(s.value(r, 2));
+        if (name.empty()) name = s.value(r, 3);
+        if (!is_space_block(name)) blocks.push_back({&r, end, name});
+    }
+    std::set<std::size_t> gone;                     // pairs left out
+    std::map<std::size_t, std::string_view> owner;  // pairs given another value
+    Rewrite w;
+    std::size_t spaces = 0;
+    for (std::size_t i = blocks.size() == 1 ? 0 : 1; i < blocks.size(); i += 2) {
+        std::optional<std::string_view> named;
+        switch (habit) {
+            case Habit::blocks_owned_by_space:
+                named = handle_of(spaces++ % 2 == 0 ? "*Model_Space" : "*Paper_Space");
+                break;
+            case Habit::blocks_name_later:
+                named = i + 1 < blocks.size() ? handle_of(blocks[i + 1].name) : std::nullopt;
+                break;
+            case Habit::blocks_name_earlier:
+                named = i > 0 ? handle_of(blocks[i - 1].name) : std::nullopt;
+                break;
+            default:
+                named = "";
+        }
+        if (!named) continue;
+        for (const int code : {2, 3})
+            if (const auto at = s.group(*blocks[i].begin, code)) gone.insert(*at);
+        for (const Record* r : {blocks[i].begin, blocks[i].end}) {
+            const auto at = r ? s.group(*r, 330) : std::nullopt;
+            if (!at) continue;
+            if (named->empty())
+                gone.insert(*at);
+            else
+                owner[*at] = *named;
+        }
+        w.nameless.insert(blocks[i].name);
+    }
+    if (w.nameless.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < s.pairs.size(); ++i) {
+        if (gone.contains(i)) continue;
+        w.pairs.push_back(s.pairs[i]);
+        if (auto it = owner.find(i); it != owner.end()) w.pairs.back().value = it->second;
+    }
+    w.said = {{"block", true}};
+    return w;
+}
+
+// The parts a table or section given again is written in, by the indices
+// of its records: each VPORT record in a table of its own, the layers or
+// the entities in two halves (never an entity apart from its vertices or
+// attributes); a table of one record given again empty.
+std::vector<std::vector<std::size_t>> parts_of(const Source& s, std::string_view table,
+                                               std::vector<std::size_t> held) {
+    std::vector<std::vector<std::size_t>> parts;
+    if (table == "VPORT" || (!table.empty() && held.size() == 1)) {
+        for (const std::size_t k : held) parts.push_back({k});
+        if (parts.size() == 1) parts.emplace_back();
+        return parts;
+    }
+    std::size_t half = held.size() / 2;
+    while (half < held.size() && is_sub_record(s.records[held[half]].kind)) ++half;
+    if (half == 0 || half == held.size()) return {};
+    parts.emplace_back(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(half));
+    parts.emplace_back(held.begin() + static_cast<std::ptrdiff_t>(half), held.end());
+    return parts;
+}
+
+// The LAYER and VPORT tables given again under their heads, or ENTITIES
+// given again.
+std::optional<Rewrite> given_again(const Source& s, Habit habit) {
+    Rewrite w;
+    bool given = false;
+    auto add = [&](const std::vector<Pair>& more) {
+        w.pairs.insert(w.pairs.end(), more.begin(), more.end());
+    };
+    for (std::size_t i = 0; i < s.records.size(); ++i) {
+        const Record& r = s.records[i];
+        const bool table =
+            habit == Habit::table_again && r.kind == "TABLE" && (r.table == "LAYER" || r.table == "VPORT");
+        const bool section = habit == Habit::section_again && r.kind == "SECTION" && r.section == "ENTITIES";
+        add(s.pairs_of_record(r));
+        if (!table && !section) continue;
+        std::vector<std::size_t> held;
+        std::size_t end = i + 1;
+        for (; end < s.records.size() && s.records[end].kind != "ENDTAB" && s.records[end].kind != "ENDSEC";
+             ++end)
+            held.push_back(end);
+        const auto parts = parts_of(s, table ? std::string_view(r.table) : std::string_view(), held);
+        if (parts.empty()) continue;
+        // Each part after the first is a table or section of its own:
+        // the one before it ended, the head again.
+        const std::vector<Pair> again =
+            table ? s.pairs_of_record(r)
+                  : std::vector<Pair>{one_pair(w.texts, 0, "SECTION"), one_pair(w.texts, 2, "ENTITIES")};
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (p > 0) {
+                add({one_pair(w.texts, 0, table ? "ENDTAB" : "ENDSEC")});
+                add(again);
+            }
+            for (const std::size_t k : parts[p]) add(s.pairs_of_record(s.records[k]));
+        }
+        i = end - 1;
+        given = true;
+    }
+    if (!given) return std::nullopt;
+    return w;
+}
+
+// Whether the file's texts are UTF-8: from AC1021, or where it names no
+// code page or UTF-8.
+bool texts_are_utf8(const Source& s) {
+    return s.version >= "AC1021" || s.code_page.empty() || !encoding_from_code_page(s.code_page);
+}
+// The stray bytes and what they read as: one byte of the code page, or,
+// in a page of two-byte characters, a character of two bytes (neither
+// byte UTF-8 of its own).
+std::pair<std::string, std::string> stray_of(const Source& s) {
+    const std::optional<LegacyEncoding> page =
+        s.code_page.empty() ? std::nullopt : encoding_from_code_page(s.code_page);
+    const LegacyEncoding e = page ? *page : LegacyEncoding::windows_1252();
+    for (const std::string bytes : {"\xB0", "\xB0\xA1"}) {
+        const auto decoded = e.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!decoded.had_errors) return {bytes, decoded.text};
+    }
+    return {};
+}
+
+// The file's first MTEXT in ENTITIES given a long text (two 3 groups and
+// a 1, UTF-8 but for one byte of the file's code page in the second 3),
+// or one added where the file has none (a TEXT in a file before AC1015).
+std::optional<Rewrite> stray_byte_text(const Source& s) {
+    if (!texts_are_utf8(s)) return std::nullopt;
+    const auto [stray, stray_text] = stray_of(s);
+    if (stray.empty()) return std::nullopt;
+    const std::string start = "Stray byte text: ";
+    std::string first = start + "Längen und Größen der Bauteile, ";
+    while (first.size() < 220) first += "Maß über Öffnung, ";
+    const std::string slope = "Neigung 35";
+    std::string rest = " gegen die Waagerechte, ";
+    while (rest.size() < 200) rest += "Übergänge für Schläuche, ";
+    const std::string second = slope + stray + rest;
+    const std::string decoded = slope + stray_text + rest;
+    const std::string last = "Grüße aus der Straße am Fluss.";
+    Rewrite w;
+    const Record* mtext = s.first("ENTITIES", "MTEXT");
+    const Record* end = s.first("ENTITIES", "ENDSEC");
+    if (!end) return std::nullopt;
+    if (s.version < "AC1015" && !mtext) {
+        w.pairs = with_pairs_at(
+            s.pairs, end->first,
+            {one_pair(w.texts, 0, "TEXT"), one_pair(w.texts, 8, "0"), one_pair(w.texts, 10, "0.0"),
+             one_pair(w.texts, 20, "0.0"), one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"),
+             one_pair(w.texts, 1, start + second)});
+        w.text = TextCheck{start, start + decoded, std::nullopt};
+        w.said = {{"", true}};
+        return w;
+    }
+    const std::vector<Pair> text = {one_pair(w.texts, 3, first), one_pair(w.texts, 3, second),
+                                    one_pair(w.texts, 1, last)};
+    w.text = TextCheck{start, first + decoded + last, std::nullopt};
+    w.said = {{"", true}};
+    if (!mtext) {
+        w.pairs = with_pairs_at(
+            s.pairs, end->first,
+            {one_pair(w.texts, 0, "MTEXT"), one_pair(w.texts, 100, "AcDbEntity"), one_pair(w.texts, 8, "0"),
+             one_pair(w.texts, 100, "AcDbMText"), one_pair(w.texts, 10, "0.0"), one_pair(w.texts, 20, "0.0"),
+             one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 41, "100.0"),
+             one_pair(w.texts, 71, "1"), one_pair(w.texts, 72, "1"), text[0], text[1], text[2]});
+        return w;
+    }
+    w.text->replaced = mtext->own ? hex_of(s.pairs[*mtext->own].value) : std::nullopt;
+    bool placed = false;
+    for (std::size_t i = 0; i < s.pairs.size(); ++i) {
+        const bool text_group =
+            i > mtext->first && i < mtext->last && (s.pairs[i].code == 1 || s.pairs[i].code == 3);
+        if (!text_group)
+            w.pairs.push_back(s.pairs[i]);
+        else if (!placed)
+            w.pairs.insert(w.pairs.end(), text.begin(), text.end());
+        placed = placed || text_group;
+    }
+    return w;
+}
+
+// Every line ended by CR alone.
+std::optional<Rewrite> cr_only(const Source& s) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.line_end = "\r";
+    return w;
+}
+
+std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
+    switch (habit) {
+        case Habit::nameless_entities:
+            return nameless_section(s, "ENTITIES", some_class);
+        case Habit::nameless_objects:
+            return nameless_section(s, "OBJECTS", some_entity);
+        case Habit::nameless_table:
+            return nameless_table(s);
+        case Habit::blocks_owned_by_space:
+        case Habit::blocks_name_later:
+        case Habit::blocks_name_earlier:
+        case Habit::blocks_name_nothing:
+            return nameless_blocks(s, habit);
+        case Habit::table_again:
+        case Habit::section_again:
+            return given_again(s, habit);
+        case Habit::text_byte:
+            return stray_byte_text(s);
+        case Habit::cr_lines:
+            return cr_only(s);
+    }
+    return std::nullopt;
+}
+
+// The pairs as a binary file holds them: a text as the text file's reader
+// takes it, its caret forms (^J, ^M, ^I and "^ " for a caret) decoded.
+std::string binary_of(const std::vector<Pair>& pairs) {
+    auto replace_all = [](std::string& s, std::string_view from, std::string_view to) {
+        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+            s.replace(at, from.size(), to);
+    };
+    io::dxf::reader::fixtures::Pairs out;
+    out.reserve(pairs.size());
+    for (const Pair& p : pairs) {
+        std::string value(p.value);
+        if (value.find('^') != std::string::npos)
+            for (const auto& [from, to] : {std::pair{"^J", "\n"}, {"^M", "\r"}, {"^I", "\t"}, {"^ ", "^"}})
+                replace_all(value, from, to);
+        out.emplace_back(p.code, std::move(value));
+    }
+    return io::dxf::reader::fixtures::binary_dxf(out);
+}
+
+// ---- the judge ----
+
+std::string shortened(std::string s) {
+    if (s.size() > 600) {
+        s.resize(600);
+        s += "...";
+    }
+    return s;
+}
+
+// A trip's DXF as the judge reads it: the records outside BLOCKS, and each
+// block's head (BLOCK and ENDBLK) and entities by the block's name, each
+// record by the digest of its signature (its text said where it differs).
+struct Entry {
+    const Record* record;
+    std::size_t digest;
+    std::string_view name;  // a table record's
+    std::optional<std::uint64_t> handle;
+    std::string text;  // a TEXT's or MTEXT's, its groups joined
+};
+struct Block {
+    std::string head;
+    std::vector<std::size_t> entities;  // sorted
+};
+struct View {
+    std::vector<Pair> pairs;
+    std::vector<Record> all;
+    std::optional<Signer> signer;
+    std::vector<Entry> records;
+    std::map<std::string, Block> blocks;
+    std::vector<std::string_view> block_records;  // the BLOCK_RECORD table's names, in order
+    std::size_t repeated = 0;                     // records that repeat a handle an earlier one holds
+};
+
+// A TEXT's or MTEXT's text, its groups joined.
+std::string text_of_record(const std::vector<Pair>& pairs, const Record& r) {
+    std::string joined;
+    if (r.kind == "MTEXT" || r.kind == "TEXT")
+        for (std::size_t k = r.first + 1; k < r.last; ++k)
+            if (pairs[k].code == 1 || (r.kind == "MTEXT" && pairs[k].code == 3)) joined += pairs[k].value;
+    return joined;
+}
+
+// The view of a trip's DXF. The records its groups name are named by what
+// they hold, the long text of the rewrite aside (the one the file held
+// before it, or the one that begins as it does), which another text took
+// the place of.
+View view_of(const std::string& text, const std::optional<TextCheck>& check) {
+    View v;
+    v.pairs = pairs_of(text);
+    v.all = records_of(v.pairs);
+    std::vector<std::string> texts(v.all.size());
+    std::optional<std::uint64_t> long_text = check ? check->replaced : std::nullopt, begun;
+    std::set<std::uint64_t> handles;
+    for (std::size_t i = 0; i < v.all.size(); ++i) {
+        const Record& r = v.all[i];
+        const auto handle = r.own ? hex_of(v.pairs[*r.own].value) : std::nullopt;
+        if (handle) v.repeated += !handles.insert(*handle).second;
+        texts[i] = text_of_record(v.pairs, r);
+        if (check && handle && texts[i].starts_with(check->start)) begun = handle;
+    }
+    v.signer.emplace(v.pairs, v.all,
+                     Naming{true, [=](std::uint64_t h) { return h == long_text || h == begun; }});
+    Block* block = nullptr;
+    for (std::size_t i = 0; i < v.all.size(); ++i) {
+        const Record& r = v.all[i];
+        std::string_view name;
+        for (std::size_t k = r.first + 1; k < r.last && name.empty(); ++k)
+            if (v.pairs[k].code == 2) name = v.pairs[k].value;
+        if (r.section != "BLOCKS") {
+            const auto handle = r.own ? hex_of(v.pairs[*r.own].value) : std::nullopt;
+            v.records.push_back({&r, v.signer->digest(r), name, handle, std::move(texts[i])});
+            if (r.kind == "BLOCK_RECORD") v.block_records.push_back(name);
+            continue;
+        }
+        if (r.kind == "BLOCK") block = &v.blocks[std::string(name)];
+        if (!block || r.kind == "SECTION" || r.kind == "ENDSEC") continue;
+        if (r.kind == "BLOCK" || r.kind == "ENDBLK")
+            block->head += v.signer->text(r) + "\n";
+        else
+            block->entities.push_back(v.signer->digest(r));
+        if (r.kind == "ENDBLK") block = nullptr;
+    }
+    for (auto& [name, b] : v.blocks) std::ranges::sort(b.entities);
+    return v;
+}
+
+// The records of a view outside BLOCKS but those left out, by digest.
+using Digests = std::vector<std::pair<std::size_t, const Entry*>>;
+Digests digests_but(const View& v, const auto& left_out) {
+    Digests out;
+    for (const Entry& e : v.records)
+        if (!left_out(e)) out.emplace_back(e.digest, &e);
+    std::ranges::sort(out, {}, &Digests::value_type::first);
+    return out;
+}
+
+// The records of one that the other lacks: counted by section and kind,
+// the first few as their signatures.
+std::string lacking(const View& view, const Digests& a, const Digests& b) {
+    std::vector<const Entry*> out;
+    for (std::size_t i = 0, j = 0; i < a.size();) {
+        if (j == b.size() || a[i].first < b[j].first)
+            out.push_back(a[i++].second);
+        else if (b[j].first < a[i].first)
+            ++j;
+        else
+            ++i, ++j;
+    }
+    if (out.empty()) return "";
+    std::map<std::string, std::size_t> kinds;
+    for (const Entry* e : out) ++kinds[fmt::format("{} {}", e->record->section, e->record->kind)];
+    std::vector<std::string> parts;
+    for (const auto& [kind, n] : kinds) parts.push_back(fmt::format("{} {}", n, kind));
+    std::vector<std::string> first;
+    for (std::size_t k = 0; k < out.size() && k < 3; ++k)
+        first.push_back(shortened(view.signer->text(*out[k]->record)));
+    return fmt::format("{}; the first: {}", fmt::join(parts, ", "), fmt::join(first, " / "));
+}
+
+std::size_t missing_count(const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+    std::vector<std::size_t> out;
+    std::ranges::set_difference(a, b, std::back_inserter(out));
+    return out.size();
+}
+
+// Each block of the plain trip in the other: a block that kept its name
+// under it, head and entities; one written without its name, its entities
+// in a block of their own under any name that the plain trip gives no block
+// that kept its name. Every other block of the other trip holds nothing.
+std::vector<std::string> blocks_not_back(const View& plain, const View& other,
+                                         const std::set<std::string>& nameless) {
+    std::vector<std::string> out;
+    std::set<std::string> taken;
+    for (const auto& [name, b] : plain.blocks) {
+        if (nameless.contains(name)) continue;
+        auto it = other.blocks.find(name);
+        if (it == other.blocks.end())
+            out.push_back(fmt::format("block {} lost", name));
+        else if (it->second.head != b.head || it->second.entities != b.entities)
+            out.push_back(
+                fmt::format("block {}: {} of its {} entities lost or changed, {} gained{}", name,
+                            missing_count(b.entities, it->second.entities), b.entities.size(),
+                            missing_count(it->second.entities, b.entities),
+                            it->second.head == b.head ? "" : ", its head now " + shortened(it->second.head)));
+        taken.insert(name);
+    }
+    auto free_for = [&](const std::string& name, const Block& b) -> std::optional<std::string> {
+        auto same = other.blocks.find(name);
+        if (same != other.blocks.end() && !taken.contains(name) && same->second.entities == b.entities)
+            return name;
+        for (const auto& [n, o] : other.blocks)
+            if (!taken.contains(n) && o.entities == b.entities &&
+                (nameless.contains(n) || !plain.blocks.contains(n)))
+                return n;
+        return std::nullopt;
+    };
+    for (const std::string& name : nameless) {
+        auto it = plain.blocks.find(name);
+        if (it == plain.blocks.end()) continue;
+        if (const auto found = free_for(name, it->second))
+            taken.insert(*found);
+        else
+            out.push_back(fmt::format("the {} entities of nameless block {} in no block",
+                                      it->second.entities.size(), name));
+    }
+    for (const auto& [n, o] : other.blocks)
+        if (!taken.contains(n) && !o.entities.empty())
+            out.push_back(
+                fmt::format("block {} holds {} entities of no block of the file", n, o.entities.size()));
+    if (out.size() > 8) out.resize(8);
+    return out;
+}
+
+// The block records of the other trip: the file's in their order, then
+// those the read made for blocks that had no name.
+std::vector<std::string> block_records_out_of_order(const View& plain, const View& other) {
+    const std::set<std::string_view> file(plain.block_records.begin(), plain.block_records.end());
+    std::vector<std::string> out;
+    bool added = false;
+    for (const std::string_view name : other.block_records) {
+        if (!file.contains(name))
+            added = true;
+        else if (added)
+            out.push_back(fmt::format("{} after a record the read added", name));
+    }
+    std::vector<std::string_view> kept;
+    for (const std::string_view name : other.block_records)
+        if (file.contains(name)) kept.push_back(name);
+    if (kept != plain.block_records) out.push_back("the file's block records in another order");
+    if (out.size() > 5) out.resize(5);
+    return out;
+}
+
+// The tables but the block records' whose records come back in another
+// order, or other records, with their first names.
+std::vector<std::string> tables_out_of_order(const View& plain, const View& other) {
+    auto before = table_orders(plain.pairs, plain.all), after = table_orders(other.pairs, other.all);
+    std::vector<std::string> out;
+    auto first = [](const std::vector<std::string>& names) {
+        return fmt::format(
+            "{}{}",
+            fmt::join(names.begin(),
+                      names.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(names.size(), 6)),
+                      ", "),
+            names.size() > 6 ? ", ..." : "");
+    };
+    for (const auto& [table, names] : before)
+        if (table != "BLOCK_RECORD" && after[table] != names)
+            out.push_back(fmt::format("{}: {} -> {}", table, first(names), first(after[table])));
+    return out;
+}
+
+// Where a text that came back parts from the one the file meant, and how.
+std::string text_difference(std::string_view back, std::string_view meant) {
+    const auto [a, b] = std::ranges::mismatch(back, meant);
+    if (a == back.end() && b == meant.end()) return "";
+    const auto at = static_cast<std::size_t>(a - back.begin());
+    return fmt::format("from byte {}: {:?} where the file meant {:?}", at, back.substr(at, 24),
+                       meant.substr(at, 24));
+}
+
+bool holds_word(std::string_view note, const Said& said) {
+    if (said.any_case) {
+        auto it =
+            std::search(note.begin(), note.end(), said.word.begin(), said.word.end(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            });
+        return it != note.end();
+    }
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = note.find(said.word); at != std::string_view::npos;
+         at = note.find(said.word, at + 1)) {
+        const std::size_t end = at + said.word.size();
+        if ((at == 0 || !word_char(note[at - 1])) && (end == note.size() || !word_char(note[end])))
+            return true;
+    }
+    return false;
+}
+
+// The notes of the rewrite's read that the plain read does not say.
+std::vector<std::string> new_notes(const Trip& plain, const Trip& other) {
+    std::multiset<std::string> before(plain.notes.begin(), plain.notes.end());
+    std::vector<std::string> out;
+    for (const std::string& n : other.notes)
+        if (auto it = before.find(n); it != before.end())
+            before.erase(it);
+        else
+            out.push_back(n);
+    return out;
+}
+
+// ---- the cases ----
+
+struct FrameCase {
+    const char* file;  // under the corpus: dxf/... or dwg/...
+    Habit habit;
+    bool binary = false;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.file << ' ' << kHabitNames[static_cast<std::size_t>(c.habit)] << (c.binary ? " binary" : "");
+}
+
+std::string case_name(const ::testing::TestParamInfo<FrameCase>& info) {
+    return fmt::format("{}_{}{}", name_part(info.param.file),
+                       kHabitNames[static_cast<std::size_t>(info.param.habit)],
+                       info.param.binary ? "_binary" : "");
+}
+
+class ReframedCorpus : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(ReframedCorpus, EveryRecordComesBack) {
+    const FrameCase& c = GetParam();
+    const std::string* original = corpus_dxf(c.file);
+    if (!original) GTEST_SKIP() << "corpus not present";
+    const std::optional<Rewrite> w = rewrite(Source(*original), c.habit);
+    ASSERT_TRUE(w) << "the habit does not apply to the file";
+    const Trip& plain = plain_trip(c.file);
+    ASSERT_EQ(plain.error, "");
+    const Trip other = trip(c.binary ? binary_of(w->pairs) : text_of(w->pairs, w->line_end));
+    ASSERT_EQ(other.error, "");
+
+    const View before = view_of(plain.back, w->text), after = view_of(other.back, w->text);
+    // The records outside BLOCKS; of the block records those the read
+    // made for blocks without a name aside, and the long text judged on
+    // its own.
+    const std::set<std::string_view> blocks_before(before.block_records.begin(), before.block_records.end());
+    const Entry* text = nullptr;
+    for (const Entry& e : after.records)
+        if (w->text && e.text.starts_with(w->text->start)) text = &e;
+    // The block records' table counts the records the read made too.
+    auto count_of_made = [&](const Entry& e) {
+        return !w->nameless.empty() && e.record->kind == "TABLE" && e.name == "BLOCK_RECORD";
+    };
+    const Digests kept = digests_but(before, [&](const Entry& e) {
+        return (w->text && w->text->replaced && e.handle == w->text->replaced) || count_of_made(e);
+    });
+    const Digests back = digests_but(after, [&](const Entry& e) {
+        return &e == text || (e.record->kind == "BLOCK_RECORD" && !blocks_before.contains(e.name)) ||
+               count_of_made(e);
+    });
+    EXPECT_EQ(lacking(before, kept, back), "") << "records lost or changed";
+    EXPECT_EQ(lacking(after, back, kept), "") << "records gained or changed";
+    EXPECT_EQ(blocks_not_back(before, after, w->nameless), std::vector<std::string>{});
+    EXPECT_EQ(block_records_out_of_order(before, after), std::vector<std::string>{});
+    EXPECT_EQ(tables_out_of_order(before, after), std::vector<std::string>{});
+    if (w->text) {
+        ASSERT_NE(text, nullptr) << "no text of the DXF written begins with \"" << w->text->start << "\"";
+        EXPECT_EQ(text_difference(text->text, w->text->whole), "");
+    }
+    // What the read mended is said on stderr; the DWG repeats no handle.
+    const std::vector<std::string> told = new_notes(plain, other);
+    for (const Said& said : w->said)
+        EXPECT_TRUE(std::ranges::any_of(told, [&](const std::string& n) { return holds_word(n, said); }))
+            << (said.word.empty() ? std::string("nothing said") : "no note names " + said.word)
+            << "; the notes the rewrite added: " << fmt::format("{}", told);
+    EXPECT_EQ(other.said_again, 0u);
+    EXPECT_EQ(after.repeated, 0u) << "handles that name two records of the DXF written";
+}
+
+// The habits a corpus file cannot be written with: a file holds no block
+// but its spaces, or one (no block before or after it), no OBJECTS (R12),
+// ENTITIES of one record and its attributes, or texts in a code page of
+// their own (ANSI_1252 before AC1021), in which one more byte of that page
+// is no stray byte.
+constexpr Habit kBlockHabits[] = {Habit::blocks_owned_by_space, Habit::blocks_name_later,
+                                  Habit::blocks_name_earlier, Habit::blocks_name_nothing};
+bool applies(std::string_view file, Habit h) {
+    const bool block_habit = std::ranges::find(kBlockHabits, h) != std::end(kBlockHabits);
+    const bool two_blocks = h == Habit::blocks_name_later || h == Habit::blocks_name_earlier;
+    const bool utf8 =
+        file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
+    if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
+        file.starts_with("dwg/title-block"))
+        if (block_habit) return false;
+    if (file == "dxf/keyboard-case-ac1009.dxf") return h != Habit::nameless_objects;
+    if (file == "dwg/desk-ac1021.dwg" && (two_blocks || h == Habit::section_again)) return false;
+    return h != Habit::text_byte || utf8;
+}
+
+// The habits whose binary form the reader takes another way than the
+// text: a frame found from binary pairs (said at a byte, not a line), and
+// a text checked and decoded by the binary reader; in the DXF files of the
+// corpus (the DXF of a DWG is framed the same way).
+constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
+                                   Habit::blocks_name_later, Habit::text_byte};
+bool in_binary(std::string_view file, Habit h) {
+    return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
+}
+
+std::vector<FrameCase> frame_cases() {
+    std::vector<FrameCase> out;
+    for (const char* file : corpus_files())
+        for (int h = 0; h <= static_cast<int>(Habit::cr_lines); ++h) {
+            const Habit habit = static_cast<Habit>(h);
+            if (!applies(file, habit)) continue;
+            out.push_back({file, habit});
+            if (in_binary(file, habit)) out.push_back({file, habit, true});
+        }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReframedCorpus, ::testing::ValuesIn(frame_cases()), case_name);
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
