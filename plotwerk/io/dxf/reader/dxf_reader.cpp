@@ -96,6 +96,7 @@ struct ReadState {
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
     HandlesMetSoFar held;  // see SectionReader::held
     PlacedInTables placed_in;  // see SectionReader::placed_in
+    std::vector<AcisEntry> acis;  // what ACDSDATA stores, put on its entities once they stand
 };
 
 // Whether the stream ended right after a section's end, where "EOF" would
@@ -221,6 +222,10 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    paths, book colours, xrecord-backed names and properties, the
     //    handle seed (settle_handles).
     passes::settle_handles(doc, moves, st.filed_for_objects);
+    // The ACIS data the file stores apart goes to the entities it names;
+    // a viewport that took its handle only now is listed in its layout.
+    apply_acis_entries(doc, st.acis, moves);
+    if (!moves.empty()) list_layout_viewports(doc);
     // 6. What the file left dangling, and the round-trip data of other
     //    writers.
     repoint_dangling_text_styles(doc);
@@ -549,7 +554,7 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
                                           st.diagnostics, st.held, st.notes);
         } else if (name == "ACDSDATA") {
-            result = read_acdsdata_section(stream, doc);
+            result = read_acdsdata_section(stream, st.acis);
         } else if (name == "THUMBNAILIMAGE") {
             counted = false;
             st.notes.skipped_thumbnail();
