@@ -86,6 +86,7 @@ struct Polyline3D {
     double extra1 = 0, extra2 = 0, extra3 = 0;
     // The handle of the closing SEQEND record as read; none gets a new one.
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static Polyline3D make() { return {}; }
     static Polyline3D from_points(std::vector<Vector3> points);
     friend bool operator==(const Polyline3D&, const Polyline3D&) = default;
@@ -158,6 +159,7 @@ struct PolyfaceMesh {
     std::uint16_t flags = 64;
     // The handle of the closing SEQEND record as read; none gets a new one.
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static PolyfaceMesh make() { return {}; }
     // Appends; the new vertex count, which is the vertex's 1-based index.
     std::size_t add_vertex(PolyfaceVertex v) {

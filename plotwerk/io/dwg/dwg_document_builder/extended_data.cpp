@@ -287,6 +287,13 @@ auto* sub_record_data(E& e, const SubRecordPlace& p) {
     const std::size_t i = p.index;
     // A record whose handle the model keeps must be the one there still.
     const auto kept = [&](Handle h, Data& data) -> Data* { return h == p.record ? &data : nullptr; };
+    if (p.seqend) {
+        if (auto* r = detail::sub_record_kind<Insert>(e)) return kept(r->seqend_handle.value_or(Handle{}), r->seqend_xdata);
+        if (auto* r = detail::sub_record_kind<Polyline3D>(e)) return kept(r->seqend_handle.value_or(Handle{}), r->seqend_xdata);
+        if (auto* r = detail::sub_record_kind<PolyfaceMesh>(e))
+            return kept(r->seqend_handle.value_or(Handle{}), r->seqend_xdata);
+        return static_cast<Data*>(nullptr);
+    }
     if (auto* r = detail::sub_record_kind<Insert>(e); r && !p.face && i < r->attributes.size())
         return kept(r->attributes[i].common.handle, r->attributes[i].common.xdata);
     if (auto* r = detail::sub_record_kind<Polyline3D>(e); r && !p.face && i < r->vertices.size())

@@ -64,9 +64,9 @@ void order_owned_records(std::vector<T>& list, const std::vector<Handle>* owned,
 }
 
 // Where a record with extended data went, for the extended data pass.
-void keep_place(BuildState& s, Handle record, Handle owner, std::size_t index, bool face) {
+void keep_place(BuildState& s, Handle record, Handle owner, std::size_t index, bool face, bool seqend = false) {
     if (s.entity_xdata.holds(record))
-        s.sub_records.push_back({record, owner, static_cast<std::uint32_t>(index), face});
+        s.sub_records.push_back({record, owner, static_cast<std::uint32_t>(index), face, seqend});
 }
 
 const std::vector<Handle>* owned_list(const HandleHashMap<std::vector<Handle>>& lists, Handle h) {
@@ -199,8 +199,11 @@ void run_post_pass(BuildState& s) {
             keep_place(s, record, h, index, face);
         });
         if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end()) {
-            if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = seqend->second;
-            if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = seqend->second;
+            PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>();
+            Polyline3D* line = entity.get_if_mut<Polyline3D>();
+            if (mesh) mesh->seqend_handle = seqend->second;
+            if (line) line->seqend_handle = seqend->second;
+            if (mesh || line) keep_place(s, seqend->second, h, 0, false, true);
         }
         s.handled = saturating_add(s.handled, 1);
         if (s.visitor) {
@@ -228,7 +231,10 @@ void run_post_pass(BuildState& s) {
             for (std::size_t i = 0; i < changed.attributes.size(); ++i)
                 keep_place(s, changed.attributes[i].common.handle, h, i, false);
         }
-        if (seqend != s.pending.seqends.end()) changed.seqend_handle = seqend->second;
+        if (seqend != s.pending.seqends.end()) {
+            changed.seqend_handle = seqend->second;
+            keep_place(s, seqend->second, h, 0, false, true);
+        }
     }
     note_records_without_owner(s);
 

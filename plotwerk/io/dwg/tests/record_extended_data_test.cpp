@@ -1,6 +1,6 @@
 // The extended data of the records that are written with an entity (an
 // insert's attribute, the vertices of every heavy polyline kind, a polyface
-// mesh's faces) and of a sort table: each keeps its own, read from DXF text
+// mesh's faces, the sequence end whose handle is kept) and of a sort table: each keeps its own, read from DXF text
 // or binary and from DWG, written to either, as an entity's own is kept;
 // and its handles (1005) follow the records that moved off a shared handle
 // as an entity's do.
@@ -35,10 +35,11 @@ std::string head(std::string_view type, std::string_view h, std::string_view own
     return dxf({{0, type}, {5, h}, {330, owner}, {100, "AcDbEntity"}, {8, "0"}});
 }
 std::string polyline(std::string_view h, std::string_view subclass, std::string_view flags,
-                     const std::string& vertices, std::string_view seqend, const std::string& more = {}) {
+                     const std::string& vertices, std::string_view seqend, const std::string& more = {},
+                     const std::string& seqend_data = {}) {
     return head("POLYLINE", h, "1F") +
            dxf({{100, subclass}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, flags}}) + more + vertices +
-           head("SEQEND", seqend, h);
+           head("SEQEND", seqend, h) + seqend_data;
 }
 std::string vertex(std::string_view h, std::string_view polyline, std::string_view subclass, std::string_view x,
                    std::string_view flags, const std::string& rest = {}) {
@@ -54,8 +55,9 @@ std::string face(std::string_view h, std::string_view mesh, const std::string& r
 // A line at 80 whose data names 50; an insert whose attribute, at 80 too,
 // names itself; a 2D and a 3D polyline, a polygon mesh and a polyface mesh
 // whose first vertex (and the face) carry data, the 3D polyline's and the
-// polyface mesh's at 80 and naming themselves; a sort table of model space
-// with data.
+// polyface mesh's at 80 and naming themselves; the sequence ends of the
+// insert, the 3D polyline and the polyface mesh with data naming
+// themselves; a sort table of model space with data.
 std::string drawing() {
     const std::string tables = section(
         "TABLES",
@@ -76,7 +78,7 @@ std::string drawing() {
         head("ATTRIB", "80", "81") +
         dxf({{100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "value"}, {100, "AcDbAttribute"},
              {2, "TAG"}, {70, "0"}}) +
-        data_of("attrib", "80") + head("SEQEND", "83", "81");
+        data_of("attrib", "80") + head("SEQEND", "83", "81") + data_of("insert end", "83");
     const std::string entities = section(
         "ENTITIES",
         line("80", "1F") + data_of("line") + insert +
@@ -87,7 +89,7 @@ std::string drawing() {
             polyline("88", "AcDb3dPolyline", "8",
                      vertex("80", "88", "AcDb3dPolylineVertex", "0", "32", data_of("3d", "80")) +
                          vertex("89", "88", "AcDb3dPolylineVertex", "1", "32"),
-                     "8A") +
+                     "8A", {}, data_of("3d end", "8A")) +
             polyline("8B", "AcDbPolygonMesh", "16",
                      vertex("8C", "8B", "AcDbPolygonMeshVertex", "0", "64", data_of("mesh")) +
                          vertex("8D", "8B", "AcDbPolygonMeshVertex", "1", "64"),
@@ -97,7 +99,7 @@ std::string drawing() {
                          vertex("91", "8F", "AcDbPolyFaceMeshVertex", "1", "192") +
                          vertex("92", "8F", "AcDbPolyFaceMeshVertex", "2", "192") +
                          face("93", "8F", data_of("face", "93")),
-                     "94", dxf({{71, "3"}, {72, "1"}})));
+                     "94", dxf({{71, "3"}, {72, "1"}}), data_of("face end", "94")));
     const std::string objects = section(
         "OBJECTS",
         dxf({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "X"}, {350, "50"},
@@ -164,6 +166,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             const AttributeEntity& a = i->attributes[0];
             moved(*e, a.common.handle);
             EXPECT_EQ(tag_of(a.common.extended_data()), named("attrib", a.common.handle)) << "the attribute";
+            EXPECT_EQ(tag_of(i->seqend_xdata.get()), named("insert end", i->seqend_handle)) << "the insert's end";
         } else if (const Polyline2D* p = e->get_if<Polyline2D>()) {
             if (p->vertices.size() != 2) {
                 ADD_FAILURE() << "2D vertices: " << p->vertices.size();
@@ -179,6 +182,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             moved(*e, p->vertices[0].handle);
             EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("3d", p->vertices[0].handle)) << "the 3D vertex";
             EXPECT_TRUE(p->vertices[1].xdata.get().empty());
+            EXPECT_EQ(tag_of(p->seqend_xdata.get()), named("3d end", p->seqend_handle)) << "the 3D polyline's end";
         } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
             if (m->vertices.size() != 2) {
                 ADD_FAILURE() << "mesh vertices: " << m->vertices.size();
@@ -197,6 +201,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             EXPECT_TRUE(m->vertices[1].common.extended_data().empty());
             const EntityCommon& f = m->faces[0].common;
             EXPECT_EQ(tag_of(f.extended_data()), named("face", f.handle)) << "the face";
+            EXPECT_EQ(tag_of(m->seqend_xdata.get()), named("face end", m->seqend_handle)) << "the polyface's end";
         }
     }
     EXPECT_EQ(kinds, (std::vector<std::string_view>{"LINE", "INSERT", "POLYLINE", "POLYLINE", "POLYLINE", "POLYLINE"}));
