@@ -207,6 +207,8 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     writer.given = doc;
+    std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
+    writer.list_cuts = &cuts;
     if (auto r = writer.write_to_file(output.native()); !r)
         return std::unexpected(write_failure("cannot write DXF", output, r.error()));
     if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
@@ -225,6 +227,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
     print_notes(doc->notifications, true);
+    print_list_cuts(cuts);
     std::fwrite(left_out.data(), 1, left_out.size(), stderr);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};
