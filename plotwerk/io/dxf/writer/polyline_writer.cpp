@@ -113,7 +113,10 @@ DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
             const auto list = [&](std::int32_t count_code, std::int32_t code, const std::vector<double>& values,
                                   std::string_view what) {
                 const std::size_t n =
-                    w.counted("MLINE", h, fmt::format("{} of line {} of vertex {}", what, s + 1, i + 1), values.size());
+                    values.size() <= kMaxShortCount
+                        ? values.size()
+                        : w.counted("MLINE", h, fmt::format("{} of line {} of vertex {}", what, s + 1, i + 1),
+                                    values.size());
                 w.write_i16(count_code, static_cast<std::int16_t>(n));
                 for (const double d : std::span(values).first(n)) w.write_double(code, d);
             };

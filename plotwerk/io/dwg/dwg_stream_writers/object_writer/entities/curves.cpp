@@ -160,7 +160,8 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
         const MLineVertex& v = l.vertices[i];
         ent::MLineVertexData& out = d.vertices.emplace_back();
         entity_kinds::mline_vertex_pairs(v, out, entity_kinds::ToRecord{});
-        if (i > 0) w.note_list_cut(fmt::format("lines of vertex {}", i + 1), line_entries(v), lines);
+        if (i > 0 && line_entries(v) > lines)
+            w.note_list_cut(fmt::format("lines of vertex {}", i + 1), line_entries(v), lines);
         for (std::size_t k = 0; k < lines; ++k)
             out.segments.push_back({parameters(w, v.segment_parameters, k, "segment parameters", i),
                                     parameters(w, v.fill_parameters, k, "area fill parameters", i)});
