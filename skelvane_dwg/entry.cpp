@@ -286,7 +286,8 @@ void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts) {
     for (const auto& [key, handles] : records) {
         const std::string line =
             plotwerk::io::dwg::dwg_writer::left_out_line({key.second, !key.first, handles.size(),
-                                                          "longer than its DXF count holds", "the end of a list"}) +
+                                                          "longer than its DXF count holds", "the end of a list",
+                                                          plotwerk::io::dwg::dwg_writer::LeftOutSubject::Record, {}}) +
             "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

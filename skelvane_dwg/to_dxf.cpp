@@ -121,7 +121,7 @@ std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writ
         if (d.handle && (d.code == "auxiliary-object-preserved" || plotwerk::io::dwg::is_record_failure(d.code)))
             told.insert(plotwerk::Handle(*d.handle));
     for (const auto& k : plotwerk::io::dxf::writer::left_out_object_kinds(doc, told))
-        out += plotwerk::io::dwg::dwg_writer::left_out_line({k.kind, false, k.count, k.reason}) + "\n";
+        out += plotwerk::io::dwg::dwg_writer::left_out_line({k.kind, false, k.count, k.reason, {}, {}, {}}) + "\n";
     return out;
 }
 
