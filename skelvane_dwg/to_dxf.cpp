@@ -121,7 +121,7 @@ std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writ
         if (d.handle && (d.code == "auxiliary-object-preserved" || plotwerk::io::dwg::is_record_failure(d.code)))
             told.insert(plotwerk::Handle(*d.handle));
     for (const auto& k : plotwerk::io::dxf::writer::left_out_object_kinds(doc, told))
-        out += plotwerk::io::dwg::dwg_writer::left_out_line({k.kind, false, k.count, k.reason}) + "\n";
+        out += plotwerk::io::dwg::dwg_writer::left_out_line({k.kind, false, k.count, k.reason, {}, {}, {}}) + "\n";
     return out;
 }
 
@@ -207,6 +207,8 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     writer.given = doc;
+    std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
+    writer.list_cuts = &cuts;
     if (auto r = writer.write_to_file(output.native()); !r)
         return std::unexpected(write_failure("cannot write DXF", output, r.error()));
     if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
@@ -225,6 +227,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
     print_notes(doc->notifications, true);
+    print_list_cuts(cuts);
     std::fwrite(left_out.data(), 1, left_out.size(), stderr);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};

@@ -38,8 +38,7 @@ std::string entities_of(std::string_view entities) {
 
 // Whether stderr holds the line.
 ::testing::AssertionResult says(const ToDwgRun& run, std::string_view line) {
-    if (run.err.find(std::string(line) + "\n") != std::string::npos) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no line \"" << line << "\" in:\n" << run.err;
+    return skelvane_dwg::testing::holds_line(run.err, line);
 }
 
 // An XRECORD's values that do not fit their groups: each is written in the
@@ -194,8 +193,10 @@ TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
     EXPECT_EQ(back.summary_info.custom_properties.back(), (std::pair<std::string, std::string>{"TAG299", "value 299"}));
 }
 
-// Integers past their group's width in a DXF are named as damage, as any
-// value that does not read as its group's type is.
+// Integers past their group's width in a DXF (one table of widths for every
+// record, a true colour's 24 bits among them) and reals that hold no finite
+// number are named as damage, as any value that does not read as its
+// group's type is; the drawing goes on to DWG and back.
 TEST(ToDwgCuts, DxfIntegersPastTheirWidthAreDamage) {
     struct Case {
         const char* name;
@@ -214,6 +215,17 @@ TEST(ToDwgCuts, DxfIntegersPastTheirWidthAreDamage) {
         {"minsert", "0\nINSERT\n5\n2B\n8\n0\n2\n*Model_Space\n10\n0\n20\n0\n30\n0\n70\n40000\n", 70, "40000"},
         {"xdata-16", line + "1001\nACAD\n1070\n40000\n", 1070, "40000"},
         {"xdata-32", line + "1001\nACAD\n1071\n3000000000\n", 1071, "3000000000"},
+        {"mtext-columns", "0\nMTEXT\n5\n2B\n8\n0\n100\nAcDbMText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nT\n75\n1\n76\n40000\n",
+         76, "40000"},
+        {"face-index", "0\nPOLYLINE\n5\n2B\n8\n0\n66\n1\n70\n64\n71\n3\n72\n1\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n192\n"
+                       "0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n128\n71\n1\n72\n2\n73\n40000\n0\nSEQEND\n8\n0\n",
+         73, "40000"},
+        {"colour-25-bits", "0\nLINE\n5\n2A\n8\n0\n420\n16777216\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n", 420, "16777216"},
+        {"colour-32-bits", "0\nCIRCLE\n5\n2A\n8\n0\n420\n4278190335\n10\n0\n20\n0\n30\n0\n40\n1\n", 420, "4278190335"},
+        {"height-inf", "0\nTEXT\n5\n2B\n8\n0\n10\n0\n20\n0\n30\n0\n40\ninf\n1\nT\n", 40, "inf"},
+        {"end-minus-inf", "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n-inf\n21\n1\n31\n0\n", 11, "-inf"},
+        {"end-nan", "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\nnan\n31\n0\n", 21, "nan"},
+        {"end-past-double", "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1e400\n", 31, "1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +233,9 @@ TEST(ToDwgCuts, DxfIntegersPastTheirWidthAreDamage) {
         ASSERT_TRUE(run.result) << run.result.error();
         EXPECT_NE(run.err.find("1 value does not read as its group's type, at line "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(fmt::format(", group {}: \"{}\"\n", c.code, c.value)), std::string::npos) << run.err;
+        EXPECT_TRUE(back_through_to_dxf(run.dwg).get_entity(Handle(c.entity.find("\n5\n2B\n") != std::string::npos
+                                                                            ? 0x2B
+                                                                            : 0x2A)));
     }
 }
 

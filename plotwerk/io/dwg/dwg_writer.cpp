@@ -81,6 +81,7 @@ struct Tally {
     std::vector<ShortenedRecord> shortened;
     std::vector<NamedCutText> header_cuts;
     std::vector<NamedCutText> class_cuts;
+    std::vector<NamedCutText> summary_cuts;
 };
 
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
@@ -270,7 +271,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
                 p.classes.size() + objects_size / 32 + (std::size_t{1} << 20));
     DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
     if (r) r = add("AcDb:Classes", p.classes, true, kPage);
-    if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
+    if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding, &tally.summary_cuts), false, 0x100);
     if (r) {
         const std::uint64_t pos = out.position();
         const Bytes pv = preview::build_preview(preview_of(doc), pos + pos % 32 + 32);
@@ -313,7 +314,7 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::Model
     DwgFileHeaderWriterAC21 file(p.code_page);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
     auto add = [&](std::string_view name, const Bytes& data) { return file.add_section(out, name, data); };
-    DxfResult<void> r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding));
+    DxfResult<void> r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding, &tally.summary_cuts));
     if (r) r = add("AcDb:Preview", preview::build_preview(preview_of(doc), std::max(out.position(), out.bytes().size())));
     if (r) r = add("AcDb:AppInfo", dwg_stream_writers::app_info_writer::write_app_info(v));
     if (r) r = add("AcDb:FileDepList", Bytes(8, std::byte{0}));
@@ -511,8 +512,16 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
                    dxf_version_name(w), tally.entities, written.objects.size());
     if (bytes) {
         report_shortened(tally.shortened, notes, parts_left_out);
-        report_cut_names(tally.header_cuts, tally.class_cuts, notes, parts_left_out);
-        // Only the versions from AC1018 on have a SummaryInfo section.
+        // Only the versions from AC1018 on have a SummaryInfo section; a read
+        // takes the hyperlink base from there.
+        std::optional<std::size_t> hyperlink_back;
+        if (w >= DxfVersion::AC1018 && !written.summary_info.hyperlink_base.empty()) {
+            hyperlink_back = support::text::count_code_points(written.summary_info.hyperlink_base);
+            for (const NamedCutText& c : tally.summary_cuts)
+                if (c.name == "$HYPERLINKBASE") hyperlink_back = c.cut.kept;
+        }
+        report_cut_names({tally.header_cuts, tally.class_cuts, tally.summary_cuts, hyperlink_back}, notes,
+                         parts_left_out);
         if (w >= DxfVersion::AC1018) {
             const std::size_t given = custom_properties_given(written.summary_info);
             report_custom_properties(given, given - std::min(given, kMaxCustomProperties), notes, parts_left_out);

@@ -27,7 +27,7 @@ DxfResult<void> validate_unknown_records(const CadDocument& document);
 // leaves out of each of those records.
 // What is counted: records of a kind, or the header's variables, the
 // classes or the custom properties, which are no records.
-enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass, CustomProperty };
+enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass, CustomProperty, SummaryText };
 struct LeftOutKind {
     std::string kind;
     bool entity = true;

@@ -111,6 +111,8 @@ std::string left_out_line(const LeftOutKind& k) {
         return fmt::format("left out {} custom {}: {}", k.count, one ? "property" : "properties", k.reason);
     if (k.subject == LeftOutSubject::DrawingClass)
         return fmt::format("left out {} of {} {}: {}", k.part, k.count, one ? "class" : "classes", k.reason);
+    if (k.subject == LeftOutSubject::SummaryText)
+        return fmt::format("left out {} of {} summary {}: {}", k.part, k.count, one ? "text" : "texts", k.reason);
     const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
     const std::string whose = k.whose.empty() ? std::string() : " of " + k.whose;
     if (!k.part.empty())

@@ -135,10 +135,10 @@ DxfResult<void> write_into(DxfSink& sink, const DxfWriter& settings, DxfVersion 
         if (binary) {
             if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
             DxfBinaryWriter encoder(sink, encoding);
-            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts));
+            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts);
         }
         DxfTextWriter encoder(sink, encoding);
-        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts));
+        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts);
     }();
     // A drawing given up is left as it was written.
     if (given && *prepared) *given = std::move(**prepared);

@@ -11,6 +11,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -56,6 +57,10 @@ struct DxfWriter {
     // whatever they are.
     unsigned write_threads = 0;
     std::size_t write_part_records = 0;
+    // When given, takes the lists of records cut to what the groups that
+    // count them hold (a polyface's vertices past the 32767 of its 71), in
+    // the file's order, for the caller to say.
+    std::vector<ListCut>* list_cuts = nullptr;
 
     // The whole file; no partial bytes on failure.
     DxfResult<std::vector<std::uint8_t>> write_to_vec() const;

@@ -315,12 +315,12 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case entity_tag<Spline>(): {
         const Spline& s = *entity.get_if<Spline>();
         start("SPLINE", s.common);
-        return write_spline_body(s);
+        return write_spline_body(s, "SPLINE", s.common.handle);
     }
     case entity_tag<Helix>(): {
         const Helix& h = *entity.get_if<Helix>();
         start("HELIX", h.common);
-        write_spline_body(h.spline);
+        write_spline_body(h.spline, "HELIX", h.common.handle);
         return write_groups(w, h, eg::kHelix);
     }
     case entity_tag<Solid>(): {

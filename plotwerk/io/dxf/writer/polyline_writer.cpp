@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <type_traits>
+
+#include <fmt/format.h>
 
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -22,7 +25,6 @@ DxfResult<void> write_vertex_color(StickyWriter& w, const Color& c) {
 bool is_zero(const Vector3& v) noexcept { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 std::int32_t count32(std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
-std::int16_t count16(std::size_t n) { return static_cast<std::int16_t>(std::min<std::size_t>(n, 32767)); }
 
 // The vertices of a LWPOLYLINE; those of a 2D polyline written in this form
 // take the polyline's default for a width of 0.
@@ -87,16 +89,19 @@ DxfResult<void> write_mesh_fields(StickyWriter& w, const Mesh& m) {
 
 // The MLINE fields after its subclass marker.
 DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
+    const Handle h = m.common.handle;
     w.write_string(2, m.style_name);
     w.write_handle(340, m.style_handle.value_or(Handle{}));
     w.write_double(40, m.scale_factor);
     w.write_i16(70, static_cast<std::int16_t>(m.justification));
     w.write_i16(71, static_cast<std::int16_t>((m.flags & 14) | (m.vertices.empty() ? 0 : 1)));
-    w.write_i16(72, count16(m.vertices.size()));
+    const std::size_t vertices = w.counted("MLINE", h, "vertices", m.vertices.size());
+    w.write_i16(72, static_cast<std::int16_t>(vertices));
     w.write_i16(73, static_cast<std::int16_t>(m.element_count));
     w.write_point3d(10, m.start_point);
     w.write_point3d(210, m.normal);
-    for (const MLineVertex& v : m.vertices) {
+    for (std::size_t i = 0; i < vertices; ++i) {
+        const MLineVertex& v = m.vertices[i];
         w.write_point3d(11, v.position);
         w.write_point3d(12, v.direction);
         w.write_point3d(13, v.miter);
@@ -105,10 +110,18 @@ DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
             static const std::vector<double> none;
             const auto& params = s < v.segment_parameters.size() ? v.segment_parameters[s] : none;
             const auto& fills = s < v.fill_parameters.size() ? v.fill_parameters[s] : none;
-            w.write_i16(74, count16(params.size()));
-            for (double d : params) w.write_double(41, d);
-            w.write_i16(75, count16(fills.size()));
-            for (double d : fills) w.write_double(42, d);
+            const auto list = [&](std::int32_t count_code, std::int32_t code, const std::vector<double>& values,
+                                  std::string_view what) {
+                const std::size_t n =
+                    values.size() <= kMaxShortCount
+                        ? values.size()
+                        : w.counted("MLINE", h, fmt::format("{} of line {} of vertex {}", what, s + 1, i + 1),
+                                    values.size());
+                w.write_i16(count_code, static_cast<std::int16_t>(n));
+                for (const double d : std::span(values).first(n)) w.write_double(code, d);
+            };
+            list(74, 41, params, "segment parameters");
+            list(75, 42, fills, "area fill parameters");
         }
     }
     return w.status();
@@ -219,17 +232,21 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         const EntityCommon& c = p.common;
         head(c, "AcDbPolyFaceMesh", p.elevation);
         w.write_i16(70, static_cast<std::int16_t>(p.flags));
-        w.write_i16(71, count16(p.vertices.size()));
-        w.write_i16(72, count16(p.faces.size()));
+        // A face names its vertices by 16-bit indices: no face names a
+        // vertex past what 71 counts.
+        const std::size_t vertices = w.counted("POLYLINE", c.handle, "vertices", p.vertices.size());
+        const std::size_t faces = w.counted("POLYLINE", c.handle, "faces", p.faces.size());
+        w.write_i16(71, static_cast<std::int16_t>(vertices));
+        w.write_i16(72, static_cast<std::int16_t>(faces));
         xdata(c);
-        for (const PolyfaceVertex& v : p.vertices) {
+        for (const PolyfaceVertex& v : std::span(p.vertices).first(vertices)) {
             write_vertex_head(own_or_new(v.common.handle), c.handle, v.common.layer, nullptr,
                                   "AcDbPolyFaceMeshVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags | 192));
             own_xdata(v.common.xdata);
         }
-        for (const PolyfaceFace& f : p.faces) {
+        for (const PolyfaceFace& f : std::span(p.faces).first(faces)) {
             w.write_string(0, "VERTEX");
             w.write_handle(5, own_or_new(f.common.handle));
             w.write_handle(330, c.handle);

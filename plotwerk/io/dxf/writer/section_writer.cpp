@@ -284,9 +284,12 @@ DxfResult<void> SectionWriter::write_all() {
 }
 
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                                   ModelSpaceSource model_space_source, RecordParts parts) {
+                                   ModelSpaceSource model_space_source, RecordParts parts,
+                                   std::vector<ListCut>* cuts) {
     SectionWriter context(encoder, doc, version, std::move(model_space_source), std::move(parts));
-    return context.write_all();
+    DxfResult<void> r = context.write_all();
+    if (cuts) *cuts = context.take_list_cuts();
+    return r;
 }
 
 }  // namespace plotwerk::io::dxf::writer

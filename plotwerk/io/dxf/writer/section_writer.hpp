@@ -115,6 +115,8 @@ public:
 
     // HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS, ACDSDATA, EOF.
     DxfResult<void> write_all();
+    // The lists the records written so far cut to their count groups.
+    std::vector<ListCut> take_list_cuts() noexcept { return w_.take_list_cuts(); }
 
     // ---- sections ----
     DxfResult<void> write_header();
@@ -171,7 +173,8 @@ public:
     // application stacks them (68): its layout's last active viewport
     // first, then the others by number.
     void number_paper_space_viewports(const BlockRecord& record);
-    DxfResult<void> write_spline_body(const Spline& spline);
+    // The spline of a SPLINE or a HELIX record (`kind`, `handle`).
+    DxfResult<void> write_spline_body(const Spline& spline, std::string_view kind, Handle handle);
     DxfResult<void> write_mtext_value(std::string_view text);
     DxfResult<void> write_dimension_base(const DimensionBase& base, const Vector3& definition_point,
                                          std::int16_t type_value, Handle owner);
@@ -404,8 +407,10 @@ private:
 };
 
 // Builds the context and writes every section through the encoder. AC1009
-// is written with the AC1012 rules.
+// is written with the AC1012 rules. The lists cut to what their count
+// groups hold go to `cuts` when given, in the file's order.
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                                   ModelSpaceSource model_space_source = {}, RecordParts parts = {});
+                                   ModelSpaceSource model_space_source = {}, RecordParts parts = {},
+                                   std::vector<ListCut>* cuts = nullptr);
 
 }  // namespace plotwerk::io::dxf::writer

@@ -136,6 +136,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     w.handle_seed = doc.header.handle_seed.value;
 
     w.paper_space_block = find_paper_space_block(doc.block_records, doc.header.paper_space_block_record);
+    w.names_apart = std::make_shared<const NamesApart>(w.find_names_apart());
     // Room for the section at about kRecordRoom bytes a record, so that a
     // large section does not move while it grows, which holds it twice for
     // a moment; room not written to costs no memory.
@@ -256,6 +257,7 @@ std::unique_ptr<DwgObjectWriter> DwgObjectWriter::chunk_writer() const {
     w->insert_references = insert_references;
     w->block_space_kinds = block_space_kinds;
     w->paper_space_block = paper_space_block;
+    w->names_apart = names_apart;
     w->handles.restart_at(handles.next());
     w->handle_seed = handle_seed;
     w->handles_entered_ = true;
