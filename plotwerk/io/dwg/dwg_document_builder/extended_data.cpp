@@ -296,9 +296,9 @@ auto* sub_record_data(E& e, const SubRecordPlace& p) {
         return i < r->vertices.size() ? kept(r->vertices[i].common.handle, r->vertices[i].common.xdata) : nullptr;
     }
     if (auto* r = detail::sub_record_kind<Polyline2D>(e); r && !p.face && i < r->vertices.size())
-        return &r->vertices[i].xdata;
+        return kept(r->vertices[i].handle, r->vertices[i].xdata);
     if (auto* r = detail::sub_record_kind<PolygonMesh>(e); r && !p.face && i < r->vertices.size())
-        return &r->vertices[i].xdata;
+        return kept(r->vertices[i].handle, r->vertices[i].xdata);
     return static_cast<Data*>(nullptr);
 }
 

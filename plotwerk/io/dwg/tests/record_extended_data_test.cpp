@@ -53,9 +53,8 @@ std::string face(std::string_view h, std::string_view mesh, const std::string& r
 
 // A line at 80 whose data names 50; an insert whose attribute, at 80 too,
 // names itself; a 2D and a 3D polyline, a polygon mesh and a polyface mesh
-// whose first vertex (and the face) carry data, the 3D polyline's and the
-// polyface mesh's at 80 and naming themselves; a sort table of model space
-// with data.
+// whose first vertex (and the face) carry data, each vertex at 80 and
+// naming itself; a sort table of model space with data.
 std::string drawing() {
     const std::string tables = section(
         "TABLES",
@@ -81,7 +80,7 @@ std::string drawing() {
         "ENTITIES",
         line("80", "1F") + data_of("line") + insert +
             polyline("84", "AcDb2dPolyline", "0",
-                     vertex("85", "84", "AcDb2dVertex", "0", "0", data_of("2d")) +
+                     vertex("80", "84", "AcDb2dVertex", "0", "0", data_of("2d", "80")) +
                          vertex("86", "84", "AcDb2dVertex", "1", "0"),
                      "87") +
             polyline("88", "AcDb3dPolyline", "8",
@@ -89,7 +88,7 @@ std::string drawing() {
                          vertex("89", "88", "AcDb3dPolylineVertex", "1", "32"),
                      "8A") +
             polyline("8B", "AcDbPolygonMesh", "16",
-                     vertex("8C", "8B", "AcDbPolygonMeshVertex", "0", "64", data_of("mesh")) +
+                     vertex("80", "8B", "AcDbPolygonMeshVertex", "0", "64", data_of("mesh", "80")) +
                          vertex("8D", "8B", "AcDbPolygonMeshVertex", "1", "64"),
                      "8E", dxf({{71, "2"}, {72, "1"}})) +
             polyline("8F", "AcDbPolyFaceMesh", "64",
@@ -169,7 +168,8 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
                 ADD_FAILURE() << "2D vertices: " << p->vertices.size();
                 continue;
             }
-            EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("2d")) << "the 2D vertex";
+            moved(*e, p->vertices[0].handle);
+            EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("2d", p->vertices[0].handle)) << "the 2D vertex";
             EXPECT_TRUE(p->vertices[1].xdata.get().empty());
         } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
             if (p->vertices.size() != 2) {
@@ -184,7 +184,8 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
                 ADD_FAILURE() << "mesh vertices: " << m->vertices.size();
                 continue;
             }
-            EXPECT_EQ(tag_of(m->vertices[0].xdata.get()), named("mesh")) << "the mesh vertex";
+            moved(*e, m->vertices[0].handle);
+            EXPECT_EQ(tag_of(m->vertices[0].xdata.get()), named("mesh", m->vertices[0].handle)) << "the mesh vertex";
             EXPECT_TRUE(m->vertices[1].xdata.get().empty());
         } else if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
             if (m->vertices.size() != 3 || m->faces.size() != 1) {

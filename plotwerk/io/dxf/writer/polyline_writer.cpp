@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/record_tags.hpp"
@@ -15,12 +16,6 @@
 namespace plotwerk::io::dxf::writer {
 
 namespace {
-
-// 62 with the colour number, left out for a colour by layer.
-DxfResult<void> write_vertex_color(StickyWriter& w, const Color& c) {
-    if (c.kind() == Color::Kind::ByLayer) return w.status();
-    return w.write_color(62, c);
-}
 
 bool is_zero(const Vector3& v) noexcept { return v.x == 0 && v.y == 0 && v.z == 0; }
 
@@ -48,12 +43,9 @@ void write_light_vertices(StickyWriter& w, const std::vector<V>& vertices, doubl
     }
 }
 
-// A polyface mesh's face record after its head: colour (none when by
-// layer), marker, place and vertex numbers.
+// A polyface mesh's face record after its head: marker, place and vertex
+// numbers.
 void write_face_record(StickyWriter& w, const PolyfaceFace& f) {
-    const Color& c = f.common.color;
-    if (c.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.rgb_value()));
-    else if (c.kind() != Color::Kind::ByLayer) write_color_i16(w, 62, c);
     w.write_string(100, "AcDbFaceRecord");
     w.write_point3d(10, Vector3{});
     w.write_i16(70, static_cast<std::int16_t>(f.flags | 128));
@@ -129,15 +121,16 @@ DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
 
 }  // namespace
 
-DxfResult<void> SectionWriter::write_vertex_head(Handle handle, Handle polyline, std::string_view layer,
-                                                 const Color* color, std::string_view marker) {
+DxfResult<void> SectionWriter::write_vertex_head(Handle handle, Handle polyline, const EntityCommon& fields,
+                                                 std::string_view marker) {
     StickyWriter& w = w_;
     w.write_string(0, "VERTEX");
     w.write_handle(5, handle);
     w.write_handle(330, polyline);
     w.write_string(100, "AcDbEntity");
-    w.write_string(8, layer);
-    if (color) write_vertex_color(w, *color);
+    w.write_string(8, fields.layer);
+    write_display_groups(fields, marker.empty() ? ColorForm::Face : ColorForm::Entity);
+    if (marker.empty()) return w.status();
     w.write_string(100, "AcDbVertex");
     return w.write_string(100, marker);
 }
@@ -155,6 +148,12 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     // A VERTEX record's own extended data closes it.
     auto own_xdata = [&](const EntityExtendedData& x) { return write_xdata(w, x.get().records()); };
     auto own_or_new = [&](Handle h) { return h.is_null() ? take_handle() : h; };
+    // A vertex's layer and fields as written: its own, else those its
+    // polyline gives it.
+    EntityCommon fields;
+    auto vertex_common = [&](std::string_view layer, const OwnVertexFields& own) -> const EntityCommon& {
+        return fields = vertex_record_common(entity.common(), Handle{}, layer, own, nullptr);
+    };
     switch (entity.tag()) {
     case entity_tag<Polyline>(): {
         const Polyline& p = *entity.get_if<Polyline>();
@@ -163,7 +162,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(70, static_cast<std::int16_t>((p.flags & 1) | 8));
         xdata(c);
         for (const PolylineVertex& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, c.layer, &c.color, "AcDb3dPolylineVertex");
+            write_vertex_head(take_handle(), c.handle, vertex_common(c.layer, {}), "AcDb3dPolylineVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, 32);
         }
@@ -190,7 +189,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         write_normal(w, p.normal);
         xdata(c);
         for (const Vertex2D& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, c.layer, &c.color, "AcDb2dVertex");
+            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(vertex_layer(v, c), v.own), "AcDb2dVertex");
             w.write_point3d(10, v.location);
             if (v.start_width != 0) w.write_double(40, v.start_width);
             if (v.end_width != 0) w.write_double(41, v.end_width);
@@ -199,7 +198,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_double(50, degrees(v.tangent_direction));
             own_xdata(v.xdata);
         }
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
     case entity_tag<Polyline3D>(): {
         const Polyline3D& p = *entity.get_if<Polyline3D>();
@@ -209,7 +208,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         if (p.smooth_surface_type != 0) w.write_i16(75, p.smooth_surface_type);
         xdata(c);
         for (const Vertex3DPolyline& v : p.vertices) {
-            write_vertex_head(own_or_new(v.handle), c.handle, v.layer, &c.color, "AcDb3dPolylineVertex");
+            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(v.layer, v.own), "AcDb3dPolylineVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags));
             own_xdata(v.xdata);
@@ -240,18 +239,13 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(72, static_cast<std::int16_t>(faces));
         xdata(c);
         for (const PolyfaceVertex& v : std::span(p.vertices).first(vertices)) {
-            write_vertex_head(own_or_new(v.common.handle), c.handle, v.common.layer, nullptr,
-                                  "AcDbPolyFaceMeshVertex");
+            write_vertex_head(own_or_new(v.common.handle), c.handle, v.common, "AcDbPolyFaceMeshVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags | 192));
             own_xdata(v.common.xdata);
         }
         for (const PolyfaceFace& f : std::span(p.faces).first(faces)) {
-            w.write_string(0, "VERTEX");
-            w.write_handle(5, own_or_new(f.common.handle));
-            w.write_handle(330, c.handle);
-            w.write_string(100, "AcDbEntity");
-            w.write_string(8, f.common.layer);
+            write_vertex_head(own_or_new(f.common.handle), c.handle, f.common, {});
             write_face_record(w, f);
             own_xdata(f.common.xdata);
         }
@@ -269,14 +263,13 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(75, static_cast<std::int16_t>(p.smooth_surface_type));
         write_normal(w, p.normal);
         xdata(c);
-        // Mesh vertices keep no handle of their own: each takes a new one.
         for (const PolygonMeshVertex& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, v.layer, &c.color, "AcDbPolygonMeshVertex");
+            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(v.layer, v.own), "AcDbPolygonMeshVertex");
             w.write_point3d(10, v.location);
             if (v.flags != 0) w.write_i16(70, static_cast<std::int16_t>(v.flags));
             own_xdata(v.xdata);
         }
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
     case entity_tag<Mesh>(): {
         const Mesh& m = *entity.get_if<Mesh>();

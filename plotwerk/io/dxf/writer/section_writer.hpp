@@ -164,6 +164,12 @@ public:
     DxfResult<void> write_entity_with_owner(const EntityType& entity, Handle owner);
     DxfResult<void> write_entity_body(const EntityType& entity, Handle owner);
     DxfResult<void> write_common_entity_data(const EntityCommon& common, Handle owner);
+    // The colour in an entity's form (62; from AC1018 420 and 430 too) or a
+    // face record's (a true colour as 420 alone).
+    enum class ColorForm : std::uint8_t { Entity, Face };
+    // Line type, colour, line type scale, line weight, visibility and
+    // transparency, each left out where it is by layer (or the default).
+    DxfResult<void> write_display_groups(const EntityCommon& common, ColorForm form);
     // 0 name, the common entity data and the kind's subclass marker: the
     // opening of every entity body with a marker of its own.
     StickyWriter& write_entity_head(std::string_view name, const EntityCommon& common, Handle owner,
@@ -187,9 +193,11 @@ public:
     DxfResult<void> write_insert_body(const Insert& insert, Handle owner);
     // POLYLINE with its VERTEX and SEQEND records, LWPOLYLINE, MESH and MLINE.
     DxfResult<void> write_polyline_body(const EntityType& entity, Handle owner);
-    // 0 VERTEX, 5, 330 polyline, 100 AcDbEntity, 8 layer, the colour when
-    // given (left out by layer), 100 AcDbVertex and the vertex marker.
-    DxfResult<void> write_vertex_head(Handle handle, Handle polyline, std::string_view layer, const Color* color,
+    // 0 VERTEX, 5 the handle, 330 the polyline, 100 AcDbEntity, 8 the layer
+    // and the display groups of `fields` (a VERTEX never carries 67), then
+    // 100 AcDbVertex and the vertex marker; a face record (no marker given)
+    // has neither.
+    DxfResult<void> write_vertex_head(Handle handle, Handle polyline, const EntityCommon& fields,
                                       std::string_view marker);
     DxfResult<void> write_viewport_body(const Viewport& viewport, Handle owner);
     DxfResult<void> write_attdef_body(const AttributeDefinition& definition, Handle owner);
