@@ -123,7 +123,7 @@ public:
     virtual BadValues take_mistyped_values() { return {}; }
     // While on (a count: the calls nest), the file reader keeps the bytes of
     // each text it reads as the file holds them, before any decoding, for
-    // raw_text_of (see JoinedText).
+    // take_raw_text (see JoinedText).
     virtual void keep_raw_texts(bool /*on*/) {}
     // The bytes in the file of the pair just read (given as read), while
     // raw texts are kept: nothing when they are not known (the pair came
@@ -244,9 +244,11 @@ private:
 
 // A value continued over several groups (an MTEXT's 3 groups and its 1),
 // joined as the file holds it and decoded once: a character, an escape or
-// a caret form split between two groups comes back whole. While it lives,
-// the stream keeps the bytes of the texts it reads. A group whose bytes are
-// not known (one pushed back) joins as decoded.
+// a caret form split between two groups comes back whole, and where the
+// texts are UTF-8 a group that is not reads as it would alone (see
+// decode_utf8_or). While it lives, the stream keeps the bytes of the texts
+// it reads. A group whose bytes are not known (one pushed back) joins as
+// decoded.
 class JoinedText {
 public:
     explicit JoinedText(DxfStreamReader& stream) : stream_(stream) { stream_.keep_raw_texts(true); }
