@@ -48,10 +48,11 @@ std::expected<std::size_t, support::file::IoError> read_up_to(ByteSource& source
 
 // Whether the first line of a text file (its first bytes; whole: all of
 // them) ends in a carriage return that no line feed follows: the file's
-// lines end so, as older programs wrote them.
+// lines end so, as older programs wrote them. A line with a NUL (UTF-16
+// text, or damage) is refused as it reads.
 bool first_line_ends_in_cr(std::span<const std::byte> head, bool whole) {
-    const auto end =
-        std::ranges::find_if(head, [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'}; });
+    const auto end = std::ranges::find_if(
+        head, [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'} || b == std::byte{0}; });
     if (end == head.end() || *end != std::byte{'\r'}) return false;
     if (end + 1 == head.end()) return whole;
     return end[1] != std::byte{'\n'};

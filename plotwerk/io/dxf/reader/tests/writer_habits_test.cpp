@@ -630,12 +630,16 @@ TEST(WriterHabits, TabsAroundNumbers) {
 }
 
 // A UTF-16 file is refused with a line that names UTF-16, with or without
-// its byte-order mark.
+// its byte-order mark, whatever its lines end in.
 TEST(WriterHabits, Utf16FileIsNamed) {
     const std::string text = fixtures::text_dxf(section("ENTITIES", {}));
     std::string le;
-    for (char c : text) le += std::string{c, '\0'};
-    for (const std::string& file : {"\xFF\xFE" + le, le}) {
+    std::string le_crlf;
+    for (char c : text) {
+        le += std::string{c, '\0'};
+        le_crlf += c == '\n' ? std::string("\r\0\n\0", 4) : std::string{c, '\0'};
+    }
+    for (const std::string& file : {"\xFF\xFE" + le, le, le_crlf}) {
         auto o = read_dxf(file);
         ASSERT_FALSE(o.has_value());
         EXPECT_EQ(o.error().to_string(),
