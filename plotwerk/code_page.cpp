@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "support/codepage.hpp"
 #include "support/text.hpp"
@@ -109,6 +112,8 @@ bool LegacyEncoding::decode_append(std::span<const std::byte> bytes, std::string
 }
 
 bool LegacyEncoding::keeps_ascii() const { return kind_ == Kind::Johab || cp::keeps_ascii(*codec_); }
+
+bool LegacyEncoding::single_byte() const noexcept { return kind_ != Kind::Johab && codec_->is_single_byte(); }
 
 LegacyEncoding::Decoded LegacyEncoding::decode(std::span<const std::byte> bytes) const {
     if (kind_ == Kind::Converter) {
@@ -317,15 +322,102 @@ bool knows_code_page(std::string_view name) {
     return names_utf8(unpadded_name(name)) || try_encoding_from_code_page(name).has_value();
 }
 
-std::string decode_without_code_page(std::string_view bytes) {
-    if (support::text::is_valid_utf8(bytes)) return std::string(bytes);
-    static const LegacyEncoding unnamed = *encoding_from_code_page("");
-    return unnamed.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
+namespace {
+
+void append_decoded(const LegacyEncoding& page, std::string_view bytes, std::string& out) {
+    out += page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
 }
 
-std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other) {
-    if (!other || support::text::is_valid_utf8(bytes)) return decode_without_code_page(bytes);
-    return other->decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
+// Where the bytes from pos stop being valid UTF-8 (invalid: false), or stop
+// being bytes that begin no UTF-8 character (invalid: true).
+std::size_t run_end(std::string_view s, std::size_t pos, bool invalid) noexcept {
+    while (pos < s.size()) {
+        const support::text::CodePoint cp = support::text::decode_at(s, pos);
+        if (cp.valid == invalid) break;
+        pos += cp.length;
+    }
+    return pos;
+}
+
+// A code page of one byte to a character: each run of valid UTF-8 as it
+// stands, the bytes between by the page (from `from`, the first byte that
+// is not UTF-8).
+void decode_runs(std::string_view s, std::size_t from, const LegacyEncoding& page, std::string& out) {
+    out.append(s, 0, from);
+    while (from < s.size()) {
+        const std::size_t good = run_end(s, from, true);
+        if (good > from) append_decoded(page, s.substr(from, good - from), out);
+        from = run_end(s, good, false);
+        out.append(s, good, from - good);
+    }
+}
+
+// Whether the end of a group at `cut` falls inside a UTF-8 character that
+// the bytes on both sides of it make.
+bool cuts_a_character(std::string_view s, std::size_t cut) noexcept {
+    std::size_t lead = cut - 1;
+    for (int back = 0; back < 3 && lead > 0 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80; ++back)
+        --lead;
+    const support::text::CodePoint cp = support::text::decode_at(s, lead);
+    return cp.valid && lead + cp.length > cut;
+}
+
+// A code page of two bytes to a character: each group is a run (groups that
+// a UTF-8 character crosses are one). A run of valid UTF-8 that is not all
+// ASCII stands as it is; the others, next to each other, are decoded by the
+// page together, so that a character of the page split between two groups
+// comes back whole (ASCII reads alike in both).
+void decode_groups(std::string_view s, std::span<const std::size_t> ends, const LegacyEncoding& page,
+                   std::string& out) {
+    enum class Run : std::uint8_t { Utf8, Ascii, Page };
+    std::vector<std::pair<std::size_t, Run>> runs;  // each run's end and kind
+    std::size_t start = 0;
+    const auto add_run = [&](std::size_t end) {
+        const std::string_view run = s.substr(start, end - start);
+        const bool ascii =
+            std::ranges::all_of(run, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        runs.emplace_back(end, ascii                               ? Run::Ascii
+                               : support::text::is_valid_utf8(run) ? Run::Utf8
+                                                                   : Run::Page);
+        start = end;
+    };
+    for (std::size_t end : ends)
+        if (end > start && end < s.size() && !cuts_a_character(s, end)) add_run(end);
+    add_run(s.size());
+    start = 0;
+    for (std::size_t i = 0; i < runs.size();) {
+        std::size_t j = i + 1;
+        bool by_page = runs[i].second == Run::Page;
+        if (runs[i].second != Run::Utf8)
+            for (; j < runs.size() && runs[j].second != Run::Utf8; ++j)
+                by_page = by_page || runs[j].second == Run::Page;
+        const std::size_t end = runs[j - 1].first;
+        if (by_page)
+            append_decoded(page, s.substr(start, end - start), out);
+        else
+            out.append(s, start, end - start);
+        start = end;
+        i = j;
+    }
+}
+
+}  // namespace
+
+std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other,
+                           std::span<const std::size_t> group_ends, bool* fell_back) {
+    const std::optional<std::size_t> bad = support::text::find_invalid_utf8(bytes);
+    if (fell_back) *fell_back = bad.has_value();
+    if (!bad) return std::string(bytes);
+    // A code-page name not known is read as windows-1252.
+    static const LegacyEncoding unnamed = *encoding_from_code_page("");
+    const LegacyEncoding& page = other ? *other : unnamed;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    if (page.single_byte())
+        decode_runs(bytes, *bad, page, out);
+    else
+        decode_groups(bytes, group_ends, page, out);
+    return out;
 }
 
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number) {

@@ -46,6 +46,18 @@ std::expected<std::size_t, support::file::IoError> read_up_to(ByteSource& source
     return got;
 }
 
+// Whether the first line of a text file (its first bytes; whole: all of
+// them) ends in a carriage return that no line feed follows: the file's
+// lines end so, as older programs wrote them. A line with a NUL (UTF-16
+// text, or damage) is refused as it reads.
+bool first_line_ends_in_cr(std::span<const std::byte> head, bool whole) {
+    const auto end = std::ranges::find_if(
+        head, [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'} || b == std::byte{0}; });
+    if (end == head.end() || *end != std::byte{'\r'}) return false;
+    if (end + 1 == head.end()) return whole;
+    return end[1] != std::byte{'\n'};
+}
+
 // What the read says when a pair it expects does not come: the read
 // failed (with its error after the message), or the stream ended.
 struct PairExpected {
@@ -97,6 +109,14 @@ struct ReadState {
     HandlesMetSoFar held;  // see SectionReader::held
     PlacedInTables placed_in;  // see SectionReader::placed_in
 };
+
+// The name of the code page that decodes the bytes of a text read as UTF-8
+// that are not: the drawing's, or ANSI_1252 where it names UTF-8 or a code
+// page the read does not know.
+std::string_view fallback_code_page_name(std::string_view name) {
+    if (try_encoding_from_code_page(name)) return support::text::trim(name);
+    return "ANSI_1252";
+}
 
 // Whether the stream ended right after a section's end, where "EOF" would
 // stand: a file whose sections are all there but which lacks the marker,
@@ -297,7 +317,10 @@ void report_mistyped_values(BadValues mistyped, CadDocument& doc, std::vector<Re
 DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
                                             std::optional<std::uint64_t> length) {
     const std::uint64_t hint = length ? std::max<std::uint64_t>(*length / 300, 16) : 16;
-    std::byte head[kBinarySentinel.size() + 2];
+    // The binary sentinel and the first code after it; in a text file, its
+    // first line.
+    std::byte head[256];
+    constexpr std::size_t kBinaryHead = kBinarySentinel.size() + 2;
     auto got = read_up_to(*source, head);
     if (!got) return std::unexpected(DxfError::io(std::move(got.error())));
     if (auto s = source->seek(0); !s) return std::unexpected(DxfError::io(std::move(s.error())));
@@ -315,12 +338,14 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
         // Checks the sentinel, then that the first code follows it, and
         // stands after the sentinel.
         if (auto r = reader->reset(); !r) return std::unexpected(std::move(r.error()));
-        if (*got < sizeof head) return short_input();
+        if (*got < kBinaryHead) return short_input();
         const auto first = static_cast<std::uint8_t>(head[kBinarySentinel.size()]);
         const auto second = static_cast<std::uint8_t>(head[kBinarySentinel.size() + 1]);
         reader->set_one_byte_codes(first == 0x00 && second >= 0x20 && second <= 0x7E);
         inner = std::move(reader);
     } else {
+        if (first_line_ends_in_cr(std::span(head, *got), *got < sizeof head))
+            source = std::make_unique<CrLineEndSource>(std::move(source));
         auto reader = std::make_unique<DxfTextReader>(std::move(source));
         // A UTF-8 byte-order mark that some writers put before the first
         // code is no part of it.
@@ -588,11 +613,12 @@ DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken
         if (!failsafe_) return std::unexpected(DxfError::parse(kNoSection));
         if (st.eof_marker_seen) fail_loop("no-section-read", kDiagnosticSection, kNoSectionNote);
     }
-    // From AC1021 texts are UTF-8: the code page matters only where a text
-    // was not.
-    const bool texts_in_utf8 = doc.version >= DxfVersion::AC1021;
-    if (!knows_code_page(doc.header.dwgcodepage) && (!texts_in_utf8 || stream.text_fell_back()))
-        say_unknown_code_page(doc, doc.header.dwgcodepage, texts_in_utf8);
+    // Texts read as UTF-8 (from AC1021, or where the code page is UTF-8,
+    // not known or not named): the code page matters only where one was not.
+    if (const std::uint64_t fell_back = stream.texts_fell_back()) {
+        if (!knows_code_page(doc.header.dwgcodepage)) say_unknown_code_page(doc, doc.header.dwgcodepage);
+        say_texts_not_utf8(doc, fell_back, fallback_code_page_name(doc.header.dwgcodepage));
+    }
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     if (auto settled = settle_read_drawing(doc, st, failsafe_); !settled)

@@ -156,10 +156,17 @@ void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_se
                                                                 : "at the EOF marker"));
 }
 
-void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8) {
-    doc.notifications.notify_summary(fmt::format("Code page {} is not one the read knows; {} read as ANSI_1252",
-                                                 support::text::quoted(name),
-                                                 texts_in_utf8 ? "texts that are not UTF-8 were" : "its texts were"));
+void say_unknown_code_page(CadDocument& doc, std::string_view name) {
+    doc.notifications.notify_summary(
+        fmt::format("Code page {} is not one the read knows; texts that are not UTF-8 were read as ANSI_1252",
+                    support::text::quoted(name)));
+}
+
+void say_texts_not_utf8(CadDocument& doc, std::uint64_t count, std::string_view code_page) {
+    doc.notifications.notify_summary(
+        count == 1 ? fmt::format("A text is not all UTF-8; its bytes that are not were read as {}", code_page)
+                   : fmt::format("{} texts are not all UTF-8; their bytes that are not were read as {}",
+                                 count, code_page));
 }
 
 std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset) {

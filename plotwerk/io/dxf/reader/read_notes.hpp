@@ -77,9 +77,12 @@ void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_tabl
 // A section whose ENDSEC is missing, closed where the next section begins,
 // or at the EOF marker.
 void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_section);
-// A code page of a name the read does not know: windows-1252 read its
-// texts instead (from AC1021, only those that are not UTF-8).
-void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8);
+// A code page of a name the read does not know, where a text was not all
+// UTF-8: windows-1252 read the bytes that are not instead.
+void say_unknown_code_page(CadDocument& doc, std::string_view name);
+// The texts read as UTF-8 that were not all UTF-8 (count: at least one):
+// the code page (its name) read the bytes that are not.
+void say_texts_not_utf8(CadDocument& doc, std::uint64_t count, std::string_view code_page);
 // Where a pair stands, for a line about the file's frame: "line 12" in a
 // text file, "byte 340" in a binary one.
 std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset);
