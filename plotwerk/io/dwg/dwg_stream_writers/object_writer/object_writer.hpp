@@ -38,10 +38,11 @@ using EedBlock = std::pair<std::uint64_t, std::vector<std::byte>>;
 using HandleOffsetPair = std::pair<std::uint64_t, std::uint32_t>;
 
 // Another part of a record a DWG field cannot hold: a list longer than its
-// count field counts, a value not of its group's type or width, a text past
-// the area that holds it. `note` says what, after the record's kind and
-// handle.
-enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea };
+// count field counts, a value not of its group's type (left out),
+// a text past the area that holds it, a value written as much as its field
+// holds (a number clamped to the width, a text read as the number it
+// spells). `note` says what, after the record's kind and handle.
+enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea, ValueFitted };
 struct RecordCut {
     RecordCutKind kind = RecordCutKind::ListEnd;
     std::string note;
