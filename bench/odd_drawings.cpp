@@ -39,6 +39,14 @@
 //   XDictionariesOfOneOwner  n LINEs, each with an extension dictionary
 //                          whose owner (330) is one dictionary that lists
 //                          them all
+// Shapes that once cost a walk over all read so far for each of their
+// records, run at 40,000 and 160,000 records against as many plain LINEs:
+//   ObjectsSectionsOfOneXRecord  one OBJECTS section of the root
+//                          dictionary that lists n XRECORDs, then n OBJECTS
+//                          sections of one XRECORD each
+//   ReactorsOnASharedHandle  n LINEs all on one handle, each with a reactor
+//                          naming one XRECORD whose data lists that handle
+//                          n times
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -97,6 +105,8 @@ enum class Shape {
     DictionariesOfScales,
     LinesOnOneHandleInAGroup,
     XDictionariesOfOneOwner,
+    ObjectsSectionsOfOneXRecord,
+    ReactorsOnASharedHandle,
 };
 
 // The root dictionary "C" with the entries given (name, handle).
@@ -270,6 +280,27 @@ std::string make(Shape shape, std::size_t n) {
             objects = section("OBJECTS", owner + listed);
             break;
         }
+        case Shape::ObjectsSectionsOfOneXRecord: {
+            std::string entries;
+            for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(entries), "3\nX{}\n350\n{:X}\n", i, kFirst + i);
+            objects = section("OBJECTS", root_dictionary(entries));
+            for (std::size_t i = 0; i < n; ++i)
+                objects += section("OBJECTS", fmt::format("0\nXRECORD\n5\n{:X}\n330\nC\n100\nAcDbXrecord\n280\n1\n1\nv{}\n",
+                                                          kFirst + i, i));
+            break;
+        }
+        case Shape::ReactorsOnASharedHandle: {
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nLINE\n5\n{:X}\n102\n{{ACAD_REACTORS\n330\nE\n102\n}}\n8\n0\n10\n0\n20\n0\n30\n0\n"
+                               "11\n1\n21\n1\n31\n0\n",
+                               kFirst);
+            std::string data = root_dictionary("3\nDATA\n350\nE\n") +
+                               "0\nXRECORD\n5\nE\n330\nC\n100\nAcDbXrecord\n280\n1\n";
+            for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(data), "330\n{:X}\n", kFirst);
+            objects = section("OBJECTS", data);
+            break;
+        }
     }
     std::string s = head + tables;
     const std::string b = blocks.empty() ? std::string() : section("BLOCKS", blocks);
@@ -403,13 +434,22 @@ JUDGED_SHAPE(BookColorsOfLines, BM_PlainLinesOfPairs, 40'000, 160'000);
 JUDGED_SHAPE(LayoutsOfPaperSpaces, BM_PlainLinesOfPairs, 40'000, 160'000);
 JUDGED_SHAPE(DictionariesOfScales, BM_PlainLinesOfPairs, 40'000, 160'000);
 
+// A floor of plain LINEs at two sizes, for the shapes judged at them.
+#define PLAIN_FLOOR(name, small, large)                                                                \
+    void BM_##name(benchmark::State& state) { run(state, Shape::PlainLines); }                         \
+    BENCHMARK(BM_##name)->Arg(small)->Arg(large)->Unit(benchmark::kMillisecond)                        \
+        ->Repetitions(bench::kRepetitions);                                                            \
+    BENCH_SIZES(BM_##name, small, large)
+
 // The floor of the shapes of many records behind one handle, at their sizes.
-void BM_PlainLinesOfCrowds(benchmark::State& state) { run(state, Shape::PlainLines); }
-BENCHMARK(BM_PlainLinesOfCrowds)->Arg(8'000)->Arg(32'000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(bench::kRepetitions);
-BENCH_SIZES(BM_PlainLinesOfCrowds, 8'000, 32'000);
+PLAIN_FLOOR(PlainLinesOfCrowds, 8'000, 32'000);
 JUDGED_SHAPE(LinesOnOneHandleInAGroup, BM_PlainLinesOfCrowds, 8'000, 32'000);
 JUDGED_SHAPE(XDictionariesOfOneOwner, BM_PlainLinesOfCrowds, 8'000, 32'000);
+
+// The floor of the shapes once walked over all read so far, at their sizes.
+PLAIN_FLOOR(PlainLinesOfRepeats, 40'000, 160'000);
+JUDGED_SHAPE(ObjectsSectionsOfOneXRecord, BM_PlainLinesOfRepeats, 40'000, 160'000);
+JUDGED_SHAPE(ReactorsOnASharedHandle, BM_PlainLinesOfRepeats, 40'000, 160'000);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);

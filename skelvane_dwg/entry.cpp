@@ -166,8 +166,9 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     print_notes(document->notifications, true);
     print_notes(written, false);
     // Say what the file could not carry rather than drop it silently.
-    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document, parts_left_out)) {
-        const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";
+    const auto kinds = plotwerk::io::dwg::dwg_writer::left_out_kinds(*document, parts_left_out);
+    for (const std::string& text : plotwerk::io::dwg::dwg_writer::left_out_lines(kinds)) {
+        const std::string line = text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     return {};

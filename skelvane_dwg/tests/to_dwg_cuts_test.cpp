@@ -1,7 +1,8 @@
 // What a DWG field cannot hold of a drawing read from DXF is said by
 // to-dwg, one line per record naming its kind and handle and one count
 // line per kind, and never changes the values beside it: lists longer
-// than their counts hold, values not of their group's type or width, a
+// than their counts hold, values not of their group's type (left out) or
+// width (written as much as their fields hold, counted apart), a
 // line type text past its text area, header and class texts past their
 // fields. Each drawing goes DXF -> DWG -> DXF.
 
@@ -61,7 +62,8 @@ TEST(ToDwgCuts, XRecordValuesTakeTheirCodesForm) {
                           "holds"));
     EXPECT_TRUE(says(run, "XRECORD 2D: the value \"3000000000\" of group 90 is written as 2147483647, as much as its "
                           "DWG field holds"));
-    EXPECT_TRUE(says(run, "left out a value of 1 XRECORD object: not of its group's type or width"));
+    EXPECT_TRUE(says(run, "left out a value of 1 XRECORD object: not of its group's type"));
+    EXPECT_TRUE(says(run, "wrote 3 values of 1 XRECORD object as much as their DWG fields hold"));
 
     const CadDocument back = back_through_to_dxf(run.dwg);
     const plotwerk::ObjectType* o = back.objects.find(Handle(0x2D));
@@ -80,6 +82,38 @@ TEST(ToDwgCuts, XRecordValuesTakeTheirCodesForm) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ((*first)->size() + (*second)->size(), 300u);
     EXPECT_EQ(e[6].value, plotwerk::XRecordValue(std::int16_t{7}));
+}
+
+// The count lines of XRECORD values tell a value written as much as its
+// field holds (no loss) from one left out, record by record.
+TEST(ToDwgCuts, XRecordCountLinesTellAClampFromALoss) {
+    const std::string clamped = "70\n40000\n";
+    const std::string lost = "40\nabc\n";
+    struct Case {
+        const char* name;
+        std::string first, second;  // the values of two xrecords
+        std::vector<std::string> said, not_said;
+    };
+    const std::string wrote_two = "wrote 2 values of 2 XRECORD objects as much as their DWG fields hold";
+    const std::string wrote_one = "wrote 1 value of 1 XRECORD object as much as its DWG field holds";
+    const std::string left_out = "left out a value of 1 XRECORD object: not of its group's type";
+    const Case cases[] = {
+        {"clamped-only", clamped, clamped, {wrote_two}, {"left out a value of"}},
+        {"left-out-only", lost, "1\nkept\n", {left_out}, {"wrote "}},
+        {"both", clamped + lost, "1\nkept\n", {wrote_one, left_out}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToDwgRun run = to_dwg_of(
+            std::string("xrecord-count-") + c.name,
+            dxf_of({}, "3\nA\n350\n2D\n3\nB\n350\n2E\n",
+                   fmt::format("0\nXRECORD\n5\n2D\n330\nC\n100\nAcDbXrecord\n280\n1\n{}"
+                               "0\nXRECORD\n5\n2E\n330\nC\n100\nAcDbXrecord\n280\n1\n{}",
+                               c.first, c.second)));
+        ASSERT_TRUE(run.result) << run.result.error();
+        for (const std::string& line : c.said) EXPECT_TRUE(says(run, line));
+        for (const std::string& start : c.not_said) EXPECT_EQ(run.err.find(start), std::string::npos) << run.err;
+    }
 }
 
 std::string line_type_table(std::string_view records) {

@@ -36,6 +36,9 @@ struct LeftOutKind {
     std::string part;  // empty: the whole record
     LeftOutSubject subject = LeftOutSubject::Record;
     std::string whose;  // "the external reference "XR"": whose records these are; empty: the drawing's
+    // Of values written as much as their fields hold (no loss: the part is
+    // kept), how many; 0 for a part left out.
+    std::uint64_t values = 0;
     friend bool operator==(const LeftOutKind&, const LeftOutKind&) = default;
 };
 
@@ -66,8 +69,15 @@ DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem
 // first, each sorted by name; empty for a drawing the writer refuses.
 std::vector<LeftOutKind> left_out_kinds(const CadDocument& document, std::span<const LeftOutKind> parts = {});
 // "left out 12 MULTILEADER entities: no DWG encoder"; with a part, "left
-// out the end of a text of 1 MTEXT entity: ...".
+// out the end of a text of 1 MTEXT entity: ..."; of values written as much
+// as their fields hold, "wrote 3 values of 2 XRECORD objects as much as
+// their DWG fields hold".
 std::string left_out_line(const LeftOutKind& kind);
+// The lines of the kinds, in their order: those of external references
+// (`whose`) up to the bound of a note's kind, then in place of the others
+// one line that counts them ("left out 40 more entities of 12 external
+// references: ...").
+std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds);
 
 // The header variables to write: handles repaired against the tables,
 // objects and written records.

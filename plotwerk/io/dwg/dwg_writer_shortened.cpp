@@ -25,11 +25,12 @@ struct CutPart {
 };
 constexpr CutPart kCutParts[] = {
     {"the end of a list", "longer than its DWG count holds"},
-    {"a value", "not of its group's type or width"},
+    {"a value", "not of its group's type"},
     {"a text of a dash", "past the text area of its DWG record"},
     {"the end of a name", "longer than its DWG field holds, and then another record's: written as a name of its own"},
     {"characters of a name",
      "a DWG name cannot hold them, and without them it is another application's: written as a name of its own"},
+    {"a value as much as its DWG field holds", ""},  // a count of values written, see left_out_line
 };
 
 std::string extended_data_too_large() {
@@ -47,10 +48,11 @@ std::string text_cut_note(std::string_view whose, const CutText& t) {
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
                       std::vector<LeftOutKind>* parts) {
     std::map<std::tuple<bool, std::string, std::string_view>, LeftOutKind> counted;
-    auto count = [&](const ShortenedRecord& r, std::string_view part, std::string reason) {
+    auto count = [&](const ShortenedRecord& r, std::string_view part, std::string reason) -> LeftOutKind& {
         LeftOutKind& k = counted[{!r.entity, r.kind, part}];
         if (k.count == 0) k = {r.kind, r.entity, 0, std::move(reason), std::string(part), LeftOutSubject::Record, {}};
         ++k.count;
+        return k;
     };
     for (const ShortenedRecord& r : records) {
         if (notes) {
@@ -64,13 +66,17 @@ void report_shortened(std::span<const ShortenedRecord> records, NotificationColl
         }
         if (!r.texts.empty()) count(r, kTextEnd, std::string(kTextTooLong));
         if (!r.extended_data.empty()) count(r, kExtendedData, extended_data_too_large());
-        bool cut_of[std::size(kCutParts)] = {};
+        std::uint64_t cuts_of[std::size(kCutParts)] = {};
         for (const RecordCut& c : r.cuts) {
             if (notes) notes->notify_shortened(fmt::format("{} {:X}: {}", r.kind, r.handle.value, c.note));
-            cut_of[static_cast<std::size_t>(c.kind)] = true;
+            ++cuts_of[static_cast<std::size_t>(c.kind)];
         }
-        for (std::size_t k = 0; k < std::size(kCutParts); ++k)
-            if (cut_of[k]) count(r, kCutParts[k].part, std::string(kCutParts[k].reason));
+        for (std::size_t k = 0; k < std::size(kCutParts); ++k) {
+            if (cuts_of[k] == 0) continue;
+            LeftOutKind& kind = count(r, kCutParts[k].part, std::string(kCutParts[k].reason));
+            if (k == static_cast<std::size_t>(RecordCutKind::ValueFitted))
+                kind.values = saturating_add(kind.values, cuts_of[k]);
+        }
     }
     if (!parts) return;
     for (auto& [key, k] : counted) parts->push_back(std::move(k));

@@ -15,11 +15,12 @@
 namespace plotwerk::io::dwg {
 
 // Another part of a record a DWG field cannot hold: a list longer than its
-// count field counts, a value not of its group's type or width, a text past
-// the area that holds it, a name that cut to its field, or without the
-// characters a DWG name cannot hold, is another record's. `note` says what,
-// after the record's kind and handle.
-enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea, NameCut, NameCleaned };
+// count field counts, a value not of its group's type (left out), a text
+// past the area that holds it, a name that cut to its field, or without the
+// characters a DWG name cannot hold, is another record's, a value written as
+// much as its field holds (a number clamped to the width, a text read as the
+// number it spells). `note` says what, after the record's kind and handle.
+enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea, NameCut, NameCleaned, ValueFitted };
 struct RecordCut {
     RecordCutKind kind = RecordCutKind::ListEnd;
     std::string note;

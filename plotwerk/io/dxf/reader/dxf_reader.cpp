@@ -213,6 +213,8 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     // what the file meant for each follows it once all stand where they
     // stay (settle_handles).
     passes::HandleMoves moves;
+    // 0. The links between the objects, once for every OBJECTS section.
+    if (st.held.object_links_due) repair_object_links(doc);
     // 1. The owners the sections mended are said.
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);

@@ -509,7 +509,7 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
     };
     auto result = read_section_records(section, step, &fatal);
     if (auto placed = filer.finish(); !placed && result) result = std::unexpected(std::move(placed.error()));
-    if (result) repair_object_links(doc);
+    if (result) held.object_links_due = true;
     notes.absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);

@@ -81,8 +81,9 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
 // Whether read_object has a reader of that exact name.
 bool reads_object_type(std::string_view type_name);
 
-// The repairs after a complete OBJECTS section: layout viewport lists from
-// their block records, the root dictionary, the layout dictionary.
+// The repairs once the file is read, when an OBJECTS section ended whole:
+// layout viewport lists from their block records, the root dictionary, the
+// layout dictionary.
 void repair_object_links(CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -100,7 +100,7 @@ void ReadNotes::tell(CadDocument& doc) const {
                                          n.what == kUnsupportedEntity
                                              ? fmt::format("Entity not supported, read as UnknownEntity: {}", type)
                                              : fmt::format("Object not supported, read as Unknown: {}", type),
-                                         NoteSubject::summary);
+                                         NoteSubject::mended);
             continue;
         }
         const std::size_t count = n.names.size();
@@ -217,7 +217,7 @@ std::string as_note(std::string text) {
 
 void say_header_value_untyped(CadDocument& doc, std::string_view name, std::string_view place, std::int32_t code,
                               std::string_view value) {
-    doc.notifications.notify_summary(
+    doc.notifications.notify_mended(
         fmt::format("Header variable {} at {} has the value {} under group code {}, which does not read as its type; "
                     "it was left as it was",
                     name, place, support::text::quoted(value), code));

@@ -4,7 +4,9 @@
 // names over the whole file are kept in ReadNotes and told once the file is
 // read, one line per kind; the others are told where they arise. A line
 // that sums up a repair of the whole file is a summary, kept however many
-// lines of one record each come before it.
+// lines of one record each come before it; a line the file can give once
+// for each of its records or values (a header value, a type no reader
+// knows) is not, and past the bound of its kind only counted.
 
 #include <cstdint>
 #include <optional>

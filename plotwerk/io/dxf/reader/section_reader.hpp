@@ -103,6 +103,10 @@ struct HandlesMetSoFar {
     // The table controls the file gave, with the table (by address) of each.
     HandleHashMap<const void*> controls;
     bool objects_read = false;
+    // An OBJECTS section ended whole: the links between the objects are
+    // repaired once the whole file is read (each repair would replace what
+    // the one before made).
+    bool object_links_due = false;
     HandleSet stand_ins;
 
     bool by_object(const CadDocument& doc, Handle h) const {
