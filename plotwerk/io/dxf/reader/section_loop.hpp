@@ -60,7 +60,13 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::o
         }
         if (!*more || ends_section(section.stream, pair)) return {};
         if (pair.code != 0) continue;
-        auto done = step(pair);
+        // A record the frame leaves out of the part it stands in (said with
+        // the part's name) is skipped.
+        const bool left_out = section.frame && section.frame->leaves_out(section.stream);
+        auto done = left_out ? skip_record(section.stream) : step(pair);
+        // A part whose name is missing asked for the frame: the read starts
+        // again with it.
+        if (section.frame && section.frame->wanted) return {};
         if (fatal && *fatal) return std::unexpected(std::move(**fatal));
         if (!done) {
             if (!section.failsafe) return std::unexpected(std::move(done.error()));
