@@ -102,14 +102,19 @@ public:
 
 private:
     // The next pair into pair_ (the one held back first): false at the end
-    // of the stream or at a read error.
+    // of the stream. A pair that does not read is passed over, as a
+    // failsafe read passes over its record; past a few, the frame ends
+    // there (a strict read fails at the first).
     bool next() {
         if (held_) {
             held_ = false;
             return true;
         }
-        auto more = stream_.read_pair_into(pair_);
-        return more && *more;
+        for (;;) {
+            auto more = stream_.read_pair_into(pair_);
+            if (more) return *more;
+            if (++errors_ > kMaxErrors) return false;
+        }
     }
     // The byte of pair_ (always the pair read last).
     std::uint64_t offset() const { return stream_.diagnostic_context().byte_offset.value_or(0); }
@@ -117,9 +122,12 @@ private:
     void begin_record(SectionFrame& s);
     void take_pair(SectionFrame& s);
 
+    static constexpr int kMaxErrors = 64;
+
     DxfStreamReader& stream_;
     DxfCodePair pair_{0, {}};
     bool held_ = false;
+    int errors_ = 0;
     // What of the record being read the frame keeps.
     enum class Reading : std::uint8_t { Nothing, TableHead, BlockHead, BlockRecord } reading_ = Reading::Nothing;
     bool first_of_record_ = false;  // the pair is the first after the record's code-0 pair

@@ -69,9 +69,9 @@ private:
 };
 
 // Reads the stream from where it stands to its EOF marker or its end, and
-// decides the names the file left out. A read error ends the frame where it
-// stands (the read meets the error itself). The stream is left where the
-// frame ended: the caller resets it.
+// decides the names the file left out. A pair that does not read is passed
+// over (the read meets it itself); past a few such pairs the frame ends
+// there. The stream is left where the frame ended: the caller resets it.
 FileFrame frame_file(DxfStreamReader& stream);
 
 // The frame as one read uses it: none until the read meets a part whose

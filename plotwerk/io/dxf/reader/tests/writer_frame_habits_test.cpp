@@ -182,6 +182,15 @@ TEST(WriterHabits, NamelessBlockNamedOnceTheFileIsKnown) {
                  {{0, "EOF"}}}),
          {{"KB324 Bed Moulding", {"CIRCLE"}}},
          " has no name; it took \"KB324 Bed Moulding\", the name of the block record its owner names"},
+        // The read starts again for the frame, then for the code page of
+        // the HEADER at the end.
+        {"its record's name in the code page of a HEADER at the end",
+         concat({block_records({{"\xCF\xF0", "50"}}), section("BLOCKS", nameless_block("70", "50", circle("71"))),
+                 insert_of("\xCF\xF0"),
+                 section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}}),
+                 {{0, "EOF"}}}),
+         {{"\u041F\u0440", {"CIRCLE"}}},
+         " has no name; it took \"\u041F\u0440\", the name of the block record its owner names"},
         {"330 names model space",
          concat({spaces, section("BLOCKS", concat({block("*Model_Space", "60", {}),
                                                    nameless_block("70", "1F", circle("71"))})),
