@@ -303,11 +303,14 @@ struct Tally {
     }
 };
 
+// The two spaces, whose blocks hold what the drawing shows: a block that
+// names one as its owner is no part of it. (The paper space of another
+// layout, *Paper_Space0 and on, is a block of its own that its layout
+// names.)
 bool is_space_name(std::string_view name) {
     using support::text::equals_ignore_ascii_case;
-    return name.size() >= 12 &&
-           (equals_ignore_ascii_case(name.substr(0, 12), "*Paper_Space") ||
-            (name.size() == 12 && equals_ignore_ascii_case(name, "*Model_Space")));
+    return name.size() == 12 &&
+           (equals_ignore_ascii_case(name, "*Paper_Space") || equals_ignore_ascii_case(name, "*Model_Space"));
 }
 
 }  // namespace

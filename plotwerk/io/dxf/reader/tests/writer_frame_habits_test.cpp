@@ -168,7 +168,8 @@ Pairs insert_of(const std::string& block) {
 // no record of the file holds. A named BLOCK always keeps its name and its
 // contents, and an insert of it draws them.
 TEST(WriterHabits, NamelessBlockNamedOnceTheFileIsKnown) {
-    const Pairs spaces = block_records({{"*Model_Space", "1F"}, {"*Paper_Space", "1E"}, {"Profile", "50"}});
+    const Pairs spaces = block_records(
+        {{"*Model_Space", "1F"}, {"*Paper_Space", "1E"}, {"*Paper_Space0", "1D"}, {"Profile", "50"}});
     struct Case {
         const char* shape;
         Pairs pairs;
@@ -201,6 +202,11 @@ TEST(WriterHabits, NamelessBlockNamedOnceTheFileIsKnown) {
          concat({spaces, section("BLOCKS", nameless_block("70", "1E", circle("71"))), {{0, "EOF"}}}),
          {{"*Paper_Space", {}}, {"*U1", {"CIRCLE"}}},
          " has no name and its owner names the space \"*Paper_Space\"; it was named \"*U1\""},
+        // Another layout's paper space is a block of its own.
+        {"330 names another layout's paper space",
+         concat({spaces, section("BLOCKS", nameless_block("70", "1D", circle("71"))), {{0, "EOF"}}}),
+         {{"*Paper_Space0", {"CIRCLE"}}},
+         " has no name; it took \"*Paper_Space0\", the name of the block record its owner names"},
         {"its record's BLOCK comes later",
          concat({spaces,
                  section("BLOCKS", concat({nameless_block("70", "50", circle("71")), block("Profile", "72", line("73"))})),
