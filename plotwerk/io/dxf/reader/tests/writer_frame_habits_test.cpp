@@ -29,9 +29,9 @@ std::string place(std::string_view form, int line, int byte) {
     return form == "text" ? fmt::format("line {}", line) : fmt::format("byte {}", byte);
 }
 
-// A SECTION whose name is missing is read as the section its first record
-// tells, and said; so are records outside any section; a SECTION where a
-// name belongs begins the next section. Nothing is lost.
+// A SECTION whose name is missing is read as the section its records tell,
+// and said; so are records outside any section; a SECTION where a name
+// belongs begins the next section. Nothing is lost.
 TEST(WriterHabits, SectionWithoutItsName) {
     const Pairs header = {{0, "SECTION"}, {9, "$LTSCALE"}, {40, "2.5"}, {0, "ENDSEC"}};
     const Pairs tables = concat({{{0, "SECTION"}},
