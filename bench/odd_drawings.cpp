@@ -12,6 +12,11 @@
 //                          handles fall inside them, from the top down
 //   LayoutsWithoutRecords  n layouts that name no block record and n paper
 //                          space records to take them
+//   LinesInANamelessSection n LINEs in a section whose name is missing,
+//                          a stray CLASS first (the read meets it, makes
+//                          the file's frame and reads again)
+//   NamelessBlocks         n block records, then n blocks without a name,
+//                          each owned by one of them
 // A repair that costs what reading costs keeps each ratio within a small
 // constant at both sizes; after the run the main prints the ratios to the
 // floor and, for each shape, the time per record at 40,000 over that at
@@ -97,6 +102,8 @@ enum class Shape {
     ModelSpaceListedLast,
     HandlesNearTheTop,
     LayoutsWithoutRecords,
+    LinesInANamelessSection,
+    NamelessBlocks,
     LayersAtLinesHandles,
     XRecordsAtLinesHandles,
     VerticesAtLinesHandles,
@@ -162,6 +169,24 @@ std::string make(Shape shape, std::size_t n) {
                                "0\nLAYOUT\n5\n{:X}\n100\nAcDbPlotSettings\n100\nAcDbLayout\n1\nL{}\n70\n1\n71\n{}\n340\n40\n",
                                kFirst + n + i, i, i % 30000 + 1);
             objects = section("OBJECTS", objects);
+            break;
+        }
+        case Shape::LinesInANamelessSection: {
+            std::string lines;
+            for (std::size_t i = 0; i < n; ++i) add_line(lines, kFirst + i);
+            head = "0\nSECTION\n0\nCLASS\n1\nMYCLASS\n2\nMyClass\n3\nApp\n" + lines + "0\nENDSEC\n";
+            break;
+        }
+        case Shape::NamelessBlocks: {
+            std::string records;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t r = kFirst + 2 * i;
+                fmt::format_to(std::back_inserter(records), "0\nBLOCK_RECORD\n5\n{:X}\n2\nB{}\n", r, i);
+                fmt::format_to(std::back_inserter(blocks),
+                               "0\nBLOCK\n5\n{:X}\n330\n{:X}\n8\n0\n70\n0\n10\n0\n20\n0\n30\n0\n0\nENDBLK\n8\n0\n",
+                               r + 1, r);
+            }
+            tables = block_record_table(records);
             break;
         }
         case Shape::LayersAtLinesHandles: {
@@ -405,6 +430,8 @@ ODD_SHAPE(EndsSharingAHandle);
 ODD_SHAPE(ModelSpaceListedLast);
 ODD_SHAPE(HandlesNearTheTop);
 ODD_SHAPE(LayoutsWithoutRecords);
+ODD_SHAPE(LinesInANamelessSection);
+ODD_SHAPE(NamelessBlocks);
 
 #define PAIRED_SHAPE(name) SHAPE_AT(name, 40'000, 160'000, 640'000)
 
@@ -457,6 +484,8 @@ BENCH_FLOOR(BM_EndsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_ModelSpaceListedLast, BM_PlainLines);
 BENCH_FLOOR(BM_HandlesNearTheTop, BM_PlainLines);
 BENCH_FLOOR(BM_LayoutsWithoutRecords, BM_PlainLines);
+BENCH_FLOOR(BM_LinesInANamelessSection, BM_PlainLines);
+BENCH_FLOOR(BM_NamelessBlocks, BM_PlainLines);
 BENCH_SIZES(BM_PlainLines, 10'000, 40'000);
 BENCH_SIZES(BM_BeginsSharingAHandle, 10'000, 40'000);
 BENCH_SIZES(BM_BeginsOfLineHandles, 10'000, 40'000);
@@ -464,5 +493,7 @@ BENCH_SIZES(BM_EndsSharingAHandle, 10'000, 40'000);
 BENCH_SIZES(BM_ModelSpaceListedLast, 10'000, 40'000);
 BENCH_SIZES(BM_HandlesNearTheTop, 10'000, 40'000);
 BENCH_SIZES(BM_LayoutsWithoutRecords, 10'000, 40'000);
+BENCH_SIZES(BM_LinesInANamelessSection, 10'000, 40'000);
+BENCH_SIZES(BM_NamelessBlocks, 10'000, 40'000);
 
 }  // namespace

@@ -475,8 +475,9 @@ void repair_object_links(CadDocument& doc) {
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
                                      std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
-                                     ReadNotes& notes) {
+                                     ReadNotes& notes, FrameUse* frame) {
     SectionReader section(stream, failsafe);
+    section.frame = frame;
     // The new drawing's own objects make way for the file's; a later OBJECTS
     // section adds its objects to those of the one before.
     if (!held.objects_read) {

@@ -21,10 +21,12 @@ namespace plotwerk::io::dxf::reader {
 // the stream. The first OBJECTS section of the file drops the objects the new
 // document held; a later one adds its objects to those read before. Held: the handles
 // the records of the whole read hold, which an object read with one waits
-// for its own; notes: where what the section kept as read is noted.
+// for its own; notes: where what the section kept as read is noted; frame:
+// the records it leaves out of a section whose name is missing.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held, ReadNotes& notes);
+                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held, ReadNotes& notes,
+                                     FrameUse* frame);
 
 // Files the objects of a section as they are read. An object with a handle
 // of its own goes in at once and raises the allocator past it. One without
