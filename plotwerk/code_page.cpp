@@ -362,11 +362,54 @@ bool cuts_a_character(std::string_view s, std::size_t cut) noexcept {
     return cp.valid && lead + cp.length > cut;
 }
 
+// Bytes that a code page of two bytes to a character decodes. Where they
+// hold more UTF-8 characters (not ASCII) than runs of bytes that are not
+// UTF-8 (a UTF-8 text with a character of the page in it), each UTF-8
+// character stands as it is and the
+// bytes between go to the page, with the byte after them where the page
+// takes it as a character's second (0x5C after 0x95 in Shift_JIS). Else (a
+// text in the page, whose pairs may read as UTF-8 by chance) the page
+// decodes them all.
+void decode_page_run(std::string_view s, const LegacyEncoding& page, std::string& out) {
+    std::size_t utf8 = 0, other = 0;
+    bool in_other = false;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const support::text::CodePoint cp = support::text::decode_at(s, pos);
+        if (!cp.valid && !in_other) ++other;
+        else if (cp.valid && cp.length > 1) ++utf8;
+        in_other = !cp.valid;
+        pos += std::max<std::size_t>(cp.length, 1);
+    }
+    if (utf8 <= other) {
+        append_decoded(page, s, out);
+        return;
+    }
+    const auto decoded = [&](std::string_view bytes) {
+        return page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    };
+    for (std::size_t from = 0; from < s.size();) {
+        const std::size_t bad = run_end(s, from, false);
+        out.append(s, from, bad - from);
+        if (bad == s.size()) break;
+        std::size_t good = run_end(s, bad, true);
+        LegacyEncoding::Decoded piece = decoded(s.substr(bad, good - bad));
+        if (piece.had_errors && good < s.size()) {
+            LegacyEncoding::Decoded longer = decoded(s.substr(bad, good + 1 - bad));
+            if (!longer.had_errors) {
+                piece = std::move(longer);
+                ++good;
+            }
+        }
+        out += piece.text;
+        from = good;
+    }
+}
+
 // A code page of two bytes to a character: each group is a run (groups that
 // a UTF-8 character crosses are one). A run of valid UTF-8 that is not all
 // ASCII stands as it is; the others, next to each other, are decoded by the
-// page together, so that a character of the page split between two groups
-// comes back whole (ASCII reads alike in both).
+// page together (decode_page_run), so that a character of the page split
+// between two groups comes back whole (ASCII reads alike in both).
 void decode_groups(std::string_view s, std::span<const std::size_t> ends, const LegacyEncoding& page,
                    std::string& out) {
     enum class Run : std::uint8_t { Utf8, Ascii, Page };
@@ -393,7 +436,7 @@ void decode_groups(std::string_view s, std::span<const std::size_t> ends, const 
                 by_page = by_page || runs[j].second == Run::Page;
         const std::size_t end = runs[j - 1].first;
         if (by_page)
-            append_decoded(page, s.substr(start, end - start), out);
+            decode_page_run(s.substr(start, end - start), page, out);
         else
             out.append(s, start, end - start);
         start = end;

@@ -119,7 +119,8 @@ LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number);
 // character can take bytes that read as UTF-8 into its own characters: there
 // the runs are the groups of a text joined from several (`group_ends`: where
 // each group but the last ends), with their neighbours where a character
-// crosses the end of one. `fell_back`, when given, is set when the code page
+// crosses the end of one, and a group that holds more UTF-8 characters than
+// runs of bytes that are not keeps its UTF-8. `fell_back`, when given, is set when the code page
 // decoded some bytes.
 std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other,
                            std::span<const std::size_t> group_ends = {}, bool* fell_back = nullptr);

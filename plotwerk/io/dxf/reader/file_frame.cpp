@@ -289,7 +289,10 @@ std::vector<std::optional<std::size_t>> nests_of(const std::vector<Item>& items,
 }
 
 // How much of a part a kind would hold, and where its first record stands:
-// the kind that holds most wins, a tie goes to the one met first.
+// the kind that holds most wins. A record out of place stands where a writer
+// left it, first in the part, so it never decides alone: a tie goes to the
+// kind whose records begin later (one CLASS before one INSERT reads as
+// ENTITIES).
 struct Tally {
     std::uint64_t count = 0;
     std::size_t first = SIZE_MAX;
@@ -299,7 +302,7 @@ struct Tally {
         first = std::min(first, at);
     }
     bool beats(const Tally& other) const {
-        return count > other.count || (count == other.count && count > 0 && first < other.first);
+        return count > other.count || (count == other.count && count > 0 && first > other.first);
     }
 };
 

@@ -47,7 +47,8 @@ std::string not_utf8_note(std::string_view code_page) {
 // is never read worse than each group alone, and a character split between
 // two groups comes back whole. A code page of two bytes to a character
 // decides group by group, as its characters can hold bytes that read as
-// UTF-8. A text that was not all UTF-8 is said, once for the file. Where
+// UTF-8, unless a group holds more UTF-8 characters than runs of bytes
+// that are not. A text that was not all UTF-8 is said, once for the file. Where
 // the file's code page is named before AC1021, its texts are in it.
 TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
     struct Case {
@@ -87,6 +88,9 @@ TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
         // Shift_JIS whose bytes hold a UTF-8 character (E3 81 82) stays
         // Shift_JIS as a whole.
         {"AC1032", "ANSI_932", {"a", "\xE3\x81\x82\xA0"}, "a\u7E3A\u3042", said_932},
+        // A UTF-8 text with one Shift_JIS character in the same group
+        // keeps its UTF-8.
+        {"AC1032", "ANSI_932", {"a", "Gr\xC3\xB6\x93\xFA\xC3\x9F" "e"}, "aGr\u00F6\u65E5\u00DFe", said_932},
         // A code page named before AC1021 decodes every byte.
         {"AC1015", "ANSI_1252", {degree, kGroesse}, "45\u00B0 Gr\u00C3\u00B6\u00C3\u0178e", {}},
     };

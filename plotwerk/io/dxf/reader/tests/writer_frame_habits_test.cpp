@@ -256,8 +256,8 @@ TEST(WriterHabits, NamelessBlockNamedOnceTheFileIsKnown) {
 
 // A nameless SECTION or TABLE is read as what its records tell, not its
 // first record alone: the kind that holds most of them wins (a BLOCK's body
-// counts for BLOCKS, a TABLE's records for TABLES), a tie goes to the first
-// record's kind; what the part read so cannot hold is left out and counted
+// counts for BLOCKS, a TABLE's records for TABLES), a tie goes to the kind
+// whose records begin after the first; what the part read so cannot hold is left out and counted
 // by kind. A nameless empty TABLE before a named one holds nothing.
 TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
     Pairs lines;
@@ -276,6 +276,7 @@ TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
     };
     const Pairs entities = concat({{{0, "SECTION"}}, stray_class, lines, {{0, "ENDSEC"}, {0, "EOF"}}});
     const Pairs outside = concat({stray_class, lines, {{0, "ENDSEC"}, {0, "EOF"}}});
+    const Pairs tie = concat({{{0, "SECTION"}}, stray_class, line("80"), {{0, "ENDSEC"}, {0, "EOF"}}});
     const Pairs kinds = concat({{{0, "SECTION"}, {9, "$LTSCALE"}, {40, "2"}}, stray_class, line("80"), line("81"),
                                 {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {0, "DICTIONARY"}, {5, "D"}, {330, "C"}},
                                 line("82"), {{0, "ENDSEC"}, {0, "EOF"}}});
@@ -295,6 +296,9 @@ TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
          {" stand outside any section; they were read as ENTITIES by what they hold",
           "left out 1 CLASS record of the records at {} outside any section: read as ENTITIES, they hold no CLASS "
           "record"}},
+        {"one stray CLASS before one LINE: a tie, not decided by the first", tie, 0, 1,
+         {" has no name; it was read as ENTITIES by what it holds",
+          "left out 1 CLASS record of the section at {}: read as ENTITIES, the section holds no CLASS record"}},
         {"records of four kinds, entities the most", kinds, 0, 3,
          {" has no name; it was read as ENTITIES by what it holds",
           "left out 1 header variable of the section at {}: read as ENTITIES, the section holds no header variable",
@@ -316,7 +320,7 @@ TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
     read_each_case(cases, [&](const Case& c, std::string_view form, const CadDocument& doc) {
         EXPECT_EQ(kinds_in(doc, "*Model_Space"), std::vector<std::string>(c.lines_in_model_space, "LINE"));
         EXPECT_EQ(doc.classes.get_by_name("MYCLASS"), nullptr);
-        if (&c == &cases[3]) {
+        if (&c == &cases[4]) {
             EXPECT_EQ(kinds_in(doc, "B1"), (std::vector<std::string>{"CIRCLE"}));
             EXPECT_EQ(kinds_in(doc, "B2"), (std::vector<std::string>{"CIRCLE"}));
         }
