@@ -792,6 +792,13 @@ TEST(ToDxf, WritesItsOutputsTogether) {
         for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
         return names;
     };
+    // A run over what is there, unlike convert().
+    auto convert = [&](const std::filesystem::path& input, const std::filesystem::path& out) {
+        testing::internal::CaptureStdout();
+        Conversion c{skelvane_dwg::to_dxf(input, out), {}, {}};
+        c.printed = testing::internal::GetCapturedStdout();
+        return c;
+    };
 
     // A directory in the way of the side file: no DXF at all.
     std::filesystem::create_directory(side);
