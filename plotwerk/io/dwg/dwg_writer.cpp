@@ -418,9 +418,11 @@ constexpr std::string_view kFirstClasses[] = {
 
 std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const ObjectsSectionOutput& objects) {
     // A drawing read or built otherwise holds every class the library
-    // knows, most of which none of its records use.
+    // knows, most of which none of its records use. A record copied as read
+    // carries the number of a class of the file it came from: then the
+    // list stays whole.
     constexpr std::uint8_t kNoSource = 255;
-    const bool listed_all = doc.source_version == kNoSource;
+    const bool listed_all = doc.source_version == kNoSource && objects.all_records_native;
     const auto& counts = objects.class_instance_counts;
     std::vector<DxfClass> out;
     out.reserve(doc.classes.size());

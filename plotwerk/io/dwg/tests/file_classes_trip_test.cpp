@@ -14,7 +14,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <variant>
 
+#include "plotwerk/entities/extended_fields.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
@@ -140,7 +142,16 @@ TEST(FileClasses, ADwgListsTheClassesItsRecordsUse) {
     // Every record reads back: the class-backed entities, and the proxy
     // with the class it stands for.
     std::map<std::string, int> kinds;
-    for (const SharedEntity& e : dwg.entities) ++kinds[std::string(e->entity_type())];
+    for (const SharedEntity& e : dwg.entities) {
+        const ExtendedEntity* x = e->get_if<ExtendedEntity>();
+        ++kinds[std::string(x ? x->class_name() : e->entity_type())];
+        if (x && x->class_name() == "ACAD_PROXY_ENTITY") {
+            const ExtendedFields fields = extended_fields_from_pairs(*x);
+            const auto* p = std::get_if<ProxyEntityData>(&fields);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->class_id, 700u);
+        }
+    }
     EXPECT_EQ(kinds["WIPEOUT"], 1);
     EXPECT_EQ(kinds["MESH"], 1);
     EXPECT_EQ(kinds["ACAD_PROXY_ENTITY"], 1);
@@ -150,7 +161,8 @@ TEST(FileClasses, ADwgListsTheClassesItsRecordsUse) {
     ASSERT_TRUE(text);
     const std::string written(reinterpret_cast<const char*>(text->data()), text->size());
     std::size_t records = 0;
-    for (std::size_t at = written.find("\nCLASS\n"); at != std::string::npos; at = written.find("\nCLASS\n", at + 1))
+    for (std::size_t at = written.find("\nCLASS\r\n"); at != std::string::npos;
+         at = written.find("\nCLASS\r\n", at + 1))
         ++records;
     EXPECT_EQ(records, dwg.classes.size());
     // Read from a DWG, the drawing keeps the file's list.
@@ -162,8 +174,9 @@ TEST(FileClasses, ADwgListsTheClassesItsRecordsUse) {
 }
 
 // Every class of the desk drawing keeps its proxy flags, class name and
-// application name through DWG -> DXF -> DWG -> DXF, and its list, numbers
-// and all, through DWG -> DWG.
+// application name through DWG -> DXF -> DWG -> DXF, and its number through
+// DWG -> DWG (where the objects of a class the file does not list bring it:
+// LAYOUT).
 TEST(FileClasses, CorpusDrawingKeepsItsClassesThroughDxfAndBack) {
     const auto file = corpus_test::corpus_file("desk-ac1021.dwg");
     if (!file) GTEST_SKIP() << "corpus not present";
@@ -171,10 +184,13 @@ TEST(FileClasses, CorpusDrawingKeepsItsClassesThroughDxfAndBack) {
     ASSERT_TRUE(doc) << doc.error().to_string();
     ASSERT_GT(doc->classes.size(), 5u);
 
-    std::vector<std::pair<std::string, std::int16_t>> own, kept;
-    for (const DxfClass& c : doc->classes) own.emplace_back(c.dxf_name, c.class_number);
-    for (const DxfClass& c : testing::via_dwg(*doc).classes) kept.emplace_back(c.dxf_name, c.class_number);
-    EXPECT_EQ(kept, own);
+    const CadDocument dwg = testing::via_dwg(*doc);
+    for (const DxfClass& c : doc->classes) {
+        const DxfClass* kept = dwg.classes.get_by_name(c.dxf_name);
+        ASSERT_NE(kept, nullptr) << c.dxf_name;
+        EXPECT_EQ(kept->class_number, c.class_number) << c.dxf_name;
+    }
+    EXPECT_EQ(dwg.classes.size(), doc->classes.size() + (doc->classes.contains("LAYOUT") ? 0 : 1));
 
     const CadDocument back = testing::via_dxf(testing::via_dwg(testing::via_dxf(*doc)));
     using Kept = std::tuple<std::uint16_t, std::string, std::string>;
