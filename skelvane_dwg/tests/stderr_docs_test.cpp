@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/writer/left_out.hpp"
@@ -404,21 +406,38 @@ TEST(StderrLinesOfSmallInputs, BlockListsAndFailuresOfTheProgram) {
 }
 
 // from-json's one line on standard output, with the records it skipped
-// counted by reason.
-TEST_F(StderrInNotes, FromJsonSaysWhatItSkipped) {
-    const fs::path input = dir_ / "skips.json";
-    std::ofstream(input) << R"({"format": "skelvane-exchange", "version": 1, "units": "millimeters",
-        "lengthFormat": "decimal", "lengthPrecision": 2, "layers": [{"name": "Walls", "color": [255, 255, 255, 7]}],
-        "currentLayer": "Walls", "entities": [
-        {"type": "cloud", "layer": "Walls"}, {"type": "cloud", "layer": "Walls"},
-        {"type": "circle", "layer": "Walls", "center": [0, 0, 0], "radius": 0},
-        {"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]}]})";
-    const auto r = subprocess_test::run({SKELVANE_DWG_BINARY, "from-json", input.string(), (dir_ / "out.dxf").string()},
-                                        dir_);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "wrote 1 entity, 0 blocks, 2 layers; skipped 3: 1 degenerate circle, 2 unknown type \"cloud\"\n");
+// counted by reason, and the lines of entities on layers the file does not
+// define, past the sixteen named.
+TEST_F(StderrInNotes, FromJsonSaysWhatItSkippedAndMoved) {
+    std::string undefined;
+    for (int i = 0; i < 18; ++i)
+        undefined += fmt::format(R"(, {{"type": "line", "layer": "L{}", "start": [0, 0, 0], "end": [1, 0, 0]}})", i);
+    const struct {
+        const char* name;
+        std::string entities;
+        std::string out;
+    } cases[] = {
+        {"skips",
+         R"({"type": "cloud", "layer": "Walls"}, {"type": "cloud", "layer": "Walls"},
+            {"type": "circle", "layer": "Walls", "center": [0, 0, 0], "radius": 0},
+            {"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]})",
+         "wrote 1 entity, 0 blocks, 2 layers; skipped 3: 1 degenerate circle, 2 unknown type \"cloud\"\n"},
+        {"layers", R"({"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]})" + undefined,
+         "wrote 19 entities, 0 blocks, 2 layers\n"},
+    };
     ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
-    for (const std::string& line : lines_of(r.out + r.err)) EXPECT_EQ(missing_in(line, notes()), "") << line;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir_ / (std::string(c.name) + ".json");
+        std::ofstream(input) << R"({"format": "skelvane-exchange", "version": 1, "units": "millimeters",
+            "lengthFormat": "decimal", "lengthPrecision": 2, "layers": [{"name": "Walls", "color": [255, 255, 255, 7]}],
+            "currentLayer": "Walls", "entities": [)" + c.entities + "]}";
+        const auto r = subprocess_test::run(
+            {SKELVANE_DWG_BINARY, "from-json", input.string(), (dir_ / "out.dxf").string()}, dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        for (const std::string& line : lines_of(r.out + r.err)) EXPECT_EQ(missing_in(line, notes()), "") << line;
+    }
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
