@@ -46,7 +46,7 @@ void report_shortened(std::span<const ShortenedRecord> records, NotificationColl
     std::map<std::tuple<bool, std::string, std::string_view>, LeftOutKind> counted;
     auto count = [&](const ShortenedRecord& r, std::string_view part, std::string reason) {
         LeftOutKind& k = counted[{!r.entity, r.kind, part}];
-        if (k.count == 0) k = {r.kind, r.entity, 0, std::move(reason), std::string(part)};
+        if (k.count == 0) k = {r.kind, r.entity, 0, std::move(reason), std::string(part), LeftOutSubject::Record, {}};
         ++k.count;
     };
     for (const ShortenedRecord& r : records) {
@@ -89,7 +89,7 @@ void report_cut_names(std::span<const NamedCutText> header, std::span<const Name
         std::uint64_t count = 0;
         for (std::size_t i = 0; i < cuts.size(); ++i) count += i == 0 || cuts[i].name != cuts[i - 1].name;
         parts->push_back({of_header ? "header" : "class", false, count, std::string(kTextTooLong),
-                          std::string(kTextEnd), subject});
+                          std::string(kTextEnd), subject, {}});
     }
 }
 
@@ -103,7 +103,7 @@ void report_custom_properties(std::size_t given, std::size_t left_out, Notificat
     if (parts)
         parts->push_back({"custom properties", false, left_out,
                           fmt::format("more than the {} a DWG file holds", given - left_out), std::string(),
-                          LeftOutSubject::CustomProperty});
+                          LeftOutSubject::CustomProperty, {}});
 }
 
 }  // namespace plotwerk::io::dwg::dwg_writer
