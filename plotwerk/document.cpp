@@ -233,7 +233,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity, bool handle_held
     if (!h.is_null() && (entity_index.contains(h) || (handle_held && waiting_records)) && !is_block_marker(entity)) {
         if (waiting_records) {
             entity.common_mut().handle = Handle{};
-            wait({WaitingRecord::Placed{entities.size()}, h, {}});
+            wait({WaitingRecord::Placed{entities.size(), {}, WaitingRecord::kUnlisted}, h, {}});
             return Handle{};
         }
         auto fresh = allocate_handle();
@@ -247,7 +247,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity, bool handle_held
         return h;
     }
     if (waiting_records) {
-        wait({WaitingRecord::Placed{entities.size()}, {}, {}});
+        wait({WaitingRecord::Placed{entities.size(), {}, WaitingRecord::kUnlisted}, {}, {}});
         return h;
     }
     auto allocated = allocate_handle();

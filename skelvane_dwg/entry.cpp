@@ -182,6 +182,11 @@ std::string write_failure(std::string_view what, const std::filesystem::path& ou
     return fmt::format("{}: {}: {}", what, output.string(), error.to_string());
 }
 
+std::string converter_failure(std::span<const std::string> args, std::string_view what) {
+    const std::string about = args.size() == 3 ? args[1] + ": " : "";
+    return fmt::format("the converter failed: {}{}", about, what);
+}
+
 std::string shape_error_line(std::string_view message) {
     std::string out;
     out.reserve(std::min<std::size_t>(message.size(), 2048));

@@ -27,6 +27,10 @@ std::expected<void, std::string> run(std::span<const std::string> args);
 // system refused it, else "{what}: {output}: {error}".
 std::string write_failure(std::string_view what, const std::filesystem::path& output, const plotwerk::DxfError& error);
 
+// The line of a failure of the program itself: "the converter failed:
+// {input}: {what}", the input named when the arguments name one.
+std::string converter_failure(std::span<const std::string> args, std::string_view what);
+
 // Turns a message into one printable line: control characters become spaces
 // and at most 500 characters are kept ("…" appended when cut).
 std::string shape_error_line(std::string_view message);

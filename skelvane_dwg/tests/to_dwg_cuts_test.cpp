@@ -197,7 +197,8 @@ TEST(ToDwgCuts, MultilinesAndFiltersPastTheirCounts) {
 }
 
 // Header texts and a class's names past 32,767 characters are cut and
-// said; 300 custom properties all come back.
+// said (of a class the DWG lists: one of its records', or of the objects
+// every drawing holds); 300 custom properties all come back.
 TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
     const std::string long_text(40000, 'h');
     std::string header = fmt::format("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$MENU\n1\n{}\n"
@@ -206,7 +207,7 @@ TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
     for (int i = 0; i < 300; ++i)
         header += fmt::format("9\n$CUSTOMPROPERTYTAG\n1\nTAG{}\n9\n$CUSTOMPROPERTY\n1\nvalue {}\n", i, i);
     header += "0\nENDSEC\n";
-    const std::string classes = fmt::format("0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nACME_THING\n2\n{}\n3\nACME\n90\n0\n"
+    const std::string classes = fmt::format("0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nLAYOUT\n2\n{}\n3\nACME\n90\n0\n"
                                             "280\n0\n281\n0\n0\nENDSEC\n",
                                             std::string(40000, 'c'));
     const ToDwgRun run = to_dwg_of("header-texts", dxf_of(header + classes));
@@ -215,7 +216,7 @@ TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
                           "field holds"));
     EXPECT_TRUE(says(run, "header $PROJECTNAME: a text of 40000 characters is cut to its first 32767, as much as its "
                           "DWG field holds"));
-    EXPECT_TRUE(says(run, "class ACME_THING: a text of 40000 characters is cut to its first 32767, as much as its DWG "
+    EXPECT_TRUE(says(run, "class LAYOUT: a text of 40000 characters is cut to its first 32767, as much as its DWG "
                           "field holds"));
     EXPECT_TRUE(says(run, "left out the end of a text of 2 header variables: longer than its DWG field holds"));
     EXPECT_TRUE(says(run, "left out the end of a text of 1 class: longer than its DWG field holds"));

@@ -104,8 +104,7 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     const HeaderVariables header = prepare_header(doc, *objects);
     p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding,
                                                                              &tally.header_cuts);
-    const std::vector<DxfClass> classes =
-        reconciled_classes(doc, objects->class_instance_counts, objects->all_records_native);
+    const std::vector<DxfClass> classes = reconciled_classes(doc, *objects);
     p.classes =
         dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding,
                                                                         &tally.class_cuts);
@@ -407,20 +406,40 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) { return validate_records(doc, find_in_entities(doc)); }
 
-std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<std::int16_t, std::uint32_t>& counts,
-                                         bool all_native) {
-    std::vector<DxfClass> out(doc.classes.begin(), doc.classes.end());
-    for (DxfClass& c : out) {
-        if (auto it = counts.find(c.class_number); it != counts.end()) {
+namespace {
+
+// The classes of the objects every drawing holds (its layouts, plot
+// settings, placeholders, dictionaries with a default, variables and
+// scales), which a new drawing starts with and every DWG file lists.
+constexpr std::string_view kFirstClasses[] = {
+    "ACDBDICTIONARYWDFLT", "DICTIONARYVAR", "LAYOUT", "ACDBPLACEHOLDER", "PLOTSETTINGS", "SCALE",
+};
+
+}  // namespace
+
+std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const ObjectsSectionOutput& objects) {
+    // A drawing read or built otherwise holds every class the library
+    // knows, most of which none of its records use. A record copied as read
+    // carries the number of a class of the file it came from: then the
+    // list stays whole.
+    constexpr std::uint8_t kNoSource = 255;
+    const bool listed_all = doc.source_version == kNoSource && objects.all_records_native;
+    const auto& counts = objects.class_instance_counts;
+    std::vector<DxfClass> out;
+    out.reserve(doc.classes.size());
+    for (const DxfClass& held : doc.classes) {
+        const auto it = counts.find(held.class_number);
+        const bool first_class = std::ranges::any_of(
+            kFirstClasses, [&](std::string_view n) { return support::text::equals_ignore_ascii_case(held.dxf_name, n); });
+        const bool used = it != counts.end() || objects.proxy_class_numbers.contains(held.class_number);
+        if (listed_all && !used && !first_class) continue;
+        DxfClass& c = out.emplace_back(held);
+        if (it != counts.end()) {
             c.instance_count = static_cast<std::int32_t>(it->second);
             c.was_a_zombie = false;
-        } else if (all_native) {
+        } else if (objects.all_records_native) {
             c.instance_count = 0;
-            bool keep = c.dwg_version != 0 || c.maintenance_version != 0;
-            for (std::string_view n : {"SCALE", "LAYOUT", "PLOTSETTINGS", "DICTIONARYVAR", "ACDBPLACEHOLDER",
-                                       "ACDBDICTIONARYWDFLT"})
-                keep = keep || support::text::equals_ignore_ascii_case(c.dxf_name, n);
-            if (!keep) c.was_a_zombie = true;
+            if (c.dwg_version == 0 && c.maintenance_version == 0 && !first_class) c.was_a_zombie = true;
         }
     }
     return out;

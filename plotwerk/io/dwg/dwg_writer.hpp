@@ -82,8 +82,12 @@ std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds);
 // The header variables to write: handles repaired against the tables,
 // objects and written records.
 HeaderVariables prepare_header(const CadDocument& document, const ObjectsSectionOutput& objects);
-// The class list to write, with the instance counts of the section.
-std::vector<DxfClass> reconciled_classes(const CadDocument& document,
-                                         const std::map<std::int16_t, std::uint32_t>& counts, bool all_native);
+// The class list to write, with the instance counts of the section. A
+// drawing read from a DWG file, or one whose records copied as read went
+// into the section, keeps its list; any other lists only the classes its
+// written records use (their class numbers, and the classes proxies stand
+// for) and the six of the objects every drawing holds (LAYOUT, SCALE ...),
+// each under its own number.
+std::vector<DxfClass> reconciled_classes(const CadDocument& document, const ObjectsSectionOutput& objects);
 
 }  // namespace plotwerk::io::dwg::dwg_writer

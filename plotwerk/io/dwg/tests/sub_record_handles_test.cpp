@@ -313,7 +313,7 @@ TEST(SubRecordHandles, OneThatAnotherRecordHoldsGetsANewHandleWithANotification)
         EXPECT_EQ(renumbered, c.renumbered);
         const auto records = sub_records(read);
         EXPECT_EQ(records.size(), c.records);
-        if (const Layer* pipes = read.layers.get("PIPES")) EXPECT_EQ(pipes->handle, Handle(0x30));
+        if (const Layer* pipes = read.layers.get("PIPES")) { EXPECT_EQ(pipes->handle, Handle(0x30)); }
         expect_each_handle_written_once(read);
         const CadDocument dwg = testing::via_dwg(read);
         EXPECT_EQ(sub_records(dwg), records);

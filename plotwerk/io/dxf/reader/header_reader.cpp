@@ -112,6 +112,7 @@ void store_special(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, D
         return;
     }
     case hf::Special::MaintenanceVersion:  // read and dropped
+    case hf::Special::LastSavedBy:         // a summary text, stored as its kind is
     case hf::Special::SummaryInfo:
     case hf::Special::None: return;
     }

@@ -12,6 +12,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/io/dxf/writer/list_cut.hpp"
+#include "support/file.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -68,6 +69,10 @@ struct DxfWriter {
     // then written beside the target and moved over it, so a failed write
     // leaves no file, or the old file unchanged.
     DxfResult<void> write_to_file(std::string_view path) const;
+    // The same, short of the move: the file written and left beside the
+    // target, for a caller that commits it with other outputs (see
+    // support::file::PartialFile::commit_together).
+    DxfResult<support::file::PartialFile> write_to_partial(std::string_view path) const;
     // Refuses architectural entities and objects that cannot be written.
     DxfResult<void> validate_architecture_records() const;
 };

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ struct ObjectsSectionOutput {
     std::vector<HandleOffsetPair> handle_offsets;  // in writing order
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;  // type codes 500 and above
+    // The class numbers (500 and above) that proxy records name as the
+    // class they stand for.
+    std::set<std::int16_t> proxy_class_numbers;
     bool all_records_native = true;
     std::vector<ShortenedRecord> shortened;  // in writing order
 };
@@ -266,6 +270,7 @@ public:
     // spares a second set of every written handle.
     bool written_count_as_visited = false;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;
+    std::set<std::int16_t> proxy_class_numbers;
     // The records written short of the drawing, in writing order.
     std::vector<ShortenedRecord> shortened;
     WrittenHandles written_handles;
