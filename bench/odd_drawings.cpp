@@ -12,6 +12,11 @@
 //                          handles fall inside them, from the top down
 //   LayoutsWithoutRecords  n layouts that name no block record and n paper
 //                          space records to take them
+//   LinesInANamelessSection n LINEs in a section whose name is missing,
+//                          a stray CLASS first (the read meets it, makes
+//                          the file's frame and reads again)
+//   NamelessBlocks         n block records, then n blocks without a name,
+//                          each owned by one of them
 // A repair that costs what reading costs keeps each ratio within a small
 // constant at both sizes; after the run the main prints the ratios to the
 // floor and, for each shape, the time per record at 40,000 over that at
@@ -39,6 +44,14 @@
 //   XDictionariesOfOneOwner  n LINEs, each with an extension dictionary
 //                          whose owner (330) is one dictionary that lists
 //                          them all
+// Shapes that once cost a walk over all read so far for each of their
+// records, run at 40,000 and 160,000 records against as many plain LINEs:
+//   ObjectsSectionsOfOneXRecord  one OBJECTS section of the root
+//                          dictionary that lists n XRECORDs, then n OBJECTS
+//                          sections of one XRECORD each
+//   ReactorsOnASharedHandle  n LINEs all on one handle, each with a reactor
+//                          naming one XRECORD whose data lists that handle
+//                          n times
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -89,6 +102,8 @@ enum class Shape {
     ModelSpaceListedLast,
     HandlesNearTheTop,
     LayoutsWithoutRecords,
+    LinesInANamelessSection,
+    NamelessBlocks,
     LayersAtLinesHandles,
     XRecordsAtLinesHandles,
     VerticesAtLinesHandles,
@@ -97,6 +112,8 @@ enum class Shape {
     DictionariesOfScales,
     LinesOnOneHandleInAGroup,
     XDictionariesOfOneOwner,
+    ObjectsSectionsOfOneXRecord,
+    ReactorsOnASharedHandle,
 };
 
 // The root dictionary "C" with the entries given (name, handle).
@@ -152,6 +169,24 @@ std::string make(Shape shape, std::size_t n) {
                                "0\nLAYOUT\n5\n{:X}\n100\nAcDbPlotSettings\n100\nAcDbLayout\n1\nL{}\n70\n1\n71\n{}\n340\n40\n",
                                kFirst + n + i, i, i % 30000 + 1);
             objects = section("OBJECTS", objects);
+            break;
+        }
+        case Shape::LinesInANamelessSection: {
+            std::string lines;
+            for (std::size_t i = 0; i < n; ++i) add_line(lines, kFirst + i);
+            head = "0\nSECTION\n0\nCLASS\n1\nMYCLASS\n2\nMyClass\n3\nApp\n" + lines + "0\nENDSEC\n";
+            break;
+        }
+        case Shape::NamelessBlocks: {
+            std::string records;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t r = kFirst + 2 * i;
+                fmt::format_to(std::back_inserter(records), "0\nBLOCK_RECORD\n5\n{:X}\n2\nB{}\n", r, i);
+                fmt::format_to(std::back_inserter(blocks),
+                               "0\nBLOCK\n5\n{:X}\n330\n{:X}\n8\n0\n70\n0\n10\n0\n20\n0\n30\n0\n0\nENDBLK\n8\n0\n",
+                               r + 1, r);
+            }
+            tables = block_record_table(records);
             break;
         }
         case Shape::LayersAtLinesHandles: {
@@ -270,6 +305,27 @@ std::string make(Shape shape, std::size_t n) {
             objects = section("OBJECTS", owner + listed);
             break;
         }
+        case Shape::ObjectsSectionsOfOneXRecord: {
+            std::string entries;
+            for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(entries), "3\nX{}\n350\n{:X}\n", i, kFirst + i);
+            objects = section("OBJECTS", root_dictionary(entries));
+            for (std::size_t i = 0; i < n; ++i)
+                objects += section("OBJECTS", fmt::format("0\nXRECORD\n5\n{:X}\n330\nC\n100\nAcDbXrecord\n280\n1\n1\nv{}\n",
+                                                          kFirst + i, i));
+            break;
+        }
+        case Shape::ReactorsOnASharedHandle: {
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nLINE\n5\n{:X}\n102\n{{ACAD_REACTORS\n330\nE\n102\n}}\n8\n0\n10\n0\n20\n0\n30\n0\n"
+                               "11\n1\n21\n1\n31\n0\n",
+                               kFirst);
+            std::string data = root_dictionary("3\nDATA\n350\nE\n") +
+                               "0\nXRECORD\n5\nE\n330\nC\n100\nAcDbXrecord\n280\n1\n";
+            for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(data), "330\n{:X}\n", kFirst);
+            objects = section("OBJECTS", data);
+            break;
+        }
     }
     std::string s = head + tables;
     const std::string b = blocks.empty() ? std::string() : section("BLOCKS", blocks);
@@ -374,6 +430,8 @@ ODD_SHAPE(EndsSharingAHandle);
 ODD_SHAPE(ModelSpaceListedLast);
 ODD_SHAPE(HandlesNearTheTop);
 ODD_SHAPE(LayoutsWithoutRecords);
+ODD_SHAPE(LinesInANamelessSection);
+ODD_SHAPE(NamelessBlocks);
 
 #define PAIRED_SHAPE(name) SHAPE_AT(name, 40'000, 160'000, 640'000)
 
@@ -403,13 +461,22 @@ JUDGED_SHAPE(BookColorsOfLines, BM_PlainLinesOfPairs, 40'000, 160'000);
 JUDGED_SHAPE(LayoutsOfPaperSpaces, BM_PlainLinesOfPairs, 40'000, 160'000);
 JUDGED_SHAPE(DictionariesOfScales, BM_PlainLinesOfPairs, 40'000, 160'000);
 
+// A floor of plain LINEs at two sizes, for the shapes judged at them.
+#define PLAIN_FLOOR(name, small, large)                                                                \
+    void BM_##name(benchmark::State& state) { run(state, Shape::PlainLines); }                         \
+    BENCHMARK(BM_##name)->Arg(small)->Arg(large)->Unit(benchmark::kMillisecond)                        \
+        ->Repetitions(bench::kRepetitions);                                                            \
+    BENCH_SIZES(BM_##name, small, large)
+
 // The floor of the shapes of many records behind one handle, at their sizes.
-void BM_PlainLinesOfCrowds(benchmark::State& state) { run(state, Shape::PlainLines); }
-BENCHMARK(BM_PlainLinesOfCrowds)->Arg(8'000)->Arg(32'000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(bench::kRepetitions);
-BENCH_SIZES(BM_PlainLinesOfCrowds, 8'000, 32'000);
+PLAIN_FLOOR(PlainLinesOfCrowds, 8'000, 32'000);
 JUDGED_SHAPE(LinesOnOneHandleInAGroup, BM_PlainLinesOfCrowds, 8'000, 32'000);
 JUDGED_SHAPE(XDictionariesOfOneOwner, BM_PlainLinesOfCrowds, 8'000, 32'000);
+
+// The floor of the shapes once walked over all read so far, at their sizes.
+PLAIN_FLOOR(PlainLinesOfRepeats, 40'000, 160'000);
+JUDGED_SHAPE(ObjectsSectionsOfOneXRecord, BM_PlainLinesOfRepeats, 40'000, 160'000);
+JUDGED_SHAPE(ReactorsOnASharedHandle, BM_PlainLinesOfRepeats, 40'000, 160'000);
 
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);
@@ -417,6 +484,8 @@ BENCH_FLOOR(BM_EndsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_ModelSpaceListedLast, BM_PlainLines);
 BENCH_FLOOR(BM_HandlesNearTheTop, BM_PlainLines);
 BENCH_FLOOR(BM_LayoutsWithoutRecords, BM_PlainLines);
+BENCH_FLOOR(BM_LinesInANamelessSection, BM_PlainLines);
+BENCH_FLOOR(BM_NamelessBlocks, BM_PlainLines);
 BENCH_SIZES(BM_PlainLines, 10'000, 40'000);
 BENCH_SIZES(BM_BeginsSharingAHandle, 10'000, 40'000);
 BENCH_SIZES(BM_BeginsOfLineHandles, 10'000, 40'000);
@@ -424,5 +493,7 @@ BENCH_SIZES(BM_EndsSharingAHandle, 10'000, 40'000);
 BENCH_SIZES(BM_ModelSpaceListedLast, 10'000, 40'000);
 BENCH_SIZES(BM_HandlesNearTheTop, 10'000, 40'000);
 BENCH_SIZES(BM_LayoutsWithoutRecords, 10'000, 40'000);
+BENCH_SIZES(BM_LinesInANamelessSection, 10'000, 40'000);
+BENCH_SIZES(BM_NamelessBlocks, 10'000, 40'000);
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "support/codepage.hpp"
 #include "support/text.hpp"
@@ -109,6 +112,8 @@ bool LegacyEncoding::decode_append(std::span<const std::byte> bytes, std::string
 }
 
 bool LegacyEncoding::keeps_ascii() const { return kind_ == Kind::Johab || cp::keeps_ascii(*codec_); }
+
+bool LegacyEncoding::single_byte() const noexcept { return kind_ != Kind::Johab && codec_->is_single_byte(); }
 
 LegacyEncoding::Decoded LegacyEncoding::decode(std::span<const std::byte> bytes) const {
     if (kind_ == Kind::Converter) {
@@ -317,15 +322,145 @@ bool knows_code_page(std::string_view name) {
     return names_utf8(unpadded_name(name)) || try_encoding_from_code_page(name).has_value();
 }
 
-std::string decode_without_code_page(std::string_view bytes) {
-    if (support::text::is_valid_utf8(bytes)) return std::string(bytes);
-    static const LegacyEncoding unnamed = *encoding_from_code_page("");
-    return unnamed.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
+namespace {
+
+void append_decoded(const LegacyEncoding& page, std::string_view bytes, std::string& out) {
+    out += page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
 }
 
-std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other) {
-    if (!other || support::text::is_valid_utf8(bytes)) return decode_without_code_page(bytes);
-    return other->decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
+// Where the bytes from pos stop being valid UTF-8 (invalid: false), or stop
+// being bytes that begin no UTF-8 character (invalid: true).
+std::size_t run_end(std::string_view s, std::size_t pos, bool invalid) noexcept {
+    while (pos < s.size()) {
+        const support::text::CodePoint cp = support::text::decode_at(s, pos);
+        if (cp.valid == invalid) break;
+        pos += cp.length;
+    }
+    return pos;
+}
+
+// A code page of one byte to a character: each run of valid UTF-8 as it
+// stands, the bytes between by the page (from `from`, the first byte that
+// is not UTF-8).
+void decode_runs(std::string_view s, std::size_t from, const LegacyEncoding& page, std::string& out) {
+    out.append(s, 0, from);
+    while (from < s.size()) {
+        const std::size_t good = run_end(s, from, true);
+        if (good > from) append_decoded(page, s.substr(from, good - from), out);
+        from = run_end(s, good, false);
+        out.append(s, good, from - good);
+    }
+}
+
+// Whether the end of a group at `cut` falls inside a UTF-8 character that
+// the bytes on both sides of it make.
+bool cuts_a_character(std::string_view s, std::size_t cut) noexcept {
+    std::size_t lead = cut - 1;
+    for (int back = 0; back < 3 && lead > 0 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80; ++back)
+        --lead;
+    const support::text::CodePoint cp = support::text::decode_at(s, lead);
+    return cp.valid && lead + cp.length > cut;
+}
+
+// Bytes that a code page of two bytes to a character decodes. Where they
+// hold more UTF-8 characters (not ASCII) than runs of bytes that are not
+// UTF-8 (a UTF-8 text with a character of the page in it), each UTF-8
+// character stands as it is and the
+// bytes between go to the page, with the byte after them where the page
+// takes it as a character's second (0x5C after 0x95 in Shift_JIS). Else (a
+// text in the page, whose pairs may read as UTF-8 by chance) the page
+// decodes them all.
+void decode_page_run(std::string_view s, const LegacyEncoding& page, std::string& out) {
+    std::size_t utf8 = 0, other = 0;
+    bool in_other = false;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const support::text::CodePoint cp = support::text::decode_at(s, pos);
+        if (!cp.valid && !in_other) ++other;
+        else if (cp.valid && cp.length > 1) ++utf8;
+        in_other = !cp.valid;
+        pos += std::max<std::size_t>(cp.length, 1);
+    }
+    if (utf8 <= other) {
+        append_decoded(page, s, out);
+        return;
+    }
+    const auto decoded = [&](std::string_view bytes) {
+        return page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    };
+    for (std::size_t from = 0; from < s.size();) {
+        const std::size_t bad = run_end(s, from, false);
+        out.append(s, from, bad - from);
+        if (bad == s.size()) break;
+        std::size_t good = run_end(s, bad, true);
+        LegacyEncoding::Decoded piece = decoded(s.substr(bad, good - bad));
+        if (piece.had_errors && good < s.size()) {
+            LegacyEncoding::Decoded longer = decoded(s.substr(bad, good + 1 - bad));
+            if (!longer.had_errors) {
+                piece = std::move(longer);
+                ++good;
+            }
+        }
+        out += piece.text;
+        from = good;
+    }
+}
+
+// A code page of two bytes to a character: each group is a run (groups that
+// a UTF-8 character crosses are one). A run of valid UTF-8 that is not all
+// ASCII stands as it is; the others, next to each other, are decoded by the
+// page together (decode_page_run), so that a character of the page split
+// between two groups comes back whole (ASCII reads alike in both).
+void decode_groups(std::string_view s, std::span<const std::size_t> ends, const LegacyEncoding& page,
+                   std::string& out) {
+    enum class Run : std::uint8_t { Utf8, Ascii, Page };
+    std::vector<std::pair<std::size_t, Run>> runs;  // each run's end and kind
+    std::size_t start = 0;
+    const auto add_run = [&](std::size_t end) {
+        const std::string_view run = s.substr(start, end - start);
+        const bool ascii =
+            std::ranges::all_of(run, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        runs.emplace_back(end, ascii                               ? Run::Ascii
+                               : support::text::is_valid_utf8(run) ? Run::Utf8
+                                                                   : Run::Page);
+        start = end;
+    };
+    for (std::size_t end : ends)
+        if (end > start && end < s.size() && !cuts_a_character(s, end)) add_run(end);
+    add_run(s.size());
+    start = 0;
+    for (std::size_t i = 0; i < runs.size();) {
+        std::size_t j = i + 1;
+        bool by_page = runs[i].second == Run::Page;
+        if (runs[i].second != Run::Utf8)
+            for (; j < runs.size() && runs[j].second != Run::Utf8; ++j)
+                by_page = by_page || runs[j].second == Run::Page;
+        const std::size_t end = runs[j - 1].first;
+        if (by_page)
+            decode_page_run(s.substr(start, end - start), page, out);
+        else
+            out.append(s, start, end - start);
+        start = end;
+        i = j;
+    }
+}
+
+}  // namespace
+
+std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other,
+                           std::span<const std::size_t> group_ends, bool* fell_back) {
+    const std::optional<std::size_t> bad = support::text::find_invalid_utf8(bytes);
+    if (fell_back) *fell_back = bad.has_value();
+    if (!bad) return std::string(bytes);
+    // A code-page name not known is read as windows-1252.
+    static const LegacyEncoding unnamed = *encoding_from_code_page("");
+    const LegacyEncoding& page = other ? *other : unnamed;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    if (page.single_byte())
+        decode_runs(bytes, *bad, page, out);
+    else
+        decode_groups(bytes, group_ends, page, out);
+    return out;
 }
 
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number) {

@@ -63,6 +63,9 @@ public:
     // they are (the single-byte pages that keep ASCII, UTF-8 and Johab);
     // false where that is not so or not known.
     bool keeps_ascii() const;
+    // Whether every character is one byte (false for Shift_JIS, GBK, Big5,
+    // EUC-KR, Johab and the Unicode forms).
+    bool single_byte() const noexcept;
 
     // Appends the bytes of one character; false, with nothing appended, when
     // the encoding has none.
@@ -108,14 +111,19 @@ std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name);
 bool knows_code_page(std::string_view name);
 // The encoding of a DWG code-page number (never nothing).
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number);
-// Bytes of a drawing that names no code page: UTF-8 when they are, else
-// windows-1252, the encoding of a code-page name not known (the bytes 0x80
-// to 0x9F are then the euro sign, dashes and quotes its texts hold).
-std::string decode_without_code_page(std::string_view bytes);
-// Bytes of a drawing whose texts are UTF-8: as they are when they are,
-// else decoded by the drawing's code page (`other`; windows-1252 when it
-// names none), as a writer that left them in its code page meant them.
-std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other);
+// Bytes of a drawing whose texts are UTF-8, or that names no code page: as
+// they are when they are UTF-8; else each run of valid UTF-8 as it stands
+// and the bytes between by the drawing's code page (`other`; windows-1252,
+// the encoding of a code-page name not known, when none), as a writer that
+// left them in its code page meant them. A code page of two bytes to a
+// character can take bytes that read as UTF-8 into its own characters: there
+// the runs are the groups of a text joined from several (`group_ends`: where
+// each group but the last ends), with their neighbours where a character
+// crosses the end of one, and a group that holds more UTF-8 characters than
+// runs of bytes that are not keeps its UTF-8. `fell_back`, when given, is set when the code page
+// decoded some bytes.
+std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other,
+                           std::span<const std::size_t> group_ends = {}, bool* fell_back = nullptr);
 // The name of a DWG code-page number; "ANSI_1252" outside 1 to 44.
 std::string_view dwg_code_page_name(std::uint16_t number) noexcept;
 // The DWG number of a code-page name (43, UTF-8, for "ANSI_65001"); 30 for

@@ -14,8 +14,8 @@ namespace plotwerk {
 namespace {
 
 // The records an entity is written with besides its own (an insert's
-// attributes and SEQEND, a 3D polyline's vertices and SEQEND, a polyface
-// mesh's vertices, faces and SEQEND) keep the handles they were read with.
+// attributes and SEQEND, a heavy polyline's vertices and SEQEND, a
+// polyface mesh's faces) keep the handles they were read with.
 // They raise the allocator, so that no handle given later takes one of
 // theirs. While a file is read, whether one is in use elsewhere is told once
 // the whole drawing is read (the reference resolution); an entity added
@@ -86,8 +86,10 @@ DxfResult<void> renumber_sub_records_in_use(CadDocument& doc, EntityType& entity
 }
 
 std::string sub_record_in_use_note(const EntityType& owner, Handle old, Handle fresh) {
-    const char* kind = owner.get_if<Insert>()       ? "Insert"
-                       : owner.get_if<Polyline3D>() ? "3D polyline"
+    const char* kind = owner.get_if<Insert>()         ? "Insert"
+                       : owner.get_if<Polyline2D>()   ? "2D polyline"
+                       : owner.get_if<Polyline3D>()   ? "3D polyline"
+                       : owner.get_if<PolygonMesh>()  ? "Polygon mesh"
                        : owner.get_if<PolyfaceMesh>() ? "Polyface mesh"
                                                       : "Entity";
     return handle_in_use_note(fmt::format("{} {:X}: record", kind, owner.handle().value), old, fresh);
@@ -231,7 +233,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity, bool handle_held
     if (!h.is_null() && (entity_index.contains(h) || (handle_held && waiting_records)) && !is_block_marker(entity)) {
         if (waiting_records) {
             entity.common_mut().handle = Handle{};
-            wait({WaitingRecord::Placed{entities.size()}, h, {}});
+            wait({WaitingRecord::Placed{entities.size(), {}, WaitingRecord::kUnlisted}, h, {}});
             return Handle{};
         }
         auto fresh = allocate_handle();
@@ -245,7 +247,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity, bool handle_held
         return h;
     }
     if (waiting_records) {
-        wait({WaitingRecord::Placed{entities.size()}, {}, {}});
+        wait({WaitingRecord::Placed{entities.size(), {}, WaitingRecord::kUnlisted}, {}, {}});
         return h;
     }
     auto allocated = allocate_handle();

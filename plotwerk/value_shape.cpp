@@ -1,6 +1,8 @@
 #include "plotwerk/value_shape.hpp"
 
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "plotwerk/dxf_code.hpp"
@@ -12,11 +14,15 @@ namespace plotwerk {
 
 namespace {
 
+// The width of each integer type as the readers take it: a byte code as
+// a 16-bit value they narrow themselves.
 ValueShape shape_of(GroupCodeValueType type) noexcept {
     switch (type) {
         case GroupCodeValueType::Byte:
         case GroupCodeValueType::Int16:
+            return ValueShape::Short;
         case GroupCodeValueType::Int32:
+            return ValueShape::Long;
         case GroupCodeValueType::Int64:
             return ValueShape::Integer;
         case GroupCodeValueType::Bool:
@@ -61,22 +67,10 @@ const ValueShapes kValueShapes = [] {
     // Text codes by type, but a record's handle wherever they stand.
     t[5] = ValueShape::Handle;
     t[105] = ValueShape::Handle;
-    // Extended data holds its integers at their widths.
-    t[1070] = ValueShape::Short;
+    // Extended data takes its 32-bit integers signed.
     t[1071] = ValueShape::Flag;
-    return t;
-}();
-
-// Counts a record reads as 16-bit values.
-const ValueShapes kHatchShapes = [] {
-    ValueShapes t = kValueShapes;
-    t[78] = t[79] = ValueShape::Short;
-    return t;
-}();
-
-const ValueShapes kInsertShapes = [] {
-    ValueShapes t = kValueShapes;
-    t[70] = t[71] = ValueShape::Short;
+    // The true colours (a record's, a background's, a border's): 24 bits.
+    for (std::size_t c = 420; c <= 427; ++c) t[c] = ValueShape::Colour;
     return t;
 }();
 
@@ -101,8 +95,6 @@ const ValueShapes& value_shapes() noexcept { return kValueShapes; }
 const ValueShapes& record_value_shapes(std::string_view record_type) noexcept {
     if (record_type == "DIMSTYLE") return kDimStyleShapes;
     if (record_type == "XRECORD") return kXRecordShapes;
-    if (record_type == "HATCH") return kHatchShapes;
-    if (record_type == "INSERT") return kInsertShapes;
     return kValueShapes;
 }
 
@@ -116,14 +108,10 @@ bool is_hex_digit(char c) noexcept {
 }
 
 // Digits with an optional point (a digit on at least one side), then an
-// optional exponent; or one of the words inf, infinity and nan, in any
-// letter case. The sign is taken.
+// optional exponent, within the range of a double. The words inf, infinity
+// and nan, which the parser takes, hold no finite number. The sign is
+// taken.
 bool reads_as_real(std::string_view s) noexcept {
-    using support::text::equals_ignore_ascii_case;
-    if (equals_ignore_ascii_case(s, "inf") || equals_ignore_ascii_case(s, "infinity") ||
-        equals_ignore_ascii_case(s, "nan")) {
-        return true;
-    }
     const char* p = s.data();
     const char* const end = p + s.size();
     const auto digits = [&] {
@@ -142,7 +130,11 @@ bool reads_as_real(std::string_view s) noexcept {
         if (p < end && (*p == '+' || *p == '-')) ++p;
         if (digits() == 0) return false;
     }
-    return p == end;
+    if (p != end) return false;
+    // Only an exponent or a long run of digits can pass the range.
+    if (s.size() < 300 && s.find_first_of("eE") == std::string_view::npos) return true;
+    const std::optional<double> v = parse_decimal_double(s);
+    return v && std::isfinite(*v);
 }
 
 // Digits only after one optional sign, within the range of `bits`.
@@ -159,6 +151,21 @@ bool reads_as_integer(std::string_view s, int bits) noexcept {
     if (!v) return false;
     if (bits == 16) return std::in_range<std::int16_t>(*v);
     return bits == 64 || std::in_range<std::int32_t>(*v);
+}
+
+// A 32-bit integer of either sign (-2147483648 to 4294967295).
+bool reads_as_long(std::string_view s) noexcept {
+    if (reads_as_integer(s, 32)) return true;
+    const auto v = reads_as_integer(s, 64) ? parse_decimal_i64(s) : std::nullopt;
+    return v && std::in_range<std::uint32_t>(*v);
+}
+
+// A true colour: digits only, at most 16777215.
+bool reads_as_colour(std::string_view s) noexcept {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '-' || !reads_as_integer(s, 64)) return false;
+    const auto v = parse_decimal_i64(s);
+    return v && *v <= 0xFFFFFF;
 }
 
 // Hexadecimal digits after one optional plus sign, within 64 bits (leading
@@ -187,6 +194,10 @@ bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept {
             return reads_as_integer(s, 32);
         case ValueShape::Short:
             return reads_as_integer(s, 16);
+        case ValueShape::Long:
+            return reads_as_long(s);
+        case ValueShape::Colour:
+            return reads_as_colour(s);
         case ValueShape::Real:
             if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
             return reads_as_real(s);

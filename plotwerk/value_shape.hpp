@@ -15,15 +15,18 @@
 
 namespace plotwerk {
 
-// What a value of a code must be to read whole as its type: any text; a
-// decimal integer (integer codes); a decimal integer within 32 bits (flag
-// codes, and the 32-bit integers of extended data); a decimal integer
-// within 16 bits (the 16-bit integers of extended data, and the counts
-// that records read as 16-bit values); a decimal number (real codes); hexadecimal digits within 64 bits
-// (handle codes, and codes 5 and 105, which hold a record's handle
-// wherever they stand but where a record's reader says otherwise); pairs of
-// hexadecimal digits (binary chunks).
-enum class ValueShape : std::uint8_t { Any, Integer, Flag, Real, Handle, Bytes, Short };
+// What a value of a code must be to read whole as its type, at the width
+// its group holds: any text; a decimal integer within 64 bits (the 64-bit
+// integer codes); within 32 bits, signed (flag codes and the 32-bit
+// integers of extended data) or of either sign (the other 32-bit integer
+// codes, which readers of packed colours take unsigned); within 16 bits,
+// signed (the 16-bit and byte codes, which the readers take as 16-bit
+// values); a true colour of 24 bits (0 to 16777215); a finite decimal
+// number (real codes: not inf or nan, nor past the range of a double);
+// hexadecimal digits within 64 bits (handle codes, and codes 5 and 105,
+// which hold a record's handle wherever they stand but where a record's
+// reader says otherwise); pairs of hexadecimal digits (binary chunks).
+enum class ValueShape : std::uint8_t { Any, Integer, Flag, Real, Handle, Bytes, Short, Long, Colour };
 
 namespace detail {
 
@@ -34,15 +37,14 @@ inline constexpr std::size_t kShapedCodes = 1072;  // codes past 1071 are untype
 // The shapes of the codes in one kind of record.
 using ValueShapes = std::array<ValueShape, detail::kShapedCodes>;
 
-// The shapes of the codes as the readers of most records take them: by
-// the code's type.
+// The shapes of the codes as the readers of most records take them: one
+// table, by the code's type and width.
 const ValueShapes& value_shapes() noexcept;
 // The shapes of the codes in a record whose code-0 pair holds the type, as
 // that record's reader takes them: a DIMSTYLE record's 5 is the name of its
 // arrow block (its handle is in 105), an XRECORD's data has value types of
-// its own (a 105 or a 320 is a text there, a 1060 a coordinate), a HATCH's
-// counts of pattern lines and dashes (78, 79) and an INSERT's of columns
-// and rows (70, 71) are 16-bit; every other record's are value_shapes().
+// its own (a 105 or a 320 is a text there, a 1060 a coordinate); every
+// other record's are value_shapes().
 const ValueShapes& record_value_shapes(std::string_view record_type) noexcept;
 
 // The shape of a code's values among the shapes of its record.
@@ -88,9 +90,9 @@ private:
 
 // Whether the value is of the plain form of its shape: for a real, digits
 // with at most one point among them and an optional minus first; for an
-// integer, spaces (writers right-align integers), an optional minus and
-// digits, at most 18 bytes in all (9 for a flag, 4 for a 16-bit integer),
-// so within the type's range; for a handle, one to sixteen hexadecimal digits; a text or untyped
+// integer, spaces (writers right-align integers), an optional minus (none
+// for a colour) and digits, at most 18 bytes in all (9 for a 32-bit
+// integer, 4 for a 16-bit one, 7 for a colour), so within the type's range; for a handle, one to sixteen hexadecimal digits; a text or untyped
 // value is of any form, a binary chunk of none. A value of no plain form
 // may still read whole: the full check decides.
 [[gnu::always_inline]] inline bool plain_value(ValueShape shape, const ValueLanes& v) noexcept {
@@ -108,13 +110,19 @@ private:
         }
         case ValueShape::Integer:
         case ValueShape::Flag:
-        case ValueShape::Short: {
+        case ValueShape::Short:
+        case ValueShape::Long:
+        case ValueShape::Colour: {
             const std::uint32_t spaces = equal(' ');
             const std::uint32_t rest = v.in() & ~spaces;
             const std::uint32_t lead = rest & (0 - rest);  // the first byte past the spaces
-            const std::uint32_t minus = equal('-') & lead;
+            // A true colour is never negative.
+            const std::uint32_t minus = shape == ValueShape::Colour ? 0u : equal('-') & lead;
             const std::uint32_t d = digits();
-            const std::size_t most = shape == ValueShape::Flag ? 9u : shape == ValueShape::Short ? 4u : 18u;
+            const std::size_t most = shape == ValueShape::Flag || shape == ValueShape::Long ? 9u
+                                     : shape == ValueShape::Short                            ? 4u
+                                     : shape == ValueShape::Colour                           ? 7u
+                                                                                             : 18u;
             return d != 0 && v.size() <= most &&
                    (v.in() & ~d & ~spaces & ~minus) == 0 && (spaces & ~(lead - 1)) == 0;
         }

@@ -157,7 +157,11 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
                         " (not in the DXF)");
     }
     for (const std::string& s : unread_sections) parts.push_back(fmt::format("the {} section left unread", s));
-    for (const std::string& s : cut_sections) parts.push_back(fmt::format("the {} section cut short", s));
+    // A section left unread gives the output nothing, however short the
+    // file cut it: it is named once, as left unread.
+    for (const std::string& s : cut_sections)
+        if (std::find(unread_sections.begin(), unread_sections.end(), s) == unread_sections.end())
+            parts.push_back(fmt::format("the {} section cut short", s));
     if (pages) parts.push_back(counted(pages, "page", "pages", capped) + " skipped");
     if (map_ended) parts.push_back("the object map ends early");
     if (parts.empty()) return std::nullopt;

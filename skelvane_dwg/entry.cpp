@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -106,6 +108,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
     }
     give_back_freed_memory();
     plotwerk::NotificationCollection written;
+    std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
     if (format == OutputFormat::Dwg) {
         const auto source = builder.model_space_source(built->document);
         if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input, &source, &written); !r)
@@ -113,6 +116,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
     } else {
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};
         writer.model_space_source = builder.model_space_source(built->document);
+        writer.list_cuts = &cuts;
         if (auto r = writer.write_to_file(output.native()); !r)
             return std::unexpected(write_failure("cannot write the DXF", output, r.error()));
     }
@@ -121,6 +125,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     print_notes(written, false);
+    print_list_cuts(cuts);
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return {};
@@ -161,8 +166,9 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     print_notes(document->notifications, true);
     print_notes(written, false);
     // Say what the file could not carry rather than drop it silently.
-    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document, parts_left_out)) {
-        const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";
+    const auto kinds = plotwerk::io::dwg::dwg_writer::left_out_kinds(*document, parts_left_out);
+    for (const std::string& text : plotwerk::io::dwg::dwg_writer::left_out_lines(kinds)) {
+        const std::string line = text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     return {};
@@ -174,6 +180,11 @@ std::string write_failure(std::string_view what, const std::filesystem::path& ou
     if (error.kind() == plotwerk::DxfError::Kind::Io)
         return fmt::format("cannot write {}: {}", output.string(), error.io_error().message);
     return fmt::format("{}: {}: {}", what, output.string(), error.to_string());
+}
+
+std::string converter_failure(std::span<const std::string> args, std::string_view what) {
+    const std::string about = args.size() == 3 ? args[1] + ": " : "";
+    return fmt::format("the converter failed: {}{}", about, what);
 }
 
 std::string shape_error_line(std::string_view message) {
@@ -220,17 +231,18 @@ namespace {
 
 // The line that counts the notes of a subject past the collection's bound,
 // naming their kind, so that it reads right wherever it stands.
-std::string unlisted_notes_line(plotwerk::NoteSubject subject, std::uint64_t n) {
+std::string unlisted_notes_line(plotwerk::NoteSubject subject, std::uint64_t n, std::string_view written) {
     struct Kind {
-        const char* one;
-        const char* many;
+        std::string one;
+        std::string many;
     };
     const Kind kind =
         subject == plotwerk::NoteSubject::new_handle
             ? Kind{"a record put under a new handle", "records put under a new handle"}
         : subject == plotwerk::NoteSubject::mended ? Kind{"a part of the file mended", "parts of the file mended"}
         : subject == plotwerk::NoteSubject::shortened
-            ? Kind{"a part of a record the DWG could not hold", "parts of records the DWG could not hold"}
+            ? Kind{fmt::format("a part of a record the {} could not hold", written),
+                   fmt::format("parts of records the {} could not hold", written)}
             : Kind{"the read", "the read"};
     return n == 1 ? fmt::format("1 more note of {} is not listed\n", kind.one)
                   : fmt::format("{} more notes of {} are not listed\n", n, kind.many);
@@ -238,7 +250,7 @@ std::string unlisted_notes_line(plotwerk::NoteSubject subject, std::uint64_t n) 
 
 }  // namespace
 
-void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) {
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_told, std::string_view written) {
     const auto& listed = notes.notifications();
     // Past the collection's bound the notes of a subject are only counted:
     // the count follows the last one listed of that subject, so that no
@@ -248,7 +260,7 @@ void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) 
     for (std::size_t i = 0; i < listed.size(); ++i) last[static_cast<std::size_t>(listed[i].subject)] = i;
     auto count_line = [&](plotwerk::NoteSubject subject) {
         if (const std::uint64_t rest = notes.dropped_of(subject); rest > 0) {
-            const std::string line = unlisted_notes_line(subject, rest);
+            const std::string line = unlisted_notes_line(subject, rest, written);
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
     };
@@ -264,6 +276,26 @@ void print_notes(const plotwerk::NotificationCollection& notes, bool only_told) 
     for (std::size_t s = 0; s < plotwerk::kNoteSubjects; ++s) {
         const auto subject = static_cast<plotwerk::NoteSubject>(s);
         if (last[s] == listed.size() && !(only_told && subject == plotwerk::NoteSubject::reading)) count_line(subject);
+    }
+}
+
+void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts) {
+    if (cuts.empty()) return;
+    plotwerk::NotificationCollection notes;
+    // Each record once per kind, entities before objects, by kind.
+    std::map<std::pair<bool, std::string>, std::set<std::uint64_t>> records;
+    for (const plotwerk::io::dxf::writer::ListCut& c : cuts) {
+        notes.notify_shortened(plotwerk::io::dxf::writer::list_cut_note(c));
+        records[{!c.entity, c.kind}].insert(c.handle.value);
+    }
+    print_notes(notes, false, "DXF");
+    for (const auto& [key, handles] : records) {
+        const std::string line =
+            plotwerk::io::dwg::dwg_writer::left_out_line({key.second, !key.first, handles.size(),
+                                                          "longer than its DXF count holds", "the end of a list",
+                                                          plotwerk::io::dwg::dwg_writer::LeftOutSubject::Record, {}}) +
+            "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
 #include "plotwerk/notification.hpp"
 
 namespace skelvane_dwg {
@@ -25,6 +26,10 @@ std::expected<void, std::string> run(std::span<const std::string> args);
 // The line of a failed write: "cannot write {output}: {reason}" when the
 // system refused it, else "{what}: {output}: {error}".
 std::string write_failure(std::string_view what, const std::filesystem::path& output, const plotwerk::DxfError& error);
+
+// The line of a failure of the program itself: "the converter failed:
+// {input}: {what}", the input named when the arguments name one.
+std::string converter_failure(std::span<const std::string> args, std::string_view what);
 
 // Turns a message into one printable line: control characters become spaces
 // and at most 500 characters are kept ("…" appended when cut).
@@ -43,7 +48,14 @@ std::string_view release(std::string_view version_text);
 // Notes a line each on standard error: all of them (the DWG writer's are
 // each a record written under a new handle), or of a reader's only those a
 // user is told of (`only_told`: records given a new handle, and what the
-// read mended or left out), the others being its own bookkeeping.
-void print_notes(const plotwerk::NotificationCollection& notes, bool only_told);
+// read mended or left out), the others being its own bookkeeping. The
+// parts of records a written file could not hold are those of the
+// `written` format's file.
+void print_notes(const plotwerk::NotificationCollection& notes, bool only_told, std::string_view written = "DWG");
+
+// The lists a DXF write cut to what their count groups hold, on standard
+// error: a line each (past 1,000 of them, one line counts the rest), then
+// one line per kind counting the records.
+void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts);
 
 }  // namespace skelvane_dwg

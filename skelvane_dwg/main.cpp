@@ -32,22 +32,20 @@ int main(int argc, char** argv) {
     support::file::remove_partials_on_signals();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    // The input a failure is about, when the arguments name one.
-    const std::string about = args.size() == 3 ? args[1] + ": " : "";
     // Where an exception cannot be caught (one met where none may pass) the
     // run still ends with one line and status 1.
-    support::file::end_cleanly_on_terminate(skelvane_dwg::shape_error_line("the converter failed: " + about));
+    support::file::end_cleanly_on_terminate(skelvane_dwg::shape_error_line(skelvane_dwg::converter_failure(args, "")));
     std::string message;
     try {
         auto r = skelvane_dwg::run(args);
         if (r) return 0;
         message = r.error();
     } catch (const std::bad_alloc&) {
-        message = "the converter failed: " + about + "not enough memory";
+        message = skelvane_dwg::converter_failure(args, "not enough memory");
     } catch (const std::exception& e) {
-        message = "the converter failed: " + about + (*e.what() ? e.what() : "unknown error");
+        message = skelvane_dwg::converter_failure(args, *e.what() ? e.what() : "unknown error");
     } catch (...) {
-        message = "the converter failed: " + about + "unknown error";
+        message = skelvane_dwg::converter_failure(args, "unknown error");
     }
     auto line = skelvane_dwg::shape_error_line(message);
     std::fwrite(line.data(), 1, line.size(), stderr);

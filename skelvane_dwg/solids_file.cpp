@@ -22,15 +22,22 @@ std::string solids_json(const plotwerk::acis_step::Solids& solids) {
     return root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::expected<bool, std::string> write_solids_file(const std::filesystem::path& output,
-                                                   const plotwerk::acis_step::Solids& solids,
-                                                   const std::filesystem::path& input) {
-    if (solids.steps.empty() && solids.empty.empty()) return false;
-    const std::string text = solids_json(solids);
+std::string solids_write_failure(const std::filesystem::path& side, const support::file::IoError& error) {
+    return fmt::format("cannot write the solids: {}: {}", side.string(), error.message);
+}
+
+std::expected<std::optional<support::file::PartialFile>, std::string> write_solids_partial(
+    const std::filesystem::path& output, const plotwerk::acis_step::Solids& solids,
+    const std::filesystem::path& input) {
+    if (solids.steps.empty() && solids.empty.empty()) return std::nullopt;
     const std::filesystem::path path = solids_file_path(output);
-    if (auto r = support::file::write_file_safely(path, std::as_bytes(std::span(text)), &input); !r)
-        return std::unexpected(fmt::format("cannot write the solids: {}: {}", path.string(), r.error().message));
-    return true;
+    if (auto r = support::file::check_output(path, std::span(&input, 1)); !r)
+        return std::unexpected(solids_write_failure(path, r.error()));
+    auto file = support::file::PartialFile::create(path);
+    if (!file) return std::unexpected(solids_write_failure(path, file.error()));
+    const std::string text = solids_json(solids);
+    if (auto r = file->writer().write(text); !r) return std::unexpected(solids_write_failure(path, r.error()));
+    return std::optional<support::file::PartialFile>(std::move(*file));
 }
 
 }  // namespace skelvane_dwg

@@ -86,6 +86,37 @@ std::string left_out_line(std::span<const std::pair<plotwerk::Handle, std::uint6
     return fmt::format("left out {} {} owned by {}: their blocks are not in the file", total, noun, list);
 }
 
+// The DXF and the side file, both written before either is put in place,
+// the side file first (its refusals come before the long write); a side
+// file of an earlier run that this drawing has no solids for goes when the
+// DXF replaces that run's. The DXF goes straight into its partial file
+// (holding it whole would cost several times the drawing), and the writer
+// prepares the drawing itself rather than a copy: it is not needed
+// afterwards.
+std::expected<void, std::string> write_outputs(CadDocument& doc, const std::filesystem::path& input,
+                                               const std::filesystem::path& output,
+                                               const plotwerk::acis_step::Solids& solids,
+                                               std::vector<plotwerk::io::dxf::writer::ListCut>& cuts) {
+    if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
+        return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
+    auto side = write_solids_partial(output, solids, input);
+    if (!side) return std::unexpected(std::move(side.error()));
+    plotwerk::io::dxf::writer::DxfWriter writer{doc};
+    writer.given = &doc;
+    writer.list_cuts = &cuts;
+    auto dxf = writer.write_to_partial(output.native());
+    if (!dxf) return std::unexpected(write_failure("cannot write DXF", output, dxf.error()));
+    std::vector<support::file::PartialFile*> files = {&*dxf};
+    std::vector<std::filesystem::path> stale;
+    if (*side) files.push_back(&**side);
+    else stale.push_back(solids_file_path(output));
+    if (auto r = support::file::PartialFile::commit_together(files, stale); !r) {
+        if (r.error().target != output) return std::unexpected(solids_write_failure(r.error().target, r.error().error));
+        return std::unexpected(write_failure("cannot write DXF", output, plotwerk::DxfError::io(r.error().error)));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::uint64_t recovered_count(const plotwerk::NotificationCollection& notifications) {
@@ -121,7 +152,9 @@ std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writ
         if (d.handle && (d.code == "auxiliary-object-preserved" || plotwerk::io::dwg::is_record_failure(d.code)))
             told.insert(plotwerk::Handle(*d.handle));
     for (const auto& k : plotwerk::io::dxf::writer::left_out_object_kinds(doc, told))
-        out += plotwerk::io::dwg::dwg_writer::left_out_line({k.kind, false, k.count, k.reason}) + "\n";
+        out += plotwerk::io::dwg::dwg_writer::left_out_line(
+            {k.kind, false, k.count, k.reason, {}, plotwerk::io::dwg::dwg_writer::LeftOutSubject::Record, {}, 0}) +
+               "\n";
     return out;
 }
 
@@ -200,16 +233,8 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     malloc_trim(0);
 #endif
 
-    // The DXF goes straight into the partial file (holding it whole would
-    // cost several times the drawing), and the writer prepares the drawing
-    // itself rather than a copy: it is not needed afterwards.
-    if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
-        return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
-    plotwerk::io::dxf::writer::DxfWriter writer{*doc};
-    writer.given = doc;
-    if (auto r = writer.write_to_file(output.native()); !r)
-        return std::unexpected(write_failure("cannot write DXF", output, r.error()));
-    if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
+    std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
+    if (auto r = write_outputs(*doc, input, output, solids, cuts); !r) return r;
 
     // The format first, as on every run; then the counts that only some
     // drawings give.
@@ -225,6 +250,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
     print_notes(doc->notifications, true);
+    print_list_cuts(cuts);
     std::fwrite(left_out.data(), 1, left_out.size(), stderr);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};

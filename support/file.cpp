@@ -656,7 +656,7 @@ void PartialFile::abandon() noexcept {
     forget_partial(slot_);
 }
 
-std::expected<void, IoError> PartialFile::commit() {
+std::expected<void, IoError> PartialFile::finish() {
     if (done_ || fd_ < 0) {
         IoError e;
         e.message = "output already finished";
@@ -668,21 +668,108 @@ std::expected<void, IoError> PartialFile::commit() {
     };
     if (auto r = writer_->flush(); !r) return fail(r.error());
     if (::fsync(fd_) != 0) return fail(from_errno(errno));
-    int fd = fd_;
-    fd_ = -1;
+    const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return fail(from_errno(errno));
-    // Something may have taken the target's name while we wrote.
-    if (auto r = target_is_replaceable(target_); !r) return fail(r.error());
-    {
-        const SignalsHeld held;
-        if (::rename(partial_.c_str(), target_.c_str()) != 0) {
-            const int err = errno;
-            return fail(from_errno(err));
+    return {};
+}
+
+std::expected<void, IoError> PartialFile::commit() {
+    PartialFile* self = this;
+    if (auto r = commit_together(std::span(&self, 1)); !r) return std::unexpected(std::move(r.error().error));
+    return {};
+}
+
+namespace {
+
+// A target of a commit of several outputs, as the commit found it.
+struct Placed {
+    const std::filesystem::path* target = nullptr;
+    std::filesystem::path aside;  // a second link to what the target held; empty: none
+    bool held = false;            // the target existed
+};
+
+// Keeps what the target holds under a drawn name beside it, as a second
+// link (exclusive, like a partial file's creation), so that it can be put
+// back. Nothing is kept when the target is absent or the file system has
+// no links.
+void keep_aside(Placed& p) {
+    struct stat st;
+    p.held = ::lstat(p.target->c_str(), &st) == 0;
+    if (!p.held) return;
+    for (int attempt = 0; attempt < kPartialNameTries; ++attempt) {
+        std::filesystem::path aside = drawn_partial_path(*p.target);
+        if (::link(p.target->c_str(), aside.c_str()) == 0) {
+            p.aside = std::move(aside);
+            return;
         }
-        done_ = true;
-        forget_partial(slot_);
+        if (errno != EEXIST) return;
     }
-    sync_directory_of(target_);
+}
+
+// Puts back, last first, what the commit replaced or placed.
+void put_back(std::span<Placed> placed) noexcept {
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        if (!it->aside.empty()) (void)::rename(it->aside.c_str(), it->target->c_str());
+        else if (!it->held) (void)::unlink(it->target->c_str());
+    }
+}
+
+}  // namespace
+
+std::expected<void, PartialFile::CommitFailure> PartialFile::commit_together(
+    std::span<PartialFile* const> files, std::span<const std::filesystem::path> stale) {
+    auto abandon_all = [&] {
+        for (PartialFile* f : files) f->abandon();
+    };
+    for (PartialFile* f : files) {
+        if (auto r = f->finish(); !r) {
+            abandon_all();
+            return std::unexpected(CommitFailure{f->target_, std::move(r.error())});
+        }
+    }
+    std::vector<Placed> placed;
+    placed.reserve(files.size());
+    auto fail = [&](const std::filesystem::path& target, IoError e) -> std::expected<void, CommitFailure> {
+        put_back(placed);
+        for (const Placed& p : placed)
+            if (!p.aside.empty()) (void)::unlink(p.aside.c_str());
+        abandon_all();
+        return std::unexpected(CommitFailure{target, std::move(e)});
+    };
+    {
+        // No signal may come while some targets are replaced and others
+        // not: the handler would leave a mixed set.
+        const SignalsHeld held;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            PartialFile& f = *files[i];
+            // Something may have taken the target's name while we wrote.
+            if (auto r = target_is_replaceable(f.target_); !r) return fail(f.target_, std::move(r.error()));
+            Placed& p = placed.emplace_back();
+            p.target = &f.target_;
+            // A replaced target comes back only from a link kept aside;
+            // the last one needs none when nothing follows it.
+            if (i + 1 < files.size() || !stale.empty()) keep_aside(p);
+            if (::rename(f.partial_.c_str(), f.target_.c_str()) != 0) {
+                const int err = errno;
+                // The target is as it was: only its second link goes.
+                if (!p.aside.empty()) (void)::unlink(p.aside.c_str());
+                placed.pop_back();
+                return fail(f.target_, from_errno(err));
+            }
+            f.done_ = true;
+            forget_partial(f.slot_);
+        }
+        // Only a regular file is a stale output: anything else of that
+        // name is not one this program wrote.
+        for (const std::filesystem::path& s : stale) {
+            struct stat st;
+            if (::lstat(s.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::unlink(s.c_str()) != 0 && errno != ENOENT) return fail(s, from_errno(errno));
+        }
+        for (const Placed& p : placed)
+            if (!p.aside.empty()) (void)::unlink(p.aside.c_str());
+    }
+    for (PartialFile* f : files) sync_directory_of(f->target_);
     return {};
 }
 

@@ -10,6 +10,9 @@
 //      failure, and on SIGINT or SIGTERM once the program has called
 //      remove_partials_on_signals, so an existing target stays untouched.
 //      Nothing this run did not create is ever removed or reused.
+//   3. PartialFile::commit_together: the outputs of one run, each written to
+//      its partial file, renamed over their targets only once every one was
+//      written; a target the run has nothing for is removed with them.
 
 #include <cstddef>
 #include <cstdint>
@@ -154,8 +157,28 @@ public:
     // Removes the partial file now (also done by the destructor).
     void abandon() noexcept;
 
+    // What failed in a commit of several outputs, and at which target.
+    struct CommitFailure {
+        std::filesystem::path target;
+        IoError error;
+    };
+    // Commits the outputs of one run as one: every file is flushed, synced
+    // and closed first, and only then are they renamed over their targets,
+    // in order; each of `stale` (a side file of an earlier run that this
+    // run has nothing for) that is a regular file is removed after them.
+    // Any failure removes every partial file, and puts back what the commit
+    // had replaced or placed by then: an earlier run's files stay as they
+    // were (a replaced target is kept aside as a second link until the end;
+    // on a file system without links it cannot come back). SIGINT and
+    // SIGTERM wait until the renames are done or undone.
+    static std::expected<void, CommitFailure> commit_together(std::span<PartialFile* const> files,
+                                                              std::span<const std::filesystem::path> stale = {});
+
 private:
     PartialFile() = default;
+    // Flushes, syncs and closes the file: whole on the disk, not yet in
+    // place. On failure the partial file is removed.
+    std::expected<void, IoError> finish();
     int fd_ = -1;
     int slot_ = -1;  // the signal cleanup's record of the partial path
     std::filesystem::path target_;

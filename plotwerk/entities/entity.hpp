@@ -33,7 +33,7 @@ using EntityVariant = std::variant<Point,                     // 0
                                    Arc,                       // 3
                                    Box<Ellipse>,              // 4
                                    Polyline,                  // 5
-                                   Polyline2D,                // 6
+                                   Box<Polyline2D>,           // 6
                                    Box<Polyline3D>,           // 7
                                    LwPolyline,                // 8
                                    Box<Text>,                 // 9
@@ -69,7 +69,7 @@ using EntityVariant = std::variant<Point,                     // 0
                                    Box<Underlay>,             // 39
                                    Seqend,                    // 40
                                    Box<Ole2Frame>,            // 41
-                                   PolygonMesh,               // 42
+                                   Box<PolygonMesh>,          // 42
                                    Box<Light>,                // 43
                                    Box<SectionSymbol>,        // 44
                                    ViewBorder,                // 45

@@ -3,6 +3,8 @@
 // LwPolyline, PolyfaceMesh, PolygonMesh and Mesh.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "plotwerk/entities/common.hpp"
@@ -25,6 +27,45 @@ struct Polyline {
     friend bool operator==(const Polyline&, const Polyline&) = default;
 };
 
+// The common fields of a VERTEX record besides its handle, layer and
+// extended data.
+struct VertexFields {
+    InternedName linetype{};  // empty: by layer
+    double linetype_scale = 1.0;
+    Color color = Color::by_layer();
+    LineWeight line_weight = LineWeight::by_layer();
+    Transparency transparency = Transparency::by_layer();
+    bool invisible = false;
+    friend bool operator==(const VertexFields&, const VertexFields&) = default;
+};
+
+// The fields a vertex keeps of its own where they are not those its
+// polyline gives its vertices (the polyline's colour, the rest by layer,
+// scale 1, visible). Held in a block allocated only then: the many vertices
+// that stand as their polyline does cost a pointer.
+class OwnVertexFields {
+public:
+    OwnVertexFields() = default;
+    explicit OwnVertexFields(const VertexFields& f) : p_(std::make_unique<VertexFields>(f)) {}
+    OwnVertexFields(const OwnVertexFields& o) : p_(o.p_ ? std::make_unique<VertexFields>(*o.p_) : nullptr) {}
+    OwnVertexFields(OwnVertexFields&&) noexcept = default;
+    OwnVertexFields& operator=(const OwnVertexFields& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<VertexFields>(*o.p_) : nullptr;
+        return *this;
+    }
+    OwnVertexFields& operator=(OwnVertexFields&&) noexcept = default;
+    ~OwnVertexFields() = default;
+
+    // The vertex's own fields; none where the polyline gives them.
+    const VertexFields* get() const noexcept { return p_.get(); }
+    friend bool operator==(const OwnVertexFields& a, const OwnVertexFields& b) {
+        return a.p_ == b.p_ || (a.p_ && b.p_ && *a.p_ == *b.p_);
+    }
+
+private:
+    std::unique_ptr<VertexFields> p_;
+};
+
 struct Vertex2D {
     Vector3 location{};
     double start_width = 0;
@@ -34,6 +75,9 @@ struct Vertex2D {
     std::int32_t id = 0;
     std::uint8_t flags = 0;
     EntityExtendedData xdata;  // the VERTEX record's own
+    Handle handle{};           // the VERTEX record's; 0 takes a new one when written
+    InternedName layer{};      // the VERTEX record's own; empty: the polyline's
+    OwnVertexFields own;
     friend bool operator==(const Vertex2D&, const Vertex2D&) = default;
 };
 
@@ -47,6 +91,9 @@ struct Polyline2D {
     Vector3 normal{0, 0, 1};
     std::uint16_t flags = 0;  // 1 closed, 2 curve fit, 4 spline fit, 128 continuous pattern
     std::uint8_t smooth_surface_type = 0;
+    // The handle of the closing SEQEND record as read; none gets a new one.
+    std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static Polyline2D make() { return {}; }
     friend bool operator==(const Polyline2D&, const Polyline2D&) = default;
 };
@@ -57,6 +104,7 @@ struct Vertex3DPolyline {
     Vector3 location{};
     std::int32_t flags = 32;
     EntityExtendedData xdata;  // the VERTEX record's own
+    OwnVertexFields own;
     friend bool operator==(const Vertex3DPolyline&, const Vertex3DPolyline&) = default;
 };
 
@@ -175,6 +223,8 @@ struct PolygonMeshVertex {
     std::uint16_t flags = 64;
     std::string layer = "0";  // the VERTEX record's own layer
     EntityExtendedData xdata;  // the VERTEX record's own
+    Handle handle{};           // the VERTEX record's; 0 takes a new one when written
+    OwnVertexFields own;
     friend bool operator==(const PolygonMeshVertex&, const PolygonMeshVertex&) = default;
 };
 
@@ -188,6 +238,9 @@ struct PolygonMesh {
     std::uint16_t flags = 16;
     std::uint16_t m_vertex_count = 0, n_vertex_count = 0;
     std::uint16_t m_density = 0, n_density = 0;
+    // The handle of the closing SEQEND record as read; none gets a new one.
+    std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static PolygonMesh make() { return {}; }
     friend bool operator==(const PolygonMesh&, const PolygonMesh&) = default;
 };

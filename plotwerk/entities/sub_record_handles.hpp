@@ -1,10 +1,9 @@
 #pragma once
 // The handles of the records an entity is written with besides its own:
-// an insert's attributes and its SEQEND, a 3D polyline's vertices and
-// SEQEND, a polyface mesh's vertices, faces and SEQEND; and the extended
-// data those records keep. The model keeps
-// these as read (the others, such as a polygon mesh's vertices or a 2D
-// polyline's SEQEND, take new ones when written), so every count of the
+// an insert's attributes and its SEQEND, the vertices and the SEQEND of
+// every heavy polyline kind, a polyface mesh's faces; and the extended
+// data those records keep. The model keeps these as read (a record read
+// without one takes a new one when written), so every count of the
 // handles in use must take them in.
 
 #include <type_traits>
@@ -39,6 +38,12 @@ void for_each_sub_record_handle(E& e, F&& f) {
         for (auto& v : m->vertices) f(v.common.handle);
         for (auto& face : m->faces) f(face.common.handle);
         if (m->seqend_handle) f(*m->seqend_handle);
+    } else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) {
+        for (auto& v : p2->vertices) f(v.handle);
+        if (p2->seqend_handle) f(*p2->seqend_handle);
+    } else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) {
+        for (auto& v : g->vertices) f(v.handle);
+        if (g->seqend_handle) f(*g->seqend_handle);
     }
 }
 
@@ -46,8 +51,7 @@ void for_each_sub_record_handle(E& e, F&& f) {
 // entity is written with that keeps extended data of its own (an insert's
 // attributes, the vertices of every heavy polyline kind, a polyface mesh's
 // faces, the SEQEND whose handle the model keeps), in the order the records
-// are written. A record whose handle the model does not keep (a 2D
-// polyline's or a polygon mesh's vertex) is given the null handle.
+// are written.
 template <typename E, typename F>
     requires std::is_same_v<std::remove_const_t<E>, EntityType>
 void for_each_sub_record_xdata(E& e, F&& f) {
@@ -62,19 +66,24 @@ void for_each_sub_record_xdata(E& e, F&& f) {
         for (auto& face : m->faces) f(face.common.handle, face.common.xdata);
         if (m->seqend_handle) f(*m->seqend_handle, m->seqend_xdata);
     } else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) {
-        for (auto& v : p2->vertices) f(Handle{}, v.xdata);
+        for (auto& v : p2->vertices) f(v.handle, v.xdata);
+        if (p2->seqend_handle) f(*p2->seqend_handle, p2->seqend_xdata);
     } else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) {
-        for (auto& v : g->vertices) f(Handle{}, v.xdata);
+        for (auto& v : g->vertices) f(v.handle, v.xdata);
+        if (g->seqend_handle) f(*g->seqend_handle, g->seqend_xdata);
     }
 }
 
 // Whether the entity is written with a SEQEND whose handle the model does
-// not keep (it takes a new one then): an insert's with attributes, a 3D
-// polyline's or a polyface mesh's when none was read.
+// not keep (it takes a new one then): an insert's with attributes, a heavy
+// polyline's when none was read. A 2D polyline written in the light-weight
+// form has none; the caller tells.
 inline bool writes_seqend_without_kept_handle(const EntityType& e) {
     if (const Insert* i = e.get_if<Insert>()) return !i->attributes.empty() && !i->seqend_handle;
     if (const Polyline3D* p = e.get_if<Polyline3D>()) return !p->seqend_handle;
     if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) return !m->seqend_handle;
+    if (const Polyline2D* p2 = e.get_if<Polyline2D>()) return !p2->seqend_handle;
+    if (const PolygonMesh* g = e.get_if<PolygonMesh>()) return !g->seqend_handle;
     return false;
 }
 

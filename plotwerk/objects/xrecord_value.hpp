@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <string>
@@ -149,11 +150,7 @@ public:
         const T v{std::forward<U>(u)};
         std::memcpy(bytes_, &v, sizeof v);
     }
-    T get() const noexcept {
-        T v;
-        std::memcpy(&v, &bytes_, sizeof v);
-        return v;
-    }
+    T get() const noexcept { return std::bit_cast<T>(bytes_); }
     operator T() const noexcept { return get(); }
     // Compared as T: a NaN equals nothing, -0.0 equals 0.0.
     friend bool operator==(const XRecordPacked& a, const XRecordPacked& b) noexcept { return a.get() == b.get(); }

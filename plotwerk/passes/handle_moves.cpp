@@ -1,8 +1,11 @@
 #include "plotwerk/passes/handle_moves.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <type_traits>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
@@ -346,7 +349,25 @@ public:
         return matching_.emplace_back(t, std::move(list)).second;
     }
     std::span<const std::uint32_t> standing_at(Handle h) const { return find(at_, h); }
-    std::span<const std::pair<std::uint32_t, RefTarget>> naming(Handle h) const { return find(naming_, h); }
+    // Those that name the handle as names_as tells and that a field of the
+    // kind t may name, each once, in ascending order: gathered when first
+    // asked, so that every field after costs a lookup however many name
+    // the handle.
+    std::span<const std::uint32_t> naming_as(Handle named, const Named& as, By by, RefTarget t) const {
+        // Only what names_as looks at tells one question from another.
+        const std::uint8_t what = by == By::Kind     ? static_cast<std::uint8_t>(as.kind)
+                                  : by == By::Family ? (as.family ? 1 + static_cast<std::uint8_t>(*as.family) : 0)
+                                                     : 0;
+        auto [it, fresh] = naming_as_.try_emplace(NamingAs{named.value, static_cast<std::uint8_t>(by), what, t});
+        if (fresh) {
+            std::vector<std::uint32_t>& list = it->second;
+            for (const auto& [i, field] : find(naming_, named))
+                if (names_as(field, as, by) && may_be_named(all_[i], t)) list.push_back(i);
+            std::ranges::sort(list);
+            list.erase(std::ranges::unique(list).begin(), list.end());
+        }
+        return it->second;
+    }
     std::span<const std::uint32_t> members_of(Handle block) const { return find(members_, block); }
     std::span<const std::uint32_t> referencing(Handle block) const { return find(referencing_, block); }
 
@@ -356,9 +377,11 @@ private:
         auto it = map.find(h);
         return it == map.end() ? std::span<const V>{} : std::span<const V>(it->second);
     }
+    using NamingAs = std::tuple<std::uint64_t, std::uint8_t, std::uint8_t, RefTarget>;  // handle, by, as, field
     std::vector<Candidate> all_;
     std::vector<std::pair<RefTarget, std::vector<std::uint32_t>>> matching_;
     HandleHashMap<std::vector<std::pair<std::uint32_t, RefTarget>>> naming_;
+    mutable absl::flat_hash_map<NamingAs, std::vector<std::uint32_t>> naming_as_;
     HandleHashMap<std::vector<std::uint32_t>> at_;
     HandleHashMap<std::vector<std::uint32_t>> members_;
     HandleHashMap<std::vector<std::uint32_t>> referencing_;
@@ -383,13 +406,16 @@ public:
     // only one does.
     const Candidate* the_one_naming(Handle named, const Named& as, By by = By::Family) const {
         if (named.is_null()) return nullptr;
-        std::optional<std::uint32_t> found;
-        for (const auto& [i, t] : shared_->naming(named))
-            if (names_as(t, as, by) && contains(i)) {
-                if (found && *found != i) return nullptr;
-                found = i;
-            }
-        return found ? &(*shared_)[*found] : nullptr;
+        const std::span<const std::uint32_t> naming = shared_->naming_as(named, as, by, t_);
+        // The holder is no part of the pool: what stands at its handle is
+        // all of it that may be among them.
+        std::size_t holders = 0;
+        for (std::uint32_t i : shared_->standing_at(holder_->handle))
+            holders += is_holder((*shared_)[i], *holder_) && std::ranges::binary_search(naming, i);
+        if (naming.size() - holders != 1) return nullptr;
+        for (std::uint32_t i : naming)
+            if (!is_holder((*shared_)[i], *holder_)) return &(*shared_)[i];
+        return nullptr;
     }
     // The one entity of the pool that the block lists (not the block's
     // begin or end), if only one.

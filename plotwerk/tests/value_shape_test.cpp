@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,10 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
         {40, "4.38S14", false},       {20, "-7.492427!333270496", false},                    {40, "0.00000000x1", false},
         {40, "1e+10", true},          {40, "-0.0", true},         {40, "+5", true},          {40, ".5", true},
         {40, "5.", true},             {40, "1.5.2", false},       {40, "1.2E-5", true},      {40, "1e", false},
-        {40, ".", false},             {40, "-", false},           {40, "1e999", true},       {40, "NaN", true},
-        {40, "-inf", true},           {40, "nano", false},        {40, "0.0000000001", true}, {40, "12345678.1234567.", false},
+        {40, ".", false},             {40, "-", false},           {40, "1e999", false},      {40, "NaN", false},
+        {40, "-inf", false},          {40, "nano", false},        {40, "0.0000000001", true}, {40, "12345678.1234567.", false},
+        {40, "1e308", true},          {40, "-1.7976931348623157e308", true},                  {40, "1e-400", true},
+        {11, "infinity", false},      {10, "nan", false},         {10, std::string(400, '9'), false},
         {40, "1234567.8", true},     {40, "12345678.12345678", true}, {40, "-123456789012345678901234", true},
         {40, "1234567.8.", false},    {40, "123456789012-34", false},  {40, "1234567890123456x", false},
         {40, "1,5", false},           {210, "!", false},          {210, "1", true},          {40, " 2.5 ", true}, {40, "\t2.5", true}, {330, "\t1F", true},
@@ -45,9 +49,10 @@ TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
 }
 
 // A code's shape is its record's: a DIMSTYLE's 5 is a text (its handle is
-// in 105), an xrecord's data has types of its own and its 5 is its handle,
-// a hatch's and an insert's counts and extended data's integers have
-// their widths.
+// in 105), an xrecord's data has types of its own and its 5 is its handle;
+// in every other record each integer has its group's width, one table for
+// all: 16 bits for the 16-bit and byte codes, 32 bits for the 32-bit codes
+// (of either sign, as packed colours are read), 24 for a true colour.
 TEST(ValueReadsWhole, AsTheRecordsReaderTakesTheCode) {
     struct Case {
         const char* record;
@@ -61,11 +66,19 @@ TEST(ValueReadsWhole, AsTheRecordsReaderTakesTheCode) {
         {"XRECORD", 105, "label", true},  {"XRECORD", 320, "name", true},   {"XRECORD", 1065, "1.5", true},
         {"XRECORD", 85, "x", false},      {"XRECORD", 5, "name", false},    {"XRECORD", 340, "name", false},
         {"LINE", 320, "name", false},     {"LINE", 1065, "1.5", false},     {"DIMSTYLEX", 5, "", false},
-        // Integers at the width their reader takes them at.
+        // Integers at the width of their group.
         {"HATCH", 78, "32767", true},     {"HATCH", 78, "33000", false},    {"HATCH", 79, "  -32768", true},
         {"HATCH", 79, "-32769", false},   {"INSERT", 70, "40000", false},   {"INSERT", 71, "00000000012", true},
-        {"LINE", 70, "40000", true},      {"LINE", 1070, "40000", false},   {"LINE", 1070, "-7", true},
+        {"LINE", 70, "40000", false},     {"LINE", 1070, "40000", false},   {"LINE", 1070, "-7", true},
+        {"MTEXT", 76, "40000", false},    {"VERTEX", 71, "32768", false},   {"VERTEX", 74, "-32768", true},
+        {"LINE", 280, "300", true},       {"LINE", 280, "40000", false},    {"LINE", 370, "-3", true},
+        {"LINE", 90, "3000000000", true}, {"LINE", 90, "4294967296", false}, {"LINE", 90, "-2147483649", false},
+        {"LINE", 160, "3000000000", true},
         {"LINE", 1071, "3000000000", false}, {"LINE", 1071, "2147483647", true}, {"XRECORD", 70, "40000", true},
+        // True colours of 24 bits.
+        {"LINE", 420, "16777215", true},  {"LINE", 420, "16777216", false}, {"LINE", 420, "4278190335", false},
+        {"MTEXT", 421, "0", true},        {"LINE", 420, "-1", false},       {"LINE", 420, " 255", true},
+        {"XRECORD", 420, "4278190335", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(value_reads_whole(value_shape(record_value_shapes(c.record), c.code), c.text), c.whole)
@@ -83,8 +96,10 @@ TEST(ValueReadsWhole, AgreesWithTheParsers) {
     for (int i = 0; i < 20000; ++i) {
         const std::string t = draws.text(kAlphabet, i % 2 == 0 ? kAlphabet.size() : 11, 36);
         SCOPED_TRACE(t);
-        EXPECT_EQ(value_reads_whole(40, t), parse_decimal_double(t).has_value());
-        EXPECT_EQ(value_reads_whole(70, t), parse_decimal_i64(t).has_value());
+        const std::optional<double> real = parse_decimal_double(t);
+        EXPECT_EQ(value_reads_whole(40, t), real && std::isfinite(*real));
+        EXPECT_EQ(value_reads_whole(70, t), DxfCodePair(70, t).as_i16().has_value());
+        EXPECT_EQ(value_reads_whole(160, t), parse_decimal_i64(t).has_value());
         EXPECT_EQ(value_reads_whole(290, t), DxfCodePair(290, t).as_bool().has_value());
         EXPECT_EQ(value_reads_whole(330, t), parse_handle_text(t).has_value());
     }

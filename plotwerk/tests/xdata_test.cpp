@@ -60,7 +60,7 @@ TEST(XDataValue, EveryKindKeepsItsValueThroughCopyAndMove) {
         moved = values[(i + 1) % values.size()];
         EXPECT_EQ(moved, values[(i + 1) % values.size()]) << i;
         for (std::size_t j = 0; j < values.size(); ++j)
-            if (j != i) EXPECT_FALSE(values[i] == values[j]) << i << " " << j;
+            if (j != i) { EXPECT_FALSE(values[i] == values[j]) << i << " " << j; }
     }
     EXPECT_FALSE(V::string("a") == V::control_string("a"));
     EXPECT_FALSE(V::string(long_text) == V::string(long_text + "y"));

@@ -139,6 +139,11 @@ std::optional<std::vector<std::byte>> readPreviewFile(const std::filesystem::pat
     return readPreview(*bytes);
 }
 
+bool isMissingFile(const std::filesystem::path& path) {
+    const auto info = support::file::stat_file(path);
+    return !info && info.error().kind == support::file::IoError::Kind::NotFound;
+}
+
 std::optional<std::vector<std::byte>> readPreview(std::span<const std::byte> document) {
     std::string unpacked;
     std::string_view text;

@@ -34,6 +34,10 @@ bool isPacked(std::span<const std::byte> bytes) noexcept;
 // allocation leaves as an exception.
 std::optional<std::vector<std::byte>> readPreviewFile(const std::filesystem::path& path);
 
+// True when there is no file at `path`: of the reasons a file gives no
+// preview, the one a provider answers apart, as the system names it.
+bool isMissingFile(const std::filesystem::path& path);
+
 // The PNG preview of a document held in memory, packed or plain.
 std::optional<std::vector<std::byte>> readPreview(std::span<const std::byte> document);
 

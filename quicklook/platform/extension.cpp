@@ -34,6 +34,7 @@ std::string_view meaning(const NSError& error) {
     if (error.domain() == NSCocoaErrorDomain) {
         switch (error.code()) {
             case NSFileReadCorruptFileError: return "the file is not in the correct format";
+            case NSFileReadNoSuchFileError: return "there is no such file";
             case NSFeatureUnsupportedError: return "the feature is not supported";
             default: break;
         }

@@ -12,8 +12,9 @@
 // preview reply's data as a file. A provider's error is printed on standard
 // error as one line saying what was asked and what went wrong, with the
 // error's domain and code ("cannot make a preview of a.orrin: the file is
-// not in the correct format (NSCocoaErrorDomain 259)"), and status 1; wrong
-// arguments give a usage line and status 2.
+// not in the correct format (NSCocoaErrorDomain 259)", "...: there is no
+// such file (NSCocoaErrorDomain 260)"), and status 1; wrong arguments give
+// a usage line and status 2.
 
 #include <memory>
 

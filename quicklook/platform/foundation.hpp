@@ -51,6 +51,7 @@ private:
 
 inline constexpr std::string_view NSCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr NSInteger NSFileReadCorruptFileError = 259;
+inline constexpr NSInteger NSFileReadNoSuchFileError = 260;
 inline constexpr NSInteger NSFeatureUnsupportedError = 3328;
 
 class NSError : public NSObject {

@@ -19,7 +19,12 @@ void TarnPreviewProvider::providePreviewForFileRequest(const QLFilePreviewReques
     } catch (const std::exception&) {
         return corrupt();
     }
-    if (!png) return corrupt();
+    if (!png) {
+        // A file that is not there is no file of the wrong format.
+        if (orrin::io::isMissingFile(path))
+            return handler(nullptr, NSError::errorWithDomain(NSCocoaErrorDomain, NSFileReadNoSuchFileError, nullptr));
+        return corrupt();
+    }
     const auto size = orrin::io::pngSize(*png);
     if (!size) return corrupt();
 

@@ -105,7 +105,8 @@ TEST(ThumbnailProvider, SizesAndErrors) {
         {"undecodable picture", broken, {512, 512}, NSFileReadCorruptFileError, {}},
         {"zero width", wide, {0, 300}, NSFileReadCorruptFileError, {}},
         {"negative height", wide, {300, -5}, NSFileReadCorruptFileError, {}},
-        {"missing file", dir.path() / "missing.orrin", {512, 512}, NSFileReadCorruptFileError, {}},
+        {"missing file", dir.path() / "missing.orrin", {512, 512}, NSFileReadNoSuchFileError, {}},
+        {"too small before missing file", dir.path() / "missing.orrin", {127, 127}, NSFeatureUnsupportedError, {}},
     };
     TarnThumbnailProvider provider;
     for (const auto& c : cases) {
@@ -205,13 +206,17 @@ TEST(PreviewProvider, HandsOverThePng) {
         EXPECT_EQ(std::vector<std::byte>(data->bytes(), data->bytes() + data->length()), picture);
     }
     const auto none = dir.write("none.orrin", *orrin::io::pack("{}"));
-    for (const auto& url : {NSURL::fileURLWithPath(none), NSURL::fileURLWithPath((dir.path() / "missing").string()),
-                            NSURL::URLWithString("https://example.org/a.orrin")}) {
+    const std::pair<std::shared_ptr<NSURL>, NSInteger> failing[] = {
+        {NSURL::fileURLWithPath(none), NSFileReadCorruptFileError},
+        {NSURL::fileURLWithPath((dir.path() / "missing").string()), NSFileReadNoSuchFileError},
+        {NSURL::URLWithString("https://example.org/a.orrin"), NSFileReadCorruptFileError},
+    };
+    for (const auto& [url, code] : failing) {
         const auto answer = askPreview(provider, url);
         EXPECT_EQ(answer.calls, 1);
         ASSERT_TRUE(answer.error);
         EXPECT_EQ(answer.error->domain(), NSCocoaErrorDomain);
-        EXPECT_EQ(answer.error->code(), NSFileReadCorruptFileError);
+        EXPECT_EQ(answer.error->code(), code);
     }
 }
 
@@ -320,6 +325,11 @@ TEST(ExtensionHost, ServesOneRequestFromTheCommandLine) {
               "cannot make a preview of " + none + ": the file is not in the correct format (NSCocoaErrorDomain 259)\n");
     EXPECT_FALSE(std::filesystem::exists(thumbnail + "2"));
     EXPECT_FALSE(std::filesystem::exists(preview + "2"));
+    const auto missing = (dir.path() / "missing.orrin").string();
+    const Outcome prev_missing = run(dir, {QUILLANE_PREVIEW_EXTENSION, missing, preview + "3"});
+    EXPECT_EQ(prev_missing.status, 1);
+    EXPECT_EQ(prev_missing.error,
+              "cannot make a preview of " + missing + ": there is no such file (NSCocoaErrorDomain 260)\n");
 
     const Outcome tiny = run(dir, {QUILLANE_THUMBNAIL_EXTENSION, document, "127", "127", thumbnail});
     EXPECT_EQ(tiny.status, 1);

@@ -16,13 +16,18 @@ namespace {
 // Thumbnails smaller than this on their larger side are not offered.
 constexpr CGFloat kSmallestThumbnail = 128;
 
-// The preview picture, or nil for every reason there is none.
-CGImageRef previewImage(const QLFileThumbnailRequest& request) {
+// The preview picture, or nil for every reason there is none; `missing`
+// tells the one reason answered apart, a file that is not there.
+CGImageRef previewImage(const QLFileThumbnailRequest& request, bool& missing) {
+    missing = false;
     const char* path = request.fileURL() ? request.fileURL()->fileSystemRepresentation() : nullptr;
     if (!path) return nullptr;
     try {
         const auto png = orrin::io::readPreviewFile(path);
-        if (!png) return nullptr;
+        if (!png) {
+            missing = orrin::io::isMissingFile(path);
+            return nullptr;
+        }
         auto data = NSData::dataWithBytes(png->data(), png->size());
         CGImageSourceRef source = CGImageSourceCreateWithData(data, nullptr);
         if (!source) return nullptr;
@@ -74,7 +79,8 @@ CGSize thumbnailSize(CGSize maximum, std::size_t pictureWidth, std::size_t pictu
 
 void TarnThumbnailProvider::provideThumbnailForFileRequest(const QLFileThumbnailRequest& request,
                                                            QLThumbnailCompletionHandler handler) {
-    CGImageRef image = previewImage(request);
+    bool missing = false;
+    CGImageRef image = previewImage(request, missing);
     const auto pictureWidth = static_cast<CGFloat>(CGImageGetWidth(image));
     const auto pictureHeight = static_cast<CGFloat>(CGImageGetHeight(image));
 
@@ -85,7 +91,9 @@ void TarnThumbnailProvider::provideThumbnailForFileRequest(const QLFileThumbnail
         return;
     }
     if (maxHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0 || maxWidth <= 0) {
-        handler(nullptr, NSError::errorWithDomain(NSCocoaErrorDomain, NSFileReadCorruptFileError, nullptr));
+        // A file that is not there is no file of the wrong format.
+        const NSInteger code = missing ? NSFileReadNoSuchFileError : NSFileReadCorruptFileError;
+        handler(nullptr, NSError::errorWithDomain(NSCocoaErrorDomain, code, nullptr));
         return;
     }
 

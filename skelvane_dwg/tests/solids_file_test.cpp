@@ -1,5 +1,5 @@
 // The solids side file of to-dxf: its name, its compact JSON text and when
-// it is written.
+// it is written (to its partial file, for to-dxf to commit with the DXF).
 
 #include "skelvane_dwg/solids_file.hpp"
 
@@ -49,18 +49,22 @@ TEST(SolidsFile, WrittenOnlyWhenThereIsASolid) {
     const auto output = dir / "out.dxf";
     const auto side = solids_file_path(output);
 
-    // Nothing to write: a file left by an earlier run stays as it is.
-    std::ofstream(side) << "earlier";
-    EXPECT_EQ(write_solids_file(output, {}, input), false);
-    EXPECT_EQ(file_text(side), "earlier");
+    // Nothing to write: no partial file.
+    auto none = write_solids_partial(output, {}, input);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
 
+    // Written beside the side file, in place once committed.
     plotwerk::acis_step::Solids only_empty;
     only_empty.empty = {"2F"};
-    EXPECT_EQ(write_solids_file(output, only_empty, input), true);
+    auto written = write_solids_partial(output, only_empty, input);
+    ASSERT_TRUE(written && written->has_value());
+    EXPECT_FALSE(std::filesystem::exists(side));
+    ASSERT_TRUE((*written)->commit());
     EXPECT_EQ(file_text(side), R"({"empty":["2F"],"steps":[]})");
 
     // A side file that cannot be made is one message.
-    const auto r = write_solids_file(dir / "missing" / "out.dxf", only_empty, input);
+    const auto r = write_solids_partial(dir / "missing" / "out.dxf", only_empty, input);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "cannot write the solids: " + (dir / "missing" / "out.dxf.solids.json").string() +
                              ": no such file or directory");

@@ -4,18 +4,32 @@
 // and paths aside, and the notes must hold a text of that pattern. The runs
 // are those a user makes: to-dxf of every corpus DWG, to-dwg of the DXF it
 // writes and to-dxf of that DWG; to-dwg of every corpus DXF and to-dxf of
-// the DWG it writes; from-json of the example to DXF and to DWG.
+// the DWG it writes; from-json of the example to DXF and to DWG. Lines
+// that only some drawings make are made from small inputs: what the DWG
+// writer leaves out, by each of its reasons; the entities a block's list
+// does not name (to-dxf); the line of a failure of the program itself; and
+// from-json's count of the records it skipped, on standard output.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dxf/writer/left_out.hpp"
+#include "plotwerk/read_outcome.hpp"
+#include "skelvane_dwg/entry.hpp"
+#include "skelvane_dwg/to_dxf.hpp"
 #include "support/file.hpp"
 #include "support/tests/subprocess.hpp"
 
@@ -309,6 +323,121 @@ TEST_F(StderrInNotes, FromJsonOfTheExample) {
     const fs::path input = fs::path(SKELVANE_SOURCE_DIR) / "examples" / "two-rooms.json";
     run_and_check({"from-json", input.string(), (dir_ / "out.dxf").string()});
     run_and_check({"from-json", input.string(), (dir_ / "out.dwg").string()});
+}
+
+// Every line a small drawing makes the DWG writer say of what it leaves
+// out, one drawing for each reason it gives.
+TEST(StderrLinesOfSmallInputs, WhatTheDwgWriterLeavesOut) {
+    using plotwerk::CadDocument;
+    using plotwerk::DxfVersion;
+    using Variant = plotwerk::ExtendedEntityData::Variant;
+    auto registered = [](CadDocument& d, bool with_groups) {
+        plotwerk::RegisteredClassObject o;
+        o.handle = d.allocate_handle().value();
+        o.data.class_name = "ACME_DATA";
+        if (with_groups) o.data.pairs.push_back({90, "7"});
+        d.objects.insert_or_assign(o.handle, o);
+    };
+    auto control = [](CadDocument& d, std::uint8_t kind, bool with_groups) {
+        plotwerk::ExtendedEntity x;
+        x.data.variant = Variant::RepeatControl;
+        x.data.sub_kind = kind;
+        if (with_groups) x.data.pairs.push_back({70, "3"});
+        (void)d.add_entity(x).value();
+    };
+    const struct {
+        DxfVersion version;
+        std::function<void(CadDocument&)> add;
+        const char* line;
+    } cases[] = {
+        {DxfVersion::AC1032, [&](CadDocument& d) { control(d, 0, true); }, "left out 1 REPEAT entity: no DWG encoder"},
+        {DxfVersion::AC1032, [&](CadDocument& d) { control(d, 1, false); },
+         "left out 1 ENDREP entity: read without its fields, so there is nothing to encode"},
+        {DxfVersion::AC1032, [&](CadDocument& d) { registered(d, true); },
+         "left out 1 ACME_DATA object: read without its record, so there is nothing to encode"},
+        {DxfVersion::AC1032, [&](CadDocument& d) { registered(d, false); },
+         "left out 1 ACME_DATA object: its class is not in the drawing"},
+        {DxfVersion::AC1015, [](CadDocument&) {}, "left out 1 TABLESTYLE object: not writable in a file of this version"},
+        {DxfVersion::AC1032,
+         [](CadDocument& d) {
+             plotwerk::Solid3D solid = plotwerk::Solid3D::make();
+             solid.acis_data.sat = "no ACIS text\n";
+             (void)d.add_entity(solid).value();
+         },
+         "left out 1 3DSOLID entity: ACIS data left out: its SAT text does not convert to SAB"},
+    };
+    ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CadDocument doc;
+        doc.version = c.version;
+        c.add(doc);
+        std::vector<std::string> lines;
+        for (const auto& k : plotwerk::io::dwg::dwg_writer::left_out_kinds(doc))
+            lines.push_back(plotwerk::io::dwg::dwg_writer::left_out_line(k));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
+        for (const std::string& line : lines) EXPECT_EQ(missing_in(line, notes()), "") << line;
+    }
+}
+
+// The lines of to-dxf and of the entry that no corpus file makes: entities
+// a block's list does not name, and a failure of the program itself.
+TEST(StderrLinesOfSmallInputs, BlockListsAndFailuresOfTheProgram) {
+    plotwerk::CadDocument doc;
+    plotwerk::BlockRecord b = plotwerk::BlockRecord::make("B");
+    for (plotwerk::Handle* h : {&b.handle, &b.block_entity_handle, &b.block_end_handle})
+        *h = doc.allocate_handle().value();
+    const plotwerk::Handle block = b.handle;
+    doc.block_records.add(std::move(b)).value();
+    for (const double y : {0.0, 1.0}) {
+        plotwerk::Line line = plotwerk::Line::between({0, y, 0}, {4, y, 0});
+        line.common.owner_handle = block;
+        (void)doc.add_entity(line).value();
+    }
+    doc.block_records.get_mut("B")->entity_handles.clear();
+    const std::string listed =
+        skelvane_dwg::left_out_lines(doc, plotwerk::io::dxf::writer::entity_census(doc), plotwerk::ReadStats{});
+    EXPECT_EQ(listed, "left out 2 entities owned by the block \"B\": its list of entities does not name them\n");
+    const std::vector<std::string> args = {"to-dxf", "in.dwg", "out.dxf"};
+    for (const std::string& line : {lines_of(listed).front(), skelvane_dwg::converter_failure(args, "not enough memory"),
+                                    skelvane_dwg::converter_failure(args, "internal failure")})
+        EXPECT_EQ(missing_in(line, notes()), "") << line;
+    EXPECT_EQ(skelvane_dwg::converter_failure(args, "internal failure"), "the converter failed: in.dwg: internal failure");
+}
+
+// from-json's one line on standard output, with the records it skipped
+// counted by reason, and the lines of entities on layers the file does not
+// define, past the sixteen named.
+TEST_F(StderrInNotes, FromJsonSaysWhatItSkippedAndMoved) {
+    std::string undefined;
+    for (int i = 0; i < 18; ++i)
+        undefined += fmt::format(R"(, {{"type": "line", "layer": "L{}", "start": [0, 0, 0], "end": [1, 0, 0]}})", i);
+    const struct {
+        const char* name;
+        std::string entities;
+        std::string out;
+    } cases[] = {
+        {"skips",
+         R"({"type": "cloud", "layer": "Walls"}, {"type": "cloud", "layer": "Walls"},
+            {"type": "circle", "layer": "Walls", "center": [0, 0, 0], "radius": 0},
+            {"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]})",
+         "wrote 1 entity, 0 blocks, 2 layers; skipped 3: 1 degenerate circle, 2 unknown type \"cloud\"\n"},
+        {"layers", R"({"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]})" + undefined,
+         "wrote 19 entities, 0 blocks, 2 layers\n"},
+    };
+    ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir_ / (std::string(c.name) + ".json");
+        std::ofstream(input) << R"({"format": "skelvane-exchange", "version": 1, "units": "millimeters",
+            "lengthFormat": "decimal", "lengthPrecision": 2, "layers": [{"name": "Walls", "color": [255, 255, 255, 7]}],
+            "currentLayer": "Walls", "entities": [)" + c.entities + "]}";
+        const auto r = subprocess_test::run(
+            {SKELVANE_DWG_BINARY, "from-json", input.string(), (dir_ / "out.dxf").string()}, dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        for (const std::string& line : lines_of(r.out + r.err)) EXPECT_EQ(missing_in(line, notes()), "") << line;
+    }
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {

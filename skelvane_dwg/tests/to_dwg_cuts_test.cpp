@@ -1,7 +1,8 @@
 // What a DWG field cannot hold of a drawing read from DXF is said by
 // to-dwg, one line per record naming its kind and handle and one count
 // line per kind, and never changes the values beside it: lists longer
-// than their counts hold, values not of their group's type or width, a
+// than their counts hold, values not of their group's type (left out) or
+// width (written as much as their fields hold, counted apart), a
 // line type text past its text area, header and class texts past their
 // fields. Each drawing goes DXF -> DWG -> DXF.
 
@@ -38,8 +39,7 @@ std::string entities_of(std::string_view entities) {
 
 // Whether stderr holds the line.
 ::testing::AssertionResult says(const ToDwgRun& run, std::string_view line) {
-    if (run.err.find(std::string(line) + "\n") != std::string::npos) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no line \"" << line << "\" in:\n" << run.err;
+    return skelvane_dwg::testing::holds_line(run.err, line);
 }
 
 // An XRECORD's values that do not fit their groups: each is written in the
@@ -62,7 +62,8 @@ TEST(ToDwgCuts, XRecordValuesTakeTheirCodesForm) {
                           "holds"));
     EXPECT_TRUE(says(run, "XRECORD 2D: the value \"3000000000\" of group 90 is written as 2147483647, as much as its "
                           "DWG field holds"));
-    EXPECT_TRUE(says(run, "left out a value of 1 XRECORD object: not of its group's type or width"));
+    EXPECT_TRUE(says(run, "left out a value of 1 XRECORD object: not of its group's type"));
+    EXPECT_TRUE(says(run, "wrote 3 values of 1 XRECORD object as much as their DWG fields hold"));
 
     const CadDocument back = back_through_to_dxf(run.dwg);
     const plotwerk::ObjectType* o = back.objects.find(Handle(0x2D));
@@ -81,6 +82,38 @@ TEST(ToDwgCuts, XRecordValuesTakeTheirCodesForm) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ((*first)->size() + (*second)->size(), 300u);
     EXPECT_EQ(e[6].value, plotwerk::XRecordValue(std::int16_t{7}));
+}
+
+// The count lines of XRECORD values tell a value written as much as its
+// field holds (no loss) from one left out, record by record.
+TEST(ToDwgCuts, XRecordCountLinesTellAClampFromALoss) {
+    const std::string clamped = "70\n40000\n";
+    const std::string lost = "40\nabc\n";
+    struct Case {
+        const char* name;
+        std::string first, second;  // the values of two xrecords
+        std::vector<std::string> said, not_said;
+    };
+    const std::string wrote_two = "wrote 2 values of 2 XRECORD objects as much as their DWG fields hold";
+    const std::string wrote_one = "wrote 1 value of 1 XRECORD object as much as its DWG field holds";
+    const std::string left_out = "left out a value of 1 XRECORD object: not of its group's type";
+    const Case cases[] = {
+        {"clamped-only", clamped, clamped, {wrote_two}, {"left out a value of"}},
+        {"left-out-only", lost, "1\nkept\n", {left_out}, {"wrote "}},
+        {"both", clamped + lost, "1\nkept\n", {wrote_one, left_out}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToDwgRun run = to_dwg_of(
+            std::string("xrecord-count-") + c.name,
+            dxf_of({}, "3\nA\n350\n2D\n3\nB\n350\n2E\n",
+                   fmt::format("0\nXRECORD\n5\n2D\n330\nC\n100\nAcDbXrecord\n280\n1\n{}"
+                               "0\nXRECORD\n5\n2E\n330\nC\n100\nAcDbXrecord\n280\n1\n{}",
+                               c.first, c.second)));
+        ASSERT_TRUE(run.result) << run.result.error();
+        for (const std::string& line : c.said) EXPECT_TRUE(says(run, line));
+        for (const std::string& start : c.not_said) EXPECT_EQ(run.err.find(start), std::string::npos) << run.err;
+    }
 }
 
 std::string line_type_table(std::string_view records) {
@@ -164,7 +197,8 @@ TEST(ToDwgCuts, MultilinesAndFiltersPastTheirCounts) {
 }
 
 // Header texts and a class's names past 32,767 characters are cut and
-// said; 300 custom properties all come back.
+// said (of a class the DWG lists: one of its records', or of the objects
+// every drawing holds); 300 custom properties all come back.
 TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
     const std::string long_text(40000, 'h');
     std::string header = fmt::format("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$MENU\n1\n{}\n"
@@ -173,7 +207,7 @@ TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
     for (int i = 0; i < 300; ++i)
         header += fmt::format("9\n$CUSTOMPROPERTYTAG\n1\nTAG{}\n9\n$CUSTOMPROPERTY\n1\nvalue {}\n", i, i);
     header += "0\nENDSEC\n";
-    const std::string classes = fmt::format("0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nACME_THING\n2\n{}\n3\nACME\n90\n0\n"
+    const std::string classes = fmt::format("0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nLAYOUT\n2\n{}\n3\nACME\n90\n0\n"
                                             "280\n0\n281\n0\n0\nENDSEC\n",
                                             std::string(40000, 'c'));
     const ToDwgRun run = to_dwg_of("header-texts", dxf_of(header + classes));
@@ -182,7 +216,7 @@ TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
                           "field holds"));
     EXPECT_TRUE(says(run, "header $PROJECTNAME: a text of 40000 characters is cut to its first 32767, as much as its "
                           "DWG field holds"));
-    EXPECT_TRUE(says(run, "class ACME_THING: a text of 40000 characters is cut to its first 32767, as much as its DWG "
+    EXPECT_TRUE(says(run, "class LAYOUT: a text of 40000 characters is cut to its first 32767, as much as its DWG "
                           "field holds"));
     EXPECT_TRUE(says(run, "left out the end of a text of 2 header variables: longer than its DWG field holds"));
     EXPECT_TRUE(says(run, "left out the end of a text of 1 class: longer than its DWG field holds"));
@@ -194,8 +228,10 @@ TEST(ToDwgCuts, HeaderAndClassTextsAndCustomProperties) {
     EXPECT_EQ(back.summary_info.custom_properties.back(), (std::pair<std::string, std::string>{"TAG299", "value 299"}));
 }
 
-// Integers past their group's width in a DXF are named as damage, as any
-// value that does not read as its group's type is.
+// Integers past their group's width in a DXF (one table of widths for every
+// record, a true colour's 24 bits among them) and reals that hold no finite
+// number are named as damage, as any value that does not read as its
+// group's type is; the drawing goes on to DWG and back.
 TEST(ToDwgCuts, DxfIntegersPastTheirWidthAreDamage) {
     struct Case {
         const char* name;
@@ -214,6 +250,17 @@ TEST(ToDwgCuts, DxfIntegersPastTheirWidthAreDamage) {
         {"minsert", "0\nINSERT\n5\n2B\n8\n0\n2\n*Model_Space\n10\n0\n20\n0\n30\n0\n70\n40000\n", 70, "40000"},
         {"xdata-16", line + "1001\nACAD\n1070\n40000\n", 1070, "40000"},
         {"xdata-32", line + "1001\nACAD\n1071\n3000000000\n", 1071, "3000000000"},
+        {"mtext-columns", "0\nMTEXT\n5\n2B\n8\n0\n100\nAcDbMText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nT\n75\n1\n76\n40000\n",
+         76, "40000"},
+        {"face-index", "0\nPOLYLINE\n5\n2B\n8\n0\n66\n1\n70\n64\n71\n3\n72\n1\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n192\n"
+                       "0\nVERTEX\n8\n0\n10\n0\n20\n0\n30\n0\n70\n128\n71\n1\n72\n2\n73\n40000\n0\nSEQEND\n8\n0\n",
+         73, "40000"},
+        {"colour-25-bits", "0\nLINE\n5\n2A\n8\n0\n420\n16777216\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n", 420, "16777216"},
+        {"colour-32-bits", "0\nCIRCLE\n5\n2A\n8\n0\n420\n4278190335\n10\n0\n20\n0\n30\n0\n40\n1\n", 420, "4278190335"},
+        {"height-inf", "0\nTEXT\n5\n2B\n8\n0\n10\n0\n20\n0\n30\n0\n40\ninf\n1\nT\n", 40, "inf"},
+        {"end-minus-inf", "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n-inf\n21\n1\n31\n0\n", 11, "-inf"},
+        {"end-nan", "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\nnan\n31\n0\n", 21, "nan"},
+        {"end-past-double", "0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1e400\n", 31, "1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +268,9 @@ TEST(ToDwgCuts, DxfIntegersPastTheirWidthAreDamage) {
         ASSERT_TRUE(run.result) << run.result.error();
         EXPECT_NE(run.err.find("1 value does not read as its group's type, at line "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(fmt::format(", group {}: \"{}\"\n", c.code, c.value)), std::string::npos) << run.err;
+        EXPECT_TRUE(back_through_to_dxf(run.dwg).get_entity(Handle(c.entity.find("\n5\n2B\n") != std::string::npos
+                                                                            ? 0x2B
+                                                                            : 0x2A)));
     }
 }
 

@@ -25,6 +25,12 @@ struct ToDwgRun {
     std::string dwg;
 };
 
+// Whether a program's standard error holds the line.
+inline ::testing::AssertionResult holds_line(const std::string& err, std::string_view line) {
+    if (err.find(std::string(line) + "\n") != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no line \"" << line << "\" in:\n" << err.substr(0, 4000);
+}
+
 // to-dwg over the DXF text, under the name given in the test directory.
 inline ToDwgRun to_dwg_of(const std::string& name, std::string_view dxf_text) {
     const std::string dir = ::testing::TempDir();
@@ -48,6 +54,25 @@ inline plotwerk::CadDocument read_dxf_file(const std::string& path) {
     auto doc = std::move(*reader).read();
     EXPECT_TRUE(doc) << doc.error().to_string();
     return doc ? std::move(*doc) : plotwerk::CadDocument{};
+}
+
+// The DWG file through to-dxf, read back, with what to-dxf said on
+// standard error.
+struct ToDxfRun {
+    std::string err;
+    plotwerk::CadDocument document;
+};
+
+inline ToDxfRun to_dxf_of(const std::string& dwg) {
+    const std::string back = dwg + ".dxf";
+    std::filesystem::remove(back);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    auto to_dxf = skelvane_dwg::run(std::vector<std::string>{"to-dxf", dwg, back});
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(to_dxf) << to_dxf.error();
+    return {std::move(err), to_dxf ? read_dxf_file(back) : plotwerk::CadDocument{}};
 }
 
 // The DWG file through to-dxf, read back.

@@ -288,6 +288,48 @@ TEST(ToDwg, SaysItsSummariesPastTheBoundOfTheMoves) {
     EXPECT_EQ(lines.size(), 1003u);
 }
 
+// A note the file can give once for each of its values or records is
+// listed up to the bound of its kind, and one line after the last listed
+// counts the others: a header value under a group code of another type,
+// and the entities of each external reference the DWG file leaves out.
+TEST(ToDwg, BoundsTheNotesAFileCanMultiply) {
+    constexpr int kGiven = 10'000;
+    std::string header = "0\nSECTION\n2\nHEADER\n";
+    std::string blocks = "0\nSECTION\n2\nBLOCKS\n";
+    for (int i = 0; i < kGiven; ++i) {
+        header += "9\n$PDSIZE\n1\nbig\n";
+        blocks += fmt::format("0\nBLOCK\n8\n0\n2\nXR{}\n70\n4\n10\n0\n20\n0\n30\n0\n3\nXR{}\n1\nxr{}.dwg\n"
+                              "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n",
+                              i, i, i);
+    }
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string listed;  // how each listed line begins
+        std::string count;
+    };
+    const Case cases[] = {
+        {"header-values", header + "0\nENDSEC\n", "Header variable $PDSIZE at line ",
+         fmt::format("{} more notes of parts of the file mended are not listed", kGiven - 1000)},
+        {"references", blocks + "0\nENDSEC\n", "left out 1 LINE entity of the external reference \"XR",
+         fmt::format("left out {0} more entities of {0} external references: a DWG file holds a reference's block "
+                     "empty",
+                     kGiven - 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToDwgRun run = to_dwg_with(std::string("bounded-") + c.name, "", c.before);
+        ASSERT_TRUE(run.result) << run.result.error();
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(run.err.substr(at, end - at));
+        const auto listed = [&](const std::string& l) { return l.starts_with(c.listed); };
+        EXPECT_EQ(std::ranges::count_if(lines, listed), 1000);
+        ASSERT_EQ(lines.size(), 1001u) << run.err.substr(0, 400);
+        EXPECT_EQ(lines.back(), c.count);
+    }
+}
+
 // Entities of ENTITIES whose owner names another block stay in model space,
 // and the mended owner is one line on standard error.
 TEST(ToDwg, SaysTheOwnersItMends) {

@@ -527,6 +527,32 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
     }
 }
 
+// A section the file cuts short and that is therefore left unread is named
+// once, as left unread; one only cut short is named so.
+TEST(ToDxf, TheDamageLineNamesASectionOnce) {
+    auto diagnostic = [](const char* code, const char* section) {
+        plotwerk::ReadDiagnostic d = plotwerk::ReadDiagnostic::make(code, "damaged", 2);
+        d.section = section;
+        return d;
+    };
+    const struct {
+        std::vector<plotwerk::ReadDiagnostic> diagnostics;
+        std::string line;
+    } cases[] = {
+        {{diagnostic("section-read-truncated", "AcDb:Template"), diagnostic("template-decode-failed", "AcDb:Template")},
+         "a.dwg is damaged: the AcDb:Template section left unread"},
+        {{diagnostic("section-read-truncated", "AcDb:AcDbObjects"),
+          diagnostic("template-decode-failed", "AcDb:Template")},
+         "a.dwg is damaged: the AcDb:Template section left unread; the AcDb:AcDbObjects section cut short"},
+    };
+    const CadDocument doc;
+    for (const auto& c : cases) {
+        plotwerk::ReadStats stats;
+        stats.diagnostics = c.diagnostics;
+        EXPECT_EQ(skelvane_dwg::damage_line("a.dwg", stats, doc), c.line);
+    }
+}
+
 // A multileader context record cut one byte short: a strict read forgives
 // the class, keeps the record as read and converts, and the run says what
 // the DXF goes without (and no "recovered", as there was no failsafe read).
@@ -693,9 +719,9 @@ TEST(ToDxf, ConvertsAnR12File) {
     EXPECT_EQ(kinds["CIRCLE"], 1u);
 }
 
-// A drawing with solids made by our writer: the convertible one goes into
-// the side file's STEP text, the one without faces into its empty list.
-TEST(ToDxf, WritesTheSolidsSideFile) {
+// A drawing of two solids: a ball, which converts, and one without faces
+// (their handles in `handles`).
+CadDocument drawing_of_solids(std::vector<plotwerk::Handle>* handles = nullptr) {
     const std::string header = "700 0 1 0\n8 plotwerk 8 ACIS 7.0 24 Thu Jan 01 00:00:00 2023\n10 1e-006 1e-010\n";
     CadDocument doc;
     doc.version = plotwerk::DxfVersion::AC1018;
@@ -706,11 +732,23 @@ TEST(ToDxf, WritesTheSolidsSideFile) {
                          "sphere-surface $-1 -1 $-1 0 0 0 2 1 0 0 0 0 1 forward_v I I I I #\nEnd-of-ACIS-data\n";
     plotwerk::Solid3D hollow = plotwerk::Solid3D::make();
     hollow.acis_data.sat = header + "body $-1 -1 $-1 $-1 $-1 $-1 #\nEnd-of-ACIS-data\n";
-    const auto first = doc.add_entity(ball);
-    const auto second = doc.add_entity(hollow);
-    ASSERT_TRUE(first && second);
+    for (const plotwerk::Solid3D& solid : {ball, hollow}) {
+        const auto added = doc.add_entity(solid);
+        EXPECT_TRUE(added);
+        if (added && handles) handles->push_back(*added);
+    }
+    return doc;
+}
+
+// A drawing with solids made by our writer: the convertible one goes into
+// the side file's STEP text, the one without faces into its empty list.
+TEST(ToDxf, WritesTheSolidsSideFile) {
+    std::vector<plotwerk::Handle> handles;
+    const CadDocument doc = drawing_of_solids(&handles);
     const auto input = written_dwg(doc, "solids.dwg");
     ASSERT_FALSE(testing::Test::HasFailure());
+    ASSERT_EQ(handles.size(), 2u);
+    const plotwerk::Handle first = handles[0], second = handles[1];
     const auto output = scratch("solids.dxf");
     std::filesystem::remove(skelvane_dwg::solids_file_path(output));
     ::testing::internal::CaptureStdout();
@@ -721,12 +759,75 @@ TEST(ToDxf, WritesTheSolidsSideFile) {
     auto side = support::file::read_file(skelvane_dwg::solids_file_path(output), 1u << 30);
     ASSERT_TRUE(side);
     const auto json = nlohmann::json::parse(std::string(reinterpret_cast<const char*>(side->data()), side->size()));
-    EXPECT_EQ(json["empty"], nlohmann::json::array({fmt::format("{:X}", second->value)}));
+    EXPECT_EQ(json["empty"], nlohmann::json::array({fmt::format("{:X}", second.value)}));
     ASSERT_EQ(json["steps"].size(), 1u);
     const std::string step = json["steps"][0];
     EXPECT_TRUE(step.starts_with("ISO-10303-21;\n")) << step;
-    EXPECT_NE(step.find(fmt::format("PRODUCT('{0:X}','{0:X}','',(#3))", first->value)), std::string::npos) << step;
+    EXPECT_NE(step.find(fmt::format("PRODUCT('{0:X}','{0:X}','',(#3))", first.value)), std::string::npos) << step;
     EXPECT_NE(step.find("=SPHERICAL_SURFACE('',#103,2.0);"), std::string::npos) << step;
+}
+
+// A run writes the DXF and its side file, or neither: a side file that
+// cannot be made leaves no DXF and the files of an earlier run as they
+// were; and a DXF that replaces an earlier run's takes that run's side file
+// with it when its own drawing has no solids.
+TEST(ToDxf, WritesItsOutputsTogether) {
+    const auto solids = written_dwg(drawing_of_solids(), "together-solids.dwg");
+    CadDocument plain;
+    plain.version = plotwerk::DxfVersion::AC1018;
+    ASSERT_TRUE(plain.add_entity(plotwerk::Line::between({0, 0, 0}, {10, 5, 0})));
+    const auto lines = written_dwg(plain, "together-lines.dwg");
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const auto dir = scratch("together");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto output = dir / "out.dxf";
+    const auto side = skelvane_dwg::solids_file_path(output);
+    auto text = [](const std::filesystem::path& p) {
+        auto bytes = support::file::read_file(p, 1u << 30);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string("none");
+    };
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    };
+    // A run over what is there, unlike convert().
+    auto convert = [&](const std::filesystem::path& input, const std::filesystem::path& out) {
+        testing::internal::CaptureStdout();
+        Conversion c{skelvane_dwg::to_dxf(input, out), {}, {}};
+        c.printed = testing::internal::GetCapturedStdout();
+        return c;
+    };
+
+    // A directory in the way of the side file: no DXF at all.
+    std::filesystem::create_directory(side);
+    auto refused = convert(solids, output);
+    ASSERT_FALSE(refused.result);
+    EXPECT_EQ(refused.result.error(),
+              "cannot write the solids: " + side.string() + ": is a directory, not a regular file");
+    EXPECT_EQ(refused.printed, "");
+    EXPECT_EQ(listing(), (std::set<std::string>{"out.dxf.solids.json"}));
+
+    // Nor over an earlier run's DXF, which stays as it was.
+    ASSERT_TRUE(convert(lines, output).result);
+    const std::string earlier = text(output);
+    refused = convert(solids, output);
+    ASSERT_FALSE(refused.result);
+    EXPECT_EQ(text(output), earlier);
+    EXPECT_EQ(listing(), (std::set<std::string>{"out.dxf", "out.dxf.solids.json"}));
+    EXPECT_TRUE(std::filesystem::is_directory(side));
+
+    // The drawing of solids writes both; the plain drawing after it takes
+    // the side file away with the DXF it replaces.
+    std::filesystem::remove(side);
+    ASSERT_TRUE(convert(solids, output).result);
+    EXPECT_EQ(listing(), (std::set<std::string>{"out.dxf", "out.dxf.solids.json"}));
+    EXPECT_NE(text(side).find("ISO-10303-21;"), std::string::npos);
+    ASSERT_TRUE(convert(lines, output).result);
+    EXPECT_EQ(listing(), (std::set<std::string>{"out.dxf"}));
+    EXPECT_EQ(text(output), earlier);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -297,6 +297,64 @@ TEST_F(FileTest, PartialFileFailuresLeaveNothingBehind) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"busy", "busy/inner", "late"}));
 }
 
+// The outputs of one run go in place together or not at all: a failure at
+// a later target puts back what an earlier one replaced, and a stale output
+// goes only with them.
+TEST_F(FileTest, OutputsCommittedTogetherGoInPlaceTogether) {
+    const fs::path a = write("a.txt", "old a");
+    const fs::path b = dir_ / "b.txt";
+    const fs::path stale = write("c.txt", "old c");
+    auto make = [](const fs::path& target, std::string_view text) {
+        auto pf = support::file::PartialFile::create(target);
+        EXPECT_TRUE(pf.has_value());
+        EXPECT_TRUE(pf->writer().write(text).has_value());
+        return std::move(*pf);
+    };
+    {
+        // The second target is taken by a directory while the files are
+        // written: the first keeps its old content, the stale one stays.
+        auto pa = make(a, "new a");
+        auto pb = make(b, "new b");
+        fs::create_directory(b);
+        support::file::PartialFile* files[] = {&pa, &pb};
+        const auto r = support::file::PartialFile::commit_together(files, std::span(&stale, 1));
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().target, b);
+        EXPECT_EQ(r.error().error.message, "is a directory, not a regular file");
+        EXPECT_EQ(listing(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        EXPECT_EQ(slurp(a), "old a");
+        EXPECT_EQ(slurp(stale), "old c");
+        fs::remove(b);
+    }
+    {
+        // A target that did not exist goes again when a later one fails.
+        auto pb = make(b, "new b");
+        auto pa = make(a, "new a");
+        fs::remove(a);
+        ASSERT_EQ(::mkfifo(a.c_str(), 0600), 0);
+        support::file::PartialFile* files[] = {&pb, &pa};
+        const auto r = support::file::PartialFile::commit_together(files);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().target, a);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"a.txt", "c.txt"}));
+        fs::remove(a);
+        write("a.txt", "old a");
+    }
+    {
+        // Both written: both in place, the stale one gone, and nothing
+        // left aside; a directory of a stale one's name is no output.
+        fs::create_directory(dir_ / "d.txt");
+        auto pa = make(a, "new a");
+        auto pb = make(b, "new b");
+        support::file::PartialFile* files[] = {&pa, &pb};
+        const fs::path stale_ones[] = {stale, dir_ / "d.txt", dir_ / "none.txt"};
+        ASSERT_TRUE(support::file::PartialFile::commit_together(files, stale_ones).has_value());
+        EXPECT_EQ(listing(), (std::vector<std::string>{"a.txt", "b.txt", "d.txt"}));
+        EXPECT_EQ(slurp(a), "new a");
+        EXPECT_EQ(slurp(b), "new b");
+    }
+}
+
 TEST_F(FileTest, CheckOutputRefusesBeforeAnythingIsWritten) {
     const fs::path input = write("in.dwg", "input bytes");
     fs::create_symlink(input, dir_ / "alias.dwg");

@@ -87,7 +87,7 @@ struct Writing {
         list(c, v, first, item);
     }
     template <typename V, typename F>
-    void short_list(std::int32_t c, const V& v, std::int32_t first, F&& item) {
+    void short_list(std::int32_t c, const V& v, std::int32_t first, const char*, F&& item) {
         list(c, v, first, item);
     }
     bool dwg_r2000_on() const { return true; }
@@ -117,7 +117,7 @@ struct Writing {
     const T* choose(const std::variant<A...>& v, bool) { return std::get_if<T>(&v); }
     // The number of entries less one (0 for none), then every entry.
     template <typename V, typename F>
-    void less_one_list(std::int32_t c, const V& v, std::int32_t first, std::int64_t, F&& item) {
+    void less_one_list(std::int32_t c, const V& v, std::int32_t first, std::int64_t, const char*, F&& item) {
         g.integer(c, v.empty() ? 0 : static_cast<std::int64_t>(v.size()) - 1);
         items(v, static_cast<std::int64_t>(v.size()), first, item);
     }

@@ -82,7 +82,7 @@ struct Reading {
     template <typename V>
     std::int64_t count(V&) { return r.read_count(); }
     template <typename V>
-    std::int64_t bs_count(V&, std::int64_t) { return r.checked_count(m().read_bit_short()); }
+    std::int64_t bs_count(V&, std::int64_t, const char*) { return r.checked_count(m().read_bit_short()); }
     // The `n` entries of a list, read until the first sticky error; at most
     // `keep` of them are kept, the rest read and dropped so the fields after
     // them stay in place.
@@ -143,10 +143,12 @@ struct Writing {
         bl(support::saturating_cast<std::int32_t>(v.size()));
         return static_cast<std::int64_t>(v.size());
     }
-    // A BS count holds at most `limit` entries; the rest are not written.
+    // A BS count holds at most `limit` entries; the rest are not written,
+    // and said as `what`.
     template <typename V>
-    std::int64_t bs_count(const V& v, std::int64_t limit) {
+    std::int64_t bs_count(const V& v, std::int64_t limit, const char* what) {
         const auto n = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), limit);
+        w.note_list_cut(what, v.size(), static_cast<std::size_t>(n));
         bs(n);
         return n;
     }
@@ -250,7 +252,7 @@ struct Shared {
     // one entry (the writer writes a default one for none; a count the
     // reader rejects still leaves it the one).
     template <typename V, typename F>
-    void less_one_list(std::int32_t, V& v, std::int32_t, std::int64_t, F&& item) {
+    void less_one_list(std::int32_t, V& v, std::int32_t, std::int64_t, const char* what, F&& item) {
         if constexpr (Io::reading) {
             std::int16_t last = 0;
             io.bs(last);
@@ -259,6 +261,7 @@ struct Shared {
             if (v.empty()) item(v.emplace_back());
         } else {
             const std::size_t n = std::min<std::size_t>(v.size(), 32768);
+            io.w.note_list_cut(what, v.size(), n);
             io.bs(n == 0 ? 0 : n - 1);
             const typename V::value_type none{};
             if (n == 0) item(none);
@@ -280,7 +283,9 @@ struct Shared {
         io.items(v, n, item);
     }
     template <typename V, typename F>
-    void short_list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.bs_count(v, 32767), item); }
+    void short_list(std::int32_t, V& v, std::int32_t, const char* what, F&& item) {
+        io.items(v, io.bs_count(v, 32767, what), item);
+    }
     // A DWG reader keeps at most `cap` entries.
     template <typename V, typename F>
     void capped_list(std::int32_t, V& v, std::int32_t, std::int64_t cap, F&& item) {

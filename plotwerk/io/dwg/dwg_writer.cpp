@@ -81,6 +81,7 @@ struct Tally {
     std::vector<ShortenedRecord> shortened;
     std::vector<NamedCutText> header_cuts;
     std::vector<NamedCutText> class_cuts;
+    std::vector<NamedCutText> summary_cuts;
 };
 
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
@@ -103,8 +104,7 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     const HeaderVariables header = prepare_header(doc, *objects);
     p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding,
                                                                              &tally.header_cuts);
-    const std::vector<DxfClass> classes =
-        reconciled_classes(doc, objects->class_instance_counts, objects->all_records_native);
+    const std::vector<DxfClass> classes = reconciled_classes(doc, *objects);
     p.classes =
         dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding,
                                                                         &tally.class_cuts);
@@ -270,7 +270,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
                 p.classes.size() + objects_size / 32 + (std::size_t{1} << 20));
     DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
     if (r) r = add("AcDb:Classes", p.classes, true, kPage);
-    if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
+    if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding, &tally.summary_cuts), false, 0x100);
     if (r) {
         const std::uint64_t pos = out.position();
         const Bytes pv = preview::build_preview(preview_of(doc), pos + pos % 32 + 32);
@@ -313,7 +313,7 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::Model
     DwgFileHeaderWriterAC21 file(p.code_page);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
     auto add = [&](std::string_view name, const Bytes& data) { return file.add_section(out, name, data); };
-    DxfResult<void> r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding));
+    DxfResult<void> r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding, &tally.summary_cuts));
     if (r) r = add("AcDb:Preview", preview::build_preview(preview_of(doc), std::max(out.position(), out.bytes().size())));
     if (r) r = add("AcDb:AppInfo", dwg_stream_writers::app_info_writer::write_app_info(v));
     if (r) r = add("AcDb:FileDepList", Bytes(8, std::byte{0}));
@@ -406,20 +406,40 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) { return validate_records(doc, find_in_entities(doc)); }
 
-std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<std::int16_t, std::uint32_t>& counts,
-                                         bool all_native) {
-    std::vector<DxfClass> out(doc.classes.begin(), doc.classes.end());
-    for (DxfClass& c : out) {
-        if (auto it = counts.find(c.class_number); it != counts.end()) {
+namespace {
+
+// The classes of the objects every drawing holds (its layouts, plot
+// settings, placeholders, dictionaries with a default, variables and
+// scales), which a new drawing starts with and every DWG file lists.
+constexpr std::string_view kFirstClasses[] = {
+    "ACDBDICTIONARYWDFLT", "DICTIONARYVAR", "LAYOUT", "ACDBPLACEHOLDER", "PLOTSETTINGS", "SCALE",
+};
+
+}  // namespace
+
+std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const ObjectsSectionOutput& objects) {
+    // A drawing read or built otherwise holds every class the library
+    // knows, most of which none of its records use. A record copied as read
+    // carries the number of a class of the file it came from: then the
+    // list stays whole.
+    constexpr std::uint8_t kNoSource = 255;
+    const bool listed_all = doc.source_version == kNoSource && objects.all_records_native;
+    const auto& counts = objects.class_instance_counts;
+    std::vector<DxfClass> out;
+    out.reserve(doc.classes.size());
+    for (const DxfClass& held : doc.classes) {
+        const auto it = counts.find(held.class_number);
+        const bool first_class = std::ranges::any_of(
+            kFirstClasses, [&](std::string_view n) { return support::text::equals_ignore_ascii_case(held.dxf_name, n); });
+        const bool used = it != counts.end() || objects.proxy_class_numbers.contains(held.class_number);
+        if (listed_all && !used && !first_class) continue;
+        DxfClass& c = out.emplace_back(held);
+        if (it != counts.end()) {
             c.instance_count = static_cast<std::int32_t>(it->second);
             c.was_a_zombie = false;
-        } else if (all_native) {
+        } else if (objects.all_records_native) {
             c.instance_count = 0;
-            bool keep = c.dwg_version != 0 || c.maintenance_version != 0;
-            for (std::string_view n : {"SCALE", "LAYOUT", "PLOTSETTINGS", "DICTIONARYVAR", "ACDBPLACEHOLDER",
-                                       "ACDBDICTIONARYWDFLT"})
-                keep = keep || support::text::equals_ignore_ascii_case(c.dxf_name, n);
-            if (!keep) c.was_a_zombie = true;
+            if (c.dwg_version == 0 && c.maintenance_version == 0 && !first_class) c.was_a_zombie = true;
         }
     }
     return out;
@@ -511,8 +531,16 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
                    dxf_version_name(w), tally.entities, written.objects.size());
     if (bytes) {
         report_shortened(tally.shortened, notes, parts_left_out);
-        report_cut_names(tally.header_cuts, tally.class_cuts, notes, parts_left_out);
-        // Only the versions from AC1018 on have a SummaryInfo section.
+        // Only the versions from AC1018 on have a SummaryInfo section; a read
+        // takes the hyperlink base from there.
+        std::optional<std::size_t> hyperlink_back;
+        if (w >= DxfVersion::AC1018 && !written.summary_info.hyperlink_base.empty()) {
+            hyperlink_back = support::text::count_code_points(written.summary_info.hyperlink_base);
+            for (const NamedCutText& c : tally.summary_cuts)
+                if (c.name == "$HYPERLINKBASE") hyperlink_back = c.cut.kept;
+        }
+        report_cut_names({tally.header_cuts, tally.class_cuts, tally.summary_cuts, hyperlink_back}, notes,
+                         parts_left_out);
         if (w >= DxfVersion::AC1018) {
             const std::size_t given = custom_properties_given(written.summary_info);
             report_custom_properties(given, given - std::min(given, kMaxCustomProperties), notes, parts_left_out);

@@ -27,7 +27,7 @@ DxfResult<void> validate_unknown_records(const CadDocument& document);
 // leaves out of each of those records.
 // What is counted: records of a kind, or the header's variables, the
 // classes or the custom properties, which are no records.
-enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass, CustomProperty };
+enum class LeftOutSubject : std::uint8_t { Record, HeaderVariable, DrawingClass, CustomProperty, SummaryText };
 struct LeftOutKind {
     std::string kind;
     bool entity = true;
@@ -36,6 +36,9 @@ struct LeftOutKind {
     std::string part;  // empty: the whole record
     LeftOutSubject subject = LeftOutSubject::Record;
     std::string whose;  // "the external reference "XR"": whose records these are; empty: the drawing's
+    // Of values written as much as their fields hold (no loss: the part is
+    // kept), how many; 0 for a part left out.
+    std::uint64_t values = 0;
     friend bool operator==(const LeftOutKind&, const LeftOutKind&) = default;
 };
 
@@ -66,14 +69,25 @@ DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem
 // first, each sorted by name; empty for a drawing the writer refuses.
 std::vector<LeftOutKind> left_out_kinds(const CadDocument& document, std::span<const LeftOutKind> parts = {});
 // "left out 12 MULTILEADER entities: no DWG encoder"; with a part, "left
-// out the end of a text of 1 MTEXT entity: ...".
+// out the end of a text of 1 MTEXT entity: ..."; of values written as much
+// as their fields hold, "wrote 3 values of 2 XRECORD objects as much as
+// their DWG fields hold".
 std::string left_out_line(const LeftOutKind& kind);
+// The lines of the kinds, in their order: those of external references
+// (`whose`) up to the bound of a note's kind, then in place of the others
+// one line that counts them ("left out 40 more entities of 12 external
+// references: ...").
+std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds);
 
 // The header variables to write: handles repaired against the tables,
 // objects and written records.
 HeaderVariables prepare_header(const CadDocument& document, const ObjectsSectionOutput& objects);
-// The class list to write, with the instance counts of the section.
-std::vector<DxfClass> reconciled_classes(const CadDocument& document,
-                                         const std::map<std::int16_t, std::uint32_t>& counts, bool all_native);
+// The class list to write, with the instance counts of the section. A
+// drawing read from a DWG file, or one whose records copied as read went
+// into the section, keeps its list; any other lists only the classes its
+// written records use (their class numbers, and the classes proxies stand
+// for) and the six of the objects every drawing holds (LAYOUT, SCALE ...),
+// each under its own number.
+std::vector<DxfClass> reconciled_classes(const CadDocument& document, const ObjectsSectionOutput& objects);
 
 }  // namespace plotwerk::io::dwg::dwg_writer

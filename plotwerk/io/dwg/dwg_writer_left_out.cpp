@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "plotwerk/entities/record_kind_name.hpp"
@@ -111,11 +113,45 @@ std::string left_out_line(const LeftOutKind& k) {
         return fmt::format("left out {} custom {}: {}", k.count, one ? "property" : "properties", k.reason);
     if (k.subject == LeftOutSubject::DrawingClass)
         return fmt::format("left out {} of {} {}: {}", k.part, k.count, one ? "class" : "classes", k.reason);
+    if (k.subject == LeftOutSubject::SummaryText)
+        return fmt::format("left out {} of {} summary {}: {}", k.part, k.count, one ? "text" : "texts", k.reason);
     const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
+    if (k.values != 0)
+        return fmt::format("wrote {} {} of {} {} {} as much as {}", k.values, k.values == 1 ? "value" : "values",
+                           k.count, k.kind, noun, k.values == 1 ? "its DWG field holds" : "their DWG fields hold");
     const std::string whose = k.whose.empty() ? std::string() : " of " + k.whose;
     if (!k.part.empty())
         return fmt::format("left out {} of {} {} {}{}: {}", k.part, k.count, k.kind, noun, whose, k.reason);
     return fmt::format("left out {} {} {}{}: {}", k.count, k.kind, noun, whose, k.reason);
+}
+
+std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds) {
+    std::vector<std::string> out;
+    out.reserve(std::min(kinds.size(), NotificationCollection::kMaxNotifications + 1));
+    std::size_t listed = 0;
+    std::optional<std::size_t> counted_at;  // where the count line stands among the lines
+    std::uint64_t entities = 0;
+    std::string_view reason;
+    absl::flat_hash_set<std::string_view> references;
+    for (const LeftOutKind& k : kinds) {
+        if (k.whose.empty() || listed < NotificationCollection::kMaxNotifications) {
+            listed += !k.whose.empty();
+            out.push_back(left_out_line(k));
+            continue;
+        }
+        if (!counted_at) {
+            counted_at = out.size();
+            out.emplace_back();
+            reason = k.reason;
+        }
+        entities = saturating_add(entities, k.count);
+        references.insert(k.whose);
+    }
+    if (counted_at)
+        out[*counted_at] = fmt::format("left out {} more {} of {} external {}: {}", entities,
+                                       entities == 1 ? "entity" : "entities", references.size(),
+                                       references.size() == 1 ? "reference" : "references", reason);
+    return out;
 }
 
 }  // namespace plotwerk::io::dwg::dwg_writer

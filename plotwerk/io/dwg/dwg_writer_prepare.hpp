@@ -99,10 +99,20 @@ std::vector<Handle> objects_left_out_by_version(const CadDocument& document);
 // by name. Either may be null.
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
                       std::vector<LeftOutKind>* parts);
-// The same for the header variables and the class names the write cut,
-// "header $MENU: ..." and "class NAME: ...", counted after the records.
-void report_cut_names(std::span<const NamedCutText> header, std::span<const NamedCutText> classes,
-                      NotificationCollection* notes, std::vector<LeftOutKind>* parts);
+// The texts of the sections without records that the write cut: the
+// header variables', the classes' names and the SummaryInfo's texts, and
+// how many characters of the hyperlink base a read takes back from the
+// SummaryInfo (none when the file holds no copy there).
+struct CutNames {
+    std::span<const NamedCutText> header;
+    std::span<const NamedCutText> classes;
+    std::span<const NamedCutText> summary;
+    std::optional<std::size_t> hyperlink_back;
+};
+// The same for those texts, "header $MENU: ...", "class NAME: ...",
+// "summary $TITLE: ...", counted after the records; the header's line of
+// the hyperlink base says what a read gives back.
+void report_cut_names(const CutNames& cuts, NotificationCollection* notes, std::vector<LeftOutKind>* parts);
 // The custom properties past what a SummaryInfo holds, said and counted
 // the same way (nothing when none is left out).
 void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,

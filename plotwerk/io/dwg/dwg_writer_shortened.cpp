@@ -25,8 +25,12 @@ struct CutPart {
 };
 constexpr CutPart kCutParts[] = {
     {"the end of a list", "longer than its DWG count holds"},
-    {"a value", "not of its group's type or width"},
+    {"a value", "not of its group's type"},
     {"a text of a dash", "past the text area of its DWG record"},
+    {"the end of a name", "longer than its DWG field holds, and then another record's: written as a name of its own"},
+    {"characters of a name",
+     "a DWG name cannot hold them, and without them it is another application's: written as a name of its own"},
+    {"a value as much as its DWG field holds", ""},  // a count of values written, see left_out_line
 };
 
 std::string extended_data_too_large() {
@@ -44,10 +48,11 @@ std::string text_cut_note(std::string_view whose, const CutText& t) {
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
                       std::vector<LeftOutKind>* parts) {
     std::map<std::tuple<bool, std::string, std::string_view>, LeftOutKind> counted;
-    auto count = [&](const ShortenedRecord& r, std::string_view part, std::string reason) {
+    auto count = [&](const ShortenedRecord& r, std::string_view part, std::string reason) -> LeftOutKind& {
         LeftOutKind& k = counted[{!r.entity, r.kind, part}];
-        if (k.count == 0) k = {r.kind, r.entity, 0, std::move(reason), std::string(part)};
+        if (k.count == 0) k = {r.kind, r.entity, 0, std::move(reason), std::string(part), LeftOutSubject::Record, {}};
         ++k.count;
+        return k;
     };
     for (const ShortenedRecord& r : records) {
         if (notes) {
@@ -61,35 +66,50 @@ void report_shortened(std::span<const ShortenedRecord> records, NotificationColl
         }
         if (!r.texts.empty()) count(r, kTextEnd, std::string(kTextTooLong));
         if (!r.extended_data.empty()) count(r, kExtendedData, extended_data_too_large());
-        bool cut_of[std::size(kCutParts)] = {};
+        std::uint64_t cuts_of[std::size(kCutParts)] = {};
         for (const RecordCut& c : r.cuts) {
             if (notes) notes->notify_shortened(fmt::format("{} {:X}: {}", r.kind, r.handle.value, c.note));
-            cut_of[static_cast<std::size_t>(c.kind)] = true;
+            ++cuts_of[static_cast<std::size_t>(c.kind)];
         }
-        for (std::size_t k = 0; k < std::size(kCutParts); ++k)
-            if (cut_of[k]) count(r, kCutParts[k].part, std::string(kCutParts[k].reason));
+        for (std::size_t k = 0; k < std::size(kCutParts); ++k) {
+            if (cuts_of[k] == 0) continue;
+            LeftOutKind& kind = count(r, kCutParts[k].part, std::string(kCutParts[k].reason));
+            if (k == static_cast<std::size_t>(RecordCutKind::ValueFitted))
+                kind.values = saturating_add(kind.values, cuts_of[k]);
+        }
     }
     if (!parts) return;
     for (auto& [key, k] : counted) parts->push_back(std::move(k));
 }
 
-void report_cut_names(std::span<const NamedCutText> header, std::span<const NamedCutText> classes,
-                      NotificationCollection* notes, std::vector<LeftOutKind>* parts) {
-    const std::pair<std::span<const NamedCutText>, LeftOutSubject> lists[] = {
-        {header, LeftOutSubject::HeaderVariable}, {classes, LeftOutSubject::DrawingClass}};
-    for (const auto& [cuts, subject] : lists) {
+void report_cut_names(const CutNames& names, NotificationCollection* notes, std::vector<LeftOutKind>* parts) {
+    struct List {
+        std::span<const NamedCutText> cuts;
+        LeftOutSubject subject;
+        const char* whose;
+    };
+    const List lists[] = {{names.header, LeftOutSubject::HeaderVariable, "header"},
+                          {names.classes, LeftOutSubject::DrawingClass, "class"},
+                          {names.summary, LeftOutSubject::SummaryText, "summary"}};
+    for (const auto& [cuts, subject, whose] : lists) {
         if (cuts.empty()) continue;
-        const bool of_header = subject == LeftOutSubject::HeaderVariable;
         if (notes)
-            for (const NamedCutText& t : cuts)
-                notes->notify_shortened(
-                    text_cut_note(fmt::format("{} {}", of_header ? "header" : "class", t.name), t.cut));
+            for (const NamedCutText& t : cuts) {
+                std::string note = text_cut_note(fmt::format("{} {}", whose, t.name), t.cut);
+                // The header's hyperlink base comes back from the SummaryInfo.
+                if (subject == LeftOutSubject::HeaderVariable && t.name == "$HYPERLINKBASE" && names.hyperlink_back)
+                    note += *names.hyperlink_back >= t.cut.characters
+                                ? fmt::format("; a read takes its SummaryInfo copy instead, all {} characters",
+                                              t.cut.characters)
+                                : fmt::format("; a read takes its SummaryInfo copy instead, its first {} characters",
+                                              *names.hyperlink_back);
+                notes->notify_shortened(std::move(note));
+            }
         if (!parts) continue;
         // A class with more than one of its names cut counts once.
         std::uint64_t count = 0;
         for (std::size_t i = 0; i < cuts.size(); ++i) count += i == 0 || cuts[i].name != cuts[i - 1].name;
-        parts->push_back({of_header ? "header" : "class", false, count, std::string(kTextTooLong),
-                          std::string(kTextEnd), subject});
+        parts->push_back({whose, false, count, std::string(kTextTooLong), std::string(kTextEnd), subject, {}});
     }
 }
 
@@ -103,7 +123,7 @@ void report_custom_properties(std::size_t given, std::size_t left_out, Notificat
     if (parts)
         parts->push_back({"custom properties", false, left_out,
                           fmt::format("more than the {} a DWG file holds", given - left_out), std::string(),
-                          LeftOutSubject::CustomProperty});
+                          LeftOutSubject::CustomProperty, {}});
 }
 
 }  // namespace plotwerk::io::dwg::dwg_writer

@@ -23,10 +23,12 @@ namespace plotwerk::io::dwg::dynamic_block_walk {
 
 using namespace record_walk;
 
-// A list with a bit short count: at most 32767 entries are written.
+// A list with a bit short count: at most 32767 entries are written, the
+// cut said as `what`.
 template <typename Io, typename T, typename F>
-void short_counted(Io& io, std::vector<T>& list, F&& item) {
+void short_counted(Io& io, std::vector<T>& list, const char* what, F&& item) {
     auto n = static_cast<std::int16_t>(std::min<std::size_t>(list.size(), 32767));
+    if constexpr (!Io::kReads) io.w.note_list_cut(what, list.size(), static_cast<std::size_t>(n));
     io.bs(n);
     items(io, list, io.checked(n), Until::AnyFailure, item);
 }
@@ -113,7 +115,7 @@ void walk(Io& io, BlockTwoPointParameter& p) {
 template <typename Io>
 void walk(Io& io, BlockParameterValueSet& v) {
     fields(io, v.first_long, v.first_real, v.second_real, v.third_real);
-    short_counted(io, v.values, [&](double& x) { io.bd(x); });
+    short_counted(io, v.values, "values of a value set", [&](double& x) { io.bd(x); });
 }
 
 template <typename Io>
@@ -203,7 +205,7 @@ void stretch_entries(Io& io, std::vector<Entry>& entries, bool short_counts, Key
     counted(io, entries, [&](Entry& e) {
         key(e);
         if (short_counts)
-            short_counted(io, e.ids, [&](std::int32_t& id) { io.bl(id); });
+            short_counted(io, e.ids, "ids of a stretch entry", [&](std::int32_t& id) { io.bl(id); });
         else
             counted(io, e.ids, [&](std::int32_t& id) { io.bl(id); });
     });

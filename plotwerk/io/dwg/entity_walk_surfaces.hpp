@@ -67,6 +67,8 @@ void walk(Io& io, object_reader::entities::LoftedSurfaceBody& b, Embedded&& embe
     } else {
         sections = static_cast<std::int64_t>(std::min<std::size_t>(b.cross_sections.size(), 32767));
         guides = static_cast<std::int64_t>(std::min<std::size_t>(b.guides.size(), 32767));
+        io.w.note_list_cut("cross sections", b.cross_sections.size(), static_cast<std::size_t>(sections));
+        io.w.note_list_cut("guides", b.guides.size(), static_cast<std::size_t>(guides));
         auto s = static_cast<std::int16_t>(sections), g = static_cast<std::int16_t>(guides);
         shorts(io, s, g);
     }

@@ -575,6 +575,8 @@ void texture_value(Io& io, std::optional<MaterialProceduralValue>& value, int de
             else if constexpr (std::is_same_v<V, std::string>) io.t(v);
             else {
                 auto n = static_cast<std::int16_t>(std::min<std::size_t>(v.entries.size(), 0x7FFF));
+                if constexpr (!Io::kReads)
+                    io.w.note_list_cut("textures of a material", v.entries.size(), static_cast<std::size_t>(n));
                 io.bs(n);
                 items(io, v.entries, io.checked(n), Until::AnyFailure, [&](MaterialNamedTexture& e) {
                     io.t(e.name);

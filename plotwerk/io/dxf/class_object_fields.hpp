@@ -32,7 +32,8 @@
 //   capped_list            a list of which a DWG reader keeps, and a DXF
 //                          reader makes, at most `cap` entries
 //   short_list             a list whose DWG count is a bit short (at most
-//                          32767 entries written)
+//                          32767 entries written, the cut said as the
+//                          list's name tells it)
 //   list_first             a list of which a reader reads at most `cap`
 //                          entries (and nothing of the rest)
 //   label, t_after         DXF-only: a text that frames a block (written,
@@ -55,6 +56,7 @@
 //                          chose (the one held, for a writer), and a field
 //                          a reader sets from a value read before
 //   less_one_list          a list whose count holds its entries less one
+//                          (named as short_list)
 //   optional, optional_h   a value behind a flag, and a handle there when
 //                          a condition holds (a DXF writer: when it is set)
 //
@@ -541,7 +543,7 @@ template <typename Io, Of<c::SectionManager> S>
 void walk(Io& io, S& s) {
     io.marker("AcDbSectionManager");
     io.b(70, s.requires_full_update);
-    io.short_list(90, s.sections, 330, [&](auto& h) { io.h(5, 330, h); });
+    io.short_list(90, s.sections, 330, "sections", [&](auto& h) { io.h(5, 330, h); });
 }
 
 // In DXF each block is framed by texts of its name, which a reader passes
@@ -939,7 +941,7 @@ void walk(Io& io, S& v) {
     io.h(4, 330, v.handle_j);
     io.list(90, v.object_paths, 1, [&](auto& p) {
         io.t(1, p.name);
-        io.less_one_list(70, p.handles, 330, 10000, [&](auto& h) { io.h(4, 330, h); });
+        io.less_one_list(70, p.handles, 330, 10000, "handles of an object path", [&](auto& h) { io.h(4, 330, h); });
     });
     io.bl(90, v.value_g);
     io.optional_h(3, 360, v.optional_handle, v.value_g != 0);

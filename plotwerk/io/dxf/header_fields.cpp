@@ -387,38 +387,16 @@ constexpr bool holds(const Member& m) {
 }
 
 constexpr bool member_fits(const Field& f) {
-    switch (f.kind) {
-    case K::Real:
-        return holds<double>(f.member) &&
-               (std::holds_alternative<std::monostate>(f.fallback) || holds<double>(f.fallback));
-    case K::Angle: return holds<double>(f.member);
-    case K::Short:
-    case K::Byte:
-    case K::ClampedShort:
-    case K::FrameByte:
-    case K::FrameBoolean:
-    case K::ClampedByte:
-    case K::LineWeight: return holds<std::int16_t>(f.member);
-    case K::Long:
-    case K::Character: return holds<std::int32_t>(f.member);
-    case K::Int64: return holds<std::int64_t>(f.member);
-    case K::Flag:
-    case K::Boolean:
-    case K::BooleanOrTrue:
-    case K::PositiveByte:
-    case K::FlagByte: return holds<bool>(f.member);
-    case K::Color: return holds<Color>(f.member);
-    case K::Text: return holds<std::string>(f.member);
-    case K::Handle: return holds<Handle>(f.member);
-    case K::Arrow: return holds<std::string>(f.member) && holds<Handle>(f.fallback);
-    case K::Point3:
-    case K::WholePoint: return holds<Vector3>(f.member);
-    case K::Point2:
-    case K::PlanePoint: return holds<Vector2>(f.member);
-    case K::SummaryText: return std::holds_alternative<std::string SummaryInfo::*>(f.member);
-    case K::Special: return f.special != Special::None;
-    }
-    return false;
+    if (f.kind == K::SummaryText) return std::holds_alternative<std::string SummaryInfo::*>(f.member);
+    if (f.kind == K::Special) return f.special != Special::None;
+    const bool fits = with_value_type(f.kind, [&]<typename T>(std::type_identity<T>) {
+        if constexpr (std::is_void_v<T>) return false;
+        else return holds<T>(f.member);
+    });
+    if (f.kind == K::Real)
+        return fits && (std::holds_alternative<std::monostate>(f.fallback) || holds<double>(f.fallback));
+    if (f.kind == K::Arrow) return fits && holds<Handle>(f.fallback);
+    return fits;
 }
 
 constexpr bool all_fit(std::span<const Field> rows) {

@@ -91,6 +91,44 @@ struct Field {
     Special special = Special::None;
 };
 
+// Calls visit with std::type_identity<T>, T the type of the drawing's value
+// that a variable of this kind holds (an arrow's name, a point's vector);
+// with std::type_identity<void> for the kinds that hold no such value
+// (summary texts, the section's own rules).
+template <typename Visit>
+constexpr decltype(auto) with_value_type(Kind kind, Visit&& visit) {
+    switch (kind) {
+    case Kind::Real:
+    case Kind::Angle: return visit(std::type_identity<double>{});
+    case Kind::Short:
+    case Kind::Byte:
+    case Kind::ClampedShort:
+    case Kind::FrameByte:
+    case Kind::FrameBoolean:
+    case Kind::ClampedByte:
+    case Kind::LineWeight: return visit(std::type_identity<std::int16_t>{});
+    case Kind::Long:
+    case Kind::Character: return visit(std::type_identity<std::int32_t>{});
+    case Kind::Int64: return visit(std::type_identity<std::int64_t>{});
+    case Kind::Flag:
+    case Kind::Boolean:
+    case Kind::BooleanOrTrue:
+    case Kind::PositiveByte:
+    case Kind::FlagByte: return visit(std::type_identity<bool>{});
+    case Kind::Color: return visit(std::type_identity<Color>{});
+    case Kind::Text:
+    case Kind::Arrow: return visit(std::type_identity<std::string>{});
+    case Kind::Handle: return visit(std::type_identity<Handle>{});
+    case Kind::Point3:
+    case Kind::WholePoint: return visit(std::type_identity<Vector3>{});
+    case Kind::Point2:
+    case Kind::PlanePoint: return visit(std::type_identity<Vector2>{});
+    case Kind::SummaryText:
+    case Kind::Special: break;
+    }
+    return visit(std::type_identity<void>{});
+}
+
 // Whether the writer writes the variable at the output version.
 constexpr bool written_at(const Field& f, DxfVersion v) noexcept { return f.since <= v && v <= f.until; }
 

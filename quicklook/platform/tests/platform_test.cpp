@@ -120,6 +120,7 @@ TEST(Foundation, UrlsAndErrors) {
     EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
     EXPECT_EQ(error->code(), 3328);
     EXPECT_EQ(NSFileReadCorruptFileError, 259);
+    EXPECT_EQ(NSFileReadNoSuchFileError, 260);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(ElementProvenance, CorpusValuesTraceToTheirBytes) {
             EXPECT_TRUE(e != t.entries.end() && !e->second.value_sources.empty())
                 << *id << " " << el->class_name << " " << body->value.text;
         }
-        if (bodies > 0) EXPECT_GT(attached, 0u);
+        if (bodies > 0) { EXPECT_GT(attached, 0u); }
         std::uint64_t counted = 0;
         for (const auto& [n, c] : t.source_counts) counted += c.total;
         EXPECT_EQ(counted, attached);

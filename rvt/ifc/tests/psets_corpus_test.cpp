@@ -101,7 +101,7 @@ TEST(PsetsCorpus, LevelParameterSetsOfThe32BitLayouts) {
                 key += (k ? ", " : "") + ps->set.properties[k].name + "=" + ps->set.properties[k].value.text;
             ++found[key];
         }
-        if (c.sets.empty()) EXPECT_TRUE(found.empty());
+        if (c.sets.empty()) { EXPECT_TRUE(found.empty()); }
         for (const auto& [key, count] : c.sets) EXPECT_EQ(found[key], count) << key;
     }
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
@@ -316,7 +317,8 @@ bool map_owning_kinds(const EntityRecord& in) {
         return true;
     }
     case tc::kVertex2d:
-        pending_vertices(chunk, d.owner).push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h});
+        pending_vertices(chunk, d.owner)
+            .push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h, common.layer, vertex_fields_of(common)});
         return true;
     case tc::kVertex3d:
     case tc::kVertexMesh:

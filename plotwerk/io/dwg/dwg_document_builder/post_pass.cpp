@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "plotwerk/document_changes.hpp"
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
@@ -83,8 +84,10 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list, Place&& pla
             if (auto* v2 = std::get_if<PendingVertex2D>(&v)) {
                 const auto& d = v2->data;
                 place(v2->handle, p->vertices.size(), false);
-                p->vertices.push_back({{d.point.x, d.point.y, d.point.z}, d.start_width, d.end_width, d.bulge,
-                                       d.tangent_direction, d.vertex_id, d.flags, {}});
+                Vertex2D out{{d.point.x, d.point.y, d.point.z}, d.start_width, d.end_width, d.bulge,
+                             d.tangent_direction, d.vertex_id, d.flags, {}, v2->handle,
+                             own_vertex_layer(v2->layer, p->common), own_vertex_fields(v2->fields, p->common)};
+                p->vertices.push_back(std::move(out));
             }
     } else if (Polyline3D* p = e.get_if_mut<Polyline3D>()) {
         for (PendingVertex& v : list)
@@ -94,6 +97,7 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list, Place&& pla
                 out.handle = v3->handle;
                 out.location = v3->location;
                 out.flags = v3->flags;
+                out.own = own_vertex_fields(vertex_fields_of(*v3->common), p->common);
                 place(v3->handle, p->vertices.size(), false);
                 p->vertices.push_back(std::move(out));
             }
@@ -117,7 +121,8 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list, Place&& pla
         for (PendingVertex& v : list)
             if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
                 place(v3->handle, p->vertices.size(), false);
-                p->vertices.push_back({v3->location, v3->flags, v3->common->layer.str(), {}});
+                p->vertices.push_back({v3->location, v3->flags, v3->common->layer.str(), {}, v3->handle,
+                                       own_vertex_fields(vertex_fields_of(*v3->common), p->common)});
             }
     }
 }
@@ -199,11 +204,14 @@ void run_post_pass(BuildState& s) {
             keep_place(s, record, h, index, face);
         });
         if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end()) {
-            PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>();
-            Polyline3D* line = entity.get_if_mut<Polyline3D>();
-            if (mesh) mesh->seqend_handle = seqend->second;
-            if (line) line->seqend_handle = seqend->second;
-            if (mesh || line) keep_place(s, seqend->second, h, 0, false, true);
+            const Handle end = seqend->second;
+            bool kept = true;
+            if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = end;
+            else if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = end;
+            else if (Polyline2D* line2d = entity.get_if_mut<Polyline2D>()) line2d->seqend_handle = end;
+            else if (PolygonMesh* grid = entity.get_if_mut<PolygonMesh>()) grid->seqend_handle = end;
+            else kept = false;
+            if (kept) keep_place(s, end, h, 0, false, true);
         }
         s.handled = saturating_add(s.handled, 1);
         if (s.visitor) {

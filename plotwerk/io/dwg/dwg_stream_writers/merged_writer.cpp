@@ -1,5 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 
+#include <fmt/format.h>
+
 namespace plotwerk::io::dwg {
 
 namespace {
@@ -9,6 +11,11 @@ namespace {
 constexpr std::size_t kKeptRoom = 64 * 1024;
 
 }  // namespace
+
+RecordCut list_cut(std::string_view what, std::size_t count, std::size_t kept) {
+    return {RecordCutKind::ListEnd,
+            fmt::format("{} {} are cut to the first {}, as many as its DWG record counts", count, what, kept)};
+}
 
 DwgMergedWriter::DwgMergedWriter(DwgVersion family, DxfVersion version,
                                  std::optional<LegacyEncoding> encoding)
@@ -97,6 +104,7 @@ void DwgMergedWriter::reset() noexcept {
     handles_.clear_keeping_at_most(kKeptRoom);
     size_field_.reset();
     handle_start_.reset();
+    cuts_.clear();
 }
 
 }  // namespace plotwerk::io::dwg

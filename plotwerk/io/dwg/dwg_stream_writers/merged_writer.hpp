@@ -6,12 +6,28 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 
 namespace plotwerk::io::dwg {
+
+// Another part of a record a DWG field cannot hold: a list longer than its
+// count field counts, a value not of its group's type (left out), a text
+// past the area that holds it, a name that cut to its field, or without the
+// characters a DWG name cannot hold, is another record's, a value written as
+// much as its field holds (a number clamped to the width, a text read as the
+// number it spells). `note` says what, after the record's kind and handle.
+enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea, NameCut, NameCleaned, ValueFitted };
+struct RecordCut {
+    RecordCutKind kind = RecordCutKind::ListEnd;
+    std::string note;
+    friend bool operator==(const RecordCut&, const RecordCut&) = default;
+};
+// "300 dashes are cut to the first 255, as many as its DWG record counts".
+RecordCut list_cut(std::string_view what, std::size_t count, std::size_t kept);
 
 class DwgMergedWriter {
 public:
@@ -34,10 +50,21 @@ public:
     void write_cm_color_with_names(const Color& c, std::optional<std::string_view> name,
                                    std::optional<std::string_view> book);
 
-    // Whether a stream cut a text since the last reset.
-    bool has_cut_texts() const noexcept {
-        return !main_.texts_cut().empty() || !text_.texts_cut().empty() || !handles_.texts_cut().empty();
+    // Whether a stream cut a text, or a list was cut, since the last reset.
+    bool has_cuts() const noexcept {
+        return !cuts_.empty() || !main_.texts_cut().empty() || !text_.texts_cut().empty() ||
+               !handles_.texts_cut().empty();
     }
+    // The one place every encoder of a record says that a list of it is
+    // cut to what its count field counts: `count` entries given, `kept`
+    // written (nothing when none is cut). The record's writer names the
+    // record when it is framed.
+    void note_list_cut(std::string_view what, std::size_t count, std::size_t kept) {
+        if (count > kept) cuts_.push_back(list_cut(what, count, kept));
+    }
+    void note_cut(RecordCut cut) { cuts_.push_back(std::move(cut)); }
+    // The cuts noted since the last reset, in the order noted.
+    std::vector<RecordCut>& cuts() noexcept { return cuts_; }
     // Reserves a 32-bit size field at the main stream's position.
     void reserve_size_field();
     std::optional<std::int64_t> size_field() const noexcept { return size_field_; }
@@ -62,6 +89,7 @@ private:
     bool has_text_stream_;
     std::optional<std::int64_t> size_field_;
     std::optional<std::int64_t> handle_start_;
+    std::vector<RecordCut> cuts_;
 };
 
 }  // namespace plotwerk::io::dwg

@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/date_parts.hpp"
 #include "support/text.hpp"
+#include "support/text_prefix.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -146,28 +147,43 @@ std::size_t custom_properties_given(const SummaryInfo& info) {
 }
 
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
-                                          const std::optional<LegacyEncoding>& encoding) {
+                                          const std::optional<LegacyEncoding>& encoding,
+                                          std::vector<NamedCutText>* cuts) {
+    constexpr std::size_t kMost = 0xFFFE;
     Out o;
-    auto put = [&](std::string_view text) {
+    // A text past the field keeps its start, cut between characters (never
+    // inside a surrogate pair or a character's bytes or escape).
+    auto put = [&](std::string_view text, auto&& name) {
+        std::optional<support::text::TextPrefix> kept;
         if (version >= DxfVersion::AC1021) {
-            o.utf16_text(text, 0xFFFE);
-            return;
+            if (text.size() > kMost && support::text::to_utf16(text).size() > kMost)
+                kept = support::text::utf16_prefix_within(text, kMost);
+            o.utf16_text(kept ? text.substr(0, kept->bytes) : text, kMost);
+        } else {
+            std::vector<std::uint8_t> bytes = legacy_bytes(text, encoding);
+            if (bytes.size() > kMost) {
+                kept = legacy_prefix_within(text, encoding, kMost);
+                bytes = legacy_bytes(text.substr(0, kept->bytes), encoding);
+            }
+            o.rs(static_cast<std::uint16_t>(bytes.size() + 1));
+            for (std::uint8_t c : bytes) o.rc(c);
+            o.rc(0);
         }
-        std::vector<std::uint8_t> bytes = legacy_bytes(text, encoding);
-        if (bytes.size() > 0xFFFE) bytes.resize(0xFFFE);
-        o.rs(static_cast<std::uint16_t>(bytes.size() + 1));
-        for (std::uint8_t c : bytes) o.rc(c);
-        o.rc(0);
+        if (kept && cuts) cuts->push_back({name(), {support::text::count_code_points(text), kept->code_points}});
     };
-    for (const std::string* t : {&info.title, &info.subject, &info.author, &info.keywords, &info.comments,
-                                 &info.last_saved_by, &info.revision_number, &info.hyperlink_base})
-        put(*t);
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"$TITLE", &info.title},           {"$SUBJECT", &info.subject},
+        {"$AUTHOR", &info.author},         {"$KEYWORDS", &info.keywords},
+        {"$COMMENTS", &info.comments},     {"$LASTSAVEDBY", &info.last_saved_by},
+        {"$REVISIONNUMBER", &info.revision_number}, {"$HYPERLINKBASE", &info.hyperlink_base},
+    };
+    for (const auto& [name, text] : texts) put(*text, [name] { return std::string(name); });
     o.zeros(24);
     const std::vector<const std::pair<std::string, std::string>*> props = written_custom_properties(info);
     o.rs(static_cast<std::uint16_t>(props.size()));
-    for (const auto* p : props) {
-        put(p->first);
-        put(p->second);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        put(props[i]->first, [i] { return fmt::format("custom property {} name", i + 1); });
+        put(props[i]->second, [i] { return fmt::format("custom property {} value", i + 1); });
     }
     o.zeros(8);
     return std::move(o.b);

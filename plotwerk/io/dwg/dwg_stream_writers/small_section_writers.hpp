@@ -13,6 +13,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/header.hpp"
 #include "plotwerk/summary_info.hpp"
 #include "plotwerk/types/version.hpp"
@@ -32,8 +33,12 @@ inline constexpr std::size_t kMaxCustomProperties = 0xFFFF;
 // How many custom properties have a name or a value.
 std::size_t custom_properties_given(const SummaryInfo& info);
 
+// Each text holds 0xFFFE bytes in the code page before AC1021, 0xFFFE UTF-16
+// units from AC1021; a longer one keeps its start, cut between characters,
+// and goes to `cuts` when given ("$TITLE", "custom property 3 name").
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
-                                          const std::optional<LegacyEncoding>& encoding);
+                                          const std::optional<LegacyEncoding>& encoding,
+                                          std::vector<NamedCutText>* cuts = nullptr);
 // The description and MEASUREMENT (0 or 1); refuses a description of 32768
 // bytes or more and any other MEASUREMENT.
 DxfResult<std::vector<std::byte>> build_template(std::span<const std::byte> description, std::int16_t measurement);

@@ -274,7 +274,7 @@ TEST(DwgBitReader, ByteRunsAtEveryBitOffset) {
                 ASSERT_EQ(std::to_integer<unsigned>(run[b]), expect) << "byte " << b;
             }
             EXPECT_EQ(r.position_in_bits(), static_cast<std::int64_t>(skip + 8 * n));
-            if (skip + 8 * n < data.size() * 8) EXPECT_EQ(r.read_bit(), bit_at(skip + 8 * n) != 0);
+            if (skip + 8 * n < data.size() * 8) { EXPECT_EQ(r.read_bit(), bit_at(skip + 8 * n) != 0); }
             EXPECT_TRUE(r.check_error());
         }
     }

@@ -370,8 +370,9 @@ TEST(BlockReferences, AReferencesEntitiesAreLeftOutAndNamedByNothing) {
     const CadDocument back = via_dwg(doc);
     EXPECT_EQ(back.block_records.get("sheet layout")->entity_handles.size(), 0u);
     for (const auto& [h, o] : back.objects)
-        if (const Group* g = o.get_if<Group>())
+        if (const Group* g = o.get_if<Group>()) {
             for (const Handle member : g->entities) EXPECT_TRUE(back.entity_index.contains(member)) << g->name;
+        }
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(DwgReader, ALeanReadKeepsAnXRecordsValuesWithoutItsRecord) {
         EXPECT_FALSE(b.raw_record.has_value());
         // Before AC1018 the packed data stays for the gradient round trip.
         EXPECT_EQ(b.data_bytes().empty(), v >= DxfVersion::AC1018);
-        if (v < DxfVersion::AC1018) EXPECT_EQ(b.data_bytes(), a.data_bytes());
+        if (v < DxfVersion::AC1018) { EXPECT_EQ(b.data_bytes(), a.data_bytes()); }
     }
 }
 

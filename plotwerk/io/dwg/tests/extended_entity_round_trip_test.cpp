@@ -269,8 +269,9 @@ TEST_P(ExtendedEntityRoundTrip, WithoutGroupsTheDefaultsGoBothWays) {
         if (auto* text = std::get_if<RemoteTextData>(&values)) text->style_name = "Standard";
         EXPECT_EQ(extended_fields_from_pairs(*from_dwg), values);
         EXPECT_EQ(extended_fields_from_pairs(*last), values);
-        if (std::holds_alternative<std::monostate>(extended_fields_from_pairs(*first)))
+        if (std::holds_alternative<std::monostate>(extended_fields_from_pairs(*first))) {
             EXPECT_EQ(last->data.pairs, first->data.pairs);
+        }
     }
 }
 

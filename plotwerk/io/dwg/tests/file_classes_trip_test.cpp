@@ -1,16 +1,24 @@
 // A drawing's classes as its file gives them: a DXF's CLASS records keep
 // their proxy flags, application name and class name, over the default
-// classes a drawing starts with, through DXF again and through DWG; a real
-// DWG keeps every class's values through DXF and back.
+// classes a drawing starts with, through DXF again and, for those its
+// records use, through DWG; a real DWG keeps every class's values through
+// DXF and back. The DWG of a drawing that holds every class the library
+// knows lists only those of its records and of the objects every drawing
+// holds; one read from a DWG keeps that file's list.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <variant>
 
+#include "plotwerk/entities/extended_fields.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 
@@ -64,25 +72,125 @@ TEST(FileClasses, KeepTheirFieldsThroughDxfAndDwg) {
 
     const CadDocument read = testing::read_dxf_text(text);
     const CadDocument again = testing::via_dxf(read);
-    const CadDocument through_dwg = testing::via_dxf(testing::via_dwg(read));
+    const CadDocument dwg = testing::via_dwg(read);
+    const CadDocument through_dwg = testing::via_dxf(dwg);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fields_of(read, c.name), c.expected);
         EXPECT_EQ(fields_of(again, c.name), c.expected);
+        // The DWG lists the class when a record of it is written, or when
+        // it is one of the objects every drawing holds.
+        const bool used = std::ranges::any_of(read.objects, [&](const auto& entry) {
+            return entry.second.dxf_name() == c.name;
+        });
+        EXPECT_EQ(dwg.classes.contains(c.name), used || c.name == std::string_view("LAYOUT") ||
+                                                    c.name == std::string_view("SCALE"));
+        if (!dwg.classes.contains(c.name)) continue;
         Fields no_zombie = c.expected;
         std::get<4>(no_zombie) = false;
         EXPECT_EQ(fields_of(through_dwg, c.name, false), no_zombie);
     }
+    EXPECT_FALSE(dwg.classes.contains("MYTHING"));
+    EXPECT_FALSE(dwg.classes.contains("GROUP"));
+}
+
+// A drawing read from a DXF holds every class the library knows; its DWG
+// lists those its written records use, the one a proxy stands for, and
+// those of the objects every drawing holds, each under the number its
+// records carry, so that a DXF of it declares as many. Every record reads
+// back, a class-backed one under its class; and a drawing read from that
+// DWG keeps its list through DWG again.
+TEST(FileClasses, ADwgListsTheClassesItsRecordsUse) {
+    using testing::kEof;
+    using testing::kHeader;
+    using testing::section;
+    // A proxy standing for the class that the drawing numbers 700.
+    const std::string proxy = dxf({{0, "ACAD_PROXY_ENTITY"}, {5, "3A0"}, {100, "AcDbEntity"}, {8, "0"},
+                                   {100, "AcDbProxyEntity"}, {90, "498"}, {91, "700"}, {95, "196635"}, {70, "1"},
+                                   {92, "4"}, {310, "10203040"}, {93, "21"}, {310, "DEADB8"}, {94, "0"}});
+    CadDocument read = testing::read_dxf_text(kHeader + section("ENTITIES", proxy) + kEof);
+    ASSERT_EQ(read.source_version, 255);
+    ASSERT_GT(read.classes.size(), 250u);
+    std::string stood_for;
+    for (const DxfClass& c : read.classes)
+        if (c.class_number == 700) stood_for = c.dxf_name;
+    ASSERT_FALSE(stood_for.empty());
+    ASSERT_TRUE(read.add_entity(Wipeout::polygonal({{0, 0}, {4, 0}, {4, 3}}, 0)));
+    Mesh mesh = Mesh::make();
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.faces.push_back({{0, 1, 2}});
+    ASSERT_TRUE(read.add_entity(mesh));
+
+    const CadDocument dwg = testing::via_dwg(read);
+    std::set<std::string> listed;
+    for (const DxfClass& c : dwg.classes) listed.insert(c.dxf_name);
+    // What the records use: the entities' classes, the proxy's, and the
+    // objects' (the new drawing's styles, materials, dictionaries ...).
+    std::set<std::string> used = {"ACDBDICTIONARYWDFLT", "DICTIONARYVAR", "LAYOUT", "ACDBPLACEHOLDER",
+                                  "PLOTSETTINGS",        "SCALE",         stood_for};
+    for (const SharedEntity& e : dwg.entities)
+        if (const auto name = dwg_writer::entity_class_name(*e); name && read.classes.contains(*name)) used.insert(*name);
+    for (const auto& [h, o] : dwg.objects)
+        for (const std::string& name : dwg_writer::object_class_names(o))
+            if (const DxfClass* c = read.classes.get_by_name(name)) used.insert(c->dxf_name);
+    std::erase_if(used, [&](const std::string& n) { return !read.classes.contains(n); });
+    EXPECT_EQ(listed, used);
+    EXPECT_TRUE(listed.contains("WIPEOUT") && listed.contains("MESH")) << ::testing::PrintToString(listed);
+    EXPECT_LT(listed.size(), 40u);
+    // Each under the number its records carry.
+    for (const DxfClass& c : dwg.classes) EXPECT_EQ(c.class_number, read.classes.get_by_name(c.dxf_name)->class_number);
+    // Every record reads back: the class-backed entities, and the proxy
+    // with the class it stands for.
+    std::map<std::string, int> kinds;
+    for (const SharedEntity& e : dwg.entities) {
+        const ExtendedEntity* x = e->get_if<ExtendedEntity>();
+        ++kinds[std::string(x ? x->class_name() : e->entity_type())];
+        if (x && x->class_name() == "ACAD_PROXY_ENTITY") {
+            const ExtendedFields fields = extended_fields_from_pairs(*x);
+            const auto* p = std::get_if<ProxyEntityData>(&fields);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->class_id, 700u);
+        }
+    }
+    EXPECT_EQ(kinds["WIPEOUT"], 1);
+    EXPECT_EQ(kinds["MESH"], 1);
+    EXPECT_EQ(kinds["ACAD_PROXY_ENTITY"], 1);
+    EXPECT_EQ(dwg.objects.size(), read.objects.size());
+    // A DXF of the DWG declares as many classes.
+    const auto text = dxf::writer::DxfWriter{dwg}.write_to_vec();
+    ASSERT_TRUE(text);
+    const std::string written(reinterpret_cast<const char*>(text->data()), text->size());
+    std::size_t records = 0;
+    for (std::size_t at = written.find("\nCLASS\r\n"); at != std::string::npos;
+         at = written.find("\nCLASS\r\n", at + 1))
+        ++records;
+    EXPECT_EQ(records, dwg.classes.size());
+    // Read from a DWG, the drawing keeps the file's list.
+    const CadDocument again = testing::via_dwg(dwg);
+    std::vector<std::pair<std::string, std::int16_t>> first, second;
+    for (const DxfClass& c : dwg.classes) first.emplace_back(c.dxf_name, c.class_number);
+    for (const DxfClass& c : again.classes) second.emplace_back(c.dxf_name, c.class_number);
+    EXPECT_EQ(second, first);
 }
 
 // Every class of the desk drawing keeps its proxy flags, class name and
-// application name through DWG -> DXF -> DWG -> DXF.
+// application name through DWG -> DXF -> DWG -> DXF, and its number through
+// DWG -> DWG (where the objects of a class the file does not list bring it:
+// LAYOUT).
 TEST(FileClasses, CorpusDrawingKeepsItsClassesThroughDxfAndBack) {
     const auto file = corpus_test::corpus_file("desk-ac1021.dwg");
     if (!file) GTEST_SKIP() << "corpus not present";
     auto doc = dwg_reader::DwgReader::from_bytes(*file, dwg_reader::DwgReadOptions{}).read();
     ASSERT_TRUE(doc) << doc.error().to_string();
     ASSERT_GT(doc->classes.size(), 5u);
+
+    const CadDocument dwg = testing::via_dwg(*doc);
+    for (const DxfClass& c : doc->classes) {
+        const DxfClass* kept = dwg.classes.get_by_name(c.dxf_name);
+        ASSERT_NE(kept, nullptr) << c.dxf_name;
+        EXPECT_EQ(kept->class_number, c.class_number) << c.dxf_name;
+    }
+    EXPECT_EQ(dwg.classes.size(), doc->classes.size() + (doc->classes.contains("LAYOUT") ? 0 : 1));
 
     const CadDocument back = testing::via_dxf(testing::via_dwg(testing::via_dxf(*doc)));
     using Kept = std::tuple<std::uint16_t, std::string, std::string>;

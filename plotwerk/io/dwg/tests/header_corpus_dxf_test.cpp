@@ -72,9 +72,10 @@ TEST(HeaderCorpus, DwgGivesTheAuthoringApplicationsHeader) {
         ASSERT_EQ(it->second.size(), pairs.size()) << name;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             EXPECT_EQ(it->second[i].first, pairs[i].first) << name;
-            if (!aside.contains(name))
+            if (!aside.contains(name)) {
                 EXPECT_TRUE(same_value(it->second[i].second, pairs[i].second))
                     << name << ": ours " << it->second[i].second << ", theirs " << pairs[i].second;
+            }
         }
     }
 }

@@ -54,10 +54,9 @@ std::string face(std::string_view h, std::string_view mesh, const std::string& r
 
 // A line at 80 whose data names 50; an insert whose attribute, at 80 too,
 // names itself; a 2D and a 3D polyline, a polygon mesh and a polyface mesh
-// whose first vertex (and the face) carry data, the 3D polyline's and the
-// polyface mesh's at 80 and naming themselves; the sequence ends of the
-// insert, the 3D polyline and the polyface mesh with data naming
-// themselves; a sort table of model space with data.
+// whose first vertex (and the face) carry data, each vertex at 80 and
+// naming itself; the sequence ends of the insert and of every polyline kind
+// with data naming themselves; a sort table of model space with data.
 std::string drawing() {
     const std::string tables = section(
         "TABLES",
@@ -83,17 +82,17 @@ std::string drawing() {
         "ENTITIES",
         line("80", "1F") + data_of("line") + insert +
             polyline("84", "AcDb2dPolyline", "0",
-                     vertex("85", "84", "AcDb2dVertex", "0", "0", data_of("2d")) +
+                     vertex("80", "84", "AcDb2dVertex", "0", "0", data_of("2d", "80")) +
                          vertex("86", "84", "AcDb2dVertex", "1", "0"),
-                     "87") +
+                     "87", {}, data_of("2d end", "87")) +
             polyline("88", "AcDb3dPolyline", "8",
                      vertex("80", "88", "AcDb3dPolylineVertex", "0", "32", data_of("3d", "80")) +
                          vertex("89", "88", "AcDb3dPolylineVertex", "1", "32"),
                      "8A", {}, data_of("3d end", "8A")) +
             polyline("8B", "AcDbPolygonMesh", "16",
-                     vertex("8C", "8B", "AcDbPolygonMeshVertex", "0", "64", data_of("mesh")) +
+                     vertex("80", "8B", "AcDbPolygonMeshVertex", "0", "64", data_of("mesh", "80")) +
                          vertex("8D", "8B", "AcDbPolygonMeshVertex", "1", "64"),
-                     "8E", dxf({{71, "2"}, {72, "1"}})) +
+                     "8E", dxf({{71, "2"}, {72, "1"}}), data_of("mesh end", "8E")) +
             polyline("8F", "AcDbPolyFaceMesh", "64",
                      vertex("80", "8F", "AcDbPolyFaceMeshVertex", "0", "192", data_of("face vertex", "80")) +
                          vertex("91", "8F", "AcDbPolyFaceMeshVertex", "1", "192") +
@@ -172,8 +171,10 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
                 ADD_FAILURE() << "2D vertices: " << p->vertices.size();
                 continue;
             }
-            EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("2d")) << "the 2D vertex";
+            moved(*e, p->vertices[0].handle);
+            EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("2d", p->vertices[0].handle)) << "the 2D vertex";
             EXPECT_TRUE(p->vertices[1].xdata.get().empty());
+            EXPECT_EQ(tag_of(p->seqend_xdata.get()), named("2d end", p->seqend_handle)) << "the 2D polyline's end";
         } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
             if (p->vertices.size() != 2) {
                 ADD_FAILURE() << "3D vertices: " << p->vertices.size();
@@ -188,8 +189,10 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
                 ADD_FAILURE() << "mesh vertices: " << m->vertices.size();
                 continue;
             }
-            EXPECT_EQ(tag_of(m->vertices[0].xdata.get()), named("mesh")) << "the mesh vertex";
+            moved(*e, m->vertices[0].handle);
+            EXPECT_EQ(tag_of(m->vertices[0].xdata.get()), named("mesh", m->vertices[0].handle)) << "the mesh vertex";
             EXPECT_TRUE(m->vertices[1].xdata.get().empty());
+            EXPECT_EQ(tag_of(m->seqend_xdata.get()), named("mesh end", m->seqend_handle)) << "the mesh's end";
         } else if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
             if (m->vertices.size() != 3 || m->faces.size() != 1) {
                 ADD_FAILURE() << "polyface: " << m->vertices.size() << " vertices, " << m->faces.size() << " faces";

@@ -217,6 +217,43 @@ TEST(DwgSmallSectionBuilders, SummaryInfoRoundTrip) {
     }
 }
 
+// A text past the 65,534 bytes (before AC1021) or UTF-16 units a SummaryInfo
+// text holds keeps its start, cut between characters: never inside a
+// surrogate pair, nor inside the escape of a character the code page lacks;
+// each cut is named for its caller.
+TEST(DwgSmallSectionBuilders, SummaryInfoTextsCutBetweenCharacters) {
+    struct Case {
+        DxfVersion version;
+        std::string title;
+        std::string back;
+        std::size_t kept;
+    } cases[] = {
+        {DxfVersion::AC1021, std::string(65533, 'a') + "\U0001F600", std::string(65533, 'a'), 65533},
+        {DxfVersion::AC1021, std::string(65532, 'a') + "\U0001F600", std::string(65532, 'a') + "\U0001F600", 0},
+        // U+4E2D is the escape \U+4E2D in windows-1252: seven bytes.
+        {DxfVersion::AC1018, std::string(65530, 'a') + "\u4E2D", std::string(65530, 'a'), 65530},
+        {DxfVersion::AC1018, std::string(65527, 'a') + "\u4E2D", std::string(65527, 'a') + "\u4E2D", 0},
+    };
+    const auto cp1252 = LegacyEncoding::windows_1252();
+    for (const Case& c : cases) {
+        SummaryInfo info;
+        info.title = c.title;
+        info.custom_properties = {{"name", c.title}};
+        std::vector<NamedCutText> cuts;
+        const Bytes b = build_summary_info(c.version, info, cp1252, &cuts);
+        const SummaryInfo back = parse_summary_info(b, c.version >= DxfVersion::AC1021, cp1252);
+        EXPECT_EQ(back.title, c.back);
+        ASSERT_EQ(back.custom_properties.size(), 1u);
+        EXPECT_EQ(back.custom_properties[0].second, c.back);
+        if (c.kept == 0) {
+            EXPECT_TRUE(cuts.empty());
+            continue;
+        }
+        const CutText cut{c.kept + 1, c.kept};
+        EXPECT_EQ(cuts, (std::vector<NamedCutText>{{"$TITLE", cut}, {"custom property 1 value", cut}}));
+    }
+}
+
 TEST(DwgSmallSectionBuilders, PreviewLayouts) {
     EXPECT_EQ(build_preview(std::nullopt, 0x2000).size(), 37u);
     EXPECT_FALSE(parse_preview(build_preview(std::nullopt, 0x2000), 0x2000));

@@ -1,5 +1,5 @@
 // The handles of the records an entity is written with besides its own (a
-// 3D polyline's vertices and SEQEND, an insert's attributes and SEQEND), as
+// heavy polyline's vertices and SEQEND, an insert's attributes and SEQEND), as
 // a DXF file without a handle seed gives them: they are in use from the moment the
 // entity is read, so nothing the reader makes or gives a handle to
 // afterwards (lines without handles, default line types, layers for
@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 
@@ -49,15 +50,21 @@ std::string objects() {
                                    {1, "kept"}, {0, "XRECORD"}, {330, "C"}, {100, "AcDbXrecord"}, {1, "loose"}}));
 }
 
-// Its SEQEND has the handle given, or none.
-std::string polyline_3d(std::string_view seqend = {}) {
+// A heavy polyline of the kind its flags give, with two vertices; its
+// SEQEND has the handle given, or none.
+std::string heavy_polyline(std::string_view flags, std::string_view vertex_flags, std::string_view seqend = {}) {
     std::string out = dxf({{0, "POLYLINE"}, {5, "210"}, {8, "PIPES"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
-                           {70, "8"}, {0, "VERTEX"}, {5, "211"}, {8, "RUN-A"}, {10, "1"}, {20, "2"}, {30, "3"},
-                           {70, "32"}, {0, "VERTEX"}, {5, "212"}, {8, "RUN-B"}, {10, "4"}, {20, "5"}, {30, "6"},
-                           {70, "32"}, {0, "SEQEND"}});
+                           {70, flags}});
+    if (flags == "16") out += dxf({{71, "2"}, {72, "1"}});
+    out += dxf({{0, "VERTEX"}, {5, "211"}, {8, "RUN-A"}, {10, "1"}, {20, "2"}, {30, "3"}, {70, vertex_flags},
+                {0, "VERTEX"}, {5, "212"}, {8, "RUN-B"}, {10, "4"}, {20, "5"}, {30, "6"}, {70, vertex_flags},
+                {0, "SEQEND"}});
     if (!seqend.empty()) out += dxf({{5, seqend}});
     return out + dxf({{8, "PIPES"}});
 }
+std::string polyline_3d(std::string_view seqend = {}) { return heavy_polyline("8", "32", seqend); }
+std::string polyline_2d() { return heavy_polyline("2", "0"); }  // curve fit: a POLYLINE in DXF too
+std::string polygon_mesh() { return heavy_polyline("16", "64"); }
 
 std::string attribute(std::string_view handle, std::string_view tag, std::string_view value) {
     return dxf({{0, "ATTRIB"}, {5, handle}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, value},
@@ -86,6 +93,10 @@ std::vector<std::pair<Handle, std::string>> sub_records(const CadDocument& doc) 
     for (const SharedEntity& e : doc.entities) {
         if (const Polyline3D* p = e->get_if<Polyline3D>())
             for (const Vertex3DPolyline& v : p->vertices) out.emplace_back(v.handle, v.layer);
+        if (const Polyline2D* p = e->get_if<Polyline2D>())
+            for (const Vertex2D& v : p->vertices) out.emplace_back(v.handle, vertex_layer(v, p->common));
+        if (const PolygonMesh* m = e->get_if<PolygonMesh>())
+            for (const PolygonMeshVertex& v : m->vertices) out.emplace_back(v.handle, v.layer);
         if (const Insert* i = e->get_if<Insert>())
             for (const AttributeEntity& a : i->attributes) out.emplace_back(a.common.handle, a.value);
     }
@@ -154,6 +165,8 @@ TEST(SubRecordHandles, KeptThroughDwgAndNeverGivenTwice) {
     };
     const Kind kinds[] = {
         {"3D polyline", polyline_3d(), {1, 2, 3}, {{Handle(0x211), "RUN-A"}, {Handle(0x212), "RUN-B"}}},
+        {"2D polyline", polyline_2d(), {1, 2, 3}, {{Handle(0x211), "RUN-A"}, {Handle(0x212), "RUN-B"}}},
+        {"polygon mesh", polygon_mesh(), {1, 2, 3}, {{Handle(0x211), "RUN-A"}, {Handle(0x212), "RUN-B"}}},
         {"insert", insert_with_attributes(), {1, 2}, {{Handle(0x211), "FIRST"}, {Handle(0x212), "SECOND"}}},
     };
     for (const Kind& kind : kinds) {
@@ -217,6 +230,8 @@ TEST(SubRecordHandles, OneThatALineHoldsGetsANewHandleWithANotification) {
     };
     const Case cases[] = {
         {"3D polyline", polyline_3d(), "3D polyline"},
+        {"2D polyline", polyline_2d(), "2D polyline"},
+        {"polygon mesh", polygon_mesh(), "Polygon mesh"},
         {"insert", insert_with_attributes(), "Insert"},
     };
     for (const Case& c : cases) {
@@ -298,7 +313,7 @@ TEST(SubRecordHandles, OneThatAnotherRecordHoldsGetsANewHandleWithANotification)
         EXPECT_EQ(renumbered, c.renumbered);
         const auto records = sub_records(read);
         EXPECT_EQ(records.size(), c.records);
-        if (const Layer* pipes = read.layers.get("PIPES")) EXPECT_EQ(pipes->handle, Handle(0x30));
+        if (const Layer* pipes = read.layers.get("PIPES")) { EXPECT_EQ(pipes->handle, Handle(0x30)); }
         expect_each_handle_written_once(read);
         const CadDocument dwg = testing::via_dwg(read);
         EXPECT_EQ(sub_records(dwg), records);

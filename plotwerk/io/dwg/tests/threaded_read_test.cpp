@@ -83,7 +83,7 @@ Read read(const std::vector<std::byte>& file, bool failsafe, unsigned threads, s
 
 void expect_same(const Read& one, const Read& many) {
     EXPECT_EQ(many.error.has_value(), one.error.has_value());
-    if (one.error && many.error) EXPECT_EQ(many.error->to_string(), one.error->to_string());
+    if (one.error && many.error) { EXPECT_EQ(many.error->to_string(), one.error->to_string()); }
     EXPECT_EQ(many.entities, one.entities);
     EXPECT_EQ(many.diagnostics, one.diagnostics);
     EXPECT_EQ(many.notifications, one.notifications);

@@ -198,7 +198,7 @@ TEST(ViewRecordFlags, DxfFlagsThroughDwg) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(vports.at(c.name), (Flags{"0", std::to_string(c.f71)}));
-            if (view_handles.contains(c.name)) EXPECT_EQ(views.at(c.name), (Flags{"0", std::to_string(c.f71)}));
+            if (view_handles.contains(c.name)) { EXPECT_EQ(views.at(c.name), (Flags{"0", std::to_string(c.f71)})); }
         }
         const FlagsByName styles = flags_of(pairs, "DIMSTYLE");
         EXPECT_EQ(styles.at("Standard").f70, "0");

@@ -55,23 +55,28 @@ DxfResult<std::optional<std::int32_t>> DxfBinaryReader::read_code() {
     return std::optional<std::int32_t>(little_endian<std::int16_t>(b));
 }
 
-std::string DxfBinaryReader::decode_string(std::string_view bytes) {
+std::string DxfBinaryReader::decode_string(std::string_view bytes, std::span<const std::size_t> group_ends,
+                                           bool& fell_back) {
     if (!text_outside_ascii_)
         text_outside_ascii_ = std::ranges::any_of(bytes, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     std::string text;
+    fell_back = false;
     if (encoding_) {
         text =
             encoding_->decode(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size())).text;
     } else {
         // Checked once: valid UTF-8 is the text as it stands.
-        if (support::text::is_valid_utf8(bytes)) {
-            text.assign(bytes);
-        } else {
-            text_fell_back_ = true;
-            text = decode_utf8_or(bytes, fallback_);
-        }
+        text = decode_utf8_or(bytes, fallback_, group_ends, &fell_back);
     }
     if (has_legacy_escape(text)) text = decode_cif_escapes(decode_mif_escapes(text));
+    return text;
+}
+
+std::string DxfBinaryReader::decode_raw_text(std::string_view bytes,
+                                             std::span<const std::size_t> group_ends) {
+    bool fell_back = false;
+    std::string text = decode_string(bytes, group_ends, fell_back);
+    if (fell_back) ++texts_fell_back_;
     return text;
 }
 
@@ -126,7 +131,11 @@ DxfResult<std::string> DxfBinaryReader::read_value(std::int32_t code) {
             auto found = source_.read_until_nul(buffer_);
             if (!found) return std::unexpected(DxfError::io(std::move(found.error())));
             keep_raw(buffer_);
-            return decode_string(buffer_);
+            bool fell_back = false;
+            std::string text = decode_string(buffer_, {}, fell_back);
+            // A comment is no text of the drawing.
+            if (fell_back && code != 999) note_fell_back();
+            return text;
         }
     }
 }
@@ -169,7 +178,7 @@ DxfResult<void> DxfBinaryReader::reset() {
     slot_.reset();
     context_ = {};
     mistyped_ = {};
-    text_fell_back_ = false;  // the values are read again
+    texts_fell_back_ = 0;  // the values are read again
     shapes_ = &value_shapes();
     std::byte head[kBinarySentinel.size() + 2];
     auto n = source_.read_exact(std::span(head, kBinarySentinel.size()));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,12 +32,14 @@ public:
     // first pair is 0x00 "SECTION" have them.
     void set_one_byte_codes(bool on) noexcept { one_byte_codes_ = on; }
     bool one_byte_codes() const noexcept { return one_byte_codes_; }
-    std::string decode_raw_text(std::string_view bytes) override { return decode_string(bytes); }
+    std::string decode_raw_text(std::string_view bytes, std::span<const std::size_t> group_ends) override;
 
 private:
     DxfResult<std::optional<std::int32_t>> read_code();
     DxfResult<std::string> read_value(std::int32_t code);
-    std::string decode_string(std::string_view bytes);
+    // A text's bytes decoded; fell_back: see decode_utf8_or.
+    std::string decode_string(std::string_view bytes, std::span<const std::size_t> group_ends,
+                              bool& fell_back);
 
     BufferedSource source_;
     std::string buffer_;

@@ -99,42 +99,45 @@ struct BlockDefinition {
     BlockEnd end;
 };
 
-// A block without a name (neither 2 nor 3) takes the name of the block
-// record its owner (330) names, else the first anonymous name no record
-// holds; said. The context still stands at the block's code-0 pair. The
-// search goes on from where the last one ended (free_from): records are
-// only added while the blocks are read, so every name before it is held
-// still, and many nameless blocks cost one pass.
-void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& doc, std::size_t& free_from) {
-    const DiagnosticContext at = section.stream.diagnostic_context();
+// A block without a name (neither 2 nor 3) takes the name the file's frame
+// decided for it (at: the block's BLOCK pair), said: that of the block
+// record its owner (330) names, else an anonymous one no block or record of
+// the file holds. A read without the frame asks for it; one whose frame
+// knows nothing of the block (no read meets that) names it anonymously.
+void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& doc, const DiagnosticContext& at) {
     const std::string place = place_of(at.line, at.byte_offset);
-    if (const BlockRecord* r = doc.block_records.with_handle(h.block.common.owner_handle); r && !r->name.empty()) {
-        h.block.name = r->name;
-        say_block_named(doc, place, h.block.name, true);
+    const FileFrame* frame = section.frame ? section.frame->ask() : nullptr;
+    if (section.frame && !frame) return;  // the read starts again with the frame
+    const BlockCall* call = frame ? frame->block_at(at.byte_offset.value_or(0)) : nullptr;
+    if (call && call->how == NamelessBlock::ByOwner) {
+        // The record as the read holds it (the frame read its name before
+        // the drawing's code page was known).
+        const BlockRecord* r = doc.block_records.with_handle(call->owner);
+        h.block.name = r && !r->name.empty() ? r->name : call->name;
+        say_block_named(doc, place, h.block.name, NamelessBlock::ByOwner);
         return;
     }
-    for (std::size_t n = free_from;; ++n) {
-        std::string name = fmt::format("*U{}", n);
-        if (doc.block_records.get(name)) continue;
-        free_from = n;
-        h.block.name = std::move(name);
-        h.flags = static_cast<std::int16_t>(h.flags | 1);  // anonymous
-        say_block_named(doc, place, h.block.name, false);
-        return;
+    if (call) {
+        h.block.name = call->name;
+    } else {
+        for (std::size_t n = 1; h.block.name.empty(); ++n)
+            if (std::string name = fmt::format("*U{}", n); !doc.block_records.get(name)) h.block.name = std::move(name);
     }
+    h.flags = static_cast<std::int16_t>(h.flags | 1);  // anonymous
+    say_block_named(doc, place, h.block.name, call ? call->how : NamelessBlock::NoRecord,
+                    call ? std::string_view(call->owner_name) : std::string_view());
 }
 
 // Reads a block's header, entities and ENDBLK: nothing when the input ends
 // first. A block whose ENDBLK is missing ends where its section does, or
 // where the next BLOCK begins: its entities are kept, and the marker is
 // handed back to the section.
-DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& section, CadDocument& doc,
-                                                                 BlocksRead& blocks) {
+DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& section, CadDocument& doc) {
+    const DiagnosticContext at = section.stream.diagnostic_context();  // at the BLOCK pair
     auto header = read_block_header(section);
     if (!header) return std::unexpected(std::move(header.error()));
     BlockDefinition def{std::move(*header), {}, {}, {}};
-    if (def.header.block.name.empty() && def.header.name2.empty())
-        name_nameless_block(def.header, section, doc, blocks.anonymous_free_from);
+    if (def.header.block.name.empty() && def.header.name2.empty()) name_nameless_block(def.header, section, doc, at);
     def.name = block_name(def.header, doc);
     for (;;) {
         auto pair = section.stream.read_pair();
@@ -229,7 +232,7 @@ DxfResult<bool> store_block(BlockDefinition&& def, SectionReader& section, CadDo
 }  // namespace
 
 DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead& blocks) {
-    auto def = read_block_definition(section, doc, blocks);
+    auto def = read_block_definition(section, doc);
     if (!def) return std::unexpected(std::move(def.error()));
     if (!*def) return false;
     return store_block(std::move(**def), section, doc, blocks);
@@ -237,9 +240,11 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
 
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                    std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held) {
+                                    std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
+                                    FrameUse* frame) {
     SectionReader section(stream, failsafe);
     section.held = std::move(held);
+    section.frame = frame;
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         if (pair.value != "BLOCK") {
             section.notes.skipped_outside_blocks(pair.value);

@@ -20,7 +20,6 @@ struct BlocksRead {
     absl::flat_hash_set<std::string> defined;  // the table keys of the blocks defined so far
     ReadNotes notes;                           // later definitions left out, records outside blocks skipped
     MendedOwners owners;                       // the owners its entities named
-    std::size_t anonymous_free_from = 1;       // no *U name below this one is free
 };
 
 // Reads the section after its name up to its end (ends_section: its ENDSEC,
@@ -28,10 +27,12 @@ struct BlocksRead {
 // the stream; in failsafe mode a bad block is skipped and reported when the section
 // ends.
 // An entity whose handle a record read before holds (held: those of the
-// whole read) waits for its own.
+// whole read) waits for its own. A block without a name takes the one the
+// file's frame decides.
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                    std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held);
+                                    std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
+                                    FrameUse* frame);
 
 // Reads one block after its BLOCK pair. True when it was read up to its
 // ENDBLK (or the end of its section, or the next BLOCK) and stored; false

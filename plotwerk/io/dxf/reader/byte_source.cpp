@@ -21,6 +21,35 @@ std::expected<void, support::file::IoError> MemorySource::seek(std::uint64_t pos
     return {};
 }
 
+std::expected<std::size_t, support::file::IoError> CrLineEndSource::read(std::span<std::byte> out) {
+    if (out.empty()) return 0;
+    std::size_t n = 0;
+    if (held_) {
+        out[0] = *held_;
+        held_.reset();
+        n = 1;
+    }
+    auto got = inner_->read(out.subspan(n));
+    if (!got) return std::unexpected(std::move(got.error()));
+    n += *got;
+    char* const p = reinterpret_cast<char*>(out.data());
+    for (auto* cr = static_cast<char*>(std::memchr(p, '\r', n)); cr;
+         cr = static_cast<char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(p + n - cr - 1)))) {
+        if (cr + 1 < p + n) {
+            if (cr[1] != '\n') *cr = '\n';
+            continue;
+        }
+        // The last byte read: the byte after it tells, kept for the next read.
+        std::byte next[1];
+        auto after = inner_->read(next);
+        if (!after) return std::unexpected(std::move(after.error()));
+        if (*after == 0 || next[0] != std::byte{'\n'}) *cr = '\n';
+        if (*after > 0) held_ = next[0];
+        break;
+    }
+    return n;
+}
+
 BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
     : source_(std::move(source)),
       memory_(source_->in_memory()),

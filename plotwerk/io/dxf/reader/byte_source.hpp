@@ -50,6 +50,26 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A text file whose lines end in a carriage return alone, as older programs
+// wrote them, read as lines that end in a line feed: each carriage return
+// that no line feed follows reads as one (a carriage return and a line feed
+// stay as they are, and so does a line feed alone). Byte for byte, so every
+// position is the file's.
+class CrLineEndSource final : public ByteSource {
+public:
+    explicit CrLineEndSource(std::unique_ptr<ByteSource> inner) noexcept : inner_(std::move(inner)) {}
+
+    std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) override;
+    std::expected<void, support::file::IoError> seek(std::uint64_t position) override {
+        held_.reset();
+        return inner_->seek(position);
+    }
+
+private:
+    std::unique_ptr<ByteSource> inner_;
+    std::optional<std::byte> held_;  // read past a carriage return that ended a read, given first next
+};
+
 // Reads a source through a fixed buffer. A seek only drops the buffer; the
 // source moves when bytes are next needed, so its failure shows up as a
 // read error there. Data already in memory is read in place, a buffer's

@@ -124,7 +124,7 @@ struct Reading {
     template <typename V, typename F>
     void list(std::int32_t c, V& v, std::int32_t first, F&& item) { items(v, count(c, v), first, item); }
     template <typename V, typename F>
-    void short_list(std::int32_t c, V& v, std::int32_t first, F&& item) { list(c, v, first, item); }
+    void short_list(std::int32_t c, V& v, std::int32_t first, const char*, F&& item) { list(c, v, first, item); }
     bool dwg_r2000_on() const { return true; }
     static constexpr bool in_dwg() { return false; }
     // A Julian date: its day and the milliseconds of the day, rounded half
@@ -172,7 +172,7 @@ struct Reading {
     T* choose(std::variant<A...>& v, bool chosen) { return chosen ? &v.template emplace<T>() : nullptr; }
     // A list whose count holds its entries less one.
     template <typename V, typename F>
-    void less_one_list(std::int32_t c, V& v, std::int32_t first, std::int64_t cap, F&& item) {
+    void less_one_list(std::int32_t c, V& v, std::int32_t first, std::int64_t cap, const char*, F&& item) {
         items(v, count(c, v, cap) + 1, first, item);
     }
     // A handle read when `read` is set.

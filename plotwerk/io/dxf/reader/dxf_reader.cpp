@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+#include "plotwerk/io/dxf/reader/file_frame.hpp"
 #include "plotwerk/io/dxf/reader/header_reader.hpp"
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
@@ -46,6 +48,18 @@ std::expected<std::size_t, support::file::IoError> read_up_to(ByteSource& source
     return got;
 }
 
+// Whether the first line of a text file (its first bytes; whole: all of
+// them) ends in a carriage return that no line feed follows: the file's
+// lines end so, as older programs wrote them. A line with a NUL (UTF-16
+// text, or damage) is refused as it reads.
+bool first_line_ends_in_cr(std::span<const std::byte> head, bool whole) {
+    const auto end = std::ranges::find_if(
+        head, [](std::byte b) { return b == std::byte{'\r'} || b == std::byte{'\n'} || b == std::byte{0}; });
+    if (end == head.end() || *end != std::byte{'\r'}) return false;
+    if (end + 1 == head.end()) return whole;
+    return end[1] != std::byte{'\n'};
+}
+
 // What the read says when a pair it expects does not come: the read
 // failed (with its error after the message), or the stream ended.
 struct PairExpected {
@@ -68,10 +82,6 @@ constexpr PairExpected kSectionNameExpected{"section-name-read-failed",
                                             "Drawing stream ended before the section name",
                                             "drawing stream ended before the section name",
                                             kDiagnosticSection};
-
-// How many pairs that tell nothing a section whose name is missing may
-// hold before its first record: past them, nothing tells.
-constexpr int kMaxUntold = 64;
 
 constexpr const char* kNoSection = "drawing stream holds no section to read";
 constexpr const char* kNoSectionNote = "Drawing stream holds no section to read";
@@ -99,6 +109,14 @@ struct ReadState {
     std::vector<AcisEntry> acis;  // what ACDSDATA stores, put on its entities once they stand
 };
 
+// The name of the code page that decodes the bytes of a text read as UTF-8
+// that are not: the drawing's, or ANSI_1252 where it names UTF-8 or a code
+// page the read does not know.
+std::string_view fallback_code_page_name(std::string_view name) {
+    if (try_encoding_from_code_page(name)) return support::text::trim(name);
+    return "ANSI_1252";
+}
+
 // Whether the stream ended right after a section's end, where "EOF" would
 // stand: a file whose sections are all there but which lacks the marker,
 // unlike one cut inside a section.
@@ -117,30 +135,6 @@ std::optional<bool> closed_without_endsec(DxfStreamReader& stream) {
     auto next = stream.peek_code();
     if (!next || *next != std::optional<std::int32_t>(0)) return std::nullopt;
     return *marker == "SECTION";
-}
-
-// Whether a pair outside any section begins a record: a code-0 pair other
-// than the markers that close a part, or a header variable.
-bool begins_a_record(const DxfCodePair& pair) {
-    if (pair.code == 9) return true;
-    if (pair.code != 0) return false;
-    const std::string_view v = pair.value;
-    return v != "ENDSEC" && v != "ENDTAB" && v != "ENDBLK" && v != "SEQEND";
-}
-
-// The section that a record tells, for a part of the file whose name is
-// missing: a header variable, a class, a table, a block, an entity, an
-// object.
-std::optional<std::string_view> section_told_by(const DxfCodePair& pair) {
-    if (pair.code == 9) return "HEADER";
-    if (pair.code != 0) return std::nullopt;
-    const std::string_view v = pair.value;
-    if (v == "CLASS") return "CLASSES";
-    if (v == "TABLE") return "TABLES";
-    if (v == "BLOCK") return "BLOCKS";
-    if (reads_entity_type(v)) return "ENTITIES";
-    if (reads_object_type(v)) return "OBJECTS";
-    return std::nullopt;
 }
 
 // The ENTITIES section: each code-0 record goes to the entity dispatch. An
@@ -194,6 +188,8 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     // what the file meant for each follows it once all stand where they
     // stay (settle_handles).
     passes::HandleMoves moves;
+    // 0. The links between the objects, once for every OBJECTS section.
+    if (st.held.object_links_due) repair_object_links(doc);
     // 1. The owners the sections mended are said.
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
@@ -302,7 +298,10 @@ void report_mistyped_values(BadValues mistyped, CadDocument& doc, std::vector<Re
 DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
                                             std::optional<std::uint64_t> length) {
     const std::uint64_t hint = length ? std::max<std::uint64_t>(*length / 300, 16) : 16;
-    std::byte head[kBinarySentinel.size() + 2];
+    // The binary sentinel and the first code after it; in a text file, its
+    // first line.
+    std::byte head[256];
+    constexpr std::size_t kBinaryHead = kBinarySentinel.size() + 2;
     auto got = read_up_to(*source, head);
     if (!got) return std::unexpected(DxfError::io(std::move(got.error())));
     if (auto s = source->seek(0); !s) return std::unexpected(DxfError::io(std::move(s.error())));
@@ -320,12 +319,14 @@ DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
         // Checks the sentinel, then that the first code follows it, and
         // stands after the sentinel.
         if (auto r = reader->reset(); !r) return std::unexpected(std::move(r.error()));
-        if (*got < sizeof head) return short_input();
+        if (*got < kBinaryHead) return short_input();
         const auto first = static_cast<std::uint8_t>(head[kBinarySentinel.size()]);
         const auto second = static_cast<std::uint8_t>(head[kBinarySentinel.size() + 1]);
         reader->set_one_byte_codes(first == 0x00 && second >= 0x20 && second <= 0x7E);
         inner = std::move(reader);
     } else {
+        if (first_line_ends_in_cr(std::span(head, *got), *got < sizeof head))
+            source = std::make_unique<CrLineEndSource>(std::move(source));
         auto reader = std::make_unique<DxfTextReader>(std::move(source));
         // A UTF-8 byte-order mark that some writers put before the first
         // code is no part of it.
@@ -386,231 +387,324 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         if (auto enc = encoding_from_code_page(*code_page_)) stream.set_encoding(*enc);
     }
     stream.keep_bad_values(failsafe_);
-    // A read with the HEADER's code page taken first always ends.
-    for (bool header_taken = false;; header_taken = true) {
-        auto outcome = read_sections(header_taken);
+    // A read starts again at most twice: once with the frame, once with the
+    // HEADER's code page taken first.
+    bool header_taken = false;
+    std::optional<FileFrame> frame;
+    for (;;) {
+        auto outcome = read_sections(header_taken, frame ? &*frame : nullptr);
         if (!outcome) return std::unexpected(std::move(outcome.error()));
-        if (*outcome) return std::move(**outcome);
-        // The code page a late HEADER names decodes the texts of the
-        // sections before it too: the read starts again with it taken
-        // first. Only a file whose texts before it are not all ASCII is
-        // read twice.
+        if (auto* done = std::get_if<ReadOutcome>(&*outcome)) return std::move(*done);
         if (auto r = stream.reset(); !r) return std::unexpected(std::move(r.error()));
-        if (auto r = take_encoding_from_header(stream); !r) return std::unexpected(std::move(r.error()));
+        if (std::get<Restart>(*outcome) == Restart::Header) {
+            // The code page a late HEADER names decodes the texts of the
+            // sections before it too: the read starts again with it taken
+            // first. Only a file whose texts before it are not all ASCII is
+            // read twice.
+            if (auto r = take_encoding_from_header(stream); !r) return std::unexpected(std::move(r.error()));
+            header_taken = true;
+            if (!frame) continue;
+        }
+        // The read met a part whose name is missing: the frame of the whole
+        // file decides it (made again in the HEADER's code page when the read
+        // starts again for it), and the read starts again.
+        frame = frame_file(stream);
+        if (auto r = stream.reset(); !r) return std::unexpected(std::move(r.error()));
     }
 }
 
-DxfResult<std::optional<ReadOutcome>> DxfReader::read_sections(bool header_taken) {
-    DxfStreamReader& stream = *stream_;
-    CadDocument doc;
-    const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint_, 1u << 24));
-    doc.entities.reserve(reserve);
-    doc.entity_index.reserve(reserve);
-    // Records without a handle, or with one a record read before holds,
-    // take theirs once the whole file is read.
-    doc.waiting_records.emplace();
+namespace {
 
-    ReadState st;
-    st.placed_in = tables_before_the_read(doc);
-    // A problem that ends the loop in failsafe mode.
-    auto fail_loop = [&](std::string code, std::uint8_t kind, std::string message) {
-        doc.notifications.notify(kNotificationError, message);
-        push_read_diagnostic(st.diagnostics, read_diagnostic(stream, std::move(code), kind, std::move(message)));
+// One read of the sections, and what the read makes of them once all are
+// read.
+class ReadPass {
+public:
+    ReadPass(DxfStreamReader& stream, bool failsafe, const FileFrame* frame, std::uint64_t capacity_hint)
+        : stream_(stream), failsafe_(failsafe) {
+        const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint, 1u << 24));
+        doc_.entities.reserve(reserve);
+        doc_.entity_index.reserve(reserve);
+        // Records without a handle, or with one a record read before holds,
+        // take theirs once the whole file is read.
+        doc_.waiting_records.emplace();
+        st_.placed_in = tables_before_the_read(doc_);
+        frame_.frame = frame;
+    }
+
+    // The part of the file that a pair between sections begins, and how it
+    // is read.
+    struct Part {
+        enum class What : std::uint8_t { Read, Next, End, Frame } what = What::Next;
+        std::string name;
+        bool outside = false;  // records that stand outside any section
+
+        static Part just(What what) {
+            Part p;
+            p.what = what;
+            return p;
+        }
     };
+
     // The next pair. A read that fails, or finds the stream at its end, is
     // an error, or in failsafe mode a diagnostic and no pair (the loop ends).
-    auto next_pair = [&](const PairExpected& e) -> DxfResult<std::optional<DxfCodePair>> {
-        auto pair = stream.read_pair();
-        if (!pair) {
-            if (!failsafe_) return std::unexpected(std::move(pair.error()));
-            fail_loop(e.read_failed_code, e.kind, fmt::format("{}: {}", e.read_failed_message, pair.error()));
+    DxfResult<std::optional<DxfCodePair>> next_pair(const PairExpected& e);
+    DxfResult<Part> name_part(DxfCodePair first);
+    // Reads the part. False when a HEADER after other sections names a code
+    // page their texts need (unless header_taken).
+    DxfResult<bool> read_part(const Part& part, bool header_taken);
+    bool frame_wanted() const noexcept { return frame_.wanted; }
+    void eof_marker_seen() noexcept { st_.eof_marker_seen = true; }
+    DxfResult<ReadOutcome> finish(std::optional<std::string> source_path);
+
+private:
+    // A problem that ends the loop in failsafe mode.
+    void fail_loop(std::string code, std::uint8_t kind, std::string message) {
+        doc_.notifications.notify(kNotificationError, message);
+        push_read_diagnostic(st_.diagnostics,
+                             DxfReader::read_diagnostic(stream_, std::move(code), kind, std::move(message)));
+    }
+    // A part whose name is missing and which nothing tells: refused, or in
+    // failsafe mode said and skipped.
+    DxfResult<Part> refuse(const DiagnosticContext& at, bool outside) {
+        const std::string text = unnamed_section_error(place_of(at.line, at.byte_offset), outside);
+        if (!failsafe_) return std::unexpected(DxfError::parse(text));
+        fail_loop("section-name-untold", kDiagnosticSection, as_note(text));
+        (void)skip_section(stream_);
+        return Part{};
+    }
+    // A part whose name is missing (its first record pushed back), read as
+    // the file's frame decides.
+    DxfResult<Part> part_told_by_frame(const DiagnosticContext& at, bool outside);
+    DxfResult<void> read_table_or_entities(std::string_view name);
+
+    DxfStreamReader& stream_;
+    bool failsafe_;
+    CadDocument doc_;
+    ReadState st_;
+    FrameUse frame_;
+    bool after_other_sections_ = false;  // a section other than HEADER was read before
+};
+
+DxfResult<std::optional<DxfCodePair>> ReadPass::next_pair(const PairExpected& e) {
+    auto pair = stream_.read_pair();
+    if (!pair) {
+        if (!failsafe_) return std::unexpected(std::move(pair.error()));
+        fail_loop(e.read_failed_code, e.kind, fmt::format("{}: {}", e.read_failed_message, pair.error()));
+        return std::nullopt;
+    }
+    if (!*pair) {
+        if (&e == &kRecordExpected && st_.known_section_seen && ended_after_a_section(stream_)) {
+            say_no_eof_marker(doc_);
             return std::nullopt;
         }
-        if (!*pair) {
-            if (&e == &kRecordExpected && st.known_section_seen && ended_after_a_section(stream)) {
-                say_no_eof_marker(doc);
-                return std::nullopt;
-            }
-            if (!failsafe_) return std::unexpected(DxfError::parse(e.ended_error));
-            fail_loop(e.ended_code, e.kind, e.ended_message);
-        }
-        return std::move(*pair);
-    };
+        if (!failsafe_) return std::unexpected(DxfError::parse(e.ended_error));
+        fail_loop(e.ended_code, e.kind, e.ended_message);
+    }
+    return std::move(*pair);
+}
 
-    // Whether a section other than HEADER was read before.
-    bool after_other_sections = false;
+DxfResult<ReadPass::Part> ReadPass::part_told_by_frame(const DiagnosticContext& at, bool outside) {
+    const FileFrame* frame = frame_.ask();
+    if (!frame) return Part::just(Part::What::Frame);
+    const PartCall* call = frame->section_at(at.byte_offset.value_or(0));
+    if (!call || call->how != PartCall::How::ByRecords) return refuse(at, outside);
+    const std::string place = place_of(at.line, at.byte_offset);
+    say_section_named_by_contents(doc_, place, call->name, outside);
+    say_left_out_of_part(doc_, outside ? FramePart::Outside : FramePart::Section, place, call->name, call->left_out);
+    Part part = Part::just(Part::What::Read);
+    part.name = call->name;
+    part.outside = outside;
+    return part;
+}
+
+// Names the part that `first` begins: a SECTION and its name, or records
+// outside any section. A part whose name is missing is read as what its
+// records tell; where nothing tells, refused.
+DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
+    const DiagnosticContext at = stream_.diagnostic_context();
+    if (!is_code0(first, "SECTION")) {
+        // Records outside any section; the markers that close a part and
+        // every other pair are dropped.
+        if (!begins_a_record(first)) return Part{};
+        stream_.push_back(std::move(first));
+        return part_told_by_frame(at, true);
+    }
+    auto name_pair = next_pair(kSectionNameExpected);
+    if (!name_pair) return std::unexpected(std::move(name_pair.error()));
+    if (!*name_pair) return Part::just(Part::What::End);
+    DxfCodePair& named = **name_pair;
+    // Pairs that tell nothing (a name under another group code) stand before
+    // the first record, which tells; the section's reader would drop them as
+    // it drops every pair between records.
+    for (int skipped = 0; named.code != 0 && named.code != 2 && named.code != 9 && skipped < kMaxUntoldPairs;
+         ++skipped) {
+        auto next = stream_.read_pair();
+        if (!next) return std::unexpected(std::move(next.error()));
+        if (!*next) break;
+        named = std::move(**next);
+    }
+    if (named.code == 2) {
+        Part part = Part::just(Part::What::Read);
+        part.name = std::move(named.value);
+        trim_structural_word(part.name);
+        fold_section_name(part.name);
+        return part;
+    }
+    if (begins_next_section(named)) {
+        // A SECTION right before the EOF marker holds nothing.
+        if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc_, place_of(at.line, at.byte_offset));
+        stream_.push_back(std::move(named));
+        return Part{};
+    }
+    if (is_code0(named, "ENDSEC")) return Part{};  // an empty section: nothing to read
+    const bool a_record = named.code == 0 || named.code == 9;
+    stream_.push_back(std::move(named));
+    if (!a_record) return refuse(at, false);
+    return part_told_by_frame(at, false);
+}
+
+DxfResult<void> ReadPass::read_table_or_entities(std::string_view name) {
+    SectionReader section(stream_, failsafe_);
+    section.frame = &frame_;
+    section.defined_records = std::move(st_.defined_records);
+    section.held = std::move(st_.held);
+    section.placed_in = std::move(st_.placed_in);
+    auto result = name == "ENTITIES" ? read_entities_section(section, doc_, st_.stray_attributes)
+                                     : read_tables(section, doc_);
+    st_.defined_records = std::move(section.defined_records);
+    st_.held = std::move(section.held);
+    st_.placed_in = std::move(section.placed_in);
+    st_.notes.absorb(std::move(section.notes));
+    if (name == "TABLES") {
+        take_file_controls(section, st_.file);
+        for (auto& [h, filed] : section.filed_for_objects) st_.filed_for_objects.try_emplace(h, std::move(filed));
+    }
+    st_.owners.absorb(std::move(section.mended_owners));
+    add_saturating(st_.records_read, section.records_read);
+    DxfReader::collect_section_recovery(section, doc_, name, st_.records_skipped, st_.diagnostics);
+    return result;
+}
+
+DxfResult<bool> ReadPass::read_part(const Part& part, bool header_taken) {
+    const std::string& name = part.name;
+    const std::uint64_t read_before = st_.records_read;
+    bool counted = true;
+    DxfResult<void> result;
+    if (name == "HEADER") {
+        counted = false;
+        const bool decoded_before = stream_.decodes_by_code_page();
+        result = read_header(stream_, doc_);
+        if (after_other_sections_ && !header_taken && stream_.read_text_outside_ascii() &&
+            (decoded_before || stream_.decodes_by_code_page()))
+            return false;
+    } else if (name == "CLASSES") {
+        counted = false;
+        result = read_classes(stream_, doc_);
+    } else if (name == "TABLES" || name == "ENTITIES") {
+        result = read_table_or_entities(name);
+    } else if (name == "BLOCKS") {
+        result = read_blocks_section(stream_, failsafe_, doc_, st_.blocks, st_.records_read, st_.records_skipped,
+                                     st_.diagnostics, st_.held, &frame_);
+    } else if (name == "OBJECTS") {
+        // The first OBJECTS section starts from no objects; a later one adds
+        // its objects to those read before.
+        if (!st_.file.objects) st_.filed_for_objects.clear();
+        st_.file.objects = true;
+        result = read_objects_section(stream_, failsafe_, doc_, st_.records_read, st_.records_skipped,
+                                      st_.diagnostics, st_.held, st_.notes, &frame_);
+    } else if (name == "ACDSDATA") {
+        result = read_acdsdata_section(stream_, st_.acis);
+    } else if (name == "THUMBNAILIMAGE") {
+        counted = false;
+        st_.notes.skipped_thumbnail();
+        result = skip_section(stream_);
+    } else {
+        counted = false;
+        st_.notes.skipped_section(name);
+        result = skip_section(stream_);
+    }
+    if (frame_.wanted) return true;  // the read starts again with the frame
+    after_other_sections_ = after_other_sections_ || name != "HEADER";
+    st_.known_section_seen = st_.known_section_seen || counted || name == "HEADER" || name == "CLASSES";
+    if (counted) {
+        add_saturating(st_.sections_read, 1);
+        add_saturating(st_.records_seen, st_.records_read - read_before);
+        st_.any_section_read = true;
+    }
+    if (result) {
+        if (const auto by_next_section = part.outside ? std::nullopt : closed_without_endsec(stream_))
+            say_section_closed(doc_, name, *by_next_section);
+        return true;
+    }
+    if (!failsafe_) return std::unexpected(std::move(result.error()));
+    std::string text = fmt::format("Error reading {} section: {}", name, result.error());
+    doc_.notifications.notify(kNotificationError, text);
+    ReadDiagnostic d = DxfReader::read_diagnostic(stream_, "section-read-failed", kDiagnosticSection, std::move(text));
+    d.section = name;
+    push_read_diagnostic(st_.diagnostics, std::move(d));
+    add_saturating(st_.records_skipped, 1);
+    (void)skip_section(stream_);
+    return true;
+}
+
+DxfResult<ReadOutcome> ReadPass::finish(std::optional<std::string> source_path) {
+    order_tables_as_read(doc_, st_.placed_in);
+    // Never an empty drawing for a file whose sections were all missed. A
+    // failsafe read that ended early has said why already.
+    if (!st_.known_section_seen) {
+        if (!failsafe_) return std::unexpected(DxfError::parse(kNoSection));
+        if (st_.eof_marker_seen) fail_loop("no-section-read", kDiagnosticSection, kNoSectionNote);
+    }
+    // Texts read as UTF-8 (from AC1021, or where the code page is UTF-8,
+    // not known or not named): the code page matters only where one was not.
+    if (const std::uint64_t fell_back = stream_.texts_fell_back()) {
+        if (!knows_code_page(doc_.header.dwgcodepage)) say_unknown_code_page(doc_, doc_.header.dwgcodepage);
+        say_texts_not_utf8(doc_, fell_back, fallback_code_page_name(doc_.header.dwgcodepage));
+    }
+    report_bad_values(stream_.take_bad_values(), doc_, st_.diagnostics);
+    report_mistyped_values(stream_.take_mistyped_values(), doc_, st_.diagnostics);
+    if (auto settled = settle_read_drawing(doc_, st_, failsafe_); !settled)
+        return std::unexpected(std::move(settled.error()));
+    add_saturating(st_.records_seen, st_.records_skipped);
+    const std::array<std::uint64_t, 4> counts{st_.sections_read, st_.records_seen, st_.records_read,
+                                              st_.records_skipped};
+    const std::array<std::uint8_t, 4> flags{static_cast<std::uint8_t>(failsafe_),
+                                            static_cast<std::uint8_t>(st_.eof_marker_seen),
+                                            static_cast<std::uint8_t>(st_.any_section_read), 1};
+    ReadStats stats = ReadStats::from_document(doc_, std::move(st_.diagnostics), counts, flags);
+    doc_.source_path = std::move(source_path);
+    return ReadOutcome::make(std::move(doc_), std::move(stats));
+}
+
+}  // namespace
+
+DxfResult<std::variant<ReadOutcome, DxfReader::Restart>> DxfReader::read_sections(bool header_taken,
+                                                                                   const FileFrame* frame) {
+    ReadPass pass(*stream_, failsafe_, frame, capacity_hint_);
     for (;;) {
-        auto pair = next_pair(kRecordExpected);
+        auto pair = pass.next_pair(kRecordExpected);
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair) break;
         if (is_code0(**pair, "EOF")) {
-            st.eof_marker_seen = true;
+            pass.eof_marker_seen();
             break;
         }
-        // A part of the file whose name is missing is read as the section
-        // its first record tells, said; where nothing tells, refused.
-        const DiagnosticContext at = stream.diagnostic_context();
-        const auto refuse = [&](bool outside) -> DxfResult<bool> {
-            const std::string text = unnamed_section_error(place_of(at.line, at.byte_offset), outside);
-            if (!failsafe_) return std::unexpected(DxfError::parse(text));
-            fail_loop("section-name-untold", kDiagnosticSection, as_note(text));
-            (void)skip_section(stream);
-            return false;
-        };
-        std::string name;
-        bool outside = false;
-        if (!is_code0(**pair, "SECTION")) {
-            // Records outside any section; the markers that close a part
-            // and every other pair are dropped.
-            if (!begins_a_record((**pair))) continue;
-            const std::optional<std::string_view> told = section_told_by(**pair);
-            if (!told) {
-                auto r = refuse(true);
-                if (!r) return std::unexpected(std::move(r.error()));
-                continue;
-            }
-            name = *told;
-            outside = true;
-            stream.push_back(std::move(**pair));
-            say_section_named_by_contents(doc, place_of(at.line, at.byte_offset), name, true);
-        } else {
-            auto name_pair = next_pair(kSectionNameExpected);
-            if (!name_pair) return std::unexpected(std::move(name_pair.error()));
-            if (!*name_pair) break;
-            DxfCodePair& named = **name_pair;
-            // Pairs that tell nothing (a name under another group code)
-            // stand before the first record, which tells; the section's
-            // reader would drop them as it drops every pair between records.
-            for (int skipped = 0; named.code != 0 && named.code != 2 && named.code != 9 && skipped < kMaxUntold;
-                 ++skipped) {
-                auto next = stream.read_pair();
-                if (!next) return std::unexpected(std::move(next.error()));
-                if (!*next) break;
-                named = std::move(**next);
-            }
-            if (named.code == 2) {
-                name = std::move(named.value);
-                trim_structural_word(name);
-                fold_section_name(name);
-            } else if (begins_next_section(named)) {
-                // A SECTION right before the EOF marker holds nothing.
-                if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc, place_of(at.line, at.byte_offset));
-                stream.push_back(std::move(named));
-                continue;
-            } else if (const std::optional<std::string_view> told = section_told_by(named)) {
-                name = *told;
-                stream.push_back(std::move(named));
-                say_section_named_by_contents(doc, place_of(at.line, at.byte_offset), name, false);
-            } else if (is_code0(named, "ENDSEC")) {
-                continue;  // an empty section: nothing to read
-            } else {
-                stream.push_back(std::move(named));
-                auto r = refuse(false);
-                if (!r) return std::unexpected(std::move(r.error()));
-                continue;
-            }
-        }
-
-        const std::uint64_t read_before = st.records_read;
-        bool counted = true;
-        DxfResult<void> result;
-        if (name == "HEADER") {
-            counted = false;
-            const bool decoded_before = stream.decodes_by_code_page();
-            result = read_header(stream, doc);
-            if (after_other_sections && !header_taken && stream.read_text_outside_ascii() &&
-                (decoded_before || stream.decodes_by_code_page()))
-                return std::optional<ReadOutcome>();
-        } else if (name == "CLASSES") {
-            counted = false;
-            result = read_classes(stream, doc);
-        } else if (name == "TABLES" || name == "ENTITIES") {
-            SectionReader section(stream, failsafe_);
-            section.defined_records = std::move(st.defined_records);
-            section.held = std::move(st.held);
-            section.placed_in = std::move(st.placed_in);
-            result = name == "ENTITIES" ? read_entities_section(section, doc, st.stray_attributes)
-                                        : read_tables(section, doc);
-            st.defined_records = std::move(section.defined_records);
-            st.held = std::move(section.held);
-            st.placed_in = std::move(section.placed_in);
-            st.notes.absorb(std::move(section.notes));
-            if (name == "TABLES") {
-                take_file_controls(section, st.file);
-                for (auto& [h, filed] : section.filed_for_objects)
-                    st.filed_for_objects.try_emplace(h, std::move(filed));
-            }
-            st.owners.absorb(std::move(section.mended_owners));
-            add_saturating(st.records_read, section.records_read);
-            collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
-        } else if (name == "BLOCKS") {
-            result = read_blocks_section(stream, failsafe_, doc, st.blocks, st.records_read, st.records_skipped,
-                                         st.diagnostics, st.held);
-        } else if (name == "OBJECTS") {
-            // The first OBJECTS section starts from no objects; a later one
-            // adds its objects to those read before.
-            if (!st.file.objects) st.filed_for_objects.clear();
-            st.file.objects = true;
-            result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped,
-                                          st.diagnostics, st.held, st.notes);
-        } else if (name == "ACDSDATA") {
-            result = read_acdsdata_section(stream, st.acis);
-        } else if (name == "THUMBNAILIMAGE") {
-            counted = false;
-            st.notes.skipped_thumbnail();
-            result = skip_section(stream);
-        } else {
-            counted = false;
-            st.notes.skipped_section(name);
-            result = skip_section(stream);
-        }
-        after_other_sections = after_other_sections || name != "HEADER";
-        st.known_section_seen = st.known_section_seen || counted || name == "HEADER" || name == "CLASSES";
-        if (counted) {
-            add_saturating(st.sections_read, 1);
-            add_saturating(st.records_seen, st.records_read - read_before);
-            st.any_section_read = true;
-        }
-        if (result) {
-            if (const auto by_next_section = outside ? std::nullopt : closed_without_endsec(stream))
-                say_section_closed(doc, name, *by_next_section);
-        } else {
-            if (!failsafe_) return std::unexpected(std::move(result.error()));
-            std::string text = fmt::format("Error reading {} section: {}", name, result.error());
-            doc.notifications.notify(kNotificationError, text);
-            ReadDiagnostic d = read_diagnostic(stream, "section-read-failed", kDiagnosticSection, std::move(text));
-            d.section = name;
-            push_read_diagnostic(st.diagnostics, std::move(d));
-            add_saturating(st.records_skipped, 1);
-            (void)skip_section(stream);
-        }
+        auto part = pass.name_part(std::move(**pair));
+        if (!part) return std::unexpected(std::move(part.error()));
+        using What = ReadPass::Part::What;
+        if (part->what == What::Frame) return Restart::Frame;
+        if (part->what == What::End) break;
+        if (part->what == What::Next) continue;
+        auto read = pass.read_part(*part, header_taken);
+        // A part inside the section asked for the frame: its error is no
+        // error of the read that has it.
+        if (pass.frame_wanted()) return Restart::Frame;
+        if (!read) return std::unexpected(std::move(read.error()));
+        if (!*read) return Restart::Header;
     }
-
-    order_tables_as_read(doc, st.placed_in);
-    // Never an empty drawing for a file whose sections were all missed. A
-    // failsafe read that ended early has said why already.
-    if (!st.known_section_seen) {
-        if (!failsafe_) return std::unexpected(DxfError::parse(kNoSection));
-        if (st.eof_marker_seen) fail_loop("no-section-read", kDiagnosticSection, kNoSectionNote);
-    }
-    // From AC1021 texts are UTF-8: the code page matters only where a text
-    // was not.
-    const bool texts_in_utf8 = doc.version >= DxfVersion::AC1021;
-    if (!knows_code_page(doc.header.dwgcodepage) && (!texts_in_utf8 || stream.text_fell_back()))
-        say_unknown_code_page(doc, doc.header.dwgcodepage, texts_in_utf8);
-    report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
-    report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
-    if (auto settled = settle_read_drawing(doc, st, failsafe_); !settled)
-        return std::unexpected(std::move(settled.error()));
-    add_saturating(st.records_seen, st.records_skipped);
-    const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
-                                              st.records_skipped};
-    const std::array<std::uint8_t, 4> flags{static_cast<std::uint8_t>(failsafe_),
-                                            static_cast<std::uint8_t>(st.eof_marker_seen),
-                                            static_cast<std::uint8_t>(st.any_section_read), 1};
-    ReadStats stats = ReadStats::from_document(doc, std::move(st.diagnostics), counts, flags);
-    doc.source_path = std::move(source_path_);
-    return ReadOutcome::make(std::move(doc), std::move(stats));
+    auto outcome = pass.finish(std::move(source_path_));
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    return std::move(*outcome);
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -66,10 +67,14 @@ private:
     DxfReader(std::unique_ptr<DxfStreamReader> stream, std::uint64_t capacity_hint)
         : stream_(std::move(stream)), capacity_hint_(capacity_hint) {}
 
-    // One read of the sections and what follows them. Nothing when a
-    // HEADER after other sections names a code page their texts need
-    // (unless header_taken: its code page was taken before).
-    DxfResult<std::optional<ReadOutcome>> read_sections(bool header_taken);
+    // Why a read of the sections ends before its end, to start again: a
+    // HEADER after other sections names a code page their texts need; a
+    // part whose name is missing needs the file's frame.
+    enum class Restart : std::uint8_t { Header, Frame };
+    // One read of the sections and what follows them, or why it starts
+    // again (header_taken: the HEADER's code page was taken first; frame:
+    // the file's frame, once made).
+    DxfResult<std::variant<ReadOutcome, Restart>> read_sections(bool header_taken, const FileFrame* frame);
 
     std::optional<std::string> code_page_;
     std::optional<std::string> source_path_;

@@ -24,12 +24,16 @@ public:
     void set_fallback_encoding(std::optional<LegacyEncoding> encoding) override { fallback_ = encoding; }
     bool decodes_by_code_page() const override { return encoding_ || fallback_; }
     bool read_text_outside_ascii() const override { return text_outside_ascii_; }
-    bool text_fell_back() const override { return text_fell_back_; }
+    std::uint64_t texts_fell_back() const override { return texts_fell_back_; }
     DiagnosticContext diagnostic_context() const override { return context_; }
     BadValues take_mistyped_values() override { return std::exchange(mistyped_, {}); }
     void keep_raw_texts(bool on) override { keep_raw_ += on ? 1 : -1; }
-    std::optional<std::string_view> raw_text_of(const DxfCodePair& just_read) const override {
+    std::optional<std::string_view> take_raw_text(const DxfCodePair& just_read) override {
         if (keep_raw_ <= 0 || last_from_slot_) return std::nullopt;
+        if (last_fell_back_) {
+            --texts_fell_back_;
+            last_fell_back_ = false;
+        }
         if (raw_kept_) return std::string_view(raw_);
         return std::string_view(just_read.value);
     }
@@ -70,6 +74,12 @@ protected:
         ++file_pairs_;
         last_from_slot_ = false;
         raw_kept_ = false;
+        last_fell_back_ = false;
+    }
+    // The text of the pair being read was not all UTF-8 (see texts_fell_back).
+    void note_fell_back() noexcept {
+        ++texts_fell_back_;
+        last_fell_back_ = true;
     }
     // Keeps the bytes of the text just read, while asked to.
     void keep_raw(std::string_view bytes) {
@@ -91,7 +101,8 @@ protected:
     BadValues mistyped_;
     const ValueShapes* shapes_ = &value_shapes();
     bool text_outside_ascii_ = false;
-    bool text_fell_back_ = false;  // a text was not UTF-8 while encoding_ is none
+    std::uint64_t texts_fell_back_ = 0;  // see texts_fell_back
+    bool last_fell_back_ = false;        // the pair just read counts in texts_fell_back_
     // See keep_raw_texts: the bytes of the last text read (raw_kept_), and
     // whether the last pair came from the slot.
     std::string raw_;

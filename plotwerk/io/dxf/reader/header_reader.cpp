@@ -43,7 +43,11 @@ bool before_ac1021(DxfVersion v) noexcept {
     return static_cast<std::uint8_t>(v) < static_cast<std::uint8_t>(DxfVersion::AC1021);
 }
 
+// A code page that the read does not know tells nothing of the texts: they
+// are read as where none is named (UTF-8, the bytes that are not as
+// windows-1252).
 void apply_code_page(DxfStreamReader& stream, std::string_view name) {
+    if (!knows_code_page(name)) return;
     if (auto enc = encoding_from_code_page(name)) stream.set_encoding(*enc);
 }
 
@@ -108,6 +112,7 @@ void store_special(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, D
         return;
     }
     case hf::Special::MaintenanceVersion:  // read and dropped
+    case hf::Special::LastSavedBy:         // a summary text, stored as its kind is
     case hf::Special::SummaryInfo:
     case hf::Special::None: return;
     }

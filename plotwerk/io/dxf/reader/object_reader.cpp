@@ -479,8 +479,9 @@ void repair_object_links(CadDocument& doc) {
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
                                      std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
-                                     ReadNotes& notes) {
+                                     ReadNotes& notes, FrameUse* frame) {
     SectionReader section(stream, failsafe);
+    section.frame = frame;
     // The new drawing's own objects make way for the file's; a later OBJECTS
     // section adds its objects to those of the one before.
     if (!held.objects_read) {
@@ -513,7 +514,7 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
     };
     auto result = read_section_records(section, step, &fatal);
     if (auto placed = filer.finish(); !placed && result) result = std::unexpected(std::move(placed.error()));
-    if (result) repair_object_links(doc);
+    if (result) held.object_links_due = true;
     notes.absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);

@@ -21,10 +21,12 @@ namespace plotwerk::io::dxf::reader {
 // the stream. The first OBJECTS section of the file drops the objects the new
 // document held; a later one adds its objects to those read before. Held: the handles
 // the records of the whole read hold, which an object read with one waits
-// for its own; notes: where what the section kept as read is noted.
+// for its own; notes: where what the section kept as read is noted; frame:
+// the records it leaves out of a section whose name is missing.
 DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
-                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held, ReadNotes& notes);
+                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held, ReadNotes& notes,
+                                     FrameUse* frame);
 
 // Files the objects of a section as they are read. An object with a handle
 // of its own goes in at once and raises the allocator past it. One without
@@ -81,8 +83,9 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
 // Whether read_object has a reader of that exact name.
 bool reads_object_type(std::string_view type_name);
 
-// The repairs after a complete OBJECTS section: layout viewport lists from
-// their block records, the root dictionary, the layout dictionary.
+// The repairs once the file is read, when an OBJECTS section ended whole:
+// layout viewport lists from their block records, the root dictionary, the
+// layout dictionary.
 void repair_object_links(CadDocument& doc);
 // The first of them: each layout lists the viewports its block record
 // lists, in the order of their numbers (69), those without one last.

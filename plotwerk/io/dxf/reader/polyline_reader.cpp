@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
+#include "plotwerk/io/dxf/reader/entity_reader.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -29,28 +31,21 @@ std::uint8_t smooth_type_from(std::int16_t v) noexcept {
     return v == 5 || v == 6 || v == 8 ? static_cast<std::uint8_t>(v) : 0;
 }
 
-// One VERTEX record as read, before the polyline's kind places it.
+// One VERTEX record as read, before the polyline's kind places it. Its
+// common data holds its handle, layer, the fields of its own and its
+// extended data.
 struct RawVertex {
-    std::string layer = "0";
+    EntityCommon common;
     Vector3 location{};
     double start_width = 0, end_width = 0;
     double bulge = 0, tangent_direction = 0;
-    Handle handle{};
-    std::optional<Color> face_color;
     std::int16_t face[4]{};
     std::uint16_t flags = 0;
     bool own_start_width = false, own_end_width = false;
-    ExtendedData xdata;
 };
 
-// The record's extended data onto the vertex, face or record that keeps it.
-void give_xdata(ExtendedData&& data, EntityExtendedData& to) {
-    if (!data.empty()) to.mut() = std::move(data);
-}
-
-// Reads the pairs of one VERTEX up to the next code-0 pair (pushed back).
-// Only the vertex's own codes and its extended data count; the common
-// codes are not consulted.
+// Reads the pairs of one VERTEX up to the next code-0 pair (pushed back):
+// the vertex's own codes, and the common codes onto its common data.
 DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
     LentPair lent(section.stream);
     for (;;) {
@@ -59,10 +54,6 @@ DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
         if (!*more) return {};
         DxfCodePair& p = lent.get();
         switch (p.code) {
-            case 5:
-                if (auto h = p.as_handle()) v.handle = *h;
-                break;
-            case 8: v.layer = std::move(p.value); break;
             case 10: set_real(p, v.location.x); break;
             case 20: set_real(p, v.location.y); break;
             case 30: set_real(p, v.location.z); break;
@@ -74,12 +65,6 @@ DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
                 break;
             case 42: set_real(p, v.bulge); break;
             case 50: set_angle(p, v.tangent_direction); break;
-            case 62:
-                if (auto i = p.as_i16()) v.face_color = Color::from_index(*i);
-                break;
-            case 420:
-                if (auto c = true_color_of(p)) v.face_color = *c;
-                break;
             case 70: set_u16(p, v.flags); break;
             case 71:
             case 72:
@@ -87,16 +72,26 @@ DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
             case 74:
                 if (auto i = p.as_i16()) v.face[p.code - 71] = *i;
                 break;
-            case 1001: {
-                // The whole run is the vertex's extended data.
-                auto data = read_extended_data_from(section.stream, std::move(p));
-                if (!data) return std::unexpected(std::move(data.error()));
-                v.xdata = std::move(*data);
+            default:
+                if (auto r = try_read_common_entity_code(section, p, v.common); !r)
+                    return std::unexpected(std::move(r.error()));
                 break;
-            }
-            default: break;
         }
     }
+}
+
+// What a polyface mesh's vertex or face keeps of the record's common data:
+// its handle, layer, fields and extended data.
+void keep_record_common(RawVertex& v, EntityCommon& out) {
+    out.handle = v.common.handle;
+    out.layer = v.common.layer;
+    out.linetype = v.common.linetype;
+    out.linetype_scale = v.common.linetype_scale;
+    out.color = v.common.color;
+    out.line_weight = v.common.line_weight;
+    out.transparency = v.common.transparency;
+    out.invisible = v.common.invisible;
+    out.xdata = std::move(v.common.xdata);
 }
 
 // The header of a POLYLINE and the vertices read so far, already in the
@@ -140,34 +135,28 @@ struct PolylineBuilder {
     // VERTEX (each VERTEX runs to the next code-0 pair), so the flags seen
     // here are the flags that choose the kind at the end.
     void add(RawVertex&& v) {
+        EntityCommon& c = v.common;
         if (flags & kPolyface) {
             if (v.flags & kMeshVertex) {
                 PolyfaceVertex out;
-                out.common.handle = v.handle;
-                out.common.layer = std::move(v.layer);
+                keep_record_common(v, out.common);
                 out.location = v.location;
                 out.flags = v.flags & 0xFB;
-                give_xdata(std::move(v.xdata), out.common.xdata);
                 face_vertices.push_back(std::move(out));
             } else if (v.flags & kFaceVertex) {
                 PolyfaceFace out = PolyfaceFace::quad(v.face[0], v.face[1], v.face[2], v.face[3]);
-                out.common.handle = v.handle;
-                out.common.layer = std::move(v.layer);
-                if (v.face_color) out.common.color = *v.face_color;
+                keep_record_common(v, out.common);
                 out.flags = v.flags & 0xFB;
-                give_xdata(std::move(v.xdata), out.common.xdata);
                 faces.push_back(std::move(out));
             }
             // A polyface mesh has no use for a VERTEX that is neither.
         } else if (flags & kPolygonMesh) {
-            // The model keeps no handle of a mesh vertex: each takes a new
-            // one when written.
-            PolygonMeshVertex out{v.location, v.flags, std::move(v.layer), {}};
-            give_xdata(std::move(v.xdata), out.xdata);
+            PolygonMeshVertex out{v.location, v.flags, c.layer.str(), std::move(c.xdata), c.handle, {}};
+            out.own = own_vertex_fields(vertex_fields_of(c), common);
             mesh_vertices.push_back(std::move(out));
         } else if (flags & k3dPolyline) {
-            Vertex3DPolyline out{std::move(v.layer), v.handle, v.location, v.flags, {}};
-            give_xdata(std::move(v.xdata), out.xdata);
+            Vertex3DPolyline out{c.layer.str(), c.handle, v.location, v.flags, std::move(c.xdata), {}};
+            out.own = own_vertex_fields(vertex_fields_of(c), common);
             vertices_3d.push_back(std::move(out));
         } else {
             any_own_width = any_own_width || v.own_start_width || v.own_end_width;
@@ -178,7 +167,10 @@ struct PolylineBuilder {
             out.bulge = v.bulge;
             out.tangent_direction = v.tangent_direction;
             out.flags = static_cast<std::uint8_t>(v.flags);
-            give_xdata(std::move(v.xdata), out.xdata);
+            out.xdata = std::move(c.xdata);
+            out.handle = c.handle;
+            out.layer = own_vertex_layer(c.layer, common);
+            out.own = own_vertex_fields(vertex_fields_of(c), common);
             vertices_2d.push_back(std::move(out));
         }
     }
@@ -208,6 +200,8 @@ struct PolylineBuilder {
             m.smooth_surface_type = smooth_type;
             m.normal = n;
             m.vertices = std::move(mesh_vertices);
+            m.seqend_handle = seqend_handle;
+            m.seqend_xdata = std::move(seqend_xdata);
             return m;
         }
         if (flags & k3dPolyline) {
@@ -239,6 +233,8 @@ struct PolylineBuilder {
         p.start_width = any_own_width ? 0 : start_width;
         p.end_width = any_own_width ? 0 : end_width;
         p.vertices = std::move(vertices_2d);
+        p.seqend_handle = seqend_handle;
+        p.seqend_xdata = std::move(seqend_xdata);
         return p;
     }
 };

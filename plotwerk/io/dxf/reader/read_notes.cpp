@@ -10,13 +10,16 @@ namespace plotwerk::io::dxf::reader {
 namespace {
 
 // The parts that a note of skipped records tells of, beside DefinedKind.
-constexpr std::uint8_t kSkippedSection = 0x80;
-constexpr std::uint8_t kSkippedTable = 0x81;
-constexpr std::uint8_t kSkippedRecord = 0x82;
-constexpr std::uint8_t kSkippedOutsideBlocks = 0x83;
-constexpr std::uint8_t kSkippedThumbnail = 0x84;
-constexpr std::uint8_t kUnsupportedEntity = 0x85;
-constexpr std::uint8_t kUnsupportedObject = 0x86;
+// (Above every DefinedKind, which shares the note's tag.)
+enum SkippedPart : std::uint8_t {
+    kSkippedSection = 0x80,
+    kSkippedTable,
+    kSkippedRecord,
+    kSkippedOutsideBlocks,
+    kSkippedThumbnail,
+    kUnsupportedEntity,
+    kUnsupportedObject,
+};
 
 struct KindWords {
     std::string_view one;   // "a layer"
@@ -100,7 +103,7 @@ void ReadNotes::tell(CadDocument& doc) const {
                                          n.what == kUnsupportedEntity
                                              ? fmt::format("Entity not supported, read as UnknownEntity: {}", type)
                                              : fmt::format("Object not supported, read as Unknown: {}", type),
-                                         NoteSubject::summary);
+                                         NoteSubject::mended);
             continue;
         }
         const std::size_t count = n.names.size();
@@ -156,10 +159,17 @@ void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_se
                                                                 : "at the EOF marker"));
 }
 
-void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8) {
-    doc.notifications.notify_summary(fmt::format("Code page {} is not one the read knows; {} read as ANSI_1252",
-                                                 support::text::quoted(name),
-                                                 texts_in_utf8 ? "texts that are not UTF-8 were" : "its texts were"));
+void say_unknown_code_page(CadDocument& doc, std::string_view name) {
+    doc.notifications.notify_summary(
+        fmt::format("Code page {} is not one the read knows; texts that are not UTF-8 were read as ANSI_1252",
+                    support::text::quoted(name)));
+}
+
+void say_texts_not_utf8(CadDocument& doc, std::uint64_t count, std::string_view code_page) {
+    doc.notifications.notify_summary(
+        count == 1 ? fmt::format("A text is not all UTF-8; its bytes that are not were read as {}", code_page)
+                   : fmt::format("{} texts are not all UTF-8; their bytes that are not were read as {}",
+                                 count, code_page));
 }
 
 std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset) {
@@ -183,12 +193,58 @@ void say_table_named_by_records(CadDocument& doc, std::string_view place, std::s
     doc.notifications.notify_mended(fmt::format("Table at {} has no name; it was read as {} by its records", place, name));
 }
 
-void say_block_named(CadDocument& doc, std::string_view place, std::string_view name, bool by_owner) {
+void say_table_name_is_next_table(CadDocument& doc, std::string_view place) {
     doc.notifications.notify_mended(
-        by_owner ? fmt::format("Block at {} has no name; it took {}, the name of the block record its owner names",
-                               place, support::text::quoted(name))
-                 : fmt::format("Block at {} has no name and names no block record; it was named {}", place,
-                               support::text::quoted(name)));
+        fmt::format("Table at {} has no name; the TABLE in its place begins the next table", place));
+}
+
+void say_left_out_of_part(CadDocument& doc, FramePart part, std::string_view place, std::string_view read_as,
+                          const LeftOutRecords& left_out) {
+    for (const auto& [type, n] : left_out) {
+        const std::string what = type.empty() ? fmt::format("{} header variable{}", n, n == 1 ? "" : "s")
+                                              : fmt::format("{} {} record{}", n, type, n == 1 ? "" : "s");
+        const std::string none = type.empty() ? std::string("header variable") : fmt::format("{} record", type);
+        switch (part) {
+        case FramePart::Section:
+            doc.notifications.notify_summary(fmt::format(
+                "left out {} of the section at {}: read as {}, the section holds no {}", what, place, read_as, none));
+            break;
+        case FramePart::Outside:
+            doc.notifications.notify_summary(fmt::format(
+                "left out {} of the records at {} outside any section: read as {}, they hold no {}", what, place,
+                read_as, none));
+            break;
+        case FramePart::Table:
+            doc.notifications.notify_summary(fmt::format(
+                "left out {} of the table at {}: read as {}, the table holds no {}", what, place, read_as, none));
+            break;
+        }
+    }
+}
+
+void say_block_named(CadDocument& doc, std::string_view place, std::string_view name, NamelessBlock how,
+                     std::string_view owner_name) {
+    const std::string quoted = support::text::quoted(name);
+    std::string text;
+    switch (how) {
+    case NamelessBlock::ByOwner:
+        text = fmt::format("Block at {} has no name; it took {}, the name of the block record its owner names", place,
+                           quoted);
+        break;
+    case NamelessBlock::NoRecord:
+        text = fmt::format("Block at {} has no name and names no block record; it was named {}", place, quoted);
+        break;
+    case NamelessBlock::OwnerIsSpace:
+        text = fmt::format("Block at {} has no name and its owner names the space {}; it was named {}", place,
+                           support::text::quoted(owner_name), quoted);
+        break;
+    case NamelessBlock::OwnerDefined:
+        text = fmt::format("Block at {} has no name and its owner names {}, which another block defines; it was "
+                           "named {}",
+                           place, support::text::quoted(owner_name), quoted);
+        break;
+    }
+    doc.notifications.notify_mended(std::move(text));
 }
 
 std::string unnamed_section_error(std::string_view place, bool outside) {
@@ -210,7 +266,7 @@ std::string as_note(std::string text) {
 
 void say_header_value_untyped(CadDocument& doc, std::string_view name, std::string_view place, std::int32_t code,
                               std::string_view value) {
-    doc.notifications.notify_summary(
+    doc.notifications.notify_mended(
         fmt::format("Header variable {} at {} has the value {} under group code {}, which does not read as its type; "
                     "it was left as it was",
                     name, place, support::text::quoted(value), code));

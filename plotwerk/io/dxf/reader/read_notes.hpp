@@ -4,13 +4,16 @@
 // names over the whole file are kept in ReadNotes and told once the file is
 // read, one line per kind; the others are told where they arise. A line
 // that sums up a repair of the whole file is a summary, kept however many
-// lines of one record each come before it.
+// lines of one record each come before it; a line the file can give once
+// for each of its records or values (a header value, a type no reader
+// knows) is not, and past the bound of its kind only counted.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -77,22 +80,39 @@ void say_table_closed(CadDocument& doc, std::string_view name, bool by_next_tabl
 // A section whose ENDSEC is missing, closed where the next section begins,
 // or at the EOF marker.
 void say_section_closed(CadDocument& doc, std::string_view name, bool by_next_section);
-// A code page of a name the read does not know: windows-1252 read its
-// texts instead (from AC1021, only those that are not UTF-8).
-void say_unknown_code_page(CadDocument& doc, std::string_view name, bool texts_in_utf8);
+// A code page of a name the read does not know, where a text was not all
+// UTF-8: windows-1252 read the bytes that are not instead.
+void say_unknown_code_page(CadDocument& doc, std::string_view name);
+// The texts read as UTF-8 that were not all UTF-8 (count: at least one):
+// the code page (its name) read the bytes that are not.
+void say_texts_not_utf8(CadDocument& doc, std::uint64_t count, std::string_view code_page);
 // Where a pair stands, for a line about the file's frame: "line 12" in a
 // text file, "byte 340" in a binary one.
 std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset);
-// A section whose name is missing, read as the section its first record
-// tells (outside: records that stand outside any section).
+// ---- The frame: parts whose name is missing ----
+// A section whose name is missing, read as the section its records tell
+// (outside: records that stand outside any section).
 void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside);
 // A section whose name is missing where the next SECTION begins.
 void say_section_name_is_next_section(CadDocument& doc, std::string_view place);
 // A table whose name is missing, read as the table its records tell.
 void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name);
-// A block without a name: it took the name of the block record its owner
-// names (by_owner), else an anonymous name.
-void say_block_named(CadDocument& doc, std::string_view place, std::string_view name, bool by_owner);
+// A table whose name is missing where the next TABLE begins.
+void say_table_name_is_next_table(CadDocument& doc, std::string_view place);
+// Records of a part whose name is missing that the part it was read as
+// cannot hold: the record types in the order first met, with their counts
+// (an empty type counts header variables).
+using LeftOutRecords = std::vector<std::pair<std::string, std::uint64_t>>;
+enum class FramePart : std::uint8_t { Section, Outside, Table };
+// What such a part left out, one line per type.
+void say_left_out_of_part(CadDocument& doc, FramePart part, std::string_view place, std::string_view read_as,
+                          const LeftOutRecords& left_out);
+// How a block without a name was named: by the block record its owner
+// names, else anonymously because its owner names no record, or a space, or
+// a record another block of the file defines.
+enum class NamelessBlock : std::uint8_t { ByOwner, NoRecord, OwnerIsSpace, OwnerDefined };
+void say_block_named(CadDocument& doc, std::string_view place, std::string_view name, NamelessBlock how,
+                     std::string_view owner_name = {});
 // The refusals of a part whose name is missing and which nothing tells:
 // the error's text (a strict read fails with it; a failsafe read notes it,
 // capitalised, and skips the part).

@@ -16,6 +16,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/file_frame.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
@@ -40,6 +41,19 @@ inline bool is_code0(const DxfCodePair& pair, std::string_view value) noexcept {
 inline bool begins_next_section(const DxfCodePair& pair) noexcept {
     return is_code0(pair, "SECTION") || is_code0(pair, "EOF");
 }
+
+// Whether a pair outside any section begins a record: a code-0 pair other
+// than the markers that close a part, or a header variable.
+inline bool begins_a_record(const DxfCodePair& pair) noexcept {
+    if (pair.code == 9) return true;
+    if (pair.code != 0) return false;
+    const std::string_view v = pair.value;
+    return v != "ENDSEC" && v != "ENDTAB" && v != "ENDBLK" && v != "SEQEND";
+}
+
+// How many pairs that tell nothing a section whose name is missing may
+// hold before its first record: past them, nothing tells.
+inline constexpr int kMaxUntoldPairs = 64;
 
 // Whether the pair ends the section being read: its ENDSEC, or the next
 // section's begin or the EOF marker, which goes back to the stream for the
@@ -103,6 +117,10 @@ struct HandlesMetSoFar {
     // The table controls the file gave, with the table (by address) of each.
     HandleHashMap<const void*> controls;
     bool objects_read = false;
+    // An OBJECTS section ended whole: the links between the objects are
+    // repaired once the whole file is read (each repair would replace what
+    // the one before made).
+    bool object_links_due = false;
     HandleSet stand_ins;
 
     bool by_object(const CadDocument& doc, Handle h) const {
@@ -192,6 +210,9 @@ public:
     // and key: the read carries them from one TABLES section to the next. A
     // later record of a name defined before is left out.
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
+    // The file's frame, for the parts whose name is missing (none: such a
+    // part is read as if nothing told it).
+    FrameUse* frame = nullptr;
     std::uint64_t records_recovered = 0;
     bool failsafe = false;
 };

@@ -64,20 +64,36 @@ void append_text(std::string& to, std::string&& text) {
     else to += text;
 }
 
+bool all_ascii(std::string_view s) noexcept {
+    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 void JoinedText::add(const DxfCodePair& pair) {
     any_ = true;
-    if (const std::optional<std::string_view> raw = stream_.raw_text_of(pair)) {
+    if (const std::optional<std::string_view> raw = stream_.take_raw_text(pair)) {
+        if (outside_ascii_)
+            ends_.push_back(bytes_.size());
+        else
+            outside_ascii_ = !all_ascii(*raw);
         bytes_ += *raw;
         return;
     }
-    if (!bytes_.empty()) append_text(text_, stream_.decode_raw_text(std::exchange(bytes_, {})));
+    decode_bytes();
     text_ += pair.value;
 }
 
+void JoinedText::decode_bytes() {
+    if (bytes_.empty()) return;
+    append_text(text_, stream_.decode_raw_text(bytes_, ends_));
+    bytes_.clear();
+    ends_.clear();
+    outside_ascii_ = false;
+}
+
 std::string JoinedText::take() {
-    if (!bytes_.empty()) append_text(text_, stream_.decode_raw_text(std::exchange(bytes_, {})));
+    decode_bytes();
     any_ = false;
     return std::exchange(text_, {});
 }

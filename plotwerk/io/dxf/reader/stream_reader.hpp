@@ -108,10 +108,10 @@ public:
     // Whether a text read so far held a byte outside ASCII, where the code
     // page decides what it says; a reader that cannot tell says yes.
     virtual bool read_text_outside_ascii() const { return true; }
-    // Whether a text read while the encoding is UTF-8 was not UTF-8, so
-    // that the fallback (or windows-1252) decoded it; a reader that cannot
-    // tell says yes.
-    virtual bool text_fell_back() const { return true; }
+    // How many texts read while the encoding is UTF-8 were not all UTF-8,
+    // so that the fallback (or windows-1252) decoded the bytes that are not;
+    // a text joined from several groups counts once.
+    virtual std::uint64_t texts_fell_back() const { return 0; }
     virtual DiagnosticContext diagnostic_context() const = 0;
     // A value that shows damage ends the read
     // with an error, unless kept: then it is noted and the pair handed on as
@@ -123,16 +123,22 @@ public:
     virtual BadValues take_mistyped_values() { return {}; }
     // While on (a count: the calls nest), the file reader keeps the bytes of
     // each text it reads as the file holds them, before any decoding, for
-    // raw_text_of (see JoinedText).
+    // take_raw_text (see JoinedText).
     virtual void keep_raw_texts(bool /*on*/) {}
     // The bytes in the file of the pair just read (given as read), while
     // raw texts are kept: nothing when they are not known (the pair came
     // back from a push-back), else a view that lives until the next read.
-    virtual std::optional<std::string_view> raw_text_of(const DxfCodePair& /*just_read*/) const {
+    // Taken, the pair's text is part of a joined one, which decode_raw_text
+    // counts in texts_fell_back in its place.
+    virtual std::optional<std::string_view> take_raw_text(const DxfCodePair& /*just_read*/) {
         return std::nullopt;
     }
-    // Bytes of the file decoded as the reader decodes a text.
-    virtual std::string decode_raw_text(std::string_view bytes) { return std::string(bytes); }
+    // Bytes of the file decoded as the reader decodes a text: the groups of
+    // one text (group_ends: where each but the last ends), taken by
+    // take_raw_text.
+    virtual std::string decode_raw_text(std::string_view bytes, std::span<const std::size_t> /*group_ends*/) {
+        return std::string(bytes);
+    }
     // Switches recording of extended data on or off (only the recorder records).
     virtual void record_xdata(bool /*on*/) {}
     // How many pairs the file reader has read from the file so far.
@@ -194,7 +200,7 @@ public:
     }
     bool decodes_by_code_page() const override { return inner_->decodes_by_code_page(); }
     bool read_text_outside_ascii() const override { return inner_->read_text_outside_ascii(); }
-    bool text_fell_back() const override { return inner_->text_fell_back(); }
+    std::uint64_t texts_fell_back() const override { return inner_->texts_fell_back(); }
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
     void keep_bad_values(bool on) override { inner_->keep_bad_values(on); }
     BadValues take_bad_values() override { return inner_->take_bad_values(); }
@@ -202,11 +208,13 @@ public:
     void record_xdata(bool on) override;
     RecordedXData take_recorded_xdata() override;
     void keep_raw_texts(bool on) override { inner_->keep_raw_texts(on); }
-    std::optional<std::string_view> raw_text_of(const DxfCodePair& just_read) const override {
+    std::optional<std::string_view> take_raw_text(const DxfCodePair& just_read) override {
         if (last_from_pushed_ && popped_at_ == inner_->file_pairs_read()) return std::nullopt;
-        return inner_->raw_text_of(just_read);
+        return inner_->take_raw_text(just_read);
     }
-    std::string decode_raw_text(std::string_view bytes) override { return inner_->decode_raw_text(bytes); }
+    std::string decode_raw_text(std::string_view bytes, std::span<const std::size_t> group_ends) override {
+        return inner_->decode_raw_text(bytes, group_ends);
+    }
     std::uint64_t file_pairs_read() const noexcept override { return inner_->file_pairs_read(); }
 
     DxfStreamReader& inner() noexcept { return *inner_; }
@@ -236,9 +244,11 @@ private:
 
 // A value continued over several groups (an MTEXT's 3 groups and its 1),
 // joined as the file holds it and decoded once: a character, an escape or
-// a caret form split between two groups comes back whole. While it lives,
-// the stream keeps the bytes of the texts it reads. A group whose bytes are
-// not known (one pushed back) joins as decoded.
+// a caret form split between two groups comes back whole, and where the
+// texts are UTF-8 a group that is not reads as it would alone (see
+// decode_utf8_or). While it lives, the stream keeps the bytes of the texts
+// it reads. A group whose bytes are not known (one pushed back) joins as
+// decoded.
 class JoinedText {
 public:
     explicit JoinedText(DxfStreamReader& stream) : stream_(stream) { stream_.keep_raw_texts(true); }
@@ -254,9 +264,17 @@ public:
     std::string take();
 
 private:
+    // The bytes gathered so far, decoded after the text.
+    void decode_bytes();
+
     DxfStreamReader& stream_;
     std::string text_;   // the groups joined and decoded so far
     std::string bytes_;  // the groups' bytes not yet decoded
+    // Where each group of bytes_ but the last ends, from the first group
+    // that holds a byte outside ASCII (the ends before it, between ASCII
+    // groups, change no decoding).
+    std::vector<std::size_t> ends_;
+    bool outside_ascii_ = false;  // bytes_ holds a byte outside ASCII
     bool any_ = false;
 };
 

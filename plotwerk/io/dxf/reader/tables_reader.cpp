@@ -240,44 +240,6 @@ DxfResult<void> read_table(std::string_view name, SectionReader& section, CadDoc
     return skip_table(section.stream);
 }
 
-// The name of a table whose name is missing, as its records tell it.
-struct ToldName {
-    enum class How : std::uint8_t { Empty, Untold, ByRecords, Named } how = How::Untold;
-    std::string name;
-};
-
-// Reads the head of a table whose name pair is missing (first: the pair
-// read where the name belongs) up to its first code-0 pair. A code-2 pair
-// among the head's pairs is the name (Named); a first record of a table
-// the read knows names the table (ByRecords); an ENDTAB right after the
-// head leaves nothing to read (Empty, the table dropped); any other record
-// tells nothing (Untold). Except for Empty, the pairs go back to the
-// stream for the table's reader (the name pair is taken).
-DxfResult<ToldName> table_told_by_records(DxfStreamReader& stream, DxfCodePair first) {
-    std::vector<DxfCodePair> head;
-    head.push_back(std::move(first));
-    // A head holds a handful of pairs; past that, this is no table head.
-    constexpr std::size_t kMaxHead = 64;
-    while (head.back().code != 0 && head.back().code != 2 && head.size() < kMaxHead) {
-        auto pair = stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        head.push_back(std::move(**pair));
-    }
-    ToldName told;
-    DxfCodePair& last = head.back();
-    if (last.code == 2) {
-        told = {ToldName::How::Named, std::move(last.value)};
-        head.pop_back();
-    } else if (last.code == 0 && is_table_name(last.value)) {
-        told = {ToldName::How::ByRecords, last.value};
-    } else if (is_code0(last, "ENDTAB")) {
-        return ToldName{ToldName::How::Empty, {}};
-    }
-    for (std::size_t i = head.size(); i-- > 0;) stream.push_back(std::move(head[i]));
-    return told;
-}
-
 }  // namespace
 
 PlacedInTables tables_before_the_read(const CadDocument& doc) {
@@ -321,22 +283,32 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
         }
         if (!*name) continue;
         if ((*name)->code != 2) {
-            auto told = table_told_by_records(stream, std::move(**name));
-            if (!told) {
-                if (auto r = table_error(std::move(told.error())); !r) return r;
+            // A table whose name is missing: the pair in its place is the
+            // table's own, read as the file's frame decides.
+            const bool next_table = is_code0(**name, "TABLE");
+            stream.push_back(std::move(**name));
+            const FileFrame* frame = section.frame ? section.frame->ask() : nullptr;
+            if (section.frame && !frame) return {};  // the read starts again with the frame
+            const PartCall* call = frame ? frame->table_at(at.byte_offset.value_or(0)) : nullptr;
+            const std::string place = place_of(at.line, at.byte_offset);
+            using How = PartCall::How;
+            const How how = call ? call->how : How::Untold;
+            if (how == How::Untold) {
+                if (auto r = table_error(DxfError::parse(unnamed_table_error(place))); !r) return r;
                 continue;
             }
-            using How = ToldName::How;
-            if (told->how == How::Empty) continue;
-            if (told->how == How::Untold) {
-                if (auto r = table_error(DxfError::parse(unnamed_table_error(place_of(at.line, at.byte_offset))));
-                    !r)
-                    return r;
+            if (how == How::Empty) {
+                if (next_table) say_table_name_is_next_table(doc, place);
+                if (auto r = skip_table(stream); !r)
+                    if (auto e = table_error(std::move(r.error())); !e) return e;
                 continue;
             }
-            if (told->how == How::ByRecords)
-                say_table_named_by_records(doc, place_of(at.line, at.byte_offset), told->name);
-            (*name)->value = std::move(told->name);
+            if (how == How::ByRecords) {
+                say_table_named_by_records(doc, place, call->name);
+                say_left_out_of_part(doc, FramePart::Table, place, call->name, call->left_out);
+            }
+            (*name)->code = 2;
+            (*name)->value = call->name;
         }
         trim_structural_word((*name)->value);
         fold_table_name((*name)->value);

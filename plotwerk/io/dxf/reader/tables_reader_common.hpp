@@ -377,6 +377,10 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 section.placed.reset();
                 if (auto r = read_one_record(section, read_record); !r) return r;
                 if (section.placed) section.placed_in[&table].at.push_back(*section.placed);
+            } else if (section.frame && section.frame->leaves_out(section.stream)) {
+                // Left out of a table whose name is missing (said with its
+                // name).
+                if (auto r = skip_record(section.stream); !r) return r;
             } else {
                 // Its pairs pass as the table's own.
                 section.notes.skipped_record(std::string(record_name), std::move(p.value));

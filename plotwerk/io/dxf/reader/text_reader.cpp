@@ -253,9 +253,12 @@ bool is_utf16_line(std::string_view line, std::string_view next) noexcept {
 }
 
 // A value that is not plain ASCII, or is read through a legacy encoding:
-// decoded, its escapes resolved and its caret forms replaced.
+// decoded, its escapes resolved and its caret forms replaced. Without an
+// encoding, fell_back tells whether the fallback decoded some of it (see
+// decode_utf8_or, also for group_ends).
 std::string decode_value(std::string_view value, Marks marks, const std::optional<LegacyEncoding>& encoding,
-                         const std::optional<LegacyEncoding>& fallback = std::nullopt) {
+                         const std::optional<LegacyEncoding>& fallback = std::nullopt,
+                         std::span<const std::size_t> group_ends = {}, bool* fell_back = nullptr) {
     std::string text;
     if (encoding) {
         text = encoding->decode(support::as_bytes(value)).text;
@@ -263,7 +266,7 @@ std::string decode_value(std::string_view value, Marks marks, const std::optiona
     } else if (!marks.non_ascii) {
         text.assign(value);
     } else {
-        text = decode_utf8_or(value, fallback);
+        text = decode_utf8_or(value, fallback, group_ends, fell_back);
         // A code page of two-byte characters may take a backslash or a
         // caret into one.
         if (fallback) marks = scan(text);
@@ -388,12 +391,13 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
             if (auto r = bad_value(code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
         const Marks marks = encoding_ ? Marks{} : scan(value);
         if (!text_outside_ascii_) text_outside_ascii_ = encoding_ ? scan(value).non_ascii : marks.non_ascii;
-        if (!encoding_ && marks.non_ascii && !text_fell_back_ && !is_utf8(value)) text_fell_back_ = true;
         value_decoded_ = encoding_ || marks.non_ascii || marks.backslash || marks.caret;
         const std::string_view as_read = value;
         if (value_decoded_) {
             keep_raw(as_read);
-            decoded_ = decode_value(value, marks, encoding_, fallback_);
+            bool fell_back = false;
+            decoded_ = decode_value(value, marks, encoding_, fallback_, {}, &fell_back);
+            if (fell_back) note_fell_back();
             value = decoded_;
         }
         // Whether it reads whole is asked of the text the readers parse: the
@@ -489,8 +493,11 @@ inline DxfResult<bool> DxfTextReader::read_into(DxfCodePair& out) {
 
 DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out) { return reader.read_into(out); }
 
-std::string DxfTextReader::decode_raw_text(std::string_view bytes) {
-    return decode_value(bytes, scan(bytes), encoding_, fallback_);
+std::string DxfTextReader::decode_raw_text(std::string_view bytes, std::span<const std::size_t> group_ends) {
+    bool fell_back = false;
+    std::string text = decode_value(bytes, scan(bytes), encoding_, fallback_, group_ends, &fell_back);
+    if (fell_back) ++texts_fell_back_;
+    return text;
 }
 
 DxfResult<bool> DxfTextReader::read_other_pair_into(DxfCodePair& out) { return read_into(out); }
@@ -503,7 +510,7 @@ DxfResult<void> DxfTextReader::reset() {
     context_ = {};
     bad_values_ = {};  // the values are read again
     mistyped_ = {};
-    text_fell_back_ = false;
+    texts_fell_back_ = 0;
     shapes_ = &value_shapes();
     return {};
 }

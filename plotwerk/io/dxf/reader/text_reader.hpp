@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,7 +44,7 @@ public:
         source_.seek(offset);
     }
     void keep_bad_values(bool on) override { keep_bad_values_ = on; }
-    std::string decode_raw_text(std::string_view bytes) override;
+    std::string decode_raw_text(std::string_view bytes, std::span<const std::size_t> group_ends) override;
     BadValues take_bad_values() override { return std::exchange(bad_values_, {}); }
 
     std::uint64_t lines_read() const noexcept { return lines_read_; }

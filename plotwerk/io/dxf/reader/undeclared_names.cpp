@@ -113,6 +113,13 @@ private:
         line_types.need(c.linetype.str());
         if (c.xdata.allocated()) need_applications(c.extended_data());
     }
+    // A vertex's own layer (none: its polyline's) and line type.
+    template <typename Name>
+    void need_vertex(const Name& layer, const OwnVertexFields& own) {
+        if constexpr (std::is_same_v<Name, InternedName>) layers.need(layer);
+        else layers.need_text(layer);
+        if (const VertexFields* f = own.get()) line_types.need(f->linetype.str());
+    }
     void need_block(std::string_view name, bool& by) {
         const std::size_t before = blocks.names().size();
         blocks.need(name);
@@ -125,10 +132,12 @@ private:
             for (const AttributeEntity& a : insert->attributes) need_common(a.common);
             need_block(insert->block_name, blocks_by_inserts);
             for (const AttributeEntity& a : insert->attributes) text_styles.need(a.style.str());
+        } else if (const Polyline2D* p2 = e.get_if<Polyline2D>()) {
+            for (const Vertex2D& v : p2->vertices) need_vertex(v.layer, v.own);
         } else if (const Polyline3D* p = e.get_if<Polyline3D>()) {
-            for (const Vertex3DPolyline& v : p->vertices) layers.need_text(v.layer);
+            for (const Vertex3DPolyline& v : p->vertices) need_vertex(v.layer, v.own);
         } else if (const PolygonMesh* m = e.get_if<PolygonMesh>()) {
-            for (const PolygonMeshVertex& v : m->vertices) layers.need_text(v.layer);
+            for (const PolygonMeshVertex& v : m->vertices) need_vertex(v.layer, v.own);
         } else if (const PolyfaceMesh* f = e.get_if<PolyfaceMesh>()) {
             for (const PolyfaceVertex& v : f->vertices) need_common(v.common);
             for (const PolyfaceFace& face : f->faces) need_common(face.common);

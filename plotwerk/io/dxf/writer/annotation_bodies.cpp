@@ -1,6 +1,7 @@
 // Attribute definition, dimension, leader and tolerance bodies.
 
 #include <cmath>
+#include <span>
 
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -90,8 +91,9 @@ DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, 
 DxfResult<void> SectionWriter::write_leader_body(const Leader& l, Handle owner) {
     StickyWriter& w = write_entity_head("LEADER", l.common, owner, "AcDbLeader");
     write_groups(w, l, entity_groups::kLeaderHead);
-    w.write_i16(76, static_cast<std::int16_t>(std::min<std::size_t>(l.vertices.size(), INT16_MAX)));
-    for (const Vector3& v : l.vertices) w.write_point3d(10, v);
+    const std::size_t vertices = w.counted("LEADER", l.common.handle, "vertices", l.vertices.size());
+    w.write_i16(76, static_cast<std::int16_t>(vertices));
+    for (const Vector3& v : std::span(l.vertices).first(vertices)) w.write_point3d(10, v);
     write_groups(w, l, entity_groups::kLeaderVectors);
     if (!l.annotation_handle.is_null()) w.write_handle(340, l.annotation_handle);
     if (l.dimension_line_color.kind() != Color::Kind::Rgb) write_color_i16(w, 77, l.dimension_line_color);

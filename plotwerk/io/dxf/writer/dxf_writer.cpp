@@ -135,10 +135,10 @@ DxfResult<void> write_into(DxfSink& sink, const DxfWriter& settings, DxfVersion 
         if (binary) {
             if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
             DxfBinaryWriter encoder(sink, encoding);
-            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts));
+            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts);
         }
         DxfTextWriter encoder(sink, encoding);
-        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts));
+        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts);
     }();
     // A drawing given up is left as it was written.
     if (given && *prepared) *given = std::move(**prepared);
@@ -212,7 +212,7 @@ DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
     return out;
 }
 
-DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
+DxfResult<support::file::PartialFile> DxfWriter::write_to_partial(std::string_view path) const {
     if (path.find('\0') != std::string_view::npos)
         return std::unexpected(DxfError::io(support::file::IoError{support::file::IoError::Kind::Io, EINVAL,
                                                                    "path contains a NUL byte"}));
@@ -228,8 +228,14 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
     // On failure the partial file is removed.
-    if (auto r = write_into(sink, *this, *requested); !r) return r;
-    if (auto r = sink.flush(); !r) return r;
+    if (auto r = write_into(sink, *this, *requested); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = sink.flush(); !r) return std::unexpected(std::move(r.error()));
+    return std::move(*file);
+}
+
+DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
+    auto file = write_to_partial(path);
+    if (!file) return std::unexpected(std::move(file.error()));
     if (auto r = file->commit(); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};
 }

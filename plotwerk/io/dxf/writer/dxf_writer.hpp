@@ -11,6 +11,8 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
+#include "support/file.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -56,6 +58,10 @@ struct DxfWriter {
     // whatever they are.
     unsigned write_threads = 0;
     std::size_t write_part_records = 0;
+    // When given, takes the lists of records cut to what the groups that
+    // count them hold (a polyface's vertices past the 32767 of its 71), in
+    // the file's order, for the caller to say.
+    std::vector<ListCut>* list_cuts = nullptr;
 
     // The whole file; no partial bytes on failure.
     DxfResult<std::vector<std::uint8_t>> write_to_vec() const;
@@ -63,6 +69,10 @@ struct DxfWriter {
     // then written beside the target and moved over it, so a failed write
     // leaves no file, or the old file unchanged.
     DxfResult<void> write_to_file(std::string_view path) const;
+    // The same, short of the move: the file written and left beside the
+    // target, for a caller that commits it with other outputs (see
+    // support::file::PartialFile::commit_together).
+    DxfResult<support::file::PartialFile> write_to_partial(std::string_view path) const;
     // Refuses architectural entities and objects that cannot be written.
     DxfResult<void> validate_architecture_records() const;
 };

@@ -246,12 +246,29 @@ DxfResult<void> SectionWriter::write_common_entity_data(const EntityCommon& c, H
         else w.write_i32(92, static_cast<std::int32_t>(std::min<std::size_t>(g.size(), INT32_MAX)));
         write_binary_chunks(w, 310, g);
     }
+    write_display_groups(c, ColorForm::Entity);
+    if (at_least(DxfVersion::AC1024)) {
+        for (const std::optional<Handle>* vs :
+             {&rare.full_visual_style_handle, &rare.face_visual_style_handle, &rare.edge_visual_style_handle})
+            if (*vs && !(*vs)->is_null() && is_written(**vs)) w.write_handle(348, **vs);
+    }
+    return w.status();
+}
+
+DxfResult<void> SectionWriter::write_display_groups(const EntityCommon& c, ColorForm form) {
+    StickyWriter& w = w_;
     std::string_view linetype = c.linetype;
     if (!linetype.empty() && linetype != "ByLayer") w.write_string(6, linetype);
-    if (c.color.kind() != Color::Kind::ByLayer) w.write_color(62, c.color);
-    if (at_least(DxfVersion::AC1018)) {
+    if (form == ColorForm::Face) {
+        // A face record's true colour goes alone.
         if (c.color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value()));
-        if (rare.color_name) w.write_string(430, *rare.color_name);
+        else if (c.color.kind() != Color::Kind::ByLayer) write_color_i16(w, 62, c.color);
+    } else {
+        if (c.color.kind() != Color::Kind::ByLayer) w.write_color(62, c.color);
+        if (at_least(DxfVersion::AC1018)) {
+            if (c.color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value()));
+            if (const auto& name = c.rare_fields().color_name) w.write_string(430, *name);
+        }
     }
     if (std::fabs(c.linetype_scale - 1.0) > 1e-12) w.write_double(48, c.linetype_scale);
     if (c.line_weight.kind() != LineWeight::Kind::ByLayer) w.write_i16(370, c.line_weight.to_dxf());
@@ -261,11 +278,6 @@ DxfResult<void> SectionWriter::write_common_entity_data(const EntityCommon& c, H
                              ? 0x1000000
                              : 0x2000000 + (255 - c.transparency.level());
         w.write_i32(440, v);
-    }
-    if (at_least(DxfVersion::AC1024)) {
-        for (const std::optional<Handle>* vs :
-             {&rare.full_visual_style_handle, &rare.face_visual_style_handle, &rare.edge_visual_style_handle})
-            if (*vs && !(*vs)->is_null() && is_written(**vs)) w.write_handle(348, **vs);
     }
     return w.status();
 }
@@ -318,12 +330,12 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case entity_tag<Spline>(): {
         const Spline& s = *entity.get_if<Spline>();
         start("SPLINE", s.common);
-        return write_spline_body(s);
+        return write_spline_body(s, "SPLINE", s.common.handle);
     }
     case entity_tag<Helix>(): {
         const Helix& h = *entity.get_if<Helix>();
         start("HELIX", h.common);
-        write_spline_body(h.spline);
+        write_spline_body(h.spline, "HELIX", h.common.handle);
         return write_groups(w, h, eg::kHelix);
     }
     case entity_tag<Solid>(): {

@@ -13,7 +13,6 @@ namespace plotwerk::io::dxf::writer {
 namespace {
 
 std::int32_t count32(std::size_t n) noexcept { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
-std::int16_t count16(std::size_t n) noexcept { return static_cast<std::int16_t>(std::min<std::size_t>(n, INT16_MAX)); }
 
 // Elliptic arc angles are written as a plain product, without the
 // round-trip correction of degrees().
@@ -81,16 +80,20 @@ DxfResult<void> write_hatch_edge(StickyWriter& w, const BoundaryEdge& edge, DxfV
 
 // The pattern lines' count (78), then each line: its angle in degrees,
 // base point, offset and dashes.
-DxfResult<void> write_pattern_lines(StickyWriter& w, std::span<const HatchPatternLine> lines) {
-    w.write_i16(78, count16(lines.size()));
-    for (const HatchPatternLine& l : lines) {
+// `kind` and `handle` name the record they are written in.
+DxfResult<void> write_pattern_lines(StickyWriter& w, std::span<const HatchPatternLine> lines, std::string_view kind,
+                                    Handle handle) {
+    const std::size_t written = w.counted(kind, handle, "pattern lines", lines.size());
+    w.write_i16(78, static_cast<std::int16_t>(written));
+    for (const HatchPatternLine& l : lines.first(written)) {
         w.write_double(53, degrees(l.angle));
         w.write_double(43, l.base_point.x);
         w.write_double(44, l.base_point.y);
         w.write_double(45, l.offset.x);
         w.write_double(46, l.offset.y);
-        w.write_i16(79, count16(l.dash_lengths.size()));
-        for (double d : l.dash_lengths) w.write_double(49, d);
+        const std::size_t dashes = w.counted(kind, handle, "dashes of a pattern line", l.dash_lengths.size());
+        w.write_i16(79, static_cast<std::int16_t>(dashes));
+        for (const double d : std::span(l.dash_lengths).first(dashes)) w.write_double(49, d);
     }
     return w.status();
 }
@@ -130,7 +133,9 @@ PreservedPairs hatch_scale_context_groups(const HatchScaleContext& c, DxfVersion
     PairCollector out;
     StickyWriter w(out);
     w.write_string(100, "AcDbHatchObjectContextData");
-    write_pattern_lines(w, c.pattern_lines);
+    // The context a DWG record holds, whose count is as narrow: no line is
+    // cut here.
+    write_pattern_lines(w, c.pattern_lines, {}, Handle{});
     w.write_double(40, c.first_real);
     w.write_point3d(10, c.first_point);
     w.write_i32(90, count32(c.loops.size()));
@@ -201,7 +206,7 @@ DxfResult<void> SectionWriter::write_hatch(const Hatch& h, Handle owner) {
         w.write_double(52, degrees(h.pattern_angle));
         w.write_double(41, h.pattern_scale);
         w.write_i16(77, h.pattern_double ? 1 : 0);
-        write_pattern_lines(w, h.pattern.lines);
+        write_pattern_lines(w, h.pattern.lines, mpolygon ? "MPOLYGON" : "HATCH", h.common.handle);
     }
     if (mpolygon) {
         w.write_color(62, h.fill_color);

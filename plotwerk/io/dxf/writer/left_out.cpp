@@ -5,11 +5,19 @@
 #include <map>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "plotwerk/entity_in_order.hpp"
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
+
+std::string list_cut_note(const ListCut& c) {
+    return fmt::format("{} {:X}: {} {} are cut to the first {}, as many as its DXF group counts", c.kind,
+                       c.handle.value, c.count, c.what, c.kept);
+}
 
 bool writes_block_entities(const BlockRecord& block) noexcept {
     return !is_reference_block(block) && !block.is_model_space() &&

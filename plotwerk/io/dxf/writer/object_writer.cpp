@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -242,8 +243,9 @@ DxfResult<void> SectionWriter::write_spatial_filter(const SpatialFilter& f) {
     StickyWriter& w = write_linked_object_head(*this, "SPATIAL_FILTER", f.handle, f.owner_handle, "AcDbFilter",
                                                f.reactors, f.xdictionary_handle);
     w.write_string(100, "AcDbSpatialFilter");
-    w.write_i16(70, static_cast<std::int16_t>(std::min<std::size_t>(f.boundary.size(), 32767)));
-    for (const Vector2& p : f.boundary) w.write_point2d(10, p.x, p.y);
+    const std::size_t points = w.counted("SPATIAL_FILTER", f.handle, "points", f.boundary.size(), false);
+    w.write_i16(70, static_cast<std::int16_t>(points));
+    for (const Vector2& p : std::span(f.boundary).first(points)) w.write_point2d(10, p.x, p.y);
     w.write_point3d(210, f.normal);
     w.write_point3d(11, f.origin);
     w.write_i16(71, f.display_boundary ? 1 : 0);

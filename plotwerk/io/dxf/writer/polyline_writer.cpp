@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <type_traits>
 
+#include <fmt/format.h>
+
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/record_tags.hpp"
@@ -13,16 +17,9 @@ namespace plotwerk::io::dxf::writer {
 
 namespace {
 
-// 62 with the colour number, left out for a colour by layer.
-DxfResult<void> write_vertex_color(StickyWriter& w, const Color& c) {
-    if (c.kind() == Color::Kind::ByLayer) return w.status();
-    return w.write_color(62, c);
-}
-
 bool is_zero(const Vector3& v) noexcept { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 std::int32_t count32(std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
-std::int16_t count16(std::size_t n) { return static_cast<std::int16_t>(std::min<std::size_t>(n, 32767)); }
 
 // The vertices of a LWPOLYLINE; those of a 2D polyline written in this form
 // take the polyline's default for a width of 0.
@@ -46,12 +43,9 @@ void write_light_vertices(StickyWriter& w, const std::vector<V>& vertices, doubl
     }
 }
 
-// A polyface mesh's face record after its head: colour (none when by
-// layer), marker, place and vertex numbers.
+// A polyface mesh's face record after its head: marker, place and vertex
+// numbers.
 void write_face_record(StickyWriter& w, const PolyfaceFace& f) {
-    const Color& c = f.common.color;
-    if (c.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.rgb_value()));
-    else if (c.kind() != Color::Kind::ByLayer) write_color_i16(w, 62, c);
     w.write_string(100, "AcDbFaceRecord");
     w.write_point3d(10, Vector3{});
     w.write_i16(70, static_cast<std::int16_t>(f.flags | 128));
@@ -87,16 +81,19 @@ DxfResult<void> write_mesh_fields(StickyWriter& w, const Mesh& m) {
 
 // The MLINE fields after its subclass marker.
 DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
+    const Handle h = m.common.handle;
     w.write_string(2, m.style_name);
     w.write_handle(340, m.style_handle.value_or(Handle{}));
     w.write_double(40, m.scale_factor);
     w.write_i16(70, static_cast<std::int16_t>(m.justification));
     w.write_i16(71, static_cast<std::int16_t>((m.flags & 14) | (m.vertices.empty() ? 0 : 1)));
-    w.write_i16(72, count16(m.vertices.size()));
+    const std::size_t vertices = w.counted("MLINE", h, "vertices", m.vertices.size());
+    w.write_i16(72, static_cast<std::int16_t>(vertices));
     w.write_i16(73, static_cast<std::int16_t>(m.element_count));
     w.write_point3d(10, m.start_point);
     w.write_point3d(210, m.normal);
-    for (const MLineVertex& v : m.vertices) {
+    for (std::size_t i = 0; i < vertices; ++i) {
+        const MLineVertex& v = m.vertices[i];
         w.write_point3d(11, v.position);
         w.write_point3d(12, v.direction);
         w.write_point3d(13, v.miter);
@@ -105,10 +102,18 @@ DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
             static const std::vector<double> none;
             const auto& params = s < v.segment_parameters.size() ? v.segment_parameters[s] : none;
             const auto& fills = s < v.fill_parameters.size() ? v.fill_parameters[s] : none;
-            w.write_i16(74, count16(params.size()));
-            for (double d : params) w.write_double(41, d);
-            w.write_i16(75, count16(fills.size()));
-            for (double d : fills) w.write_double(42, d);
+            const auto list = [&](std::int32_t count_code, std::int32_t code, const std::vector<double>& values,
+                                  std::string_view what) {
+                const std::size_t n =
+                    values.size() <= kMaxShortCount
+                        ? values.size()
+                        : w.counted("MLINE", h, fmt::format("{} of line {} of vertex {}", what, s + 1, i + 1),
+                                    values.size());
+                w.write_i16(count_code, static_cast<std::int16_t>(n));
+                for (const double d : std::span(values).first(n)) w.write_double(code, d);
+            };
+            list(74, 41, params, "segment parameters");
+            list(75, 42, fills, "area fill parameters");
         }
     }
     return w.status();
@@ -116,15 +121,16 @@ DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
 
 }  // namespace
 
-DxfResult<void> SectionWriter::write_vertex_head(Handle handle, Handle polyline, std::string_view layer,
-                                                 const Color* color, std::string_view marker) {
+DxfResult<void> SectionWriter::write_vertex_head(Handle handle, Handle polyline, const EntityCommon& fields,
+                                                 std::string_view marker) {
     StickyWriter& w = w_;
     w.write_string(0, "VERTEX");
     w.write_handle(5, handle);
     w.write_handle(330, polyline);
     w.write_string(100, "AcDbEntity");
-    w.write_string(8, layer);
-    if (color) write_vertex_color(w, *color);
+    w.write_string(8, fields.layer);
+    write_display_groups(fields, marker.empty() ? ColorForm::Face : ColorForm::Entity);
+    if (marker.empty()) return w.status();
     w.write_string(100, "AcDbVertex");
     return w.write_string(100, marker);
 }
@@ -142,6 +148,12 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     // A VERTEX record's own extended data closes it.
     auto own_xdata = [&](const EntityExtendedData& x) { return write_xdata(w, x.get().records()); };
     auto own_or_new = [&](Handle h) { return h.is_null() ? take_handle() : h; };
+    // A vertex's layer and fields as written: its own, else those its
+    // polyline gives it.
+    EntityCommon fields;
+    auto vertex_common = [&](std::string_view layer, const OwnVertexFields& own) -> const EntityCommon& {
+        return fields = vertex_record_common(entity.common(), Handle{}, layer, own, nullptr);
+    };
     switch (entity.tag()) {
     case entity_tag<Polyline>(): {
         const Polyline& p = *entity.get_if<Polyline>();
@@ -150,7 +162,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(70, static_cast<std::int16_t>((p.flags & 1) | 8));
         xdata(c);
         for (const PolylineVertex& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, c.layer, &c.color, "AcDb3dPolylineVertex");
+            write_vertex_head(take_handle(), c.handle, vertex_common(c.layer, {}), "AcDb3dPolylineVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, 32);
         }
@@ -177,7 +189,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         write_normal(w, p.normal);
         xdata(c);
         for (const Vertex2D& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, c.layer, &c.color, "AcDb2dVertex");
+            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(vertex_layer(v, c), v.own), "AcDb2dVertex");
             w.write_point3d(10, v.location);
             if (v.start_width != 0) w.write_double(40, v.start_width);
             if (v.end_width != 0) w.write_double(41, v.end_width);
@@ -186,7 +198,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_double(50, degrees(v.tangent_direction));
             own_xdata(v.xdata);
         }
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
     }
     case entity_tag<Polyline3D>(): {
         const Polyline3D& p = *entity.get_if<Polyline3D>();
@@ -196,7 +208,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         if (p.smooth_surface_type != 0) w.write_i16(75, p.smooth_surface_type);
         xdata(c);
         for (const Vertex3DPolyline& v : p.vertices) {
-            write_vertex_head(own_or_new(v.handle), c.handle, v.layer, &c.color, "AcDb3dPolylineVertex");
+            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(v.layer, v.own), "AcDb3dPolylineVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags));
             own_xdata(v.xdata);
@@ -219,22 +231,21 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         const EntityCommon& c = p.common;
         head(c, "AcDbPolyFaceMesh", p.elevation);
         w.write_i16(70, static_cast<std::int16_t>(p.flags));
-        w.write_i16(71, count16(p.vertices.size()));
-        w.write_i16(72, count16(p.faces.size()));
+        // A face names its vertices by 16-bit indices: no face names a
+        // vertex past what 71 counts.
+        const std::size_t vertices = w.counted("POLYLINE", c.handle, "vertices", p.vertices.size());
+        const std::size_t faces = w.counted("POLYLINE", c.handle, "faces", p.faces.size());
+        w.write_i16(71, static_cast<std::int16_t>(vertices));
+        w.write_i16(72, static_cast<std::int16_t>(faces));
         xdata(c);
-        for (const PolyfaceVertex& v : p.vertices) {
-            write_vertex_head(own_or_new(v.common.handle), c.handle, v.common.layer, nullptr,
-                                  "AcDbPolyFaceMeshVertex");
+        for (const PolyfaceVertex& v : std::span(p.vertices).first(vertices)) {
+            write_vertex_head(own_or_new(v.common.handle), c.handle, v.common, "AcDbPolyFaceMeshVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags | 192));
             own_xdata(v.common.xdata);
         }
-        for (const PolyfaceFace& f : p.faces) {
-            w.write_string(0, "VERTEX");
-            w.write_handle(5, own_or_new(f.common.handle));
-            w.write_handle(330, c.handle);
-            w.write_string(100, "AcDbEntity");
-            w.write_string(8, f.common.layer);
+        for (const PolyfaceFace& f : std::span(p.faces).first(faces)) {
+            write_vertex_head(own_or_new(f.common.handle), c.handle, f.common, {});
             write_face_record(w, f);
             own_xdata(f.common.xdata);
         }
@@ -252,14 +263,13 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(75, static_cast<std::int16_t>(p.smooth_surface_type));
         write_normal(w, p.normal);
         xdata(c);
-        // Mesh vertices keep no handle of their own: each takes a new one.
         for (const PolygonMeshVertex& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, v.layer, &c.color, "AcDbPolygonMeshVertex");
+            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(v.layer, v.own), "AcDbPolygonMeshVertex");
             w.write_point3d(10, v.location);
             if (v.flags != 0) w.write_i16(70, static_cast<std::int16_t>(v.flags));
             own_xdata(v.xdata);
         }
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
     }
     case entity_tag<Mesh>(): {
         const Mesh& m = *entity.get_if<Mesh>();

@@ -33,6 +33,7 @@ constexpr std::size_t kParallelRecords = 16 * kPartRecords;
 struct Part {
     std::vector<std::uint8_t> bytes;
     std::vector<std::pair<Handle, std::vector<std::uint8_t>>> data_store;
+    std::vector<ListCut> cuts;
     Handle start, end;
     std::optional<DxfError> error;
 };
@@ -67,6 +68,7 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
         [&](std::size_t k, Part& part) {
             part.bytes.clear();
             part.data_store.clear();
+            part.cuts.clear();
             part.error.reset();
             DxfSink sink(part.bytes, DxfSink::InPlace{});
             const std::unique_ptr<DxfStreamWriter> encoder = parts_.encoder(sink);
@@ -75,6 +77,7 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
             part.start = starts[k];
             part.end = writer.handle_counter();
             part.data_store = std::move(writer.data_store_);
+            part.cuts = writer.w_.take_list_cuts();
             (void)sink.flush();  // never fails for a byte list
             if (writer.w_.failed()) part.error = writer.w_.status().error();
         },
@@ -90,6 +93,7 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
             counter_.restart_at(part.end.value);
             data_store_.insert(data_store_.end(), std::make_move_iterator(part.data_store.begin()),
                                std::make_move_iterator(part.data_store.end()));
+            w_.add_list_cuts(std::move(part.cuts));
             if (part.error) {
                 (void)w_.fail(std::move(*part.error));
                 return false;

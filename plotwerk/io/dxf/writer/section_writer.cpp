@@ -61,23 +61,22 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
     auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
     switch (entity.tag()) {
     case entity_tag<Polyline>(): add(saturating_add(entity.get_if<Polyline>()->vertices.size(), 1)); break;
-    case entity_tag<Polyline2D>(): {
-        const Polyline2D& p = *entity.get_if<Polyline2D>();
-        if (version < DxfVersion::AC1015 || polyline2d_needs_heavy_form(p)) add(saturating_add(p.vertices.size(), 1));
-        break;
-    }
+    case entity_tag<Polyline2D>():
+        // The light-weight form writes no record of a vertex's own.
+        if (version >= DxfVersion::AC1015 && !polyline2d_needs_heavy_form(*entity.get_if<Polyline2D>())) break;
+        [[fallthrough]];
     case entity_tag<Insert>():
         // An insert without attributes is written without a SEQEND.
-        if (entity.get_if<Insert>()->attributes.empty()) break;
+        if (const Insert* i = entity.get_if<Insert>(); i && i->attributes.empty()) break;
         [[fallthrough]];
     case entity_tag<Polyline3D>():
     case entity_tag<PolyfaceMesh>():
+    case entity_tag<PolygonMesh>():
         for_each_sub_record_handle(entity, [&add](Handle h) {
             if (h.is_null()) add(1);
         });
         if (writes_seqend_without_kept_handle(entity)) add(1);
         break;
-    case entity_tag<PolygonMesh>(): add(saturating_add(entity.get_if<PolygonMesh>()->vertices.size(), 1)); break;
     default: break;
     }
     return n;
@@ -284,9 +283,12 @@ DxfResult<void> SectionWriter::write_all() {
 }
 
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                                   ModelSpaceSource model_space_source, RecordParts parts) {
+                                   ModelSpaceSource model_space_source, RecordParts parts,
+                                   std::vector<ListCut>* cuts) {
     SectionWriter context(encoder, doc, version, std::move(model_space_source), std::move(parts));
-    return context.write_all();
+    DxfResult<void> r = context.write_all();
+    if (cuts) *cuts = context.take_list_cuts();
+    return r;
 }
 
 }  // namespace plotwerk::io::dxf::writer

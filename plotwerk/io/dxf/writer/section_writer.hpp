@@ -115,6 +115,8 @@ public:
 
     // HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS, ACDSDATA, EOF.
     DxfResult<void> write_all();
+    // The lists the records written so far cut to their count groups.
+    std::vector<ListCut> take_list_cuts() noexcept { return w_.take_list_cuts(); }
 
     // ---- sections ----
     DxfResult<void> write_header();
@@ -162,6 +164,12 @@ public:
     DxfResult<void> write_entity_with_owner(const EntityType& entity, Handle owner);
     DxfResult<void> write_entity_body(const EntityType& entity, Handle owner);
     DxfResult<void> write_common_entity_data(const EntityCommon& common, Handle owner);
+    // The colour in an entity's form (62; from AC1018 420 and 430 too) or a
+    // face record's (a true colour as 420 alone).
+    enum class ColorForm : std::uint8_t { Entity, Face };
+    // Line type, colour, line type scale, line weight, visibility and
+    // transparency, each left out where it is by layer (or the default).
+    DxfResult<void> write_display_groups(const EntityCommon& common, ColorForm form);
     // 0 name, the common entity data and the kind's subclass marker: the
     // opening of every entity body with a marker of its own.
     StickyWriter& write_entity_head(std::string_view name, const EntityCommon& common, Handle owner,
@@ -171,7 +179,8 @@ public:
     // application stacks them (68): its layout's last active viewport
     // first, then the others by number.
     void number_paper_space_viewports(const BlockRecord& record);
-    DxfResult<void> write_spline_body(const Spline& spline);
+    // The spline of a SPLINE or a HELIX record (`kind`, `handle`).
+    DxfResult<void> write_spline_body(const Spline& spline, std::string_view kind, Handle handle);
     DxfResult<void> write_mtext_value(std::string_view text);
     DxfResult<void> write_dimension_base(const DimensionBase& base, const Vector3& definition_point,
                                          std::int16_t type_value, Handle owner);
@@ -184,9 +193,11 @@ public:
     DxfResult<void> write_insert_body(const Insert& insert, Handle owner);
     // POLYLINE with its VERTEX and SEQEND records, LWPOLYLINE, MESH and MLINE.
     DxfResult<void> write_polyline_body(const EntityType& entity, Handle owner);
-    // 0 VERTEX, 5, 330 polyline, 100 AcDbEntity, 8 layer, the colour when
-    // given (left out by layer), 100 AcDbVertex and the vertex marker.
-    DxfResult<void> write_vertex_head(Handle handle, Handle polyline, std::string_view layer, const Color* color,
+    // 0 VERTEX, 5 the handle, 330 the polyline, 100 AcDbEntity, 8 the layer
+    // and the display groups of `fields` (a VERTEX never carries 67), then
+    // 100 AcDbVertex and the vertex marker; a face record (no marker given)
+    // has neither.
+    DxfResult<void> write_vertex_head(Handle handle, Handle polyline, const EntityCommon& fields,
                                       std::string_view marker);
     DxfResult<void> write_viewport_body(const Viewport& viewport, Handle owner);
     DxfResult<void> write_attdef_body(const AttributeDefinition& definition, Handle owner);
@@ -406,8 +417,10 @@ private:
 };
 
 // Builds the context and writes every section through the encoder. AC1009
-// is written with the AC1012 rules.
+// is written with the AC1012 rules. The lists cut to what their count
+// groups hold go to `cuts` when given, in the file's order.
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                                   ModelSpaceSource model_space_source = {}, RecordParts parts = {});
+                                   ModelSpaceSource model_space_source = {}, RecordParts parts = {},
+                                   std::vector<ListCut>* cuts = nullptr);
 
 }  // namespace plotwerk::io::dxf::writer

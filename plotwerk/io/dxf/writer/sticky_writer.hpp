@@ -7,12 +7,18 @@
 // record or section; nothing is written after the first error, so the
 // output up to it is the same as with a check after every pair.
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
+
 
 class StickyWriter final : public DxfStreamWriter {
 public:
@@ -79,6 +85,23 @@ public:
         return status();
     }
 
+    // The one place a writer of a list behind a 16-bit count group decides
+    // how many entries it writes: of `count` entries, as many as the group
+    // holds, so that the count written always counts the entries after it.
+    // A longer list is cut, and the cut kept (for the caller to say) with
+    // the record's type and handle, and whether it is an entity.
+    std::size_t counted(std::string_view kind, Handle handle, std::string_view what, std::size_t count,
+                        bool entity = true) {
+        if (count <= kMaxShortCount) return count;
+        cuts_.push_back({std::string(kind), handle, entity, std::string(what), count, kMaxShortCount});
+        return kMaxShortCount;
+    }
+    // The cuts kept so far, in the order made; the writer keeps none.
+    std::vector<ListCut> take_list_cuts() noexcept { return std::exchange(cuts_, {}); }
+    void add_list_cuts(std::vector<ListCut>&& cuts) {
+        cuts_.insert(cuts_.end(), std::make_move_iterator(cuts.begin()), std::make_move_iterator(cuts.end()));
+    }
+
 private:
     // Inline: a pair is written through one call of the encoder; what
     // happens after a failure stays out of the way.
@@ -93,6 +116,7 @@ private:
 
     DxfStreamWriter* encoder_;
     std::optional<DxfError> error_;
+    std::vector<ListCut> cuts_;
 };
 
 }  // namespace plotwerk::io::dxf::writer

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "plotwerk/io/dxf/layout_groups.hpp"
 #include "plotwerk/io/dxf/style_object_groups.hpp"
@@ -124,8 +125,9 @@ DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
     w.write_i16(62, mline_color_number(s.fill_color));
     w.write_double(51, degrees(s.start_angle));
     w.write_double(52, degrees(s.end_angle));
-    w.write_i16(71, static_cast<std::int16_t>(std::min<std::size_t>(s.elements.size(), 32767)));
-    for (const MLineStyleElement& e : s.elements) {
+    const std::size_t elements = w.counted("MLINESTYLE", s.handle, "elements", s.elements.size(), false);
+    w.write_i16(71, static_cast<std::int16_t>(elements));
+    for (const MLineStyleElement& e : std::span(s.elements).first(elements)) {
         w.write_double(49, e.offset);
         w.write_i16(62, mline_color_number(e.color));
         w.write_string(6, e.line_type);
@@ -292,7 +294,7 @@ DxfResult<void> SectionWriter::write_visual_style(const VisualStyle& s) {
     if (at_least(DxfVersion::AC1027)) {
         std::vector<VisualStyleProperty> all = s.core_properties();
         for (VisualStyleProperty& p : s.extended_properties()) all.push_back(std::move(p));
-        const std::size_t n = std::min<std::size_t>(all.size(), 32767);
+        const std::size_t n = w.counted("VISUALSTYLE", s.handle, "properties", all.size(), false);
         w.write_i16(177, s.flags);
         w.write_bool(291, s.internal_use);
         w.write_i16(70, static_cast<std::int16_t>(n));

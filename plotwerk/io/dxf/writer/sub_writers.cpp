@@ -3,6 +3,7 @@
 // inserts with their ATTRIB and SEQEND records.
 
 #include <cmath>
+#include <span>
 
 #include "plotwerk/io/dxf/writer/encode.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -37,28 +38,30 @@ std::int16_t write(const Spline& s) noexcept {
 
 }  // namespace spline_flags
 
-DxfResult<void> SectionWriter::write_spline_body(const Spline& s) {
+DxfResult<void> SectionWriter::write_spline_body(const Spline& s, std::string_view kind, Handle handle) {
     StickyWriter& w = w_;
-    auto count = [](std::size_t n) { return static_cast<std::int16_t>(std::min<std::size_t>(n, 32767)); };
+    const std::size_t knots = w.counted(kind, handle, "knots", s.knots.size());
+    const std::size_t controls = w.counted(kind, handle, "control points", s.control_points.size());
+    const std::size_t fits = w.counted(kind, handle, "fit points", s.fit_points.size());
     w.write_string(100, "AcDbSpline");
     write_normal(w, s.normal);
     w.write_i16(70, spline_flags::write(s));
     w.write_i16(71, static_cast<std::int16_t>(std::clamp<std::int32_t>(s.degree, INT16_MIN, INT16_MAX)));
-    w.write_i16(72, count(s.knots.size()));
-    w.write_i16(73, count(s.control_points.size()));
-    w.write_i16(74, count(s.fit_points.size()));
+    w.write_i16(72, static_cast<std::int16_t>(knots));
+    w.write_i16(73, static_cast<std::int16_t>(controls));
+    w.write_i16(74, static_cast<std::int16_t>(fits));
     w.write_double(42, s.knot_tolerance);
     w.write_double(43, s.control_point_tolerance);
     w.write_double(44, s.fit_tolerance);
     auto zero = [](const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; };
     if (!zero(s.start_tangent)) w.write_point3d(12, s.start_tangent);
     if (!zero(s.end_tangent)) w.write_point3d(13, s.end_tangent);
-    for (double k : s.knots) w.write_double(40, k);
-    for (std::size_t i = 0; i < s.control_points.size(); ++i) {
+    for (const double k : std::span(s.knots).first(knots)) w.write_double(40, k);
+    for (std::size_t i = 0; i < controls; ++i) {
         w.write_point3d(10, s.control_points[i]);
         if (s.flags.rational) w.write_double(41, i < s.weights.size() ? s.weights[i] : 1.0);
     }
-    for (const Vector3& p : s.fit_points) w.write_point3d(11, p);
+    for (const Vector3& p : std::span(s.fit_points).first(fits)) w.write_point3d(11, p);
     return w.status();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <span>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/table_groups.hpp"
@@ -318,8 +319,10 @@ DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
                 }
             }
             if (content && !content->attributes.empty()) {
-                w.write_i16(179, support::saturating_cast<std::int16_t>(content->attributes.size()));
-                for (const TableAttribute& a : content->attributes) {
+                const std::size_t n = w.counted("ACAD_TABLE", t.common.handle, "block attributes of a cell",
+                                                content->attributes.size());
+                w.write_i16(179, static_cast<std::int16_t>(n));
+                for (const TableAttribute& a : std::span(content->attributes).first(n)) {
                     w.write_handle(331, a.definition);
                     w.write_string(300, a.text);
                 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
@@ -238,9 +239,10 @@ DxfResult<void> SectionWriter::write_linetype_table() {
         w.write_i16(70, standard_flags(t));
         w.write_string(3, t.description);
         w.write_i16(72, 65);
-        w.write_i16(73, static_cast<std::int16_t>(std::min<std::size_t>(t.elements.size(), 32767)));
+        const std::size_t dashes = w.counted("LTYPE", t.handle, "dashes", t.elements.size(), false);
+        w.write_i16(73, static_cast<std::int16_t>(dashes));
         w.write_double(40, t.pattern_length);
-        for (const LineTypeElement& e : t.elements) {
+        for (const LineTypeElement& e : std::span(t.elements).first(dashes)) {
             w.write_double(49, e.length);
             if (e.embedded == LineTypeElement::Embedded::None) {
                 w.write_i16(74, 0);

@@ -132,8 +132,8 @@ TEST(PartitionRecoveryCorpus, LevelParametersFromTheNativeRecords) {
             base += text_field(e, "m_level_parameter") != nullptr;
             top += text_field(e, "m_top_level_parameter") != nullptr;
             reference += text_field(e, "m_reference_level") != nullptr;
-            if (const auto* t = text_field(e, "m_top_level_parameter")) EXPECT_EQ(t->text, "Level 2");
-            if (const auto* r = text_field(e, "m_reference_level")) EXPECT_EQ(r->text, "Level 1");
+            if (const auto* t = text_field(e, "m_top_level_parameter")) { EXPECT_EQ(t->text, "Level 2"); }
+            if (const auto* r = text_field(e, "m_reference_level")) { EXPECT_EQ(r->text, "Level 1"); }
         }
         EXPECT_EQ(base, c.base);
         EXPECT_EQ(top, c.top);

@@ -303,7 +303,9 @@ TEST(WallLayers, TypeFunctionsFromTheNativeWallTypes) {
         mvp::run(mvp::standard_steps().attach_wall_type_functions, context, {&wall_list, &instances});
         const bool in_range = release >= 2015 && release <= 2027;
         EXPECT_EQ(fake.walks - walks_before, in_range ? 2 : 0);
-        if (in_range) EXPECT_EQ(fake.asked[static_cast<std::size_t>(walks_before)], (std::set<std::uint64_t>{1, 3}));
+        if (in_range) {
+            EXPECT_EQ(fake.asked[static_cast<std::size_t>(walks_before)], (std::set<std::uint64_t>{1, 3}));
+        }
         auto function = [](const DecodedElement& e) -> std::optional<std::int64_t> {
             const auto* f = mvp::first_of(e.fields, "m_type_function", K::Integer);
             if (!f) return std::nullopt;

@@ -327,8 +327,9 @@ TEST(DwgReaderCorpus, CellStyleMapBordersAsTheDxf) {
     }
     EXPECT_EQ(invisibility, std::vector<std::string>(18, "0"));
     for (const auto& [h, o] : doc.objects)
-        if (const TableStyle* t = o.get_if<TableStyle>())
+        if (const TableStyle* t = o.get_if<TableStyle>()) {
             for (const RowCellStyle* row : {&t->data_row, &t->title_row, &t->header_row}) EXPECT_FALSE(row->top.hidden);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus, corpus_test::kDwgFiles, corpus_test::file_test_name);

@@ -139,7 +139,7 @@ std::optional<EedBlock> DwgObjectWriter::encode_xdata_block(const ExtendedDataRe
                 break;
         }
     }
-    return EedBlock{app->handle.value, std::move(out)};
+    return EedBlock{xdata_application(app->handle).value, std::move(out)};
 }
 
 void DwgObjectWriter::write_extended_data_with(
@@ -165,6 +165,9 @@ void DwgObjectWriter::write_extended_data_with(
             if (b.first == app) return true;
         return false;
     };
+    // Which blocks hold the data of an application written under another's
+    // name (names_apart).
+    std::vector<bool> moved;
     for (const ExtendedDataRecord& r : data.records()) {
         // A record without values would read as the end of the extended
         // data, so it is left out.
@@ -172,14 +175,31 @@ void DwgObjectWriter::write_extended_data_with(
         std::vector<CutText> cuts;
         std::optional<EedBlock> b = encode_xdata_block(r, &cuts);
         if (!b || taken(b->first)) continue;
+        const AppId* own = names_apart->empty() ? nullptr : doc.app_ids.get(r.application_name);
+        const bool of_other = own && own->handle.value != b->first;
+        // The data of an application that goes under another's name joins
+        // that one's, the values in their order.
+        EedBlock* joined = nullptr;
+        if (own)
+            for (std::size_t i = 0; i < encoded.size(); ++i)
+                if (encoded[i].first == b->first && (of_other || moved[i])) {
+                    joined = &encoded[i];
+                    break;
+                }
+        const std::size_t size = b->second.size() + (joined ? joined->second.size() : 0);
         // Past what a record holds of one application the whole of it is
         // left out, and said.
-        if (b->second.size() > kMaxEedBlock) {
-            shortfall_.extended_data.emplace_back(r.application_name, b->second.size());
+        if (size > kMaxEedBlock) {
+            shortfall_.extended_data.emplace_back(r.application_name, size);
             continue;
         }
         shortfall_.texts.insert(shortfall_.texts.end(), cuts.begin(), cuts.end());
+        if (joined) {
+            joined->second.insert(joined->second.end(), b->second.begin(), b->second.end());
+            continue;
+        }
         encoded.push_back(std::move(*b));
+        moved.push_back(of_other);
     }
     for (const EedBlock& b : encoded) blocks.emplace_back(b.first, b.second);
     for (const EedBlock& b : extra_blocks) blocks.emplace_back(b.first, b.second);

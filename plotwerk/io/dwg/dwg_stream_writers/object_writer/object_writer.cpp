@@ -136,6 +136,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     w.handle_seed = doc.header.handle_seed.value;
 
     w.paper_space_block = find_paper_space_block(doc.block_records, doc.header.paper_space_block_record);
+    w.names_apart = std::make_shared<const NamesApart>(w.find_names_apart());
     // Room for the section at about kRecordRoom bytes a record, so that a
     // large section does not move while it grows, which holds it twice for
     // a moment; room not written to costs no memory.
@@ -232,6 +233,7 @@ struct DwgObjectWriter::EncodedChunk {
     std::vector<HandleOffsetPair> offsets;  // from the chunk's start
     std::vector<Handle> queued;
     std::map<std::int16_t, std::uint32_t> counts;
+    std::set<std::int16_t> proxy_classes;
     std::vector<ShortenedRecord> shortened;
     bool native = true;
     std::optional<DxfError> error;
@@ -256,6 +258,7 @@ std::unique_ptr<DwgObjectWriter> DwgObjectWriter::chunk_writer() const {
     w->insert_references = insert_references;
     w->block_space_kinds = block_space_kinds;
     w->paper_space_block = paper_space_block;
+    w->names_apart = names_apart;
     w->handles.restart_at(handles.next());
     w->handle_seed = handle_seed;
     w->handles_entered_ = true;
@@ -281,6 +284,8 @@ void DwgObjectWriter::encode_chunk_into(std::span<const Handle> entities, std::s
     object_queue.clear();
     out.counts.swap(class_instance_counts);
     class_instance_counts.clear();
+    out.proxy_classes.swap(proxy_class_numbers);
+    proxy_class_numbers.clear();
     out.shortened.swap(shortened);
     shortened.clear();
     out.native = std::exchange(all_records_native, true);
@@ -301,12 +306,14 @@ void DwgObjectWriter::append_chunk(EncodedChunk& chunk) {
             handle_offsets.emplace_back(h, static_cast<std::uint32_t>(base + offset));
         object_queue.insert(object_queue.end(), chunk.queued.begin(), chunk.queued.end());
         for (const auto& [type, n] : chunk.counts) class_instance_counts[type] += n;
+        proxy_class_numbers.insert(chunk.proxy_classes.begin(), chunk.proxy_classes.end());
         std::move(chunk.shortened.begin(), chunk.shortened.end(), std::back_inserter(shortened));
     }
     chunk.bytes.clear();
     chunk.offsets.clear();
     chunk.queued.clear();
     chunk.counts.clear();
+    chunk.proxy_classes.clear();
     chunk.shortened.clear();
     chunk.native = true;
     chunk.error.reset();
@@ -586,6 +593,7 @@ DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgOb
     out.handle_offsets = std::move(w.handle_offsets);
     out.sab_entries = std::move(w.sab_entries);
     out.class_instance_counts = std::move(w.class_instance_counts);
+    out.proxy_class_numbers = std::move(w.proxy_class_numbers);
     out.all_records_native = w.all_records_native;
     out.shortened = std::move(w.shortened);
     return out;

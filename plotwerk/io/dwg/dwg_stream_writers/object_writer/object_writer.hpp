@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/written_handles.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/tables/names_apart.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
@@ -36,19 +38,6 @@ class PageCompressorPool;
 // One extended-data block: the application's handle and the block bytes.
 using EedBlock = std::pair<std::uint64_t, std::vector<std::byte>>;
 using HandleOffsetPair = std::pair<std::uint64_t, std::uint32_t>;
-
-// Another part of a record a DWG field cannot hold: a list longer than its
-// count field counts, a value not of its group's type or width, a text past
-// the area that holds it. `note` says what, after the record's kind and
-// handle.
-enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea };
-struct RecordCut {
-    RecordCutKind kind = RecordCutKind::ListEnd;
-    std::string note;
-    friend bool operator==(const RecordCut&, const RecordCut&) = default;
-};
-// "300 dashes are cut to the first 255, as many as its DWG record counts".
-RecordCut list_cut(std::string_view what, std::size_t count, std::size_t kept);
 
 // A record the file holds short of the drawing: texts cut to what their
 // fields hold, the extended data of applications that passes what a
@@ -70,6 +59,9 @@ struct ObjectsSectionOutput {
     std::vector<HandleOffsetPair> handle_offsets;  // in writing order
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;  // type codes 500 and above
+    // The class numbers (500 and above) that proxy records name as the
+    // class they stand for.
+    std::set<std::int16_t> proxy_class_numbers;
     bool all_records_native = true;
     std::vector<ShortenedRecord> shortened;  // in writing order
 };
@@ -160,8 +152,21 @@ public:
     // data object, whose header may be the compact one.
     void write_multileader_annotation_context(const MultiLeaderAnnotContext& context, bool entity_form);
     void write_multileader(const MultiLeader& multileader);
-    // The name a block record is written under.
+    // The name a block record is written under: the one names_apart gives
+    // it, else held_block_name.
     std::string dwg_block_name(const BlockRecord& block) const;
+    // The name the DWG gives a block record of the drawing (the active
+    // paper space's, an anonymous block's).
+    std::string held_block_name(const BlockRecord& block) const;
+    // Finds the records of each table that would be written under another
+    // record's name (names_apart).
+    NamesApart find_names_apart() const;
+    // The name a table record is written under: `as_written` (its `name` as
+    // the DWG holds it) unless names_apart gives it another, which is then
+    // said.
+    std::string_view record_name(Handle handle, std::string_view name, std::string_view as_written);
+    // The application whose extended data an application's goes under.
+    Handle xdata_application(Handle application) const;
     // The inserts that reference a block: its stored list, then the others.
     std::vector<Handle> block_insert_handles(const BlockRecord& block) const;
 
@@ -265,6 +270,7 @@ public:
     // spares a second set of every written handle.
     bool written_count_as_visited = false;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;
+    std::set<std::int16_t> proxy_class_numbers;
     // The records written short of the drawing, in writing order.
     std::vector<ShortenedRecord> shortened;
     WrittenHandles written_handles;
@@ -273,6 +279,9 @@ public:
     std::shared_ptr<const HandleHashMap<Handle>> xdic_owner_index;
     std::shared_ptr<const HandleHashMap<std::vector<Handle>>> insert_references;
     std::shared_ptr<const HandleHashMap<std::uint8_t>> block_space_kinds;
+    // The records whose names would be another's of their table, with the
+    // names they are written under.
+    std::shared_ptr<const NamesApart> names_apart = std::make_shared<const NamesApart>();
     Handle paper_space_block{};
     // Handles for the records the writer makes and for sub-records the
     // drawing keeps none for (vertices and SEQENDs of 2D polylines and
@@ -458,11 +467,11 @@ private:
 
 public:
     // Notes a list of the record being written cut to what its count field
-    // counts (nothing when it is not cut).
+    // counts (nothing when it is not cut), as its stream writers do.
     void note_list_cut(std::string_view what, std::size_t count, std::size_t kept) {
-        if (count > kept) shortfall_.cuts.push_back(list_cut(what, count, kept));
+        merged.note_list_cut(what, count, kept);
     }
-    void note_cut(RecordCut cut) { shortfall_.cuts.push_back(std::move(cut)); }
+    void note_cut(RecordCut cut) { merged.note_cut(std::move(cut)); }
 
 private:
     // The entries named "ADVMATERIAL" of the materials' extension

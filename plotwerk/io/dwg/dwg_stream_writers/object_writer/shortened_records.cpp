@@ -10,11 +10,6 @@
 
 namespace plotwerk::io::dwg {
 
-RecordCut list_cut(std::string_view what, std::size_t count, std::size_t kept) {
-    return {RecordCutKind::ListEnd,
-            fmt::format("{} {} are cut to the first {}, as many as its DWG record counts", count, what, kept)};
-}
-
 std::pair<std::string, bool> DwgObjectWriter::record_kind(Handle handle, std::optional<std::int16_t> type) const {
     const CadDocument& doc = *document;
     if (entity_in_writing_ && entity_in_writing_->handle() == handle)
@@ -44,14 +39,18 @@ std::pair<std::string, bool> DwgObjectWriter::record_kind(Handle handle, std::op
 }
 
 void DwgObjectWriter::take_shortfall(Handle handle, std::optional<std::int16_t> type) {
-    if (shortfall_.empty() && !merged.has_cut_texts()) return;
+    if (shortfall_.empty() && !merged.has_cuts()) return;
     std::vector<CutText> texts;
     for (const DwgBitWriter* w : {&merged.main(), &merged.text(), &merged.handles()})
         texts.insert(texts.end(), w->texts_cut().begin(), w->texts_cut().end());
     texts.insert(texts.end(), shortfall_.texts.begin(), shortfall_.texts.end());
+    std::vector<RecordCut> cuts = std::move(shortfall_.cuts);
+    cuts.insert(cuts.end(), std::make_move_iterator(merged.cuts().begin()),
+                std::make_move_iterator(merged.cuts().end()));
+    merged.cuts().clear();
     auto [kind, entity] = record_kind(handle, type);
     shortened.push_back({handle, std::move(kind), entity, std::move(texts), std::move(shortfall_.extended_data),
-                         std::move(shortfall_.cuts)});
+                         std::move(cuts)});
     shortfall_.clear();
 }
 

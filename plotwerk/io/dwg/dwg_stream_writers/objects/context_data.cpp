@@ -37,11 +37,14 @@ std::int16_t context_data_type_code(const DwgObjectWriter& w, const ObjectContex
 
 void write_hatch_scale_context_data(DwgObjectWriter& w, const HatchScaleContext& c) {
     RecordFields o{w};
-    o.bs(support::saturating_cast<std::int16_t>(std::min<std::size_t>(c.pattern_lines.size(), 32767)));
-    for (std::size_t i = 0; i < c.pattern_lines.size() && i < 32767; ++i) {
+    const std::size_t lines = bs_list_size(c.pattern_lines.size());
+    w.note_list_cut("pattern lines", c.pattern_lines.size(), lines);
+    o.bs(static_cast<std::int16_t>(lines));
+    for (std::size_t i = 0; i < lines; ++i) {
         const HatchPatternLine& l = c.pattern_lines[i];
         o.bd(l.angle), o.bd(l.base_point.x), o.bd(l.base_point.y), o.bd(l.offset.x), o.bd(l.offset.y);
-        const std::size_t dashes = std::min<std::size_t>(l.dash_lengths.size(), 32767);
+        const std::size_t dashes = bs_list_size(l.dash_lengths.size());
+        w.note_list_cut("dashes of a pattern line", l.dash_lengths.size(), dashes);
         o.bs(static_cast<std::int16_t>(dashes));
         for (std::size_t d = 0; d < dashes; ++d) o.bd(l.dash_lengths[d]);
     }

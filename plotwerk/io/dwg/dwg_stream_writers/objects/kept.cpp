@@ -86,6 +86,9 @@ DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
 }
 
 void write_proxy_head(DwgObjectWriter& w, proxy_walk::ProxyHead head) {
+    // The class the proxy stands for is listed with the file's classes.
+    if (head.class_id >= DxfClassCollection::kFirstClassNumber && head.class_id <= INT16_MAX)
+        w.proxy_class_numbers.insert(static_cast<std::int16_t>(head.class_id));
     record_walk::Writing io{w.merged, w.version, w.dxf_version};
     proxy_walk::walk(io, head);
 }

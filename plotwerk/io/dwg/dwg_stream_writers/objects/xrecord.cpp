@@ -229,7 +229,7 @@ void put_entry(std::vector<std::uint8_t>& out, const XRecordEntry& e, const Text
         put_value(out, *converted, form, cuts);
         // A number of another width that fits is no loss; a text is.
         if (notes && (!exact || std::holds_alternative<XRecordText>(e.value)))
-            notes->push_back({RecordCutKind::Value,
+            notes->push_back({RecordCutKind::ValueFitted,
                               fmt::format("the value {} of group {} is written as {}, as much as its DWG field holds",
                                           shown_value(e.value), e.code, shown_value(*converted))});
         return;

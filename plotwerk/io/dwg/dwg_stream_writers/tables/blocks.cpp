@@ -37,6 +37,11 @@ std::string anonymous_name(const BlockRecord& b, std::string_view name) {
 }  // namespace
 
 std::string DwgObjectWriter::dwg_block_name(const BlockRecord& b) const {
+    if (const auto it = names_apart->find(b.handle); it != names_apart->end()) return it->second.written;
+    return held_block_name(b);
+}
+
+std::string DwgObjectWriter::held_block_name(const BlockRecord& b) const {
     if (b.is_paper_space()) {
         if (b.handle == paper_space_block) return "*Paper_Space";
         if (support::text::equals_ignore_ascii_case(b.name, "*Paper_Space"))
@@ -158,7 +163,7 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     }
     write_common_non_entity_data(type_code::kBlockHeader, b.handle, doc.block_records.handle(), {},
                                  std::nullopt, options);
-    merged.text_stream().write_variable_text(dwg_block_name(b));
+    merged.text_stream().write_variable_text(record_name(b.handle, b.name, held_block_name(b)));
     // The first flag bit as the authoring application sets it on every
     // block record before AC1021; the record keeps a dependent block's
     // external-reference state.

@@ -52,6 +52,76 @@ std::string clean_application_name(std::string_view name) {
 
 }  // namespace
 
+NamesApart DwgObjectWriter::find_names_apart() const {
+    const CadDocument& doc = *document;
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
+    constexpr std::size_t kField = DwgBitWriter::kMaxTextLength;
+    const auto cut = [&](std::string_view name) {
+        return WrittenName{std::string(name.substr(0, name_field_prefix(name, version, encoding, kField)))};
+    };
+    NamesApart out;
+    std::vector<NamedRecord> records;
+    const auto table = [&](const auto& t) {
+        records.clear();
+        for (const auto& r : t) records.push_back({r.handle, r.name});
+        find_table_names_apart(records, cut, version, encoding, out);
+    };
+    table(doc.layers);
+    table(doc.text_styles);
+    table(doc.line_types);
+    table(doc.views);
+    table(doc.ucss);
+    table(doc.dim_styles);
+    // A block record under the name the file gives it.
+    std::vector<std::string> block_names;
+    block_names.reserve(doc.block_records.size());
+    records.clear();
+    for (const BlockRecord& b : doc.block_records) block_names.push_back(held_block_name(b));
+    std::size_t i = 0;
+    for (const BlockRecord& b : doc.block_records) records.push_back({b.handle, block_names[i++]});
+    find_table_names_apart(records, cut, version, encoding, out);
+    // The applications in the order they are written, "ACAD" first.
+    records.clear();
+    for (const bool acad : {true, false})
+        for (const AppId& a : doc.app_ids)
+            if (is_acad(a.name) == acad) records.push_back({a.handle, a.name});
+    find_table_names_apart(
+        records,
+        [&](std::string_view name) {
+            const std::string cleaned = clean_application_name(name);
+            WrittenName w = cut(cleaned);
+            if (cleaned != name) w.why = NameApart::Why::Cleaned;
+            return w;
+        },
+        version, encoding, out);
+    return out;
+}
+
+std::string_view DwgObjectWriter::record_name(Handle handle, std::string_view name, std::string_view as_written) {
+    const auto it = names_apart->find(handle);
+    if (it == names_apart->end()) return as_written;
+    const NameApart& n = it->second;
+    const std::string other = fmt::format("{} {:X}", record_kind(n.same_as, std::nullopt).first, n.same_as.value);
+    if (n.why == NameApart::Why::Cut)
+        note_cut({RecordCutKind::NameCut,
+                  fmt::format("a name of {} characters is cut to its first {} and {} put after them, since as much "
+                              "as its DWG field holds is the name of {}",
+                              n.characters, n.kept, support::text::quoted(n.counter), other)});
+    else
+        note_cut({RecordCutKind::NameCleaned,
+                  fmt::format("the name {} is written as {}, since without the characters a DWG name cannot hold it "
+                              "is {}, the name of {}{}",
+                              support::text::quoted(name), support::text::quoted(n.written),
+                              support::text::quoted(n.taken), other,
+                              n.data_moved ? ", under which its extended data is written" : "")});
+    return n.written;
+}
+
+Handle DwgObjectWriter::xdata_application(Handle application) const {
+    const auto it = names_apart->find(application);
+    return it != names_apart->end() && it->second.data_moved ? it->second.same_as : application;
+}
+
 void DwgObjectWriter::write_xref_table_flags(bool record_flag, bool resolved, bool dependent) {
     table_walk::Writing io{merged, version};
     table_walk::xref_flags(io, record_flag, resolved, dependent);
@@ -63,7 +133,9 @@ void DwgObjectWriter::write_table_record_start(std::int16_t type, Handle handle,
     NonEntityOptions options;
     options.extra_blocks = std::move(extra);
     write_common_non_entity_data(type, handle, table, {}, std::nullopt, options);
-    merged.text_stream().write_variable_text(name);
+    // An application's name without the characters a DWG name cannot hold.
+    const std::string cleaned = type == tc::kAppId ? clean_application_name(name) : std::string();
+    merged.text_stream().write_variable_text(record_name(handle, name, type == tc::kAppId ? cleaned : name));
     write_xref_table_flags(record_flag, resolved, dependent);
 }
 
@@ -231,8 +303,8 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
 }
 
 void DwgObjectWriter::write_appid(const AppId& app) {
-    write_table_record_start(tc::kAppId, app.handle, document->app_ids.handle(), clean_application_name(app.name),
-                             {}, tables::kRecordFlagBit, app.xref_resolved, app.xref_dependent);
+    write_table_record_start(tc::kAppId, app.handle, document->app_ids.handle(), app.name, {}, tables::kRecordFlagBit,
+                             app.xref_resolved, app.xref_dependent);
     tables::AppIdData d;
     table_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(app.handle);

@@ -75,34 +75,14 @@ bool same(const header_fields::Member& m, const HeaderVariables& a, const Header
     return x && y && *x == *y;
 }
 
+// The whole points and plane points are not set apart (set_distinct).
 bool same_value(const header_fields::Field& f, const HeaderVariables& a, const HeaderVariables& b) {
     using K = header_fields::Kind;
-    switch (f.kind) {
-    case K::Real:
-    case K::Angle: return same<double>(f.member, a, b);
-    case K::Short:
-    case K::Byte:
-    case K::ClampedShort:
-    case K::FrameByte:
-    case K::FrameBoolean:
-    case K::ClampedByte:
-    case K::LineWeight: return same<std::int16_t>(f.member, a, b);
-    case K::Int64: return same<std::int64_t>(f.member, a, b);
-    case K::Handle: return same<Handle>(f.member, a, b);
-    case K::Long:
-    case K::Character: return same<std::int32_t>(f.member, a, b);
-    case K::Flag:
-    case K::Boolean:
-    case K::BooleanOrTrue:
-    case K::PositiveByte:
-    case K::FlagByte: return same<bool>(f.member, a, b);
-    case K::Color: return same<Color>(f.member, a, b);
-    case K::Text:
-    case K::Arrow: return same<std::string>(f.member, a, b);
-    case K::Point3: return same<Vector3>(f.member, a, b);
-    case K::Point2: return same<Vector2>(f.member, a, b);
-    default: return true;
-    }
+    if (f.kind == K::WholePoint || f.kind == K::PlanePoint) return true;
+    return header_fields::with_value_type(f.kind, [&]<typename T>(std::type_identity<T>) {
+        if constexpr (std::is_void_v<T>) return true;
+        else return same<T>(f.member, a, b);
+    });
 }
 
 TEST(FieldTables, EveryWrittenHeaderVariableReadsBack) {

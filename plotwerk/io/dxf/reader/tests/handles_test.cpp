@@ -136,7 +136,7 @@ TEST(DxfHandles, ARecordThatBringsAHandleInUseGetsANewOne) {
             if (const XRecord* x = o.get_if<XRecord>(); x && x->handle == h && !x->entries.empty()) ++kept;
         EXPECT_EQ(kept, c.objects) << c.what;
         EXPECT_EQ(shared(record_handles(doc)), std::vector<std::uint64_t>{}) << c.what;
-        if (!c.note.empty()) EXPECT_TRUE(notified(doc, c.note)) << c.what;
+        if (!c.note.empty()) { EXPECT_TRUE(notified(doc, c.note)) << c.what; }
     }
 }
 

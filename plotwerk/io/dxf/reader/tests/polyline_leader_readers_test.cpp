@@ -108,7 +108,12 @@ TEST(PolylineReader, TwoDimensionalVerticesAndWidths) {
         first.bulge = 0.5;
         first.tangent_direction = 90 * kDeg;
         first.flags = 3;  // low byte of 259
+        // Its own handle and layer; no field of its own (by layer, as the
+        // polyline's colour is).
+        first.handle = Handle(0x1F);
+        first.layer = InternedName("VL");
         EXPECT_EQ(p->vertices[0], first);
+        EXPECT_EQ(p->vertices[1].layer, InternedName{});  // the polyline's
         EXPECT_EQ(p->vertices[1].location, (Vector3{0, 4, 5}));  // each coordinate on its own
     }
     {
@@ -152,7 +157,10 @@ TEST(PolylineReader, ThreeDimensionalVertices) {
     EXPECT_EQ(p->flags, flags);
     EXPECT_EQ(p->elevation, 4);
     ASSERT_EQ(p->vertices.size(), 2u);
-    EXPECT_EQ(p->vertices[0], (Vertex3DPolyline{"V", Handle(0x2A), {1, 2, 3}, 32}));
+    // A colour of its own: the polyline's is by layer.
+    VertexFields own;
+    own.color = Color::from_index(3);
+    EXPECT_EQ(p->vertices[0], (Vertex3DPolyline{"V", Handle(0x2A), {1, 2, 3}, 32, {}, OwnVertexFields(own)}));
     // Default layer, no handle, all sixteen flag bits.
     EXPECT_EQ(p->vertices[1], (Vertex3DPolyline{"0", Handle{}, {}, 0xFFFF}));
     EXPECT_EQ(p->common.owner_handle, Handle{});  // the VERTEX's 330 is not the polyline's
@@ -209,7 +217,7 @@ TEST(PolylineReader, PolygonMesh) {
     // Flags 64 in a polygon mesh make a mesh vertex, not a polyface vertex;
     // a mesh vertex keeps its own layer.
     ASSERT_EQ(m->vertices.size(), 2u);
-    EXPECT_EQ(m->vertices[0], (PolygonMeshVertex{{1, 2, 3}, 64, "V"}));
+    EXPECT_EQ(m->vertices[0], (PolygonMeshVertex{{1, 2, 3}, 64, "V", {}, Handle(0xB1), {}}));
     EXPECT_EQ(m->vertices[1], (PolygonMeshVertex{{4, 5, 0}, 192}));
 }
 
@@ -566,11 +574,20 @@ TEST(PolylineRoundTrip, WriterToReader) {
                 // The reader settles the space of every entity from its owner.
                 EXPECT_EQ(got.common().paper_space, std::optional<std::uint8_t>(2));
                 got.common_mut().paper_space = expected.common().paper_space;
-                // A polyface mesh or a 3D polyline reads back the handles its
-                // records were written with.
+                // A heavy polyline reads back the handles its records were
+                // written with.
                 if (Polyline3D* p = got.get_if_mut<Polyline3D>()) {
                     EXPECT_TRUE(p->seqend_handle);
                     p->seqend_handle = expected.get_if<Polyline3D>()->seqend_handle;
+                }
+                if (Polyline2D* p = got.get_if_mut<Polyline2D>()) {
+                    const Polyline2D& made = *expected.get_if<Polyline2D>();
+                    EXPECT_TRUE(p->seqend_handle);
+                    p->seqend_handle = made.seqend_handle;
+                    for (std::size_t i = 0; i < p->vertices.size() && i < made.vertices.size(); ++i) {
+                        EXPECT_FALSE(p->vertices[i].handle.is_null());
+                        p->vertices[i].handle = made.vertices[i].handle;
+                    }
                 }
                 if (PolyfaceMesh* m = got.get_if_mut<PolyfaceMesh>()) {
                     const PolyfaceMesh& made = *expected.get_if<PolyfaceMesh>();

@@ -29,9 +29,9 @@ std::string place(std::string_view form, int line, int byte) {
     return form == "text" ? fmt::format("line {}", line) : fmt::format("byte {}", byte);
 }
 
-// A SECTION whose name is missing is read as the section its first record
-// tells, and said; so are records outside any section; a SECTION where a
-// name belongs begins the next section. Nothing is lost.
+// A SECTION whose name is missing is read as the section its records tell,
+// and said; so are records outside any section; a SECTION where a name
+// belongs begins the next section. Nothing is lost.
 TEST(WriterHabits, SectionWithoutItsName) {
     const Pairs header = {{0, "SECTION"}, {9, "$LTSCALE"}, {40, "2.5"}, {0, "ENDSEC"}};
     const Pairs tables = concat({{{0, "SECTION"}},
@@ -97,65 +97,6 @@ TEST(WriterHabits, SectionWithoutItsName) {
                            "Section at line 1 has no name, and what it holds does not tell which section it is"));
 }
 
-// A TABLE whose name is missing is read as the table its records tell,
-// head and all; where they tell nothing, refused.
-TEST(WriterHabits, TableWithoutItsName) {
-    const Pairs pairs = fixtures::tables_file(concat(
-        {{{0, "TABLE"}, {5, "2"}, {100, "AcDbSymbolTable"}, {70, "3"}},
-         {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "5"}},
-         {{0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}, {62, "6"}},
-         {{0, "ENDTAB"}}}));
-    for (const char* form : kForms) {
-        SCOPED_TRACE(form);
-        auto o = read_dxf(file_of(pairs, form));
-        ASSERT_TRUE(o.has_value()) << o.error().to_string();
-        const CadDocument& doc = o->document;
-        ASSERT_NE(doc.layers.get("Walls"), nullptr);
-        EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(5));
-        ASSERT_NE(doc.layers.get("Doors"), nullptr);
-        EXPECT_EQ(doc.layers.get("Doors")->color, Color::index(6));
-        EXPECT_EQ(doc.header.layers_control, Handle{2});
-        EXPECT_EQ(mended(doc), (std::vector<std::string>{fmt::format(
-                                   "Table at {} has no name; it was read as LAYER by its records",
-                                   place(form, 5, 22 + 2 + 8 + 2 + 7))}));
-    }
-    auto o = read_dxf(fixtures::text_dxf(fixtures::tables_file({{0, "TABLE"}, {70, "1"}, {0, "GIZMO"}, {0, "ENDTAB"}})));
-    ASSERT_FALSE(o.has_value());
-    EXPECT_EQ(o.error().to_string(),
-              "Parse error: table at line 5 has no name, and its records do not tell which table it is");
-}
-
-// A BLOCK with neither 2 nor 3 takes the name of the block record its 330
-// names, so the insert that names the record finds its entities; one whose
-// owner names no record takes an anonymous name.
-TEST(WriterHabits, BlockWithoutItsName) {
-    const Pairs nameless = {{0, "BLOCK"}, {5, "70"}, {330, "50"}, {8, "0"}, {70, "0"},
-                            {10, "0"},    {20, "0"}, {30, "0"}};
-    const Pairs pairs = concat(
-        {section("TABLES", table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "50"}, {2, "KB324 Bed Moulding"}})),
-         section("BLOCKS", concat({nameless, circle("71"), {{0, "ENDBLK"}, {5, "72"}, {8, "0"}},
-                                   {{0, "BLOCK"}, {5, "73"}, {330, "99"}, {8, "0"}, {70, "0"}},
-                                   line("74"), {{0, "ENDBLK"}, {5, "75"}, {8, "0"}}})),
-         section("ENTITIES", {{0, "INSERT"}, {5, "80"}, {8, "0"}, {2, "KB324 Bed Moulding"}, {10, "0"}, {20, "0"}}),
-         {{0, "EOF"}}});
-    for (const char* form : kForms) {
-        SCOPED_TRACE(form);
-        auto o = read_dxf(file_of(pairs, form));
-        ASSERT_TRUE(o.has_value()) << o.error().to_string();
-        const CadDocument& doc = o->document;
-        EXPECT_EQ(kinds_in(doc, "KB324 Bed Moulding"), (std::vector<std::string>{"CIRCLE"}));
-        EXPECT_EQ(doc.block_records.get(""), nullptr);
-        EXPECT_EQ(kinds_in(doc, "*U1"), (std::vector<std::string>{"LINE"}));
-        EXPECT_TRUE(doc.block_records.get("*U1")->anonymous);
-        const std::vector<std::string> notes = mended(doc);
-        ASSERT_EQ(notes.size(), 2u);
-        EXPECT_TRUE(notes[0].ends_with(
-            " has no name; it took \"KB324 Bed Moulding\", the name of the block record its owner names"))
-            << notes[0];
-        EXPECT_TRUE(notes[1].ends_with(" has no name and names no block record; it was named \"*U1\"")) << notes[1];
-    }
-}
-
 // Nameless blocks take, in turn, the anonymous names no record holds.
 TEST(WriterHabits, NamelessBlocksTakeFreeNames) {
     const auto nameless = [](const char* handle) {
@@ -172,6 +113,239 @@ TEST(WriterHabits, NamelessBlocksTakeFreeNames) {
     const char* names[] = {"\"*U2\"", "\"*U4\"", "\"*U5\""};
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(notes[i].ends_with(std::string("it was named ") + names[i])) << notes[i];
+}
+
+// Where the pair at `index` of the file's pairs stands, as the notes name it.
+std::string place_of_pair(const Pairs& pairs, std::size_t index, std::string_view form) {
+    if (form == "text") return fmt::format("line {}", 2 * index + 1);
+    return fmt::format("byte {}", fixtures::binary_dxf(Pairs(pairs.begin(), pairs.begin() + index)).size());
+}
+
+// The index of the first pair of the file that is this pair.
+std::size_t index_of(const Pairs& pairs, const std::pair<std::int32_t, std::string>& pair, std::size_t from = 0) {
+    for (std::size_t i = from; i < pairs.size(); ++i)
+        if (pairs[i] == pair) return i;
+    ADD_FAILURE() << "no pair " << pair.first << " " << pair.second;
+    return 0;
+}
+
+// Reads each case's pairs in both forms and hands the drawing to check.
+template <typename Case, std::size_t N, typename Check>
+void read_each_case(const Case (&cases)[N], Check&& check) {
+    for (const Case& c : cases)
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{}, {}", c.shape, form));
+            auto o = read_dxf(file_of(c.pairs, form));
+            if (!o) {
+                ADD_FAILURE() << o.error().to_string();
+                continue;
+            }
+            check(c, std::string_view(form), o->document);
+        }
+}
+
+// A BLOCK without 2 or 3, owned (330) by owner unless that is empty.
+Pairs nameless_block(const std::string& handle, const std::string& owner, Pairs body) {
+    Pairs head{{0, "BLOCK"}, {5, handle}};
+    if (!owner.empty()) head.push_back({330, owner});
+    head.insert(head.end(), {{8, "0"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}});
+    return concat({head, body, {{0, "ENDBLK"}, {5, handle + "0"}, {8, "0"}}});
+}
+
+Pairs block_records(const std::vector<std::pair<std::string, std::string>>& records) {
+    Pairs out;
+    for (const auto& [name, handle] : records) out.insert(out.end(), {{0, "BLOCK_RECORD"}, {5, handle}, {2, name}});
+    return section("TABLES", table("BLOCK_RECORD", out));
+}
+
+Pairs insert_of(const std::string& block) {
+    return section("ENTITIES", {{0, "INSERT"}, {5, "90"}, {8, "0"}, {2, block}, {10, "0"}, {20, "0"}});
+}
+
+// A nameless BLOCK is named once the whole file is known: the block record
+// its 330 names only when that record is no space and no BLOCK of the file
+// (earlier or later) defines it; else the first anonymous name no block and
+// no record of the file holds. A named BLOCK always keeps its name and its
+// contents, and an insert of it draws them.
+TEST(WriterHabits, NamelessBlockNamedOnceTheFileIsKnown) {
+    const Pairs spaces = block_records(
+        {{"*Model_Space", "1F"}, {"*Paper_Space", "1E"}, {"*Paper_Space0", "1D"}, {"Profile", "50"}});
+    struct Case {
+        const char* shape;
+        Pairs pairs;
+        std::vector<std::pair<std::string, std::vector<std::string>>> blocks;  // name, kinds
+        std::string note_end;
+    };
+    const Case cases[] = {
+        {"its record has no BLOCK",
+         concat({block_records({{"KB324 Bed Moulding", "50"}}),
+                 section("BLOCKS", nameless_block("70", "50", circle("71"))), insert_of("KB324 Bed Moulding"),
+                 {{0, "EOF"}}}),
+         {{"KB324 Bed Moulding", {"CIRCLE"}}},
+         " has no name; it took \"KB324 Bed Moulding\", the name of the block record its owner names"},
+        // The read starts again for the frame, then for the code page of
+        // the HEADER at the end.
+        {"its record's name in the code page of a HEADER at the end",
+         concat({block_records({{"\xCF\xF0", "50"}}), section("BLOCKS", nameless_block("70", "50", circle("71"))),
+                 insert_of("\xCF\xF0"),
+                 section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}}),
+                 {{0, "EOF"}}}),
+         {{"\u041F\u0440", {"CIRCLE"}}},
+         " has no name; it took \"\u041F\u0440\", the name of the block record its owner names"},
+        {"330 names model space",
+         concat({spaces, section("BLOCKS", concat({block("*Model_Space", "60", {}),
+                                                   nameless_block("70", "1F", circle("71"))})),
+                 {{0, "EOF"}}}),
+         {{"*Model_Space", {}}, {"*U1", {"CIRCLE"}}},
+         " has no name and its owner names the space \"*Model_Space\"; it was named \"*U1\""},
+        {"330 names paper space",
+         concat({spaces, section("BLOCKS", nameless_block("70", "1E", circle("71"))), {{0, "EOF"}}}),
+         {{"*Paper_Space", {}}, {"*U1", {"CIRCLE"}}},
+         " has no name and its owner names the space \"*Paper_Space\"; it was named \"*U1\""},
+        // Another layout's paper space is a block of its own.
+        {"330 names another layout's paper space",
+         concat({spaces, section("BLOCKS", nameless_block("70", "1D", circle("71"))), {{0, "EOF"}}}),
+         {{"*Paper_Space0", {"CIRCLE"}}},
+         " has no name; it took \"*Paper_Space0\", the name of the block record its owner names"},
+        {"its record's BLOCK comes later",
+         concat({spaces,
+                 section("BLOCKS", concat({nameless_block("70", "50", circle("71")), block("Profile", "72", line("73"))})),
+                 insert_of("Profile"), {{0, "EOF"}}}),
+         {{"Profile", {"LINE"}}, {"*U1", {"CIRCLE"}}},
+         " has no name and its owner names \"Profile\", which another block defines; it was named \"*U1\""},
+        {"its record's BLOCK came earlier",
+         concat({spaces,
+                 section("BLOCKS", concat({block("Profile", "72", line("73")), nameless_block("70", "50", circle("71"))})),
+                 {{0, "EOF"}}}),
+         {{"Profile", {"LINE"}}, {"*U1", {"CIRCLE"}}},
+         " has no name and its owner names \"Profile\", which another block defines; it was named \"*U1\""},
+        {"its record stands in TABLES after BLOCKS",
+         concat({section("BLOCKS", nameless_block("70", "50", circle("71"))), spaces, insert_of("Profile"),
+                 {{0, "EOF"}}}),
+         {{"Profile", {"CIRCLE"}}},
+         " has no name; it took \"Profile\", the name of the block record its owner names"},
+        {"it names no record",
+         concat({spaces, section("BLOCKS", nameless_block("70", "99", circle("71"))), {{0, "EOF"}}}),
+         {{"*U1", {"CIRCLE"}}},
+         " has no name and names no block record; it was named \"*U1\""},
+        // An R12 file: no block records; the file's own *U1 keeps its name
+        // and the CIRCLE its insert draws.
+        {"R12: the file's own *U1 comes later",
+         concat({section("BLOCKS", concat({nameless_block("70", "", line("71")), block("*U1", "72", circle("73"))})),
+                 insert_of("*U1"), {{0, "EOF"}}}),
+         {{"*U1", {"CIRCLE"}}, {"*U2", {"LINE"}}},
+         " has no name and names no block record; it was named \"*U2\""},
+    };
+    read_each_case(cases, [&](const Case& c, std::string_view form, const CadDocument& doc) {
+        for (const auto& [name, kinds] : c.blocks) EXPECT_EQ(kinds_in(doc, name), kinds) << name;
+        // The anonymous name a block took makes its record anonymous.
+        if (const std::size_t at = c.note_end.find("it was named \""); at != std::string::npos) {
+            const std::string name = c.note_end.substr(at + 14, c.note_end.size() - at - 15);
+            ASSERT_NE(doc.block_records.get(name), nullptr) << name;
+            EXPECT_TRUE(doc.block_records.get(name)->anonymous) << name;
+        }
+        EXPECT_EQ(doc.block_records.get(""), nullptr);
+        for (const Insert* insert : entities_of<Insert>(doc))
+            EXPECT_EQ(kinds_in(doc, insert->block_name), c.blocks.front().second);
+        const std::vector<std::string> notes = mended(doc);
+        ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
+        const std::string block_at = place_of_pair(c.pairs, index_of(c.pairs, {5, "70"}) - 1, form);
+        EXPECT_EQ(notes[0], fmt::format("Block at {}{}", block_at, c.note_end));
+    });
+}
+
+// A nameless SECTION or TABLE is read as what its records tell, not its
+// first record alone: the kind that holds most of them wins (a BLOCK's body
+// counts for BLOCKS, a TABLE's records for TABLES), a tie goes to the kind
+// whose records begin after the first; what the part read so cannot hold is left out and counted
+// by kind. A nameless empty TABLE before a named one holds nothing.
+TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
+    Pairs lines;
+    for (int i = 0; i < 46; ++i) lines = concat({lines, line(fmt::format("{:X}", 0x100 + i))});
+    const Pairs stray_class = {{0, "CLASS"}, {1, "MYCLASS"}, {2, "MyClass"}, {3, "App"}};
+    const Pairs layers = {{0, "LAYER"}, {5, "40"}, {2, "Walls"}, {70, "0"}, {62, "5"},
+                          {0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}, {62, "6"}};
+    struct Case {
+        const char* shape;
+        Pairs pairs;
+        std::size_t part;  // the index of the part's first pair
+        std::size_t lines_in_model_space;
+        std::vector<std::string> notes;  // after "{place}"
+        bool layers_read = false;
+        std::optional<std::uint64_t> layers_control = {};  // the table's own handle, none of its records'
+    };
+    const Pairs entities = concat({{{0, "SECTION"}}, stray_class, lines, {{0, "ENDSEC"}, {0, "EOF"}}});
+    const Pairs outside = concat({stray_class, lines, {{0, "ENDSEC"}, {0, "EOF"}}});
+    const Pairs tie = concat({{{0, "SECTION"}}, stray_class, line("80"), {{0, "ENDSEC"}, {0, "EOF"}}});
+    const Pairs kinds = concat({{{0, "SECTION"}, {9, "$LTSCALE"}, {40, "2"}}, stray_class, line("80"), line("81"),
+                                {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {0, "DICTIONARY"}, {5, "D"}, {330, "C"}},
+                                line("82"), {{0, "ENDSEC"}, {0, "EOF"}}});
+    const Pairs blocks = concat({{{0, "SECTION"}}, line("80"), block("B1", "70", circle("71")),
+                                 block("B2", "72", circle("73")), {{0, "ENDSEC"}, {0, "EOF"}}});
+    const Pairs head = {{0, "TABLE"}, {5, "2"}, {100, "AcDbSymbolTable"}, {70, "3"}};
+    const Pairs layer_table = fixtures::tables_file(concat({head, layers, {{0, "ENDTAB"}}}));
+    const Pairs ltype_first = fixtures::tables_file(concat(
+        {head, {{0, "LTYPE"}, {5, "14"}, {2, "DASHED"}, {70, "0"}, {3, "- -"}, {72, "65"}, {73, "0"}, {40, "0"}},
+         layers, {{0, "ENDTAB"}}}));
+    const Pairs empty_first = fixtures::tables_file(concat({{{0, "TABLE"}}, table("LAYER", layers)}));
+    const Case cases[] = {
+        {"an ENTITIES section whose first record is a stray CLASS", entities, 0, 46,
+         {" has no name; it was read as ENTITIES by what it holds",
+          "left out 1 CLASS record of the section at {}: read as ENTITIES, the section holds no CLASS record"}},
+        {"the same records outside any section", outside, 0, 46,
+         {" stand outside any section; they were read as ENTITIES by what they hold",
+          "left out 1 CLASS record of the records at {} outside any section: read as ENTITIES, they hold no CLASS "
+          "record"}},
+        {"one stray CLASS before one LINE: a tie, not decided by the first", tie, 0, 1,
+         {" has no name; it was read as ENTITIES by what it holds",
+          "left out 1 CLASS record of the section at {}: read as ENTITIES, the section holds no CLASS record"}},
+        {"records of four kinds, entities the most", kinds, 0, 3,
+         {" has no name; it was read as ENTITIES by what it holds",
+          "left out 1 header variable of the section at {}: read as ENTITIES, the section holds no header variable",
+          "left out 1 CLASS record of the section at {}: read as ENTITIES, the section holds no CLASS record",
+          "left out 2 DICTIONARY records of the section at {}: read as ENTITIES, the section holds no DICTIONARY "
+          "record"}},
+        {"a BLOCKS section whose first record is a stray LINE", blocks, 0, 0,
+         {" has no name; it was read as BLOCKS by what it holds",
+          "left out 1 LINE record of the section at {}: read as BLOCKS, the section holds no LINE record"}},
+        {"a LAYER table, head and all", layer_table, 2, 0, {" has no name; it was read as LAYER by its records"},
+         true, 2},
+        {"a LAYER table whose first record is an LTYPE", ltype_first, 2, 0,
+         {" has no name; it was read as LAYER by its records",
+          "left out 1 LTYPE record of the table at {}: read as LAYER, the table holds no LTYPE record"},
+         true, 2},
+        {"a nameless empty TABLE before a named one", empty_first, 2, 0,
+         {" has no name; the TABLE in its place begins the next table"}, true},
+    };
+    read_each_case(cases, [&](const Case& c, std::string_view form, const CadDocument& doc) {
+        EXPECT_EQ(kinds_in(doc, "*Model_Space"), std::vector<std::string>(c.lines_in_model_space, "LINE"));
+        EXPECT_EQ(doc.classes.get_by_name("MYCLASS"), nullptr);
+        if (&c == &cases[4]) {
+            EXPECT_EQ(kinds_in(doc, "B1"), (std::vector<std::string>{"CIRCLE"}));
+            EXPECT_EQ(kinds_in(doc, "B2"), (std::vector<std::string>{"CIRCLE"}));
+        }
+        if (c.layers_read) {
+            ASSERT_NE(doc.layers.get("Walls"), nullptr);
+            EXPECT_EQ(doc.layers.get("Walls")->color, Color::index(5));
+            ASSERT_NE(doc.layers.get("Doors"), nullptr);
+            EXPECT_EQ(doc.layers.get("Doors")->color, Color::index(6));
+            EXPECT_EQ(doc.line_types.get("DASHED"), nullptr);
+        }
+        if (c.layers_control) {
+            EXPECT_EQ(doc.header.layers_control, Handle{*c.layers_control});
+        }
+        const std::string at = place_of_pair(c.pairs, c.part, form);
+        // The first note names the part, the others count what it left out.
+        const char* part = c.part > 0 ? "Table" : c.pairs[0].second == "SECTION" ? "Section" : "Records";
+        std::vector<std::string> expected{fmt::format("{} at {}{}", part, at, c.notes[0])};
+        for (std::size_t i = 1; i < c.notes.size(); ++i) expected.push_back(fmt::format(fmt::runtime(c.notes[i]), at));
+        EXPECT_EQ(mended(doc), expected);
+    });
+    // Where the records name no table: refused.
+    auto o = read_dxf(fixtures::text_dxf(fixtures::tables_file({{0, "TABLE"}, {70, "1"}, {0, "GIZMO"}, {0, "ENDTAB"}})));
+    ASSERT_FALSE(o.has_value());
+    EXPECT_EQ(o.error().to_string(),
+              "Parse error: table at line 5 has no name, and its records do not tell which table it is");
 }
 
 // An MTEXT's 3 groups and its 1 are one text in the file's code page: a

@@ -630,12 +630,16 @@ TEST(WriterHabits, TabsAroundNumbers) {
 }
 
 // A UTF-16 file is refused with a line that names UTF-16, with or without
-// its byte-order mark.
+// its byte-order mark, whatever its lines end in.
 TEST(WriterHabits, Utf16FileIsNamed) {
     const std::string text = fixtures::text_dxf(section("ENTITIES", {}));
     std::string le;
-    for (char c : text) le += std::string{c, '\0'};
-    for (const std::string& file : {"\xFF\xFE" + le, le}) {
+    std::string le_crlf;
+    for (char c : text) {
+        le += std::string{c, '\0'};
+        le_crlf += c == '\n' ? std::string("\r\0\n\0", 4) : std::string{c, '\0'};
+    }
+    for (const std::string& file : {"\xFF\xFE" + le, le, le_crlf}) {
         auto o = read_dxf(file);
         ASSERT_FALSE(o.has_value());
         EXPECT_EQ(o.error().to_string(),
@@ -847,9 +851,9 @@ TEST(WriterHabits, WhiteSpaceAroundCodesAndHandles) {
 }
 
 // A code page is known by its name whatever its letter case and the white
-// space around it; "ANSI_65001", "UTF8" and "UTF-8" are UTF-8. A name the
-// read does not know is said once, with the code page read in its place
-// (from AC1021, only where a text fell back to it).
+// space around it; "ANSI_65001", "UTF8" and "UTF-8" are UTF-8. Under a name
+// the read does not know texts are read as UTF-8 and the code page in its
+// place reads those that are not, said once where a text fell back to it.
 TEST(WriterHabits, CodePagesByOtherNames) {
     const std::string hello_1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
     const std::string hello_utf8 = "Привет";
@@ -857,23 +861,22 @@ TEST(WriterHabits, CodePagesByOtherNames) {
         const char* name;
         std::string bytes;  // of the text and the layer name
         std::string text;
-        std::string note;  // empty: none
+        std::vector<std::string> notes;
         const char* version = "AC1015";
     };
+    const std::vector<std::string> unknown_notes{
+        "Code page \"ANSI_9999\" is not one the read knows; texts that are not UTF-8 were read as ANSI_1252",
+        "3 texts are not all UTF-8; their bytes that are not were read as ANSI_1252"};
     const Case cases[] = {
-        {"ANSI_65001", hello_utf8, hello_utf8, ""},
-        {"UTF8", hello_utf8, hello_utf8, ""},
-        {"utf-8", hello_utf8, hello_utf8, ""},
-        {"ANSI_1251 ", hello_1251, hello_utf8, ""},
-        {" ansi_1251\t", hello_1251, hello_utf8, ""},
-        {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9",
-         "Code page \"ANSI_9999\" is not one the read knows; its texts were read as ANSI_1252"},
-        // From AC1021 texts are UTF-8: the code page is said only where a
-        // text is not.
-        {"UNDEFINED", hello_utf8, hello_utf8, "", "AC1024"},
-        {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9",
-         "Code page \"ANSI_9999\" is not one the read knows; texts that are not UTF-8 were read as ANSI_1252",
-         "AC1024"},
+        {"ANSI_65001", hello_utf8, hello_utf8, {}},
+        {"UTF8", hello_utf8, hello_utf8, {}},
+        {"utf-8", hello_utf8, hello_utf8, {}},
+        {"ANSI_1251 ", hello_1251, hello_utf8, {}},
+        {" ansi_1251\t", hello_1251, hello_utf8, {}},
+        {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9", unknown_notes},
+        {"UNDEFINED", hello_utf8, hello_utf8, {}},
+        {"UNDEFINED", hello_utf8, hello_utf8, {}, "AC1024"},
+        {"ANSI_9999", "\xE9t\xE9", "\u00E9t\u00E9", unknown_notes, "AC1024"},
     };
     for (const Case& c : cases) {
         const Pairs pairs = concat(
@@ -899,7 +902,7 @@ TEST(WriterHabits, CodePagesByOtherNames) {
                 EXPECT_EQ(lines[0]->common.layer.str(), c.text);
             };
             expect_texts(o->document);
-            EXPECT_EQ(mended(o->document), c.note.empty() ? std::vector<std::string>{} : std::vector{c.note});
+            EXPECT_EQ(mended(o->document), c.notes);
             expect_texts(through_dwg(o->document));
         }
     }

@@ -558,8 +558,8 @@ TEST(EntityBodies, ExtendedKindsWithoutGroups) {
         const Pairs groups = body(written);
         ASSERT_GE(groups.size(), c.starts.size());
         EXPECT_EQ(Pairs(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(c.starts.size())), c.starts);
-        if (c.variant == V::RepeatControl) EXPECT_EQ(groups, c.starts);
-        if (c.variant == V::OleObject) EXPECT_TRUE(values(groups, 310).empty());
+        if (c.variant == V::RepeatControl) { EXPECT_EQ(groups, c.starts); }
+        if (c.variant == V::OleObject) { EXPECT_TRUE(values(groups, 310).empty()); }
 
         auto bytes = write_bytes(doc, DxfVersion::AC1024);
         ASSERT_TRUE(bytes);
@@ -571,7 +571,9 @@ TEST(EntityBodies, ExtendedKindsWithoutGroups) {
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->data.variant, c.variant);
         EXPECT_EQ(read->data.sub_kind, c.sub_kind);
-        if (!std::holds_alternative<std::monostate>(c.values)) EXPECT_EQ(extended_fields_from_pairs(*read), c.values);
+        if (!std::holds_alternative<std::monostate>(c.values)) {
+            EXPECT_EQ(extended_fields_from_pairs(*read), c.values);
+        }
         EXPECT_EQ(record(write(*back, DxfVersion::AC1024), c.name), written);
     }
 }

@@ -526,7 +526,7 @@ TEST(R12Writer, VertexFlagsAndMeshElevation) {
     auto again = read_back(*modern);
     ASSERT_TRUE(again) << again.error().to_string();
     for (const SharedEntity& e : again->entities)
-        if (const PolygonMesh* m = e->get_if<PolygonMesh>()) EXPECT_EQ(m->elevation, 7.5);
+        if (const PolygonMesh* m = e->get_if<PolygonMesh>()) { EXPECT_EQ(m->elevation, 7.5); }
 }
 
 // A vertex that keeps a layer of its own (of a 3D polyline, a polygon mesh,

@@ -140,7 +140,7 @@ TEST(DwgObjectReader, BlocksGivenBackAreNotReadAgain) {
     constexpr std::uint64_t kBlock = DwgObjectReader::kGiveBackBlock;
     Bytes data(6 * kBlock + 100, std::byte{0});
     const std::uint64_t middle = 2 * kBlock, last = data.size() - 3;
-    for (const auto [at, size] : {std::pair{std::uint64_t{0}, 1u}, std::pair{middle, 9000u}, std::pair{last, 1u}}) {
+    for (const auto& [at, size] : {std::pair{std::uint64_t{0}, 1u}, std::pair{middle, 9000u}, std::pair{last, 1u}}) {
         data[at] = std::byte(size & 0xFF), data[at + 1] = std::byte(size >> 8), data[at + 2] = std::byte{0x80};
     }
     using Range = std::pair<std::size_t, std::size_t>;
@@ -165,9 +165,10 @@ TEST(DwgObjectReader, BlocksGivenBackAreNotReadAgain) {
         EXPECT_EQ(reader.type_code_at(0).has_value(), c.first);
         EXPECT_EQ(reader.read_record_at(middle).has_value(), c.across);
         EXPECT_EQ(reader.read_record_at(last).has_value(), c.end);
-        if (!c.first)
+        if (!c.first) {
             EXPECT_EQ(parse_message(reader.read_record_at(0)),
                       "Parse error: Object record at 0 lies in a part of the section already read");
+        }
     }
 }
 

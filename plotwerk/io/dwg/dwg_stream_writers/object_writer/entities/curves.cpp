@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walks.hpp"
@@ -33,12 +35,16 @@ std::optional<Handle> standard_mline_style(DwgObjectWriter& w) {
     return *w.standard_mline_style;
 }
 
-// The k-th entry of a vertex's parameter lists, cut to what a BS counts;
-// none past the list.
-std::vector<double> parameters(const std::vector<std::vector<double>>& lists, std::size_t k) {
+// The k-th entry of a vertex's parameter lists, cut to what a BS counts
+// (said as `what` of the line and vertex); none past the list.
+std::vector<double> parameters(DwgObjectWriter& w, const std::vector<std::vector<double>>& lists, std::size_t k,
+                               std::string_view what, std::size_t vertex) {
     if (k >= lists.size()) return {};
     const std::vector<double>& v = lists[k];
-    return {v.begin(), v.begin() + static_cast<std::ptrdiff_t>(bs_list_size(v.size()))};
+    const std::size_t kept = bs_list_size(v.size());
+    if (kept < v.size())
+        w.note_list_cut(fmt::format("{} of line {} of vertex {}", what, k + 1, vertex + 1), v.size(), kept);
+    return {v.begin(), v.begin() + static_cast<std::ptrdiff_t>(kept)};
 }
 
 }  // namespace
@@ -154,8 +160,11 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
         const MLineVertex& v = l.vertices[i];
         ent::MLineVertexData& out = d.vertices.emplace_back();
         entity_kinds::mline_vertex_pairs(v, out, entity_kinds::ToRecord{});
+        if (i > 0 && line_entries(v) > lines)
+            w.note_list_cut(fmt::format("lines of vertex {}", i + 1), line_entries(v), lines);
         for (std::size_t k = 0; k < lines; ++k)
-            out.segments.push_back({parameters(v.segment_parameters, k), parameters(v.fill_parameters, k)});
+            out.segments.push_back({parameters(w, v.segment_parameters, k, "segment parameters", i),
+                                    parameters(w, v.fill_parameters, k, "area fill parameters", i)});
     }
     std::optional<Handle> style =
         l.style_handle && !l.style_handle->is_null() ? l.style_handle : standard_mline_style(w);

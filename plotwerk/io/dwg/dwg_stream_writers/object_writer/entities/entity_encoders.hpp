@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 
 namespace plotwerk::io::dwg {
@@ -37,11 +38,6 @@ std::uint64_t largest_owned_handle(const EntityType& entity);
 // ---- shared by the encoders ----
 // The text style record's handle under a name; 0 when none has it.
 std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name);
-// The common data of a record an entity owns (vertex, sequence end): the
-// owner's layer and colour, by layer otherwise.
-EntityCommon owned_record_common(const EntityCommon& owner, Handle handle);
-// The same on a layer of the record's own.
-EntityCommon owned_record_common(const EntityCommon& owner, Handle handle, std::string_view layer);
 // A sequence end, with its own extended data where it keeps some.
 DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle,
                                    const EntityExtendedData* xdata = nullptr);
@@ -67,6 +63,7 @@ struct OwnedVertex {
     std::uint8_t flags;
     std::string_view layer;  // the vertex's own; viewed, its owner outlives the write
     const EntityExtendedData* xdata = nullptr;  // the vertex's own, if any
+    const OwnVertexFields* own = nullptr;       // the same
 };
 // The owned-record references of a heavy polyline header.
 void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend);

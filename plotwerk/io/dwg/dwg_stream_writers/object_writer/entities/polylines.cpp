@@ -18,13 +18,6 @@ Handle own_or_next(Handle stored, DwgObjectWriter& w) { return stored.is_null() 
 
 std::int32_t owned_count(const std::vector<Handle>& owned) { return static_cast<std::int32_t>(owned.size()); }
 
-// A vertex record's common data made from its owner's, with the vertex's
-// own extended data.
-EntityCommon vertex_common(EntityCommon made, const EntityExtendedData* xdata) {
-    if (xdata) made.xdata.share(*xdata);
-    return made;
-}
-
 // The bodies whose fields are one walk shared with the reader.
 template <typename D>
 void walked(DwgObjectWriter& w, const D& d) {
@@ -102,8 +95,8 @@ DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
 DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     std::vector<Handle> owned;
     owned.reserve(p.vertices.size());
-    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.push_back(w.take_handle());
-    const Handle seqend = w.take_handle();
+    for (const Vertex2D& v : p.vertices) owned.push_back(own_or_next(v.handle, w));
+    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w);
 
     w.write_common_entity_data(tc::kPolyline2d, p.common);
     ent::Polyline2dData head;
@@ -116,10 +109,11 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
         const Vertex2D& v = p.vertices[i];
-        w.write_common_entity_data(tc::kVertex2d, vertex_common(owned_record_common(p.common, owned[i]), &v.xdata));
+        w.write_common_entity_data(tc::kVertex2d,
+                                   vertex_record_common(p.common, owned[i], vertex_layer(v, p.common), v.own, &v.xdata));
         walked(w, ent::Vertex2dData{p3(v.location), v.start_width, v.end_width, v.bulge, v.tangent_direction, v.id,
                                     v.flags});
-    });
+    }, &p.seqend_xdata);
 }
 
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
@@ -136,9 +130,11 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(common.handle); !done) return done;
 
+    const OwnVertexFields none;
     return write_owned_chain(w, common, owned, seqend, [&](std::size_t i) {
-        w.write_common_entity_data(
-            tc::kVertex3d, vertex_common(owned_record_common(common, owned[i], vertices[i].layer), vertices[i].xdata));
+        const OwnedVertex& v = vertices[i];
+        w.write_common_entity_data(tc::kVertex3d,
+                                   vertex_record_common(common, owned[i], v.layer, v.own ? *v.own : none, v.xdata));
         walked(w, ent::Vertex3dData{vertices[i].flags, p3(vertices[i].point)});
     }, seqend_xdata);
 }
@@ -147,7 +143,7 @@ DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
     for (const Vertex3DPolyline& v : p.vertices)
-        vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags), v.layer, &v.xdata});
+        vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags), v.layer, &v.xdata, &v.own});
     const std::uint8_t curve = p.smooth_surface_type == 5 ? 1 : p.smooth_surface_type == 6 ? 2 : 0;
     return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices,
                                  p.seqend_handle.value_or(Handle{}), &p.seqend_xdata);
@@ -158,15 +154,16 @@ DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
     // vertex and the SEQEND take new handles.
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
-    for (const PolylineVertex& v : p.vertices) vertices.push_back({Handle{}, v.location, 32, p.common.layer, nullptr});
+    for (const PolylineVertex& v : p.vertices)
+        vertices.push_back({Handle{}, v.location, 32, p.common.layer, nullptr, nullptr});
     return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices, Handle{});
 }
 
 DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     std::vector<Handle> owned;
     owned.reserve(p.vertices.size());
-    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.push_back(w.take_handle());
-    const Handle seqend = w.take_handle();
+    for (const PolygonMeshVertex& v : p.vertices) owned.push_back(own_or_next(v.handle, w));
+    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w);
 
     w.write_common_entity_data(tc::kPolylineMesh, p.common);
     walked(w, ent::PolygonMeshData{static_cast<std::int16_t>(p.flags), static_cast<std::int16_t>(p.smooth_surface_type),
@@ -177,11 +174,10 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
-        w.write_common_entity_data(
-            tc::kVertexMesh,
-            vertex_common(owned_record_common(p.common, owned[i], p.vertices[i].layer), &p.vertices[i].xdata));
+        const PolygonMeshVertex& v = p.vertices[i];
+        w.write_common_entity_data(tc::kVertexMesh, vertex_record_common(p.common, owned[i], v.layer, v.own, &v.xdata));
         walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
-    });
+    }, &p.seqend_xdata);
 }
 
 DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {

@@ -513,6 +513,7 @@ void write_legacy_cell(DwgObjectWriter& w, const TableCell& cell) {
         m.write_bit(attributes);
         if (attributes) {
             const std::size_t n = bs_list_size(b->attributes.size());
+            w.note_list_cut("block attributes of a cell", b->attributes.size(), n);
             m.write_bit_short(static_cast<std::int16_t>(n));
             for (std::size_t i = 0; i < n; ++i) {
                 const TableAttribute& a = b->attributes[i];

@@ -35,23 +35,6 @@ std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name)
     return seen.handle;
 }
 
-EntityCommon owned_record_common(const EntityCommon& owner, Handle handle) {
-    EntityCommon c;
-    c.handle = handle;
-    c.owner_handle = owner.handle;
-    c.layer = owner.layer;
-    c.color = owner.color;
-    c.linetype = InternedName("ByLayer");
-    return c;
-}
-
-EntityCommon owned_record_common(const EntityCommon& owner, Handle handle, std::string_view layer) {
-    EntityCommon c = owned_record_common(owner, handle);
-    // Most vertices stand on their owner's layer: that name is interned already.
-    if (c.layer != layer) c.layer = InternedName(layer);
-    return c;
-}
-
 DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle,
                                    const EntityExtendedData* xdata) {
     w.previous_entity.reset();

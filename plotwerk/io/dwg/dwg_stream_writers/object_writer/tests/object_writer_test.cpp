@@ -385,10 +385,11 @@ TEST(DwgObjectWriterThreads, EntityPartsJoinAsOnePass) {
         Handles joined;
         for (const Handles& p : parts) joined.insert(joined.end(), p.begin(), p.end());
         EXPECT_EQ(joined, all) << part_size;
-        if (part_size == doc.entities.size())
+        if (part_size == doc.entities.size()) {
             EXPECT_EQ(parts.size(), 1u);
-        else if (support::system::online_processors() > 1)
+        } else if (support::system::online_processors() > 1) {
             EXPECT_GT(parts.size(), 1u) << part_size;
+        }
     }
 }
 

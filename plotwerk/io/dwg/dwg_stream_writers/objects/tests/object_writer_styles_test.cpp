@@ -26,8 +26,9 @@ Handle table_style_of(const CadDocument& doc) {
 // A writer fixture whose drawing declares the class.
 testing::WriterFixture fixture_with_class(DxfVersion v, const char* dxf_name, const char* class_name) {
     testing::WriterFixture f = testing::writer_fixture(v);
-    if (!f.doc.classes.contains(dxf_name))
+    if (!f.doc.classes.contains(dxf_name)) {
         EXPECT_TRUE(f.doc.classes.add_or_update(DxfClass::make(dxf_name, class_name)));
+    }
     return f;
 }
 

@@ -17,6 +17,16 @@ using testing::Edit;
 using testing::expect_round_trips;
 using testing::round_trip;
 
+// A DWG before AC1015 holds no line weight: its records read back with a
+// weight of 0, which the vertices keep as theirs.
+template <typename V>
+void weights_as_read(DxfVersion version, std::vector<V>& vertices) {
+    if (version > DxfVersion::AC1014) return;
+    VertexFields f;
+    f.line_weight = LineWeight::value(0);
+    for (V& x : vertices) x.own = OwnVertexFields(f);
+}
+
 class PolylineEncoders : public ::testing::TestWithParam<DxfVersion> {
 protected:
     DxfVersion v() const { return GetParam(); }
@@ -80,9 +90,18 @@ TEST_P(PolylineEncoders, Polyline2D) {
         p.vertices[2].location.y = 6;
         return p;
     };
-    expect_round_trips(v(), make, cases, [this](Polyline2D& e, const auto&) {
+    // The vertices and the SEQEND take new handles when first written and
+    // keep them: the second reading equals the first.
+    expect_round_trips(v(), make, cases, [this](Polyline2D& e, const auto& back) {
         if (!ids_kept())
             for (Vertex2D& x : e.vertices) x.id = 0;
+        EXPECT_TRUE(back.first->seqend_handle);
+        e.seqend_handle = back.first->seqend_handle;
+        for (std::size_t i = 0; i < e.vertices.size() && i < back.first->vertices.size(); ++i) {
+            EXPECT_FALSE(back.first->vertices[i].handle.is_null());
+            e.vertices[i].handle = back.first->vertices[i].handle;
+        }
+        weights_as_read(v(), e.vertices);
     });
 }
 
@@ -163,6 +182,12 @@ TEST_P(PolylineEncoders, PolygonAndPolyfaceMeshes) {
     ASSERT_TRUE(grid_back.first && grid_back.second);
     PolygonMesh grid_expected = grid;
     grid_expected.common = EntityCommon{};
+    // As a 2D polyline's, the records take their handles when first written.
+    EXPECT_TRUE(grid_back.first->seqend_handle);
+    grid_expected.seqend_handle = grid_back.first->seqend_handle;
+    for (std::size_t i = 0; i < grid.vertices.size() && i < grid_back.first->vertices.size(); ++i)
+        grid_expected.vertices[i].handle = grid_back.first->vertices[i].handle;
+    weights_as_read(v(), grid_expected.vertices);
     EXPECT_EQ(*grid_back.first, grid_expected);
     EXPECT_EQ(*grid_back.second, *grid_back.first);
 

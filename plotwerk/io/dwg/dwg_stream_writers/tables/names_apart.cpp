@@ -1,0 +1,69 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/tables/names_apart.hpp"
+
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "plotwerk/dxf_code.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
+#include "plotwerk/table_key.hpp"
+#include "support/text.hpp"
+#include "support/text_prefix.hpp"
+
+namespace plotwerk::io::dwg {
+
+std::size_t name_field_prefix(std::string_view name, DwgVersion version, const LegacyEncoding& encoding,
+                              std::size_t limit) {
+    if (version >= DwgVersion::AC21) return support::text::utf16_prefix_within(name, limit).bytes;
+    return legacy_prefix_within(name, encoding, limit).bytes;
+}
+
+void find_table_names_apart(std::span<const NamedRecord> records,
+                            const std::function<WrittenName(std::string_view)>& written_form, DwgVersion version,
+                            const LegacyEncoding& encoding, NamesApart& out) {
+    constexpr std::size_t kField = DwgBitWriter::kMaxTextLength;  // what a name's field holds
+    std::vector<std::string> written(records.size());
+    std::vector<NameApart::Why> why(records.size());
+    std::vector<bool> changed(records.size());
+    bool any = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        WrittenName w = written_form(records[i].name);
+        written[i] = std::move(w.name);
+        why[i] = w.why;
+        changed[i] = written[i] != records[i].name;
+        any = any || changed[i];
+    }
+    if (!any) return;
+    // Each written name (its table key) and the record that holds it.
+    absl::flat_hash_map<std::string, std::size_t> holders;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!changed[i]) holders.try_emplace(table_key(written[i]), i);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!changed[i]) continue;
+        const auto [at, free] = holders.try_emplace(table_key(written[i]), i);
+        if (free) continue;
+        const std::size_t holder = at->second;
+        // The counter goes after as much of the written name as leaves it
+        // room in the field.
+        std::string candidate;
+        std::string suffix;
+        std::size_t base = 0;
+        for (std::uint64_t counter = 1;; ++counter) {
+            suffix = fmt::format("{}", counter);
+            base = name_field_prefix(written[i], version, encoding, kField - suffix.size());
+            candidate = written[i].substr(0, base) + suffix;
+            if (holders.try_emplace(table_key(candidate), i).second) break;
+        }
+        NameApart& n = out[records[i].handle];
+        n.why = why[i];
+        n.written = std::move(candidate);
+        n.counter = std::move(suffix);
+        n.same_as = records[holder].handle;
+        n.taken = written[holder];
+        n.characters = support::text::count_code_points(records[i].name);
+        n.kept = support::text::count_code_points(std::string_view(written[i]).substr(0, base));
+        n.data_moved = n.why == NameApart::Why::Cleaned &&
+                       table_key(trim_white_space(records[i].name)) == table_key(written[holder]);
+    }
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,547 @@
+#include "plotwerk/io/dxf/reader/file_frame.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+#include "plotwerk/handle_map.hpp"
+#include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+#include "plotwerk/io/dxf/reader/object_reader.hpp"
+#include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_reader.hpp"
+#include "plotwerk/table_key.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+// What the records of a run tell of the part that holds them.
+constexpr std::string_view kHeaderClass = "HEADER";  // header variables
+constexpr std::string_view kClassClass = "CLASSES";
+constexpr std::string_view kEntityClass = "ENTITIES";
+constexpr std::string_view kObjectClass = "OBJECTS";
+
+// The part a record of this type belongs to: a table's records tell their
+// table (its name), the others a section; nothing for a type no reader
+// knows.
+std::string class_of(std::string_view type) {
+    if (is_table_name(type)) return std::string(type);
+    if (type == "CLASS") return std::string(kClassClass);
+    if (reads_entity_type(type) || type == "VERTEX" || type == "ATTRIB") return std::string(kEntityClass);
+    if (reads_object_type(type)) return std::string(kObjectClass);
+    return {};
+}
+
+// One piece of a section, in file order: a marker that begins or ends a
+// table or a block, or a run of records of one class.
+struct Item {
+    enum What : std::uint8_t { Run, Table, EndTab, Block, EndBlk } what = Run;
+    std::uint64_t first = 0;  // the byte of its first code-0 pair
+    std::uint64_t last = 0;   // the byte of its last
+    // Run: what its records tell (class_of; "HEADER" for header variables),
+    // how many there are and their types.
+    std::string cls;
+    std::uint64_t count = 0;
+    LeftOutRecords types;
+    // Run of BLOCK_RECORD records: each one's name and handle.
+    std::vector<std::pair<std::string, Handle>> block_records;
+    // Table: the first name its head holds, and whether it stands right
+    // after the TABLE pair.
+    std::optional<std::string> name;
+    bool named_in_place = false;
+    // Block: its 2, its 3 and the owner its head names.
+    std::string name2;
+    std::string name3;
+    Handle owner;
+
+    static Item of(What what, std::uint64_t at) {
+        Item it;
+        it.what = what;
+        it.first = at;
+        it.last = at;
+        return it;
+    }
+    bool header_variables() const noexcept { return what == Run && cls == kHeaderClass; }
+    // How many records it counts as.
+    std::uint64_t records() const noexcept {
+        if (what == Run) return header_variables() ? 0 : count;
+        return what == Table || what == Block ? 1 : 0;
+    }
+};
+
+void add_type(LeftOutRecords& types, std::string_view type, std::uint64_t n) {
+    for (auto& [t, count] : types)
+        if (t == type) {
+            add_saturating(count, n);
+            return;
+        }
+    types.emplace_back(std::string(type), n);
+}
+
+// A section as the frame saw it.
+struct SectionFrame {
+    std::uint64_t key = 0;  // the byte of its SECTION (of its first record, outside any section)
+    bool nameless = false;
+    bool outside = false;
+    std::string name;         // as named, or as decided
+    std::vector<Item> items;  // of a nameless section, and of TABLES and BLOCKS
+};
+
+// The pass over the pairs: each section with its items, mirroring where
+// the section loop and its readers find a part's begin and end.
+class FrameWalk {
+public:
+    explicit FrameWalk(DxfStreamReader& stream) : stream_(stream) {}
+    std::vector<SectionFrame> walk();
+
+private:
+    // The next pair into pair_ (the one held back first): false at the end
+    // of the stream. A pair that does not read is passed over, as a
+    // failsafe read passes over its record; past a few, the frame ends
+    // there (a strict read fails at the first).
+    bool next() {
+        if (held_) {
+            held_ = false;
+            return true;
+        }
+        for (;;) {
+            auto more = stream_.read_pair_into(pair_);
+            if (more) return *more;
+            if (++errors_ > kMaxErrors) return false;
+        }
+    }
+    // The byte of pair_ (always the pair read last).
+    std::uint64_t offset() const { return stream_.diagnostic_context().byte_offset.value_or(0); }
+    void body(SectionFrame& s);
+    void begin_record(SectionFrame& s);
+    void take_pair(SectionFrame& s);
+
+    static constexpr int kMaxErrors = 64;
+
+    DxfStreamReader& stream_;
+    DxfCodePair pair_{0, {}};
+    bool held_ = false;
+    int errors_ = 0;
+    // What of the record being read the frame keeps.
+    enum class Reading : std::uint8_t { Nothing, TableHead, BlockHead, BlockRecord } reading_ = Reading::Nothing;
+    bool first_of_record_ = false;  // the pair is the first after the record's code-0 pair
+    bool in_group_ = false;         // inside a 102 group of a block's head
+};
+
+std::vector<SectionFrame> FrameWalk::walk() {
+    std::vector<SectionFrame> out;
+    while (next()) {
+        if (is_code0(pair_, "EOF")) break;
+        SectionFrame s;
+        s.key = offset();
+        if (is_code0(pair_, "SECTION")) {
+            if (!next()) break;
+            for (int skipped = 0; pair_.code != 0 && pair_.code != 2 && pair_.code != 9 && skipped < kMaxUntoldPairs;
+                 ++skipped)
+                if (!next()) return out;
+            if (pair_.code == 2) {
+                s.name = std::move(pair_.value);
+                trim_structural_word(s.name);
+                fold_section_name(s.name);
+            } else if (begins_next_section(pair_)) {
+                held_ = true;
+                continue;
+            } else if (is_code0(pair_, "ENDSEC")) {
+                continue;
+            } else {
+                // A record, which the records after it may tell; else the
+                // section is refused, and a failsafe read skips it.
+                s.nameless = pair_.code == 0 || pair_.code == 9;
+                held_ = true;
+            }
+        } else if (begins_a_record(pair_)) {
+            s.nameless = true;
+            s.outside = true;
+            held_ = true;
+        } else {
+            continue;
+        }
+        body(s);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+void FrameWalk::body(SectionFrame& s) {
+    const bool keep = s.nameless || s.name == "TABLES" || s.name == "BLOCKS";
+    reading_ = Reading::Nothing;
+    while (next()) {
+        if (pair_.code == 0) {
+            if (pair_.value == "ENDSEC") return;
+            if (begins_next_section(pair_)) {
+                held_ = true;
+                return;
+            }
+            if (keep) begin_record(s);
+            continue;
+        }
+        if (!keep) continue;
+        if (pair_.code == 9 && s.nameless) {
+            if (s.items.empty() || !s.items.back().header_variables()) {
+                s.items.push_back(Item::of(Item::Run, offset()));
+                s.items.back().cls = kHeaderClass;
+            }
+            ++s.items.back().count;
+        } else {
+            take_pair(s);
+        }
+        first_of_record_ = false;
+    }
+}
+
+void FrameWalk::begin_record(SectionFrame& s) {
+    const std::uint64_t at = offset();
+    const std::string_view type = pair_.value;
+    first_of_record_ = true;
+    in_group_ = false;
+    reading_ = Reading::Nothing;
+    const Item::What what = type == "TABLE"    ? Item::Table
+                            : type == "ENDTAB" ? Item::EndTab
+                            : type == "BLOCK"  ? Item::Block
+                            : type == "ENDBLK" ? Item::EndBlk
+                                               : Item::Run;
+    if (what != Item::Run) {
+        s.items.push_back(Item::of(what, at));
+        if (what == Item::Table) reading_ = Reading::TableHead;
+        if (what == Item::Block) reading_ = Reading::BlockHead;
+        return;
+    }
+    std::string cls = class_of(type);
+    if (s.items.empty() || s.items.back().what != Item::Run || s.items.back().cls != cls) {
+        s.items.push_back(Item::of(Item::Run, at));
+        s.items.back().cls = std::move(cls);
+    }
+    Item& run = s.items.back();
+    run.last = at;
+    ++run.count;
+    add_type(run.types, type, 1);
+    if (run.cls == "BLOCK_RECORD") {
+        // A record without a name is model space's, as the table reader
+        // reads it.
+        run.block_records.emplace_back("*Model_Space", Handle{});
+        reading_ = Reading::BlockRecord;
+    }
+}
+
+void FrameWalk::take_pair(SectionFrame& s) {
+    if (reading_ == Reading::Nothing) return;
+    Item& item = s.items.back();
+    const DxfCodePair& p = pair_;
+    switch (reading_) {
+    case Reading::TableHead:
+        if (p.code == 2 && !item.name) {
+            item.name = p.value;
+            item.named_in_place = first_of_record_;
+        }
+        break;
+    case Reading::BlockHead:
+        // The owner and names of the head as the block reader takes them:
+        // a 102 group's pairs are the group's.
+        if (p.code == 102) {
+            in_group_ = trim_white_space(p.value).starts_with("{");
+        } else if (!in_group_) {
+            if (p.code == 2) item.name2 = p.value;
+            else if (p.code == 3) item.name3 = p.value;
+            else if (p.code == 330)
+                if (auto h = p.as_handle()) item.owner = *h;
+        }
+        break;
+    case Reading::BlockRecord:
+        if (p.code == 2) item.block_records.back().first = p.value;
+        else if (p.code == 5)
+            if (auto h = parse_handle_text(p.value)) item.block_records.back().second = *h;
+        break;
+    case Reading::Nothing: break;
+    }
+}
+
+// The nest that holds each item, where the markers of tables, of blocks or
+// of both open nests: the index of the nest's opening marker, or none. A
+// nest ends with its end marker (which it holds), or before the next marker
+// that opens one, as a table or block whose end marker is missing ends.
+std::vector<std::optional<std::size_t>> nests_of(const std::vector<Item>& items, bool tables, bool blocks) {
+    std::vector<std::optional<std::size_t>> of(items.size());
+    std::optional<std::size_t> open;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if ((it.what == Item::Table && tables) || (it.what == Item::Block && blocks)) {
+            open = i;
+            of[i] = i;
+            continue;
+        }
+        of[i] = open;
+        if (open && ((it.what == Item::EndTab && items[*open].what == Item::Table) ||
+                     (it.what == Item::EndBlk && items[*open].what == Item::Block)))
+            open.reset();
+    }
+    return of;
+}
+
+// How much of a part a kind would hold, and where its first record stands:
+// the kind that holds most wins. A record out of place stands where a writer
+// left it, first in the part, so it never decides alone: a tie goes to the
+// kind whose records begin later (one CLASS before one INSERT reads as
+// ENTITIES).
+struct Tally {
+    std::uint64_t count = 0;
+    std::size_t first = SIZE_MAX;
+    void add(std::uint64_t n, std::size_t at) {
+        if (n == 0) return;
+        add_saturating(count, n);
+        first = std::min(first, at);
+    }
+    bool beats(const Tally& other) const {
+        return count > other.count || (count == other.count && count > 0 && first > other.first);
+    }
+};
+
+// The two spaces, whose blocks hold what the drawing shows: a block that
+// names one as its owner is no part of it. (The paper space of another
+// layout, *Paper_Space0 and on, is a block of its own that its layout
+// names.)
+bool is_space_name(std::string_view name) {
+    using support::text::equals_ignore_ascii_case;
+    return name.size() == 12 &&
+           (equals_ignore_ascii_case(name, "*Paper_Space") || equals_ignore_ascii_case(name, "*Model_Space"));
+}
+
+}  // namespace
+
+// Decides the names the file left out, once its whole frame is known.
+class FrameBuilder {
+public:
+    explicit FrameBuilder(std::vector<SectionFrame> sections) : sections_(std::move(sections)) {}
+
+    FileFrame build() && {
+        for (SectionFrame& s : sections_)
+            if (s.nameless) decide_section(s);
+        for (SectionFrame& s : sections_)
+            if (s.name == "TABLES") read_tables(s);
+        for (const SectionFrame& s : sections_)
+            if (s.name == "BLOCKS") gather_blocks(s);
+        decide_blocks();
+        std::ranges::sort(frame_.left_out_);
+        return std::move(frame_);
+    }
+
+private:
+    // The item left out: its records counted, the stretch of its code-0
+    // pairs kept (header variables have none: the readers drop them).
+    void leave_out(const Item& it, LeftOutRecords& said) {
+        if (it.header_variables()) {
+            add_type(said, {}, it.count);
+            return;
+        }
+        if (it.what == Item::Run)
+            for (const auto& [type, n] : it.types) add_type(said, type, n);
+        else if (it.what == Item::Table)
+            add_type(said, "TABLE", 1);
+        else if (it.what == Item::Block)
+            add_type(said, "BLOCK", 1);
+        frame_.left_out_.emplace_back(it.first, it.last);
+    }
+
+    void decide_section(SectionFrame& s) {
+        const std::vector<Item>& items = s.items;
+        enum Kind : std::uint8_t { kHeader, kClasses, kTables, kBlocks, kEntities, kObjects, kKinds };
+        constexpr std::array<std::string_view, kKinds> kNames{"HEADER",  "CLASSES",  "TABLES",
+                                                              "BLOCKS",  "ENTITIES", "OBJECTS"};
+        const auto tables = nests_of(items, true, false);
+        const auto blocks = nests_of(items, false, true);
+        const auto foreign = nests_of(items, true, true);
+        std::array<Tally, kKinds> tally;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            if (it.header_variables()) tally[kHeader].add(it.count, i);
+            if (it.what == Item::Run && it.cls == kClassClass) tally[kClasses].add(it.count, i);
+            if (tables[i]) tally[kTables].add(it.records(), i);
+            if (blocks[i]) tally[kBlocks].add(it.records(), i);
+            if (!foreign[i] && it.what == Item::Run && it.cls == kEntityClass) tally[kEntities].add(it.count, i);
+            if (!foreign[i] && it.what == Item::Run && it.cls == kObjectClass) tally[kObjects].add(it.count, i);
+        }
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < kKinds; ++k)
+            if (tally[k].beats(tally[best])) best = k;
+        PartCall call;
+        if (tally[best].count == 0) {
+            frame_.sections_.emplace(s.key, std::move(call));
+            return;
+        }
+        call.how = PartCall::How::ByRecords;
+        call.name = kNames[best];
+        s.name = call.name;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            bool out = false;
+            switch (best) {
+            case kHeader: out = !it.header_variables(); break;
+            case kClasses: out = !(it.what == Item::Run && it.cls == kClassClass); break;
+            case kTables: out = !tables[i] || it.header_variables(); break;
+            case kBlocks: out = !blocks[i] || it.header_variables(); break;
+            default: {
+                // The other kinds' nests and records; the records no
+                // section tells of are read as the section reads them.
+                const std::string_view other = best == kEntities ? kObjectClass : kEntityClass;
+                out = foreign[i] || it.header_variables() ||
+                      (it.what == Item::Run && (it.cls == kClassClass || it.cls == other));
+            }
+            }
+            if (out) leave_out(it, call.left_out);
+        }
+        frame_.sections_.emplace(s.key, std::move(call));
+    }
+
+    // The tables of a TABLES section: those whose name is missing decided
+    // by their records, the block records gathered.
+    void read_tables(const SectionFrame& s) {
+        const std::vector<Item>& items = s.items;
+        const auto nests = nests_of(items, true, false);
+        for (std::size_t t = 0; t < items.size(); ++t) {
+            if (items[t].what != Item::Table) continue;
+            std::string name = items[t].name.value_or(std::string());
+            trim_structural_word(name);
+            fold_table_name(name);
+            if (!items[t].named_in_place) {
+                PartCall call = decide_table(items, nests, t);
+                name = call.how == PartCall::How::Named ? name : call.name;
+                if (call.how == PartCall::How::Named) call.name = name;
+                frame_.tables_.emplace(items[t].first, std::move(call));
+            }
+            if (name != "BLOCK_RECORD") continue;
+            for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i)
+                if (items[i].what == Item::Run && items[i].cls == "BLOCK_RECORD")
+                    for (const auto& record : items[i].block_records) {
+                        records_.try_emplace(record.second, record.first);
+                        taken_.insert(table_key(record.first));
+                    }
+        }
+    }
+
+    PartCall decide_table(const std::vector<Item>& items, const std::vector<std::optional<std::size_t>>& nests,
+                          std::size_t t) {
+        PartCall call;
+        if (items[t].name) {
+            call.how = PartCall::How::Named;
+            return call;
+        }
+        std::vector<std::pair<std::string_view, Tally>> tally;
+        bool any_record = false;
+        for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i) {
+            const Item& it = items[i];
+            any_record = any_record || it.records() > 0 || it.what == Item::EndBlk;
+            if (it.what != Item::Run || !is_table_name(it.cls)) continue;
+            auto slot = std::ranges::find(tally, std::string_view(it.cls), &std::pair<std::string_view, Tally>::first);
+            if (slot == tally.end()) slot = tally.insert(tally.end(), {it.cls, Tally{}});
+            slot->second.add(it.count, i);
+        }
+        if (tally.empty()) {
+            call.how = any_record ? PartCall::How::Untold : PartCall::How::Empty;
+            return call;
+        }
+        const auto best = std::ranges::max_element(
+            tally, [](const auto& a, const auto& b) { return b.second.beats(a.second); });
+        call.how = PartCall::How::ByRecords;
+        call.name = best->first;
+        for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i) {
+            const Item& it = items[i];
+            if (it.what == Item::Run && is_table_name(it.cls) && it.cls != call.name) leave_out(it, call.left_out);
+        }
+        return call;
+    }
+
+    // The blocks of a BLOCKS section: the names of those named are taken,
+    // those without one wait for the whole file.
+    void gather_blocks(const SectionFrame& s) {
+        for (const Item& it : s.items) {
+            if (it.what != Item::Block) continue;
+            const std::string& name = it.name2.empty() ? it.name3 : it.name2;
+            if (name.empty()) {
+                nameless_.push_back(&it);
+                continue;
+            }
+            std::string key = table_key(name);
+            taken_.insert(key);
+            defined_.insert(std::move(key));
+        }
+    }
+
+    // A block without a name takes the name of the block record its owner
+    // names, when that record is no space and no block of the file defines
+    // it; else the first anonymous name that no block or record of the file
+    // holds. Blocks are named in file order: a name one of them took is
+    // defined for the next.
+    void decide_blocks() {
+        std::size_t free_from = 1;
+        for (const Item* it : nameless_) {
+            BlockCall call;
+            call.owner = it->owner;
+            const auto record = it->owner.is_null() ? records_.end() : records_.find(it->owner);
+            if (record != records_.end() && !record->second.empty()) {
+                call.owner_name = record->second;
+                std::string key = table_key(call.owner_name);
+                if (is_space_name(call.owner_name)) {
+                    call.how = NamelessBlock::OwnerIsSpace;
+                } else if (defined_.contains(key)) {
+                    call.how = NamelessBlock::OwnerDefined;
+                } else {
+                    call.how = NamelessBlock::ByOwner;
+                    call.name = call.owner_name;
+                    taken_.insert(key);
+                    defined_.insert(std::move(key));
+                    frame_.blocks_.emplace(it->first, std::move(call));
+                    continue;
+                }
+            }
+            for (;; ++free_from) {
+                std::string name = fmt::format("*U{}", free_from);
+                if (!taken_.insert(table_key(name)).second) continue;
+                call.name = std::move(name);
+                break;
+            }
+            frame_.blocks_.emplace(it->first, std::move(call));
+        }
+    }
+
+    std::vector<SectionFrame> sections_;
+    FileFrame frame_;
+    HandleHashMap<std::string> records_;       // the file's block records by handle (the first of each)
+    absl::flat_hash_set<std::string> taken_;   // the names blocks and block records of the file hold
+    absl::flat_hash_set<std::string> defined_; // the names blocks of the file define
+    std::vector<const Item*> nameless_;        // the blocks without a name, in file order
+};
+
+const PartCall* FileFrame::section_at(std::uint64_t offset) const {
+    const auto it = sections_.find(offset);
+    return it == sections_.end() ? nullptr : &it->second;
+}
+
+const PartCall* FileFrame::table_at(std::uint64_t offset) const {
+    const auto it = tables_.find(offset);
+    return it == tables_.end() ? nullptr : &it->second;
+}
+
+const BlockCall* FileFrame::block_at(std::uint64_t offset) const {
+    const auto it = blocks_.find(offset);
+    return it == blocks_.end() ? nullptr : &it->second;
+}
+
+bool FileFrame::leaves_out(std::uint64_t offset) const {
+    auto it = std::ranges::upper_bound(left_out_, offset, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
+    if (it == left_out_.begin()) return false;
+    return offset <= std::prev(it)->second;
+}
+
+FileFrame frame_file(DxfStreamReader& stream) { return FrameBuilder(FrameWalk(stream).walk()).build(); }
+
+}  // namespace plotwerk::io::dxf::reader

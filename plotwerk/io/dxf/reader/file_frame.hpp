@@ -1,0 +1,96 @@
+#pragma once
+// The frame of a DXF file: its sections, the tables and blocks they hold,
+// and, for each part whose name the file left out, the name it is read
+// under, decided once the whole frame is known (a stray first record does
+// not decide alone; a nameless block never takes a name another block of
+// the file holds, wherever that block stands). The frame is made in one
+// pass over the pairs, only for a file whose read meets such a part: the
+// read then starts again and its readers look up each decision by the
+// place of the part's code-0 pair, the same on both passes.
+
+#include <absl/container/flat_hash_map.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// What the frame decided for a section or table whose name is missing.
+struct PartCall {
+    enum class How : std::uint8_t {
+        Untold,     // nothing it holds tells which part it is
+        Empty,      // a table that holds no record: nothing to read
+        Named,      // a table whose name stands later in its head
+        ByRecords,  // read as the part that holds most of its records
+    };
+    How how = How::Untold;
+    std::string name;  // the section or table it is read as
+    // What it holds that the part it is read as cannot hold, left out: the
+    // record types in the order first met, with their counts (an empty
+    // type: header variables).
+    LeftOutRecords left_out;
+};
+
+// The name a block without one takes.
+struct BlockCall {
+    NamelessBlock how = NamelessBlock::NoRecord;
+    std::string name;        // the name it takes
+    Handle owner;            // the block record its owner names
+    std::string owner_name;  // that record's name, as the frame read it
+};
+
+class FileFrame {
+public:
+    // The decision for the part whose code-0 pair (or, for records outside
+    // any section, whose first pair) stands at that byte; none for a part
+    // whose name is there.
+    const PartCall* section_at(std::uint64_t offset) const;
+    const PartCall* table_at(std::uint64_t offset) const;
+    const BlockCall* block_at(std::uint64_t offset) const;
+    // Whether the record whose code-0 pair stands at that byte is one the
+    // part it stands in leaves out (said by the part's decision).
+    bool leaves_out(std::uint64_t offset) const;
+    bool leaves_out_any() const noexcept { return !left_out_.empty(); }
+
+private:
+    friend class FrameBuilder;
+    absl::flat_hash_map<std::uint64_t, PartCall> sections_;
+    absl::flat_hash_map<std::uint64_t, PartCall> tables_;
+    absl::flat_hash_map<std::uint64_t, BlockCall> blocks_;
+    // The bytes of the first and last code-0 pairs of each stretch of
+    // records left out, in file order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> left_out_;
+};
+
+// Reads the stream from where it stands to its EOF marker or its end, and
+// decides the names the file left out. A pair that does not read is passed
+// over (the read meets it itself); past a few such pairs the frame ends
+// there. The stream is left where the frame ended: the caller resets it.
+FileFrame frame_file(DxfStreamReader& stream);
+
+// The frame as one read uses it: none until the read meets a part whose
+// name is missing, which asks for it (wanted); the read then ends and
+// starts again with the frame.
+struct FrameUse {
+    const FileFrame* frame = nullptr;
+    bool wanted = false;
+
+    // The frame to decide by, or none: then it is wanted.
+    const FileFrame* ask() {
+        if (!frame) wanted = true;
+        return frame;
+    }
+    // Whether the record whose code-0 pair was read last is left out.
+    bool leaves_out(const DxfStreamReader& stream) const {
+        return frame && frame->leaves_out_any() &&
+               frame->leaves_out(stream.diagnostic_context().byte_offset.value_or(0));
+    }
+};
+
+}  // namespace plotwerk::io::dxf::reader

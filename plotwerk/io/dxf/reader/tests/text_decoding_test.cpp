@@ -1,0 +1,239 @@
+// Texts and lines as other programs write them: a text of a drawing whose
+// texts are UTF-8 that holds bytes of a code page too (a stray byte in one
+// group of an MTEXT whose other groups are UTF-8), and lines that end in a
+// carriage return alone.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/byte_source.hpp"
+#include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+#include "plotwerk/io/dxf/reader/tests/writer_habits_fixture.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+namespace {
+
+using namespace plotwerk;
+using namespace plotwerk::io::dxf::reader;
+using namespace plotwerk::io::dxf::reader::testing;
+using fixtures::table;
+
+const std::string kGroesse =
+    "Gr\xC3\xB6\xC3\x9F"
+    "e";                                    // UTF-8
+const std::string kNihon = "\u65E5\u672C";  // Shift_JIS 93 FA 96 7B
+
+// A TEXT or MTEXT whose text the groups give (an MTEXT's 3 groups, then
+// its 1).
+Pairs text_entity(const char* kind, const char* handle, const std::vector<std::string>& groups) {
+    Pairs p{{0, kind}, {5, handle}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}};
+    for (std::size_t g = 0; g < groups.size(); ++g) p.push_back({g + 1 < groups.size() ? 3 : 1, groups[g]});
+    return p;
+}
+
+std::string not_utf8_note(std::string_view code_page) {
+    return fmt::format("A text is not all UTF-8; its bytes that are not were read as {}", code_page);
+}
+
+// Where a file's texts are UTF-8 (from AC1021, or a code page that is UTF-8,
+// not known or not named), valid UTF-8 reads as UTF-8 and the other bytes by
+// the code page (ANSI_1252 in its place): a text joined from several groups
+// is never read worse than each group alone, and a character split between
+// two groups comes back whole. A code page of two bytes to a character
+// decides group by group, as its characters can hold bytes that read as
+// UTF-8, unless a group holds more UTF-8 characters than runs of bytes
+// that are not. A text that was not all UTF-8 is said, once for the file. Where
+// the file's code page is named before AC1021, its texts are in it.
+TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
+    struct Case {
+        const char* version;
+        const char* code_page;            // empty: none named
+        std::vector<std::string> groups;  // an MTEXT's 3 groups, then its 1
+        std::string text;
+        std::vector<std::string> notes;
+    };
+    const std::string degree = "45\xB0 ";                  // windows-1252
+    const std::string read = "45\u00B0 Gr\u00F6\u00DFe";  // each part as it says
+    const std::vector<std::string> said{not_utf8_note("ANSI_1252")};
+    const std::vector<std::string> said_932{not_utf8_note("ANSI_932")};
+    const Case cases[] = {
+        // A windows-1252 degree sign in the 3 group, UTF-8 in the 1.
+        {"AC1015", "ANSI_65001", {degree, kGroesse}, read, said},
+        {"AC1015", "UTF-8", {degree, kGroesse}, read, said},
+        {"AC1015", "", {degree, kGroesse}, read, said},
+        {"AC1015", "ANSI_9999", {degree, kGroesse}, read,
+         {"Code page \"ANSI_9999\" is not one the read knows; texts that are not UTF-8 were read as "
+          "ANSI_1252",
+          not_utf8_note("ANSI_1252")}},
+        {"AC1032", "ANSI_1252", {degree, kGroesse}, read, said},
+        {"AC1032", "ANSI_1251", {"\xCF\xF0\xE8 ", kGroesse}, "\u041F\u0440\u0438 Gr\u00F6\u00DFe",
+         {not_utf8_note("ANSI_1251")}},
+        // The stray byte and UTF-8 in one group, and a character split
+        // between the groups besides.
+        {"AC1032", "ANSI_1252", {degree + "Gr\xC3", "\xB6\xC3\x9F" "e"}, read, said},
+        // All UTF-8, split inside a character: nothing said.
+        {"AC1032", "ANSI_1252", {"Gr\xC3", "\xB6\xC3\x9F" "e"}, "Gr\u00F6\u00DFe", {}},
+        // Shift_JIS in a group, UTF-8 in the next; a Shift_JIS character
+        // split between two groups; a UTF-8 one split likewise.
+        {"AC1032", "ANSI_932", {"\x93\xFA\x96\x7B", kGroesse}, kNihon + "Gr\u00F6\u00DFe", said_932},
+        {"AC1032", "ANSI_932", {"\x93", "\xFA\x96\x7B", kGroesse}, kNihon + "Gr\u00F6\u00DFe", said_932},
+        {"AC1032", "ANSI_932", {"\x93\xFA\x96\x7B", " Gr\xC3", "\xB6\xC3\x9F" "e"},
+         kNihon + " Gr\u00F6\u00DFe", said_932},
+        // Shift_JIS whose bytes hold a UTF-8 character (E3 81 82) stays
+        // Shift_JIS as a whole.
+        {"AC1032", "ANSI_932", {"a", "\xE3\x81\x82\xA0"}, "a\u7E3A\u3042", said_932},
+        // A UTF-8 text with one Shift_JIS character in the same group
+        // keeps its UTF-8.
+        {"AC1032", "ANSI_932", {"a", "Gr\xC3\xB6\x93\xFA\xC3\x9F" "e"}, "aGr\u00F6\u65E5\u00DFe", said_932},
+        // A code page named before AC1021 decodes every byte.
+        {"AC1015", "ANSI_1252", {degree, kGroesse}, "45\u00B0 Gr\u00C3\u00B6\u00C3\u0178e", {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Pairs header{{9, "$ACADVER"}, {1, c.version}};
+        if (*c.code_page) header.insert(header.end(), {{9, "$DWGCODEPAGE"}, {3, c.code_page}});
+        const Pairs entities = text_entity("MTEXT", "80", c.groups);
+        const Pairs pairs = concat({section("HEADER", header), section("ENTITIES", entities), {{0, "EOF"}}});
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("case {}: {} {:?} {}", i, c.version, c.code_page, form));
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            const auto texts = entities_of<MText>(o->document);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->value, c.text);
+            EXPECT_EQ(mended(o->document), c.notes);
+        }
+    }
+}
+
+// The same rule reads a text of one group; the texts that were not all
+// UTF-8 are counted in one line, and a joined text counts once (one split
+// inside a character, not at all).
+TEST(TextDecoding, TextsNotAllUtf8SaidOnce) {
+    const Pairs pairs = concat(
+        {section("HEADER", {{9, "$ACADVER"}, {1, "AC1032"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}),
+         section("ENTITIES", concat({text_entity("TEXT", "80", {"45\xB0 " + kGroesse}),
+                                     text_entity("MTEXT", "81", {"\xB0", "\xB0", kGroesse}),
+                                     text_entity("MTEXT", "82", {"Gr\xC3", "\xB6\xC3\x9F" "e"})})),
+         {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const auto texts = entities_of<Text>(o->document);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->value, "45\u00B0 Gr\u00F6\u00DFe");
+        const auto mtexts = entities_of<MText>(o->document);
+        ASSERT_EQ(mtexts.size(), 2u);
+        EXPECT_EQ(mtexts[0]->value, "\u00B0\u00B0Gr\u00F6\u00DFe");
+        EXPECT_EQ(mtexts[1]->value, "Gr\u00F6\u00DFe");
+        EXPECT_EQ(mended(o->document),
+                  std::vector<std::string>{
+                      "2 texts are not all UTF-8; their bytes that are not were read as ANSI_1252"});
+    }
+}
+
+// A small drawing of every kind of line a reader meets: header variables,
+// a table record, entities, an MTEXT over several groups.
+std::string small_drawing_lf() {
+    const Pairs header{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"},
+                       {9, "$INSBASE"}, {10, "1.5"}, {20, "2.5"}, {30, "0"}};
+    const Pairs layer{{0, "LAYER"}, {5, "40"}, {2, "WALLS"}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"}};
+    const Pairs entities =
+        concat({line("2A", "WALLS"), text_entity("MTEXT", "2B", {"first ", "\xE9t\xE9 {\\Lunder}\\Pnext"})});
+    return fixtures::text_dxf(concat({section("HEADER", header), section("TABLES", table("LAYER", layer)),
+                                      section("ENTITIES", entities), {{0, "EOF"}}}));
+}
+
+// The drawing as the DXF writer writes it, for comparing two reads.
+std::string written(const CadDocument& doc) {
+    auto bytes =
+        io::dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1015), false}.write_to_vec();
+    EXPECT_TRUE(bytes.has_value()) << bytes.error().to_string();
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// Lines that end in a carriage return alone, as older programs wrote them,
+// read as lines: the drawing reads as its LF form does, and so does one
+// whose lines end in a mix of CR, LF and CR LF once its first line ends in
+// CR. In a file whose first line ends in LF or CR LF, a carriage return
+// inside a value stays in it.
+TEST(TextDecoding, LinesEndingInCarriageReturn) {
+    const std::string lf = small_drawing_lf();
+    auto plain = read_dxf(lf);
+    ASSERT_TRUE(plain.has_value()) << plain.error().to_string();
+    const std::string expected = written(plain->document);
+    const auto with_ends = [&lf](auto end_of) {
+        std::string out;
+        std::size_t line = 0;
+        for (char ch : lf) out += ch == '\n' ? end_of(line++) : std::string(1, ch);
+        return out;
+    };
+    struct Form {
+        const char* name;
+        std::string file;
+    };
+    const Form forms[] = {
+        {"CR", with_ends([](std::size_t) { return std::string("\r"); })},
+        {"CR LF", with_ends([](std::size_t) { return std::string("\r\n"); })},
+        {"CR, then a mix", with_ends([](std::size_t i) {
+             return std::string(i == 0 || i % 3 == 1 ? "\r" : i % 3 == 2 ? "\n" : "\r\n");
+         })},
+        {"CR after a byte-order mark",
+         "\xEF\xBB\xBF" + with_ends([](std::size_t) { return std::string("\r"); })},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        auto o = read_dxf(f.file);
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        EXPECT_EQ(written(o->document), expected);
+        EXPECT_EQ(mended(o->document), mended(plain->document));
+    }
+    for (const char* end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(fmt::format("{:?}", end));
+        std::string file;
+        for (const auto& [code, value] :
+             concat({section("ENTITIES", text_entity("TEXT", "80", {"a\rb"})), {{0, "EOF"}}}))
+            file += fmt::format("{}{}{}{}", code, end, value, end);
+        auto o = read_dxf(file);
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const auto texts = entities_of<Text>(o->document);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->value, "a\rb");
+    }
+}
+
+// The source that reads CR-ended lines as LF-ended ones, whatever the reads
+// it is asked for: a carriage return at the end of one read is told by the
+// byte after it, which the next read gives.
+TEST(TextDecoding, CarriageReturnLineEndsAcrossReads) {
+    const std::string file = "0\rA\r\nB\n\r\rC\r";
+    const std::string expected = "0\nA\r\nB\n\n\nC\n";
+    for (std::size_t chunk = 1; chunk <= file.size(); ++chunk) {
+        SCOPED_TRACE(chunk);
+        std::vector<std::byte> bytes(file.size());
+        std::memcpy(bytes.data(), file.data(), file.size());
+        CrLineEndSource source(std::make_unique<MemorySource>(std::move(bytes)));
+        std::string got;
+        std::vector<std::byte> buffer(chunk);
+        for (;;) {
+            auto n = source.read(buffer);
+            ASSERT_TRUE(n.has_value());
+            if (*n == 0) break;
+            got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+        }
+        EXPECT_EQ(got, expected);
+        ASSERT_TRUE(source.seek(2).has_value());
+        auto n = source.read(buffer);
+        ASSERT_TRUE(n.has_value());
+        EXPECT_EQ(got.substr(2, *n), std::string(reinterpret_cast<const char*>(buffer.data()), *n));
+    }
+}
+
+}  // namespace
