@@ -331,7 +331,9 @@ TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
             EXPECT_EQ(doc.layers.get("Doors")->color, Color::index(6));
             EXPECT_EQ(doc.line_types.get("DASHED"), nullptr);
         }
-        if (c.layers_control) EXPECT_EQ(doc.header.layers_control, Handle{*c.layers_control});
+        if (c.layers_control) {
+            EXPECT_EQ(doc.header.layers_control, Handle{*c.layers_control});
+        }
         const std::string at = place_of_pair(c.pairs, c.part, form);
         // The first note names the part, the others count what it left out.
         const char* part = c.part > 0 ? "Table" : c.pairs[0].second == "SECTION" ? "Section" : "Records";
