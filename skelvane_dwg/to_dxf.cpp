@@ -1,6 +1,7 @@
 #include "skelvane_dwg/to_dxf.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "plotwerk/notification.hpp"
 #include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
@@ -86,6 +88,12 @@ std::string left_out_line(std::span<const std::pair<plotwerk::Handle, std::uint6
     return fmt::format("left out {} {} owned by {}: their blocks are not in the file", total, noun, list);
 }
 
+// The blocks a count line stands for past the bound of named ones.
+struct BlocksPastTheBound {
+    std::uint64_t entities = 0;
+    std::uint64_t blocks = 0;
+};
+
 // The DXF and the side file, both written before either is put in place,
 // the side file first (its refusals come before the long write); a side
 // file of an earlier run that this drawing has no solids for goes when the
@@ -131,20 +139,43 @@ std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writ
                            const plotwerk::ReadStats& stats) {
     std::vector<std::pair<plotwerk::Handle, std::uint64_t>> missing;
     std::string blocks;
+    // A line per block up to the bound of a note's kind, then one line for
+    // the further references and one for the further blocks: a file of
+    // many such blocks must not flood the screen.
+    std::size_t listed = 0;
+    std::array<BlocksPastTheBound, 2> further{};  // external references, other blocks
     for (const auto& [owner, count] : census.left_out_by_owner) {
         const plotwerk::BlockRecord* b = doc.block_records.with_handle(owner);
         if (!b) {
             missing.emplace_back(owner, count);
             continue;
         }
+        const bool reference = plotwerk::is_reference_block(*b);
+        if (listed == plotwerk::NotificationCollection::kMaxNotifications) {
+            BlocksPastTheBound& f = further[reference ? 0 : 1];
+            f.entities = plotwerk::saturating_add(f.entities, count);
+            ++f.blocks;
+            continue;
+        }
+        ++listed;
         const char* noun = count == 1 ? "entity" : "entities";
-        if (plotwerk::is_reference_block(*b))
+        if (reference)
             blocks += fmt::format("left out {} {} of the external reference {}: DXF holds a reference's block empty\n",
                                   count, noun, support::text::quoted(b->name));
         else
             blocks += fmt::format("left out {} {} owned by the block {}: its list of entities does not name {}\n",
                                   count, noun, support::text::quoted(b->name), count == 1 ? "it" : "them");
     }
+    if (further[0].blocks != 0)
+        blocks += fmt::format("left out {} more {} of {} external {}: DXF holds a reference's block empty\n",
+                              further[0].entities, further[0].entities == 1 ? "entity" : "entities",
+                              further[0].blocks, further[0].blocks == 1 ? "reference" : "references");
+    if (further[1].blocks != 0)
+        blocks += fmt::format("left out {} more {} owned by {} {}: {} of entities {} not name them\n",
+                              further[1].entities, further[1].entities == 1 ? "entity" : "entities",
+                              further[1].blocks, further[1].blocks == 1 ? "block" : "blocks",
+                              further[1].blocks == 1 ? "its list" : "their lists",
+                              further[1].blocks == 1 ? "does" : "do");
     std::string out = missing.empty() ? std::string() : left_out_line(missing) + "\n";
     out += blocks;
     plotwerk::HandleSet told;

@@ -399,8 +399,14 @@ TEST(StderrLinesOfSmallInputs, BlockListsAndFailuresOfTheProgram) {
         skelvane_dwg::left_out_lines(doc, plotwerk::io::dxf::writer::entity_census(doc), plotwerk::ReadStats{});
     EXPECT_EQ(listed, "left out 2 entities owned by the block \"B\": its list of entities does not name them\n");
     const std::vector<std::string> args = {"to-dxf", "in.dwg", "out.dxf"};
+    // Past the bound, the blocks and references counted (their wording as
+    // the to-dxf test of the bound makes them).
+    const std::string further_references =
+        "left out 5 more entities of 2 external references: DXF holds a reference's block empty";
+    const std::string further_blocks = "left out 4 more entities owned by 1 block: its list of entities does not name them";
     for (const std::string& line : {lines_of(listed).front(), skelvane_dwg::converter_failure(args, "not enough memory"),
-                                    skelvane_dwg::converter_failure(args, "internal failure")})
+                                    skelvane_dwg::converter_failure(args, "internal failure"), further_references,
+                                    further_blocks})
         EXPECT_EQ(missing_in(line, notes()), "") << line;
     EXPECT_EQ(skelvane_dwg::converter_failure(args, "internal failure"), "the converter failed: in.dwg: internal failure");
 }

@@ -831,3 +831,33 @@ TEST(ToDxf, WritesItsOutputsTogether) {
 }
 
 }  // namespace
+
+// Past the bound of a note's kind the blocks whose entities the DXF leaves
+// out are counted, references and other blocks apart, not named.
+TEST(ToDxf, LeftOutBlocksPastTheBoundAreCounted) {
+    CadDocument doc = CadDocument::make();
+    plotwerk::io::dxf::writer::EntityCensus census;
+    const auto block = [&](std::string name, bool reference, std::uint64_t count) {
+        plotwerk::BlockRecord b = plotwerk::BlockRecord::make(std::move(name));
+        b.is_xref = reference;
+        for (plotwerk::Handle* h : {&b.handle, &b.block_entity_handle, &b.block_end_handle})
+            *h = *doc.allocate_handle();
+        ASSERT_TRUE(doc.block_records.add(b));
+        census.left_out_by_owner.emplace_back(b.handle, count);
+    };
+    const std::size_t bound = plotwerk::NotificationCollection::kMaxNotifications;
+    for (std::size_t i = 0; i < bound; ++i) block(fmt::format("B{}", i), i == 0, 1);
+    block("XR1", true, 2);
+    block("XR2", true, 3);
+    block("LAST", false, 4);
+    const std::string said = skelvane_dwg::left_out_lines(doc, census, plotwerk::ReadStats{});
+    std::vector<std::string> lines;
+    std::istringstream in(said);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), bound + 2);
+    EXPECT_EQ(lines[0], "left out 1 entity of the external reference \"B0\": DXF holds a reference's block empty");
+    EXPECT_EQ(lines[bound - 1], fmt::format("left out 1 entity owned by the block \"B{}\": its list of entities does "
+                                            "not name it", bound - 1));
+    EXPECT_EQ(lines[bound], "left out 5 more entities of 2 external references: DXF holds a reference's block empty");
+    EXPECT_EQ(lines[bound + 1], "left out 4 more entities owned by 1 block: its list of entities does not name them");
+}
