@@ -34,6 +34,9 @@ struct Candidate {
     // Every handle its fields name, as the file gave them, with what each
     // field names, sorted by handle.
     std::vector<std::pair<Handle, RefTarget>> names;
+    // For an entity, where it stands among the drawing's entities (the
+    // order the file gave them).
+    std::size_t order = 0;
 };
 
 // Whether a field of the kind may name a record of the family (none: any).
@@ -175,6 +178,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
         if (auto it = doc.entity_index.find(h); it != doc.entity_index.end() && it->second < doc.entities.size()) {
             EntityType& e = *doc.entities[it->second];
             found = e.handle() == h;
+            c.order = it->second;
             c.kind = entity_target(e);
             c.block_marker = is_block_marker(e);
             // Only read: a visitor that changes nothing writes nothing.
@@ -288,6 +292,9 @@ struct HolderAsRead {
     Handle within;
     bool shares = false;
     std::span<const Handle> attribute_blocks;
+    // How many times the holder named the handle before in a field of this
+    // kind (a block record lists each reference to it once).
+    std::size_t named_before = 0;
 };
 
 // The families in the order the references that may name any of them
@@ -333,6 +340,10 @@ public:
                 members_[c.block].push_back(i);
             if (!c.references.is_null()) referencing_[c.references].push_back(i);
         }
+        // The references to a block in the order the file gave them, as its
+        // record lists them.
+        for (auto& [block, list] : referencing_)
+            std::ranges::stable_sort(list, {}, [&](std::uint32_t i) { return all_[i].order; });
     }
     const Candidate& operator[](std::uint32_t i) const { return all_[i]; }
 
@@ -420,8 +431,13 @@ public:
     // The one entity of the pool that the block lists (not the block's
     // begin or end), if only one.
     const Candidate* the_one_member_of(Handle block) const { return the_one_of(shared_->members_of(block)); }
-    // The one reference of the pool to the block record, if only one.
-    const Candidate* the_one_referencing(Handle block) const { return the_one_of(shared_->referencing(block)); }
+    // The n-th reference of the pool to the block record, if there are
+    // that many.
+    const Candidate* the_nth_referencing(Handle block, std::size_t n) const {
+        for (std::uint32_t i : shared_->referencing(block))
+            if (contains(i) && n-- == 0) return &(*shared_)[i];
+        return nullptr;
+    }
     // The one entity of the pool that one of the blocks lists, if only one.
     const Candidate* the_one_member_of_any(std::span<const Handle> blocks) const {
         const Candidate* found = nullptr;
@@ -481,10 +497,10 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     }
     if (pool.size() == 0) return h;
     if (pool.size() == 1) return pool.first().at;
-    // A block record's list of the references to it: the one that
-    // references its block.
+    // A block record's list of the references to it: one that references
+    // its block, each once where several at the handle do.
     if (t == T::BlockReference)
-        if (const Candidate* c = pool.the_one_referencing(holder.handle)) return c->at;
+        if (const Candidate* c = pool.the_nth_referencing(holder.handle, read.named_before)) return c->at;
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
         if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;
@@ -588,6 +604,7 @@ public:
                 for (Handle named : b->second) blocks.push_back(resolved(holder, read, T::BlockRecord, named));
                 read.attribute_blocks = blocks;
             }
+        if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
         h = decide(it->second, holder, read, t, h);
     }
 
@@ -688,6 +705,8 @@ private:
     HandleHashMap<Handle> within_;                           // a record written with an entity: the entity
     HandleHashMap<std::vector<Handle>> attribute_blocks_;    // the blocks an entity names
     HandleHashMap<Handle> object_blocks_;                    // found so far
+    // A block record's references to it so far, by the handle they name.
+    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
 };
 
 }  // namespace
