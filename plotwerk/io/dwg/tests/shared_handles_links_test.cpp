@@ -67,9 +67,23 @@ std::string inserts_of_b3() {
                   block_of("41", "B1", "42", "40", insert_in("40")) + block("51", "B3", "52", "50"));
 }
 
+// Two paper spaces whose viewports share 90: *Paper_Space0's, read first,
+// keeps it; their layouts name each its own as the last active one.
+std::string two_paper_spaces() {
+    const std::string in_second = head("VIEWPORT", "90", "40") +
+                                  dxf({{67, "1"}, {100, "AcDbViewport"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "10"},
+                                       {41, "10"}, {68, "1"}, {69, "1"}, {90, "32768"}});
+    return section("TABLES", block_table(block_record("40", "*Paper_Space0"))) +
+           blocks(block_of("41", "*Paper_Space0", "42", "40", in_second)) + section("ENTITIES", viewport("90")) +
+           section("OBJECTS", root({{"ACAD_LAYOUT", "1A0"}}) +
+                                  dictionary("1A0", "C", {{"Model", "1A1"}, {"Layout1", "1A2"}, {"Layout2", "1A3"}}) +
+                                  layout("1A1", "1A0", "Model", "1F") + layout("1A2", "1A0", "Layout1", "1B", "90") +
+                                  layout("1A3", "1A0", "Layout2", "40", "90"));
+}
+
 // An entity field names an entity of the block its record stands in, not
-// the entity of another block that kept the handle: a hatch's boundary and
-// an entity's extended data; and a block record lists each reference to it
+// the entity of another block that kept the handle: a hatch's boundary, an
+// entity's extended data and a layout's last active viewport; and a block record lists each reference to it
 // once, however many shared a handle.
 TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
     const Said b1_line_moved =
@@ -94,6 +108,16 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
              const EntityType* e = d.get_entity(b1[1]);
              ASSERT_NE(e, nullptr);
              EXPECT_EQ(data_handles(e->common().extended_data()), std::vector<Handle>{b1[0]});
+         }},
+        {"a layout's last active viewport, a viewport of each paper space at one handle", two_paper_spaces(),
+         said_of_records(entity_moved(0x90, [](const CadDocument& d) { return first_of(d, "*Paper_Space"); })),
+         [](const CadDocument& d) {
+             const Layout* first = layout_named(d, "Layout1");
+             const Layout* second = layout_named(d, "Layout2");
+             ASSERT_TRUE(first && second);
+             EXPECT_EQ(entities_of(d, "*Paper_Space0"), std::vector<Handle>{Handle(0x90)});
+             EXPECT_EQ(first->last_active_viewport, first_of(d, "*Paper_Space"));
+             EXPECT_EQ(second->last_active_viewport, Handle(0x90));
          }},
         {"a block record's references, an insert of it in each block at one handle", inserts_of_b3(),
          said_of_records(entity_moved(0x90, [](const CadDocument& d) { return first_of(d, "B1"); })),
@@ -259,18 +283,92 @@ TEST(SharedHandleLinks, WhatLinksBackNamesTheRecordItMeant) {
         for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
-// The ACIS data a file stores apart goes to the solid it names, which moved
-// off the handle of a line read before it, from text and binary.
-TEST(SharedHandleLinks, StoredAcisDataGoesToItsSolid) {
-    const std::string text = file(kSpacesOnly + solid_with_stored_data());
-    for (const bool binary : {false, true}) {
-        SCOPED_TRACE(binary ? "binary" : "text");
-        const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
-        const Solid3D* s = the<Solid3D>(d);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(new_handle_notes(d),
-                  std::vector<std::string>{handle_in_use_note("Entity", Handle(0x80), s->common.handle)});
-        EXPECT_EQ(s->acis_data.sab, (std::vector<std::uint8_t>{0x41, 0x43, 0x49, 0x53}));
+// A multileader whose context names the text style at 60 and the block at
+// 74, each at the handle of an xrecord read after it.
+std::string multileader_naming_style_and_block() {
+    std::string m = multileader("80", "62");
+    m.insert(m.find("301\n}\n"), dxf({{340, "60"}, {341, "74"}}));
+    return section("TABLES", table("STYLE", "3", text_style("60", "S1")) + block_table(block_record("74", "B1"))) +
+           blocks(block("75", "B1", "76", "74")) + section("ENTITIES", m) +
+           section("OBJECTS", root({{"X", "60"}, {"Y", "74"}, {"ACAD_MLEADERSTYLE", "1B0"}}) + xrecord("60", "C") +
+                                  xrecord("74", "C") + dictionary("1B0", "C", {{"Standard", "62"}}) +
+                                  multileader_style("62", "1B0", "0"));
+}
+
+// A table content at 70 of one cell style whose grid format names the
+// line type at 51 and whose content format the text style at 52, each at
+// the handle of an xrecord read after it.
+std::string table_content_of_styles() {
+    return section("TABLES", table("LTYPE", "5", line_type("51", "DASH")) +
+                                 table("STYLE", "3", text_style("52", "S1"))) +
+           section("OBJECTS",
+                   root({{"X", "51"}, {"Y", "52"}, {"T", "70"}}) + xrecord("51", "C") + xrecord("52", "C") +
+                       dxf({{0, "TABLECONTENT"}, {5, "70"}, {330, "C"}, {100, "AcDbLinkedData"}, {1, "T"}, {300, ""},
+                            {100, "AcDbLinkedTableData"}, {90, "0"}, {91, "0"}, {92, "0"},
+                            {100, "AcDbFormattedTableData"}, {300, "TABLEFORMAT"}, {1, "TABLEFORMAT_BEGIN"},
+                            {90, "4"}, {170, "1"}, {1, "GRIDFORMAT_BEGIN"}, {62, "1"}, {340, "51"},
+                            {309, "GRIDFORMAT_END"}, {1, "CONTENTFORMAT_BEGIN"}, {90, "0"}, {92, "4"}, {40, "0.5"},
+                            {340, "52"}, {309, "CONTENTFORMAT_END"}, {309, "TABLEFORMAT_END"}, {90, "0"},
+                            {100, "AcDbTableContent"}}));
+}
+// The handle each 340 of the object at h names, in the order kept.
+std::vector<std::string> kept_340s(const CadDocument& d, Handle h) {
+    const TableContent* t = object_at<TableContent>(d, h);
+    std::vector<std::string> out;
+    if (t)
+        for (const auto& [code, text] : t->data.pairs)
+            if (code == 340) out.push_back(text);
+    return out;
+}
+// Two xrecords moved off the handles 60 and 74 (X and Y of the root), or
+// 51 and 52.
+Said xrecords_moved(std::uint64_t first, std::uint64_t second) {
+    return [=](const CadDocument& d) {
+        const Handle root = d.header.named_objects_dictionary;
+        return std::vector<std::string>{handle_in_use_note("Object", Handle(first), dictionary_entry(d, root, "X")),
+                                        handle_in_use_note("Object", Handle(second), dictionary_entry(d, root, "Y"))};
+    };
+}
+
+// What the read puts where the file meant, from text and binary (a DWG
+// keeps a multileader context's text style and block only with its text
+// or block content, and no table content or stored ACIS data of this
+// form): a multileader context's text style and block, and a table
+// content's cell style's line type and text style, not the xrecords that
+// moved off their handles; the ACIS data stored apart, on the solid that
+// moved off a line's handle.
+TEST(SharedHandleLinks, TheReadNamesWhatTheFileMeant) {
+    const SharedCase cases[] = {
+        {"a multileader context's text style and block", multileader_naming_style_and_block(),
+         xrecords_moved(0x60, 0x74),
+         [](const CadDocument& d) {
+             const MultiLeader* m = the<MultiLeader>(d);
+             ASSERT_NE(m, nullptr);
+             EXPECT_EQ(m->context.text_style_handle, std::optional<Handle>(Handle(0x60)));
+             EXPECT_EQ(m->context.block_content_handle, std::optional<Handle>(Handle(0x74)));
+         }},
+        {"a table content's cell style", table_content_of_styles(), xrecords_moved(0x51, 0x52),
+         [](const CadDocument& d) {
+             EXPECT_EQ(handle_named(d.line_types, "DASH"), Handle(0x51));
+             EXPECT_EQ(kept_340s(d, Handle(0x70)), (std::vector<std::string>{"51", "52"}));
+         }},
+        {"a solid's stored data", kSpacesOnly + solid_with_stored_data(),
+         said_of_records(entity_moved(0x80, the_entity<Solid3D>)),
+         [](const CadDocument& d) {
+             const Solid3D* s = the<Solid3D>(d);
+             ASSERT_NE(s, nullptr);
+             EXPECT_EQ(s->acis_data.sab, (std::vector<std::uint8_t>{0x41, 0x43, 0x49, 0x53}));
+         }},
+    };
+    for (const SharedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = file(c.body);
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(binary ? "binary" : "text");
+            const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
+            EXPECT_EQ(new_handle_notes(d), c.said(d));
+            c.check(d);
+        }
     }
 }
 
