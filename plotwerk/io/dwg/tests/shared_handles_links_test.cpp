@@ -32,6 +32,11 @@ std::vector<Handle> data_handles(const ExtendedData& data) {
             if (auto h = v.as_handle()) out.push_back(*h);
     return out;
 }
+template <typename O>
+const O* object_at(const CadDocument& d, Handle h) {
+    const ObjectType* o = d.objects.find(h);
+    return o ? o->get_if<O>() : nullptr;
+}
 // The entity the block lists first: the one at the shared handle.
 Handle first_of(const CadDocument& d, std::string_view block) {
     const std::vector<Handle> listed = entities_of(d, block);
@@ -40,10 +45,31 @@ Handle first_of(const CadDocument& d, std::string_view block) {
 
 // Blocks B2 (read first, its line keeps 80) and B1, whose line at 80 moves;
 // B1 holds what names its line besides.
-std::string two_blocks(const std::string& in_b1, const std::string& tables = {}) {
-    return section("TABLES", tables + block_table(block_record("30", "B2") + block_record("40", "B1"))) +
+std::string two_blocks(const std::string& in_b1, const std::string& tables = {},
+                       const std::string& b1 = block_record("40", "B1")) {
+    return section("TABLES", tables + block_table(block_record("30", "B2") + b1)) +
            blocks(block_of("31", "B2", "32", "30", line_in("30", "80")) +
                   block_of("41", "B1", "42", "40", line_in("40", "80") + in_b1));
+}
+// B1's record with its extension dictionary 43, which holds a move action
+// that selects the line at 80 and a visibility parameter that shows it:
+// B1's dynamic-block records.
+std::string dynamic_b1() {
+    const std::string b1 = dxf({{0, "BLOCK_RECORD"}, {5, "40"}, {102, "{ACAD_XDICTIONARY"}, {360, "43"}, {102, "}"},
+                                {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"}, {2, "B1"}});
+    const auto owned_by_43 = [](std::string_view type, std::string_view h) {
+        return dxf({{0, type}, {5, h}, {102, "{ACAD_REACTORS"}, {330, "43"}, {102, "}"}, {330, "43"}});
+    };
+    return two_blocks({}, {}, b1) +
+           section("OBJECTS",
+                   root({}) +
+                       dxf({{0, "DICTIONARY"}, {5, "43"}, {330, "40"}, {100, "AcDbDictionary"}, {280, "1"}, {281, "1"},
+                            {3, "MOVE"}, {360, "44"}, {3, "VISIBILITY"}, {360, "45"}}) +
+                       owned_by_43("BLOCKMOVEACTION", "44") +
+                       dxf({{100, "AcDbBlockAction"}, {330, "80"}, {91, "1"}, {100, "AcDbBlockMoveAction"}}) +
+                       owned_by_43("BLOCKVISIBILITYPARAMETER", "45") +
+                       dxf({{100, "AcDbBlockVisibilityParameter"}, {281, "1"}, {301, "Vis"}, {302, ""}, {331, "80"},
+                            {303, "A"}, {94, "1"}, {332, "80"}}));
 }
 
 // Blocks B2 and B1 each inserting B3 at 90, which B3's record lists twice.
@@ -83,7 +109,8 @@ std::string two_paper_spaces() {
 
 // An entity field names an entity of the block its record stands in, not
 // the entity of another block that kept the handle: a hatch's boundary, an
-// entity's extended data and a layout's last active viewport; and a block record lists each reference to it
+// entity's extended data, a layout's last active viewport, a dynamic
+// block's action's selection and visibility parameter's entities; and a block record lists each reference to it
 // once, however many shared a handle.
 TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
     const Said b1_line_moved =
@@ -118,6 +145,19 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
              EXPECT_EQ(entities_of(d, "*Paper_Space0"), std::vector<Handle>{Handle(0x90)});
              EXPECT_EQ(first->last_active_viewport, first_of(d, "*Paper_Space"));
              EXPECT_EQ(second->last_active_viewport, Handle(0x90));
+         }},
+        {"a dynamic block's move action and visibility parameter", dynamic_b1(), b1_line_moved,
+         [](const CadDocument& d) {
+             const Handle line = first_of(d, "B1");
+             const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
+             ASSERT_TRUE(v && v->states.size() == 1);
+             EXPECT_EQ(v->entities, std::vector<Handle>{line});
+             EXPECT_EQ(v->states[0].first_handles, std::vector<Handle>{line});
+             const DynamicBlockObject* move = object_at<DynamicBlockObject>(d, Handle(0x44));
+             ASSERT_TRUE(move && move->value.allocated());
+             const auto* action = std::get_if<BlockMoveAction>(&move->value.get().payload);
+             ASSERT_NE(action, nullptr);
+             EXPECT_EQ(action->action.handles, std::vector<Handle>{line});
          }},
         {"a block record's references, an insert of it in each block at one handle", inserts_of_b3(),
          said_of_records(entity_moved(0x90, [](const CadDocument& d) { return first_of(d, "B1"); })),
@@ -211,11 +251,6 @@ std::string solid_with_stored_data() {
                                     {280, "15"},
                                     {94, "4"},
                                     {310, "41434953"}}));
-}
-template <typename O>
-const O* object_at(const CadDocument& d, Handle h) {
-    const ObjectType* o = d.objects.find(h);
-    return o ? o->get_if<O>() : nullptr;
 }
 template <typename E>
 Handle the_entity(const CadDocument& d) {
