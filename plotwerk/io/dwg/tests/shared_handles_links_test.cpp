@@ -107,16 +107,34 @@ std::string two_paper_spaces() {
                                   layout("1A3", "1A0", "Layout2", "40", "90"));
 }
 
+// B2 and B1 each with an attribute definition at 80, B1's moving, and a
+// multileader of block B1 whose attribute names 80.
+std::string multileader_of_b1() {
+    const auto tag = [](std::string_view owner) {
+        return head("ATTDEF", "80", owner) +
+               dxf({{100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, ""},
+                    {100, "AcDbAttributeDefinition"}, {3, "Tag?"}, {2, "TAG"}, {70, "0"}});
+    };
+    std::string m = multileader("90", "62");
+    m.insert(m.find("271\n0\n"), dxf({{344, "40"}, {330, "80"}, {177, "1"}, {44, "0"}, {302, "value"}}));
+    return section("TABLES", block_table(block_record("30", "B2") + block_record("40", "B1"))) +
+           blocks(block_of("31", "B2", "32", "30", tag("30")) + block_of("41", "B1", "42", "40", tag("40"))) +
+           section("ENTITIES", m) +
+           section("OBJECTS", root({{"ACAD_MLEADERSTYLE", "1B0"}}) + dictionary("1B0", "C", {{"Standard", "62"}}) +
+                                  multileader_style("62", "1B0", "0"));
+}
+
 // An entity field names an entity of the block its record stands in, not
 // the entity of another block that kept the handle: a hatch's boundary, an
 // entity's extended data, a layout's last active viewport, a dynamic
-// block's action's selection and visibility parameter's entities; and a block record lists each reference to it
+// block's action's selection and visibility parameter's entities, a
+// multileader's block attribute; and a block record lists each reference to it
 // once, however many shared a handle.
 TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
-    const Said b1_line_moved =
+    const Said b1_first_moved =
         said_of_records(entity_moved(0x80, [](const CadDocument& d) { return first_of(d, "B1"); }));
     const SharedCase cases[] = {
-        {"a hatch's boundary", two_blocks(hatch("81", "80", "40")), b1_line_moved,
+        {"a hatch's boundary", two_blocks(hatch("81", "80", "40")), b1_first_moved,
          [](const CadDocument& d) {
              const std::vector<Handle> b1 = entities_of(d, "B1");
              ASSERT_EQ(b1.size(), 2u);
@@ -128,7 +146,7 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
          }},
         {"a line's extended data",
          two_blocks(line_in("40", "82") + dxf({{1001, "ACAD"}, {1005, "80"}}), appids({{"12", "ACAD"}})),
-         b1_line_moved,
+         b1_first_moved,
          [](const CadDocument& d) {
              const std::vector<Handle> b1 = entities_of(d, "B1");
              ASSERT_EQ(b1.size(), 2u);
@@ -146,7 +164,7 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
              EXPECT_EQ(first->last_active_viewport, first_of(d, "*Paper_Space"));
              EXPECT_EQ(second->last_active_viewport, Handle(0x90));
          }},
-        {"a dynamic block's move action and visibility parameter", dynamic_b1(), b1_line_moved,
+        {"a dynamic block's move action and visibility parameter", dynamic_b1(), b1_first_moved,
          [](const CadDocument& d) {
              const Handle line = first_of(d, "B1");
              const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
@@ -158,6 +176,13 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
              const auto* action = std::get_if<BlockMoveAction>(&move->value.get().payload);
              ASSERT_NE(action, nullptr);
              EXPECT_EQ(action->action.handles, std::vector<Handle>{line});
+         }},
+        {"a multileader's block attribute", multileader_of_b1(), b1_first_moved,
+         [](const CadDocument& d) {
+             const MultiLeader* m = the<MultiLeader>(d);
+             ASSERT_TRUE(m && m->block_attributes.size() == 1);
+             EXPECT_EQ(m->block_content_handle, std::optional<Handle>(Handle(0x40)));
+             EXPECT_EQ(m->block_attributes[0].attribute_definition_handle, std::optional<Handle>(first_of(d, "B1")));
          }},
         {"a block record's references, an insert of it in each block at one handle", inserts_of_b3(),
          said_of_records(entity_moved(0x90, [](const CadDocument& d) { return first_of(d, "B1"); })),
