@@ -198,6 +198,26 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
         for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
+// Paper space's viewports 1 at 90, a layer's handle, and 2 at 91, told
+// apart by their centres, and its layout.
+std::string numbered_viewports() {
+    const auto numbered = [](std::string_view h, std::string_view x, std::string_view id) {
+        return head("VIEWPORT", h, "1B") + dxf({{67, "1"}, {100, "AcDbViewport"}, {10, x}, {20, "5"}, {30, "0"},
+                                                {40, "10"}, {41, "10"}, {68, id}, {69, id}, {90, "32768"}});
+    };
+    return section("TABLES", table("LAYER", "2", layer("90", "L1")) + block_table()) + blocks() +
+           section("ENTITIES", numbered("90", "5", "1") + numbered("91", "20", "2")) +
+           section("OBJECTS", root({{"ACAD_LAYOUT", "1A0"}}) +
+                                  dictionary("1A0", "C", {{"Model", "1A1"}, {"Layout1", "1A2"}}) +
+                                  layout("1A1", "1A0", "Model", "1F") + layout("1A2", "1A0", "Layout1", "1B", "90"));
+}
+// The viewport whose centre is at x.
+const Viewport* viewport_at(const CadDocument& d, double x) {
+    for (const Viewport* v : all<Viewport>(d))
+        if (v->center.x == x) return v;
+    return nullptr;
+}
+
 // A dictionary at 62 and an xrecord at 63 it lists.
 std::string dictionary_of(std::string_view owner, std::string_view reactor) {
     return dxf({{0, "DICTIONARY"},
@@ -337,6 +357,17 @@ TEST(SharedHandleLinks, WhatLinksBackNamesTheRecordItMeant) {
              ASSERT_TRUE(l && h && h->boundary_paths.size() == 1);
              EXPECT_EQ(l->common.reactors(), std::vector<Handle>{h->common.handle});
              EXPECT_EQ(h->boundary_paths[0].boundary_handles, std::vector<Handle>{l->common.handle});
+         }},
+        {"a paper space's viewports, the first at a layer's handle", numbered_viewports(),
+         said_of_records(entity_moved(0x90, [](const CadDocument& d) { return viewport_at(d, 5)->common.handle; })),
+         [](const CadDocument& d) {
+             const Viewport* first = viewport_at(d, 5);
+             const Viewport* second = viewport_at(d, 20);
+             ASSERT_TRUE(first && second);
+             EXPECT_EQ(handle_named(d.layers, "L1"), Handle(0x90));
+             EXPECT_EQ(first->viewport_id, 1);
+             EXPECT_EQ(second->viewport_id, 2);
+             EXPECT_EQ(layout_named(d, "Layout1")->last_active_viewport, first->common.handle);
          }},
     };
     for (const SharedCase& c : cases)
