@@ -48,6 +48,7 @@ struct Insert {
     std::vector<AttributeEntity> attributes;
     std::optional<Handle> block_record_handle;
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     std::optional<Handle> view_rep_handle;  // the view representation of a view-rep block reference
 
     static Insert make(std::string block_name, Vector3 insertion_point) {

@@ -93,6 +93,7 @@ struct Polyline2D {
     std::uint8_t smooth_surface_type = 0;
     // The handle of the closing SEQEND record as read; none gets a new one.
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static Polyline2D make() { return {}; }
     friend bool operator==(const Polyline2D&, const Polyline2D&) = default;
 };
@@ -133,6 +134,7 @@ struct Polyline3D {
     double extra1 = 0, extra2 = 0, extra3 = 0;
     // The handle of the closing SEQEND record as read; none gets a new one.
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static Polyline3D make() { return {}; }
     static Polyline3D from_points(std::vector<Vector3> points);
     friend bool operator==(const Polyline3D&, const Polyline3D&) = default;
@@ -205,6 +207,7 @@ struct PolyfaceMesh {
     std::uint16_t flags = 64;
     // The handle of the closing SEQEND record as read; none gets a new one.
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static PolyfaceMesh make() { return {}; }
     // Appends; the new vertex count, which is the vertex's 1-based index.
     std::size_t add_vertex(PolyfaceVertex v) {
@@ -237,6 +240,7 @@ struct PolygonMesh {
     std::uint16_t m_density = 0, n_density = 0;
     // The handle of the closing SEQEND record as read; none gets a new one.
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // the SEQEND record's own
     static PolygonMesh make() { return {}; }
     friend bool operator==(const PolygonMesh&, const PolygonMesh&) = default;
 };

@@ -50,21 +50,27 @@ void for_each_sub_record_handle(E& e, F&& f) {
 // Calls `f` with the handle and the extended data of each record the
 // entity is written with that keeps extended data of its own (an insert's
 // attributes, the vertices of every heavy polyline kind, a polyface mesh's
-// faces), in the order the records are written.
+// faces, the SEQEND whose handle the model keeps), in the order the records
+// are written.
 template <typename E, typename F>
     requires std::is_same_v<std::remove_const_t<E>, EntityType>
 void for_each_sub_record_xdata(E& e, F&& f) {
     if (auto* i = detail::sub_record_kind<Insert>(e)) {
         for (auto& a : i->attributes) f(a.common.handle, a.common.xdata);
+        if (i->seqend_handle) f(*i->seqend_handle, i->seqend_xdata);
     } else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) {
         for (auto& v : p->vertices) f(v.handle, v.xdata);
+        if (p->seqend_handle) f(*p->seqend_handle, p->seqend_xdata);
     } else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) {
         for (auto& v : m->vertices) f(v.common.handle, v.common.xdata);
         for (auto& face : m->faces) f(face.common.handle, face.common.xdata);
+        if (m->seqend_handle) f(*m->seqend_handle, m->seqend_xdata);
     } else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) {
         for (auto& v : p2->vertices) f(v.handle, v.xdata);
+        if (p2->seqend_handle) f(*p2->seqend_handle, p2->seqend_xdata);
     } else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) {
         for (auto& v : g->vertices) f(v.handle, v.xdata);
+        if (g->seqend_handle) f(*g->seqend_handle, g->seqend_xdata);
     }
 }
 

@@ -128,17 +128,84 @@ template <typename P>
 void walk_pairs(std::optional<P>& ps, PairTarget t, HandleVisitor v) {
     if (ps) walk_pairs(*ps, t, v);
 }
-// A cell style's groups as a table style or a cell style map keeps them: a
-// 340 inside a grid format (1 GRIDFORMAT_BEGIN to 309 GRIDFORMAT_END) names
-// a border's line type, any other 340 a content's text style.
-void walk_cell_style_pairs(PreservedPairs& ps, HandleVisitor v) {
-    bool in_grid = false;
-    for (auto& [code, text] : ps) {
-        if (code == 1 && text == "GRIDFORMAT_BEGIN") in_grid = true;
-        if (code == 309 && text == "GRIDFORMAT_END") in_grid = false;
-        if (!is_handle_text_code(code)) continue;
-        walk_text(text, code != 340 ? T::Any : in_grid ? T::LineType : T::TextStyle, v);
+// Where a group stands among the formats of a cell style: a 340 inside a
+// grid format (1 GRIDFORMAT_BEGIN to 309 GRIDFORMAT_END) names a border's
+// line type, one inside a content format (CONTENTFORMAT_BEGIN to _END) a
+// content's text style.
+class CellFormats {
+public:
+    void see(std::int32_t code, std::string_view text) {
+        if (code == 1 && text == "GRIDFORMAT_BEGIN") in_grid_ = true;
+        if (code == 309 && text == "GRIDFORMAT_END") in_grid_ = false;
+        if (code == 1 && text == "CONTENTFORMAT_BEGIN") in_content_ = true;
+        if (code == 309 && text == "CONTENTFORMAT_END") in_content_ = false;
     }
+    // What a 340 names here; `otherwise` outside both formats.
+    RefTarget of_340(RefTarget otherwise) const {
+        return in_grid_ ? T::LineType : in_content_ ? T::TextStyle : otherwise;
+    }
+
+private:
+    bool in_grid_ = false;
+    bool in_content_ = false;
+};
+
+// A cell style's groups as a table style or a cell style map keeps them:
+// every 340 but a grid format's names a content's text style.
+void walk_cell_style_pairs(PreservedPairs& ps, HandleVisitor v) {
+    CellFormats formats;
+    for (auto& [code, text] : ps) {
+        formats.see(code, text);
+        if (is_handle_text_code(code)) walk_text(text, code != 340 ? T::Any : formats.of_340(T::TextStyle), v);
+    }
+}
+
+// The groups an object keeps as read, its common groups among them: the
+// reactors (330 in {ACAD_REACTORS) and the extension dictionary (360 in
+// {ACAD_XDICTIONARY) name what the object's own fields name. `own` gives
+// what any other handle names, from the subclass (100) it stands in.
+template <typename Own>
+void walk_kept_object_pairs(PreservedPairs& ps, Own&& own, HandleVisitor v) {
+    std::string_view group, subclass;
+    for (auto& [code, text] : ps) {
+        if (code == 102) group = text == "}" ? std::string_view{} : std::string_view(text);
+        if (code == 100) subclass = text;
+        const RefTarget t = own(code, std::string_view(text), subclass);
+        if (!is_handle_text_code(code)) continue;
+        if (group == "{ACAD_REACTORS" && code == 330) walk_text(text, T::Reactor, v);
+        else if (group == "{ACAD_XDICTIONARY" && code == 360) walk_text(text, T::Dictionary, v);
+        else walk_text(text, t, v);
+    }
+}
+
+// A table content's groups: its cell styles' line types and text styles,
+// and the table style it is of (340 of AcDbTableContent).
+void walk_table_content_pairs(PreservedPairs& ps, HandleVisitor v) {
+    CellFormats formats;
+    walk_kept_object_pairs(ps, [&](std::int32_t code, std::string_view text, std::string_view subclass) {
+        formats.see(code, text);
+        if (code != 340) return T::Any;
+        return formats.of_340(subclass == "AcDbTableContent" ? T::TableStyle : T::Any);
+    }, v);
+}
+
+// A context data's groups: the scale it is for (340 of
+// AcDbAnnotScaleObjectContextData); in a multileader's context
+// (300 CONTEXT_DATA{ to 301 }) its text style (340) and block (341), and in
+// each leader line (304 LEADER_LINE{ to 305 }) the line's line type (340)
+// and arrowhead (341).
+void walk_context_data_pairs(PreservedPairs& ps, HandleVisitor v) {
+    bool in_context = false, in_line = false;
+    walk_kept_object_pairs(ps, [&](std::int32_t code, std::string_view text, std::string_view subclass) {
+        if (code == 300 && text.starts_with("CONTEXT_DATA")) in_context = true;
+        if (code == 301) in_context = in_line = false;
+        if (code == 304 && text.starts_with("LEADER_LINE")) in_line = true;
+        if (code == 305) in_line = false;
+        if (code != 340 && code != 341) return T::Any;
+        if (in_line) return code == 340 ? T::LineType : T::BlockRecord;
+        if (in_context) return code == 340 ? T::TextStyle : T::BlockRecord;
+        return code == 340 && subclass == "AcDbAnnotScaleObjectContextData" ? T::Scale : T::Any;
+    }, v);
 }
 
 template <typename R, typename Table>
@@ -384,17 +451,19 @@ PLOTWERK_PART(BlockConstraintParameter, part(&BlockConstraintParameter::paramete
               f(&BlockConstraintParameter::handle, T::Any))
 PLOTWERK_PART(BlockLinearConstraintParameter, part(&BlockLinearConstraintParameter::constraint))
 PLOTWERK_PART(BlockAngularConstraintParameter, part(&BlockAngularConstraintParameter::constraint))
-PLOTWERK_PART(BlockAction, part(&BlockAction::element), f(&BlockAction::handles, T::Any))
+// What an action acts on, and what a stretch moves: the block's entities, and
+// the parameters and grips the action carries along.
+PLOTWERK_PART(BlockAction, part(&BlockAction::element), f(&BlockAction::handles, T::BlockSelection))
 PLOTWERK_PART(BlockActionWithBasePoint, part(&BlockActionWithBasePoint::action))
 PLOTWERK_PART(BlockMoveAction, part(&BlockMoveAction::action))
 PLOTWERK_PART(BlockFlipAction, part(&BlockFlipAction::action))
 PLOTWERK_PART(BlockBasePointAction, part(&BlockBasePointAction::action))
 PLOTWERK_PART(BlockArrayAction, part(&BlockArrayAction::action))
 PLOTWERK_PART(BlockLookupAction, part(&BlockLookupAction::action))
-PLOTWERK_PART(BlockStretchHandle, f(&BlockStretchHandle::handle, T::Any))
+PLOTWERK_PART(BlockStretchHandle, f(&BlockStretchHandle::handle, T::BlockSelection))
 PLOTWERK_PART(BlockStretchAction, part(&BlockStretchAction::action), part(&BlockStretchAction::handle_entries))
 PLOTWERK_PART(BlockPolarStretchAction, part(&BlockPolarStretchAction::action),
-              f(&BlockPolarStretchAction::handle_list, T::Any), part(&BlockPolarStretchAction::handle_entries))
+              f(&BlockPolarStretchAction::handle_list, T::BlockSelection), part(&BlockPolarStretchAction::handle_entries))
 PLOTWERK_PART(BlockPropertiesTableField, f(&BlockPropertiesTableField::value, T::Any))
 PLOTWERK_PART(BlockPropertiesTable, part(&BlockPropertiesTable::one_point_parameter),
               part(&BlockPropertiesTable::fields))
@@ -633,7 +702,9 @@ template <>
 struct ObjectFields<ObjectContextData> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<ObjectContextData>(),
-        std::tuple{f(&ObjectContextData::scale_handle, T::Scale), in(&ObjectContextData::data, kClassData)});
+        std::tuple{f(&ObjectContextData::scale_handle, T::Scale),
+                   in(&ObjectContextData::data, f(&ClassDataAsRead::handles, T::Any)),
+                   custom([](ObjectContextData& o, HandleVisitor v) { walk_context_data_pairs(o.data.pairs, v); })});
 };
 template <>
 struct ObjectFields<GeoData> {
@@ -655,7 +726,10 @@ struct ObjectFields<BlockVisibilityParameter> {
 };
 template <>
 struct ObjectFields<TableContent> {
-    static constexpr auto table = class_backed_fields<TableContent>();
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<TableContent>(),
+        std::tuple{in(&TableContent::data, f(&ClassDataAsRead::handles, T::Any)),
+                   custom([](TableContent& o, HandleVisitor v) { walk_table_content_pairs(o.data.pairs, v); })});
 };
 template <>
 struct ObjectFields<DynamicBlockObject> {
@@ -781,7 +855,7 @@ constexpr auto kCellStyle = std::tuple{custom([](CellStyle& s, HandleVisitor v) 
 constexpr auto kCellContent = std::tuple{
     in(&CellContent::value, f(&CellValue::object_handle, T::Any)), f(&CellContent::block_handle, T::BlockRecord),
     f(&CellContent::field_handle, T::Object), f(&CellContent::text_style, T::TextStyle),
-    each(&CellContent::attributes, f(&TableAttribute::definition, T::Entity))};
+    each(&CellContent::attributes, f(&TableAttribute::definition, T::AttributeDefinition))};
 constexpr auto kCell = std::tuple{in(&TableCell::style, kCellStyle), each(&TableCell::contents, kCellContent),
                                   f(&TableCell::first_handle, T::Any), f(&TableCell::data_link_handle, T::Object),
                                   f(&TableCell::third_handle, T::Any)};
@@ -829,7 +903,7 @@ struct EntityFields<MultiLeader> {
         f(&MultiLeader::text_style_handle, T::TextStyle),
         f(&MultiLeader::block_content_handle, T::BlockRecord),
         each(&MultiLeader::arrowhead_overrides, f(&MultiLeaderArrowheadOverride::arrowhead_handle, T::BlockRecord)),
-        each(&MultiLeader::block_attributes, f(&BlockAttribute::attribute_definition_handle, T::Entity)),
+        each(&MultiLeader::block_attributes, f(&BlockAttribute::attribute_definition_handle, T::AttributeDefinition)),
         in(&MultiLeader::context, f(&MultiLeaderAnnotContext::text_style_handle, T::TextStyle),
            f(&MultiLeaderAnnotContext::block_content_handle, T::BlockRecord),
            each(&MultiLeaderAnnotContext::leader_roots,
@@ -1031,7 +1105,7 @@ void visit_entity_fields(EntityType& entity, HeldHandleVisitor visit, FieldScope
     });
     if (scope == FieldScope::WithExtendedData)
         for_each_sub_record_xdata(entity, [&](Handle record, EntityExtendedData& data) {
-            const FieldHolder holder{FieldHolder::Kind::Entity, record};
+            const FieldHolder holder{FieldHolder::Kind::Entity, record, entity.handle()};
             walk_xdata(data, [&](Handle& h, RefTarget t) { visit(holder, h, t); });
         });
 }

@@ -43,9 +43,8 @@ enum class RefTarget : std::uint8_t {
     Record,  // a table record, a block record or a table
     Entity,  // an entity
     Any,     // whatever the file put there (owners, entries, kept groups)
-    // Whatever the file put there, where a record that shares the handle
-    // with another kind keeps the field unless its link back decides (a
-    // dictionary's reactors).
+    // Whatever the file put there but a table record that does not name
+    // the holder back (a dictionary's reactors: what owns or names it).
     AnyKept,
     // What a record reacts to: anything but a table record or an xrecord,
     // which react to nothing.
@@ -75,6 +74,12 @@ enum class RefTarget : std::uint8_t {
     BlockReference,
     // A viewport entity.
     Viewport,
+    // An attribute definition of a block the holder names (a multileader's
+    // block attribute, a table cell's attribute).
+    AttributeDefinition,
+    // What a dynamic block's action or stretch selects: an entity of the
+    // block, or a parameter or grip of its evaluation graph.
+    BlockSelection,
     // What a sun lights: a viewport configuration, a view or a viewport
     // entity (else, where none of them is at the handle, its owner).
     Viewing,
@@ -91,6 +96,7 @@ enum class RefTarget : std::uint8_t {
     XRecord,
     Scale,
     PlaceHolder,  // a plot style name's placeholder
+    BlockElement,  // a dynamic block's parameter, grip or action
 };
 
 // The broad kind: Object, Record, Entity or Any.
@@ -105,6 +111,7 @@ constexpr RefTarget broad_target(RefTarget t) noexcept {
     case RefTarget::Reactor:
     case RefTarget::Owner:
     case RefTarget::Entry:
+    case RefTarget::BlockSelection:
     case RefTarget::Data: return RefTarget::Any;
     case RefTarget::Layer:
     case RefTarget::LineType:
@@ -116,6 +123,7 @@ constexpr RefTarget broad_target(RefTarget t) noexcept {
     case RefTarget::VPort: return RefTarget::Record;
     case RefTarget::Dimension:
     case RefTarget::BlockReference:
+    case RefTarget::AttributeDefinition:
     case RefTarget::Viewport: return RefTarget::Entity;
     default: return RefTarget::Object;
     }
@@ -170,8 +178,13 @@ void visit_document_handles(CadDocument& doc, HandleVisitor visit);
 // (extension dictionaries, reactors, field definitions, links).
 struct FieldHolder {
     enum class Kind : std::uint8_t { Header, TableRecord, Object, Entity, Keyed };
+    FieldHolder() = default;
+    FieldHolder(Kind k, Handle h, Handle w = {}) : kind(k), handle(h), within(w) {}
     Kind kind = Kind::Header;
     Handle handle;
+    // For a record written with an entity (an attribute, a vertex), that
+    // entity.
+    Handle within;
 };
 using HeldHandleVisitor = absl::FunctionRef<void(const FieldHolder&, Handle&, RefTarget)>;
 // What a walk over the whole drawing visits: the fields, or the fields and

@@ -34,6 +34,9 @@ struct Candidate {
     // Every handle its fields name, as the file gave them, with what each
     // field names, sorted by handle.
     std::vector<std::pair<Handle, RefTarget>> names;
+    // For an entity, where it stands among the drawing's entities (the
+    // order the file gave them).
+    std::size_t order = 0;
 };
 
 // Whether a field of the kind may name a record of the family (none: any).
@@ -57,13 +60,21 @@ struct Named {
 // How a record's field names another: by a field that may name such a
 // record (a block record's entity list names no object), exactly by a field
 // of its kind (an image's reactor field names an image definition reactor),
-// or as what it owns (a dictionary's entry, an extension dictionary).
-enum class By : std::uint8_t { Family, Kind, Owning };
+// as what it owns (a dictionary's entry, an extension dictionary), as its
+// owner, or, for a dictionary's entry, by a field that may name such a
+// record but an extension dictionary's (what names a dictionary as its
+// extension dictionary is its owner, never its entry).
+enum class By : std::uint8_t { Family, Kind, Owning, Owned, Listing };
 
 bool names_as(RefTarget field, const Named& as, By by) {
-    return by == By::Kind     ? field == as.kind
-           : by == By::Owning ? field == T::Entry || field == T::Dictionary
-                              : may_name(field, as.family);
+    switch (by) {
+    case By::Kind: return field == as.kind;
+    case By::Owning: return field == T::Entry || field == T::Dictionary;
+    case By::Owned: return field == T::Owner;
+    case By::Listing: return field != T::Dictionary && may_name(field, as.family);
+    case By::Family: break;
+    }
+    return may_name(field, as.family);
 }
 
 RefTarget object_target(const ObjectType& o) {
@@ -79,12 +90,22 @@ RefTarget object_target(const ObjectType& o) {
     if (o.get_if<XRecord>()) return T::XRecord;
     if (o.get_if<Scale>()) return T::Scale;
     if (o.get_if<PlaceHolder>()) return T::PlaceHolder;
+    if (o.get_if<BlockVisibilityParameter>()) return T::BlockElement;
+    if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>()) {
+        // A parameter, grip or action, not the graph, a representation or a
+        // solid's history.
+        const DynamicBlockKind k = d->value.allocated() ? d->value.get().kind : DynamicBlockKind::None;
+        if (k != DynamicBlockKind::EvaluationGraph && k != DynamicBlockKind::SolidHistory &&
+            k != DynamicBlockKind::SolidHistoryOperation && d->data.class_name.starts_with("BLOCK"))
+            return T::BlockElement;
+    }
     return T::Object;
 }
 
 RefTarget entity_target(const EntityType& e) {
     if (e.get_if<Viewport>()) return T::Viewport;
     if (e.get_if<Insert>() || e.get_if<TableEntity>()) return T::BlockReference;
+    if (e.get_if<AttributeDefinition>()) return T::AttributeDefinition;
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<MultiLeader>() ? T::Dimension : T::Entity;
 }
 
@@ -93,6 +114,7 @@ bool matches(RefTarget field, const Candidate& c) {
     if (field == T::Viewing) return c.kind == T::VPort || c.kind == T::View || c.kind == T::Viewport;
     if (field == T::BlockReference)
         return c.family == RecordFamily::Entity && (c.kind == T::BlockReference || c.kind == T::Dimension);
+    if (field == T::BlockSelection) return c.family == RecordFamily::Entity || c.kind == T::BlockElement;
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
@@ -156,6 +178,7 @@ std::optional<Candidate> standing(CadDocument& doc, RecordFamily family, Handle 
         if (auto it = doc.entity_index.find(h); it != doc.entity_index.end() && it->second < doc.entities.size()) {
             EntityType& e = *doc.entities[it->second];
             found = e.handle() == h;
+            c.order = it->second;
             c.kind = entity_target(e);
             c.block_marker = is_block_marker(e);
             // Only read: a visitor that changes nothing writes nothing.
@@ -256,13 +279,22 @@ bool is_holder(const Candidate& c, const FieldHolder& holder) {
 }
 
 // How the field's holder stood in the file: its handle, what it is (no
-// family for the header and the side tables), its owner and, for a sort
-// table, the block whose entities it orders.
+// family for the header and the side tables), its owner, the block whose
+// entities its fields name (for a sort table the block it orders, else the
+// block it stands in), the handle of the entity a record written with one
+// is written with, whether other records shared its handle, and the blocks
+// whose attribute definitions it names (a multileader's, a table's).
 struct HolderAsRead {
     Handle handle;
     Named as;
     Handle owner;
     Handle block;
+    Handle within;
+    bool shares = false;
+    std::span<const Handle> attribute_blocks;
+    // How many times the holder named the handle before in a field of this
+    // kind (a block record lists each reference to it once).
+    std::size_t named_before = 0;
 };
 
 // The families in the order the references that may name any of them
@@ -308,6 +340,10 @@ public:
                 members_[c.block].push_back(i);
             if (!c.references.is_null()) referencing_[c.references].push_back(i);
         }
+        // The references to a block in the order the file gave them, as its
+        // record lists them.
+        for (auto& [block, list] : referencing_)
+            std::ranges::stable_sort(list, {}, [&](std::uint32_t i) { return all_[i].order; });
     }
     const Candidate& operator[](std::uint32_t i) const { return all_[i]; }
 
@@ -395,8 +431,32 @@ public:
     // The one entity of the pool that the block lists (not the block's
     // begin or end), if only one.
     const Candidate* the_one_member_of(Handle block) const { return the_one_of(shared_->members_of(block)); }
-    // The one reference of the pool to the block record, if only one.
-    const Candidate* the_one_referencing(Handle block) const { return the_one_of(shared_->referencing(block)); }
+    // The n-th reference of the pool to the block record, if there are
+    // that many.
+    const Candidate* the_nth_referencing(Handle block, std::size_t n) const {
+        for (std::uint32_t i : shared_->referencing(block))
+            if (contains(i) && n-- == 0) return &(*shared_)[i];
+        return nullptr;
+    }
+    // The one entity of the pool that one of the blocks lists, if only one.
+    const Candidate* the_one_member_of_any(std::span<const Handle> blocks) const {
+        const Candidate* found = nullptr;
+        for (auto b = blocks.begin(); b != blocks.end(); ++b) {
+            if (std::find(blocks.begin(), b, *b) != b) continue;  // each block once
+            for (std::uint32_t i : shared_->members_of(*b))
+                if (contains(i)) {
+                    if (found) return nullptr;
+                    found = &(*shared_)[i];
+                }
+        }
+        return found;
+    }
+    // The favoured one of the pool that is not of the family, if any.
+    const Candidate* first_but(RecordFamily family) const {
+        for (std::uint32_t i : matching_)
+            if (!is_holder((*shared_)[i], *holder_) && (*shared_)[i].family != family) return &(*shared_)[i];
+        return nullptr;
+    }
 
 private:
     bool contains(std::uint32_t i) const {
@@ -419,13 +479,16 @@ private:
 };
 
 // The handle the field names after the moves (see the header): the holder
-// itself for a handle of its extended data that names it; the one record of
-// the field's kind; else the one that names the holder; else, for a sort
-// table, the one its block owns; else the one whose extension dictionary is
-// the holder's owner; else the one of the favoured family (the one that kept
-// the handle among several).
+// itself for a handle of its extended data that names it (or the entity a
+// record written with one is written with, where the handle names that);
+// the one record of the field's kind; else the one that names the holder;
+// else the one of the block whose entities the holder's fields name (a
+// sort table's, a block's record's, a layout's, an entity's own); else the
+// one whose extension dictionary is the holder's owner; else the one of the
+// favoured family (the one that kept the handle among several).
 Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRead& read, RefTarget t, Handle h) {
     if (t == T::Data && h == read.handle) return holder.handle;
+    if (t == T::Data && !holder.within.is_null() && h == read.within) return holder.within;
     Pool pool(shared, shared.matching(t), t, holder);
     // A sun that lights nothing among them belongs to whatever owns it.
     if (pool.size() == 0 && t == T::Viewing) {
@@ -434,20 +497,30 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     }
     if (pool.size() == 0) return h;
     if (pool.size() == 1) return pool.first().at;
-    // A block record's list of the references to it: the one that
-    // references its block.
+    // A block record's list of the references to it: one that references
+    // its block, each once where several at the handle do.
     if (t == T::BlockReference)
-        if (const Candidate* c = pool.the_one_referencing(holder.handle)) return c->at;
+        if (const Candidate* c = pool.the_nth_referencing(holder.handle, read.named_before)) return c->at;
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
         if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;
-    if (broad_target(read.as.kind) != read.as.kind)
-        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
-    if (const Candidate* c = pool.the_one_naming(read.handle, read.as)) return c->at;
-    // A sort table orders the entities of its block: the one that the block
-    // owns (not the block's begin or end, which the table never orders). An
-    // entity it orders may stand at its block record's own handle, which
-    // then names only the block where the field names a record of any kind.
+    if (t == T::Entry) {
+        // A dictionary's entry is what it owns; what names the dictionary
+        // as its extension dictionary owns it instead.
+        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owned)) return c->at;
+        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Listing)) return c->at;
+    } else {
+        if (broad_target(read.as.kind) != read.as.kind)
+            if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
+        if (const Candidate* c = pool.the_one_naming(read.handle, read.as)) return c->at;
+    }
+    // An attribute definition of a block the holder names.
+    if (t == T::AttributeDefinition)
+        if (const Candidate* c = pool.the_one_member_of_any(read.attribute_blocks)) return c->at;
+    // The one of the block whose entities the holder's fields name (not the
+    // block's begin or end, which no such field names). An entity may stand
+    // at its block record's own handle, which then names only the block
+    // where the field names a record of any kind.
     if (!read.block.is_null() && (read.block != h || broad_target(t) == T::Entity))
         if (const Candidate* c = pool.the_one_member_of(read.block)) return c->at;
     // The one whose extension dictionary (or dictionary entry) is the
@@ -455,49 +528,194 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // nothing of it.
     if (read.owner != h)
         if (const Candidate* c = pool.the_one_naming(read.owner, Named{}, By::Owning)) return c->at;
-    if (t == T::AnyKept) return h;
+    // A dictionary's reactor keeps the record that kept the handle, but a
+    // table record, which it reacts to only where the record names it.
+    if (t == T::AnyKept) {
+        for (std::uint32_t i : shared.standing_at(h))
+            if (shared[i].family != RecordFamily::TableRecord && !is_holder(shared[i], holder)) return h;
+        const Candidate* c = pool.first_but(RecordFamily::TableRecord);
+        return c ? c->at : h;
+    }
+    // An entity whose handle other records shared reacts to an entity
+    // before an object, which would have named it back.
+    if (t == T::Reactor && holder.kind == FieldHolder::Kind::Entity && read.shares)
+        if (const Candidate* c = pool.first_but(RecordFamily::Object)) return c->at;
     const Candidate& favoured = pool.first();
     return favoured.moved ? favoured.at : h;
 }
 
-}  // namespace
-
-void follow_moves(CadDocument& doc, const HandleMoves& moves) {
-    if (moves.empty()) return;
-    HandleHashMap<SharedHandle> shared;
-    for (auto& [h, pool] : candidates(doc, moves)) shared.emplace(h, SharedHandle(std::move(pool)));
-    HandleHashMap<Handle> as_read;  // a record that moved: the handle the file gave it
-    as_read.reserve(moves.all().size());
-    for (const HandleMove& m : moves.all()) as_read.try_emplace(m.to, m.from);
-    // The objects' owners, and the sort tables' blocks, before any is
-    // rewritten.
-    HandleHashMap<Handle> owners, sorted_blocks;
-    for (const auto& [key, object] : doc.objects) {
-        if (const Handle owner = object.owner_handle(); !owner.is_null()) owners.emplace(key, owner);
-        if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && !t->block_handle.is_null())
-            sorted_blocks.emplace(key, t->block_handle);
+// Follows the moves over every field of the drawing, with what the rules
+// need to know of each field's holder as the file gave it.
+class Follower {
+public:
+    Follower(CadDocument& doc, const HandleMoves& moves) : doc_(doc) {
+        bool entities = false;
+        for (auto& [h, pool] : candidates(doc, moves)) {
+            for (const Candidate& c : pool) entities = entities || c.family == RecordFamily::Entity;
+            shared_.emplace(h, SharedHandle(std::move(pool)));
+        }
+        as_read_.reserve(moves.all().size());
+        for (const HandleMove& m : moves.all()) as_read_.try_emplace(m.to, m.from);
+        // The objects' owners, the sort tables' and the layouts' blocks,
+        // before any is rewritten.
+        for (const auto& [key, object] : doc.objects) {
+            if (const Handle owner = object.owner_handle(); !owner.is_null()) owners_.emplace(key, owner);
+            if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && !t->block_handle.is_null())
+                sorted_blocks_.emplace(key, t->block_handle);
+            if (const Layout* l = object.get_if<Layout>(); l && !l->block_record_handle.is_null())
+                layout_blocks_.emplace(key, l->block_record_handle);
+        }
+        // Where the entities stand only matters where entities shared a
+        // handle: the block that lists each, an insert's attributes' insert,
+        // and the blocks whose attribute definitions an entity names, as the
+        // file gave them.
+        if (!entities) return;
+        for (const BlockRecord& r : doc.block_records)
+            for (Handle e : r.entity_handles) listed_in_.try_emplace(e, r.handle);
+        for (const SharedEntity& e : doc.entities) {
+            std::vector<Handle> blocks;
+            auto name = [&](const std::optional<Handle>& b) {
+                if (b && !b->is_null()) blocks.push_back(*b);
+            };
+            if (const Insert* i = e->get_if<Insert>())
+                for (const AttributeEntity& a : i->attributes) within_.try_emplace(a.common.handle, i->common.handle);
+            if (const MultiLeader* m = e->get_if<MultiLeader>()) {
+                name(m->block_content_handle);
+                name(m->context.block_content_handle);
+            }
+            if (const TableEntity* t = e->get_if<TableEntity>())
+                for (const TableRow& row : t->rows)
+                    for (const TableCell& cell : row.cells)
+                        for (const CellContent& content : cell.contents) name(content.block_handle);
+            if (!blocks.empty()) attribute_blocks_.emplace(e->handle(), std::move(blocks));
+        }
     }
-    visit_document_fields(doc, [&](const FieldHolder& holder, Handle& h, RefTarget t) {
-        auto it = shared.find(h);
-        if (it == shared.end()) return;
+
+    void operator()(const FieldHolder& holder, Handle& h, RefTarget t) {
+        auto it = shared_.find(h);
+        if (it == shared_.end()) return;
+        HolderAsRead read = as_read(holder);
+        // An owner, or an entry, is no part of the block the holder's fields
+        // name.
+        if (read.block.is_null() && t != T::Owner && t != T::Entry) read.block = block_of(holder);
+        std::vector<Handle> blocks;
+        if (t == T::AttributeDefinition)
+            if (auto b = attribute_blocks_.find(holder.handle); b != attribute_blocks_.end()) {
+                for (Handle named : b->second) blocks.push_back(resolved(holder, read, T::BlockRecord, named));
+                read.attribute_blocks = blocks;
+            }
+        if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
+        h = decide(it->second, holder, read, t, h);
+    }
+
+private:
+    Handle read_as(Handle h) const {
+        auto r = as_read_.find(h);
+        return r != as_read_.end() ? r->second : h;
+    }
+
+    HolderAsRead as_read(const FieldHolder& holder) const {
         HolderAsRead read;
         using K = FieldHolder::Kind;
         if (holder.kind == K::TableRecord) read.as = {RecordFamily::TableRecord, T::Record};
         if (holder.kind == K::Entity) read.as = {RecordFamily::Entity, T::Entity};
         if (holder.kind == K::Object) {
-            const ObjectType* o = doc.objects.find(holder.handle);
+            const ObjectType* o = doc_.objects.find(holder.handle);
             read.as = {RecordFamily::Object, o ? object_target(*o) : T::Object};
         }
-        if (holder.kind != FieldHolder::Kind::Header) {
-            read.handle = holder.handle;
-            if (holder.kind == FieldHolder::Kind::Object) {
-                if (auto o = owners.find(holder.handle); o != owners.end()) read.owner = o->second;
-                if (auto b = sorted_blocks.find(holder.handle); b != sorted_blocks.end()) read.block = b->second;
-            }
-            if (auto r = as_read.find(holder.handle); r != as_read.end()) read.handle = r->second;
+        if (holder.kind == K::Header) return read;
+        if (holder.kind == K::Object) {
+            if (auto o = owners_.find(holder.handle); o != owners_.end()) read.owner = o->second;
+            if (auto b = sorted_blocks_.find(holder.handle); b != sorted_blocks_.end()) read.block = b->second;
         }
-        h = decide(it->second, holder, read, t, h);
-    }, FieldScope::WithExtendedData);
+        read.handle = read_as(holder.handle);
+        read.shares = shared_.contains(read.handle);
+        if (!holder.within.is_null()) read.within = read_as(holder.within);
+        return read;
+    }
+
+    // The handle the field of the holder names (itself where no record
+    // moved off it).
+    Handle resolved(const FieldHolder& holder, const HolderAsRead& read, RefTarget t, Handle h) {
+        auto it = shared_.find(h);
+        return it == shared_.end() ? h : decide(it->second, holder, read, t, h);
+    }
+
+    // The block the holder stands in, as far as the drawing tells: the
+    // one that lists an entity (or the entity a record is written with),
+    // a layout's, and for any other object the one up its owners (a
+    // dynamic block's records stand in the extension dictionary of the
+    // block's record, a field in an attribute's).
+    Handle block_of(const FieldHolder& holder) {
+        using K = FieldHolder::Kind;
+        if (holder.kind == K::Entity) return block_of_entity(holder.within.is_null() ? holder.handle : holder.within);
+        if (holder.kind == K::Object || (holder.kind == K::Keyed && doc_.objects.find(holder.handle)))
+            return block_of_object(holder.handle);
+        return {};
+    }
+
+    Handle block_of_entity(Handle e) const {
+        auto it = listed_in_.find(e);
+        if (it == listed_in_.end()) it = listed_in_.find(read_as(e));
+        return it != listed_in_.end() ? it->second : Handle{};
+    }
+
+    Handle block_of_object(Handle key) {
+        constexpr int kDepth = 16;  // owners nest a few deep; a cycle ends here
+        Handle at = key;
+        std::vector<Handle> chain;
+        Handle block;
+        for (int depth = 0; depth < kDepth; ++depth) {
+            if (auto m = object_blocks_.find(at); m != object_blocks_.end()) {
+                block = m->second;
+                break;
+            }
+            chain.push_back(at);
+            if (auto l = layout_blocks_.find(at); l != layout_blocks_.end()) {
+                const FieldHolder layout{FieldHolder::Kind::Object, at};
+                block = resolved(layout, as_read(layout), T::BlockRecord, l->second);
+                break;
+            }
+            auto o = owners_.find(at);
+            if (o == owners_.end()) break;
+            const FieldHolder object{FieldHolder::Kind::Object, at};
+            const Handle owner = resolved(object, as_read(object), T::Owner, o->second);
+            if (doc_.block_records.with_handle(owner)) {
+                block = owner;
+                break;
+            }
+            if (doc_.objects.find(owner)) {
+                at = owner;
+                continue;
+            }
+            block = block_of_entity(owner);
+            if (block.is_null())
+                if (auto w = within_.find(owner); w != within_.end()) block = block_of_entity(w->second);
+            break;
+        }
+        for (Handle c : chain) object_blocks_.insert_or_assign(c, block);
+        return block;
+    }
+
+    CadDocument& doc_;
+    HandleHashMap<SharedHandle> shared_;
+    HandleHashMap<Handle> as_read_;  // a record that moved: the handle the file gave it
+    HandleHashMap<Handle> owners_, sorted_blocks_, layout_blocks_;
+    HandleHashMap<Handle> listed_in_;                        // an entity: the block record that lists it
+    HandleHashMap<Handle> within_;                           // a record written with an entity: the entity
+    HandleHashMap<std::vector<Handle>> attribute_blocks_;    // the blocks an entity names
+    HandleHashMap<Handle> object_blocks_;                    // found so far
+    // A block record's references to it so far, by the handle they name.
+    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
+};
+
+}  // namespace
+
+void follow_moves(CadDocument& doc, const HandleMoves& moves) {
+    if (moves.empty()) return;
+    Follower follow(doc, moves);
+    visit_document_fields(doc, [&](const FieldHolder& holder, Handle& h, RefTarget t) { follow(holder, h, t); },
+                          FieldScope::WithExtendedData);
 }
 
 }  // namespace plotwerk::passes

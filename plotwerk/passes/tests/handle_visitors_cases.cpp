@@ -34,10 +34,11 @@ BlockTwoPointParameter two_point_at(Handle h) {
     p.parameter.element.eval = eval_of(h);
     return p;
 }
-BlockAction block_action_at(Handle h) {
+// An action at h that selects `selected`.
+BlockAction block_action_at(Handle h, Handle selected) {
     BlockAction a;
     a.element.eval = eval_of(h);
-    a.handles = {h, h};
+    a.handles = {selected, selected};
     return a;
 }
 
@@ -73,18 +74,20 @@ NestedCases other_nested_cases() {
              p.constraint.handle = h;
              return dynamic_block(K::LinearConstraintParameter, p);
          }},
+        // What an action selects is the line, never the xrecord that
+        // moves off its handle.
         {"polar stretch",
-         [](Handle h, Handle) {
+         [](Handle h, Handle as_read) {
              BlockPolarStretchAction a;
-             a.action = block_action_at(h);
-             a.handle_list = {h};
-             a.handle_entries = {{h, {1}}};
+             a.action = block_action_at(h, as_read);
+             a.handle_list = {as_read};
+             a.handle_entries = {{as_read, {1}}};
              return dynamic_block(K::PolarStretchAction, a);
          }},
         {"rotate action",
-         [](Handle h, Handle) {
+         [](Handle h, Handle as_read) {
              BlockBasePointAction a;
-             a.action.action = block_action_at(h);
+             a.action.action = block_action_at(h, as_read);
              return dynamic_block(K::RotateAction, a);
          }},
         {"properties table",

@@ -172,6 +172,7 @@ struct SubRecordPlace {
     Handle owner;
     std::uint32_t index = 0;
     bool face = false;
+    bool seqend = false;  // the owner's sequence end (index 0)
 };
 using RawExtendedData = std::vector<std::pair<Handle, std::vector<std::uint8_t>>>;
 

@@ -287,6 +287,18 @@ auto* sub_record_data(E& e, const SubRecordPlace& p) {
     const std::size_t i = p.index;
     // A record whose handle the model keeps must be the one there still.
     const auto kept = [&](Handle h, Data& data) -> Data* { return h == p.record ? &data : nullptr; };
+    if (p.seqend) {
+        Data* found = nullptr;
+        const auto end_of = [&]<typename R>(std::type_identity<R>) {
+            if (auto* r = detail::sub_record_kind<R>(e)) found = kept(r->seqend_handle.value_or(Handle{}), r->seqend_xdata);
+        };
+        end_of(std::type_identity<Insert>{});
+        end_of(std::type_identity<Polyline3D>{});
+        end_of(std::type_identity<PolyfaceMesh>{});
+        end_of(std::type_identity<Polyline2D>{});
+        end_of(std::type_identity<PolygonMesh>{});
+        return found;
+    }
     if (auto* r = detail::sub_record_kind<Insert>(e); r && !p.face && i < r->attributes.size())
         return kept(r->attributes[i].common.handle, r->attributes[i].common.xdata);
     if (auto* r = detail::sub_record_kind<Polyline3D>(e); r && !p.face && i < r->vertices.size())

@@ -65,9 +65,9 @@ void order_owned_records(std::vector<T>& list, const std::vector<Handle>* owned,
 }
 
 // Where a record with extended data went, for the extended data pass.
-void keep_place(BuildState& s, Handle record, Handle owner, std::size_t index, bool face) {
+void keep_place(BuildState& s, Handle record, Handle owner, std::size_t index, bool face, bool seqend = false) {
     if (s.entity_xdata.holds(record))
-        s.sub_records.push_back({record, owner, static_cast<std::uint32_t>(index), face});
+        s.sub_records.push_back({record, owner, static_cast<std::uint32_t>(index), face, seqend});
 }
 
 const std::vector<Handle>* owned_list(const HandleHashMap<std::vector<Handle>>& lists, Handle h) {
@@ -204,10 +204,14 @@ void run_post_pass(BuildState& s) {
             keep_place(s, record, h, index, face);
         });
         if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end()) {
-            if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = seqend->second;
-            if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = seqend->second;
-            if (Polyline2D* line = entity.get_if_mut<Polyline2D>()) line->seqend_handle = seqend->second;
-            if (PolygonMesh* mesh = entity.get_if_mut<PolygonMesh>()) mesh->seqend_handle = seqend->second;
+            const Handle end = seqend->second;
+            bool kept = true;
+            if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = end;
+            else if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = end;
+            else if (Polyline2D* line2d = entity.get_if_mut<Polyline2D>()) line2d->seqend_handle = end;
+            else if (PolygonMesh* grid = entity.get_if_mut<PolygonMesh>()) grid->seqend_handle = end;
+            else kept = false;
+            if (kept) keep_place(s, end, h, 0, false, true);
         }
         s.handled = saturating_add(s.handled, 1);
         if (s.visitor) {
@@ -235,7 +239,10 @@ void run_post_pass(BuildState& s) {
             for (std::size_t i = 0; i < changed.attributes.size(); ++i)
                 keep_place(s, changed.attributes[i].common.handle, h, i, false);
         }
-        if (seqend != s.pending.seqends.end()) changed.seqend_handle = seqend->second;
+        if (seqend != s.pending.seqends.end()) {
+            changed.seqend_handle = seqend->second;
+            keep_place(s, seqend->second, h, 0, false, true);
+        }
     }
     note_records_without_owner(s);
 

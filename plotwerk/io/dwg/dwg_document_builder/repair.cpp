@@ -149,19 +149,17 @@ void number_paper_space_viewports(CadDocument& doc) {
                 }
         if (viewports.empty()) continue;
         auto is_viewport = [&](Handle h) { return std::find(viewports.begin(), viewports.end(), h) != viewports.end(); };
-        // The sheet's own viewport is the layout's first listed one; a
-        // layout without a list (R2000 and older) has it first in the
-        // block. Its last active viewport is often one of the sheet's
-        // views, which the authoring application numbers after the sheet.
-        Handle first = viewports.front();
-        if (auto it = layout_of.find(b.handle); it != layout_of.end()) {
-            const Layout* l = it->second;
-            if (!l->viewport_handles.empty() && is_viewport(l->viewport_handles.front()))
-                first = l->viewport_handles.front();
-        }
-        std::vector<Handle> order{first};
+        // In the order the layout lists them (the sheet's own viewport
+        // first), then the others in the block's order; a layout without
+        // a list (R2000 and older) has the sheet's first in the block. Its
+        // last active viewport is often one of the sheet's views, which
+        // the authoring application numbers after the sheet.
+        std::vector<Handle> order;
+        if (auto it = layout_of.find(b.handle); it != layout_of.end())
+            for (const Handle h : it->second->viewport_handles)
+                if (is_viewport(h) && std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
         for (const Handle h : viewports)
-            if (h != first) order.push_back(h);
+            if (std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
         std::int32_t c = 1;
         bool exhausted = false;
         for (const Handle h : order) {

@@ -101,8 +101,9 @@ std::span<const std::byte> bytes_of(std::string_view s) {
     return std::as_bytes(std::span(s.data(), s.size()));
 }
 
+// Those past the bound of the notes are counted, not kept.
 std::size_t new_handle_notes(const CadDocument& d) {
-    std::size_t n = 0;
+    std::size_t n = d.notifications.dropped_of(NoteSubject::new_handle);
     for (const Notification& note : d.notifications.notifications())
         n += note.subject == NoteSubject::new_handle;
     return n;
@@ -199,6 +200,13 @@ const std::vector<const char*>& corpus_files() {
     return files;
 }
 
+const std::vector<const char*>& extra_corpus_files() {
+    static const std::vector<const char*> files = {"dwg-extra/dynamic-rectangle-ac1032.dwg",
+                                                   "dwg-extra/mep-sample-ac1032.dwg",
+                                                   "dwg-extra/multileaders-ac1032.dwg"};
+    return files;
+}
+
 const std::string* corpus_dxf(const char* file) {
     static std::map<std::string, std::optional<std::string>> made;
     auto [it, fresh] = made.try_emplace(file);
@@ -239,36 +247,17 @@ std::string name_part(std::string_view file) {
 
 namespace {
 
-// The references that may name a record of any kind, so that where
-// records of several kinds share the handle they hold no read can tell
-// which one the file meant, compared by whether they name anything at all
-// (code 0: every group that names a record): the handles in an xrecord's
-// data (whatever its application put there), a field's objects (what the
-// field's expression reads, an entity or an object), and the selection
-// sets of a dynamic block's actions (the block's entities, and the
-// parameters and grips the action carries along, which are objects).
-struct Loose {
-    std::string_view kind;
-    int code;
-};
-constexpr Loose kNamedLoosely[] = {{"XRECORD", 0},
-                                   {"FIELD", 0},
-                                   {"BLOCKFLIPACTION", 330},
-                                   {"BLOCKMOVEACTION", 330},
-                                   {"BLOCKROTATEACTION", 330},
-                                   {"BLOCKSCALEACTION", 330},
-                                   {"BLOCKSTRETCHACTION", 330},
-                                   {"BLOCKSTRETCHACTION", 331},
-                                   {"BLOCKPOLARSTRETCHACTION", 330},
-                                   {"BLOCKPOLARSTRETCHACTION", 331}};
-// Groups that follow the order of the handles, not the file's content:
-// the viewports' numbers.
-bool follows_handle_order(std::string_view kind, int code) {
-    return kind == "VIEWPORT" && (code == 68 || code == 69);
-}
-bool named_loosely(std::string_view kind, int code) {
-    return std::ranges::any_of(
-        kNamedLoosely, [&](const Loose& l) { return l.kind == kind && (l.code == 0 || l.code == code); });
+// The records whose references may name a record of any kind, so that
+// where records of several kinds share the handle they hold no read can
+// tell which one the file meant: compared by whether they name anything at
+// all. The handles in an xrecord's data (whatever its application put
+// there) and a field's objects (what the field's expression reads, an
+// entity or an object). A dynamic block's selections name the block's
+// entities or its parameters and grips, which its block tells apart: they
+// are compared by what they name.
+constexpr std::string_view kNamingLoosely[] = {"XRECORD", "FIELD"};
+bool named_loosely(std::string_view kind) {
+    return std::ranges::find(kNamingLoosely, kind) != std::end(kNamingLoosely);
 }
 
 }  // namespace
@@ -333,13 +322,24 @@ void Signer::append(std::string& s, const Record& r, bool content) const {
     char digits[16];
     std::string held;
     s.append(r.section).append(1, ' ').append(r.kind);
+    // A block record's references to it are a set, compared in the order of
+    // what they name: where several shared a handle the file does not tell
+    // which it listed first.
+    std::vector<std::string> references;
     for (std::size_t i = r.first + 1; i < r.last; ++i) {
         const Pair& p = pairs_[i];
-        if (r.own == i || (r.kind == "HEADER" && p.code == 5) || follows_handle_order(r.kind, p.code))
-            continue;
+        if (r.own == i || (r.kind == "HEADER" && p.code == 5)) continue;
         const bool names = names_a_record(p.code, r.kind);
         std::string_view value = names ? named(p.value, content, held) : p.value;
-        if (names && value != "0" && named_loosely(r.kind, p.code)) value = "*";
+        if (names && value != "0" && named_loosely(r.kind)) value = "*";
+        if (r.kind == "BLOCK_RECORD" && p.code == 331) {
+            references.emplace_back(value);
+            if (i + 1 < r.last && pairs_[i + 1].code == 331) continue;
+            std::ranges::sort(references);
+            for (const std::string& named_one : references) s.append("|331>").append(named_one);
+            references.clear();
+            continue;
+        }
         const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), p.code);
         s.append(1, '|').append(digits, end).append(1, names ? '>' : '=').append(value);
     }
@@ -354,9 +354,9 @@ std::vector<std::string> record_signatures(const std::vector<Pair>& pairs, const
     return out;
 }
 
-std::multiset<std::string> signatures(const std::string& text) {
+std::multiset<std::string> signatures(const std::string& text, const Naming& naming) {
     const std::vector<Pair> pairs = pairs_of(text);
-    std::vector<std::string> each = record_signatures(pairs, records_of(pairs));
+    std::vector<std::string> each = record_signatures(pairs, records_of(pairs), naming);
     return {std::make_move_iterator(each.begin()), std::make_move_iterator(each.end())};
 }
 

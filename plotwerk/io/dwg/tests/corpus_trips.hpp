@@ -80,7 +80,10 @@ Trip trip(std::string_view dxf);
 
 // The corpus files the trips take: every DXF of dxf/ and every DWG of dwg/.
 const std::vector<const char*>& corpus_files();
-// The corpus file (under the corpus: dxf/... or dwg/...) as a DXF: as it
+// The drawings of dwg-extra/, which only the tests that name them take:
+// dynamic blocks, tables with cell styles, multileaders.
+const std::vector<const char*>& extra_corpus_files();
+// The corpus file (under the corpus: dxf/..., dwg/... or dwg-extra/...) as a DXF: as it
 // is, or as to-dxf writes a DWG; made once a process, nothing without the
 // corpus.
 const std::string* corpus_dxf(const char* file);
@@ -130,7 +133,7 @@ private:
 // The signature of every record, in the order of records_of.
 std::vector<std::string> record_signatures(const std::vector<Pair>& pairs, const std::vector<Record>& records,
                                            const Naming& naming = {});
-std::multiset<std::string> signatures(const std::string& text);
+std::multiset<std::string> signatures(const std::string& text, const Naming& naming = {});
 
 // The records of one that the other lacks, the first few.
 std::vector<std::string> missing_from(const std::multiset<std::string>& a,

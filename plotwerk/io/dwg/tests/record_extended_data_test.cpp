@@ -1,6 +1,6 @@
 // The extended data of the records that are written with an entity (an
 // insert's attribute, the vertices of every heavy polyline kind, a polyface
-// mesh's faces) and of a sort table: each keeps its own, read from DXF text
+// mesh's faces, the sequence end whose handle is kept) and of a sort table: each keeps its own, read from DXF text
 // or binary and from DWG, written to either, as an entity's own is kept;
 // and its handles (1005) follow the records that moved off a shared handle
 // as an entity's do.
@@ -35,10 +35,11 @@ std::string head(std::string_view type, std::string_view h, std::string_view own
     return dxf({{0, type}, {5, h}, {330, owner}, {100, "AcDbEntity"}, {8, "0"}});
 }
 std::string polyline(std::string_view h, std::string_view subclass, std::string_view flags,
-                     const std::string& vertices, std::string_view seqend, const std::string& more = {}) {
+                     const std::string& vertices, std::string_view seqend, const std::string& more = {},
+                     const std::string& seqend_data = {}) {
     return head("POLYLINE", h, "1F") +
            dxf({{100, subclass}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, flags}}) + more + vertices +
-           head("SEQEND", seqend, h);
+           head("SEQEND", seqend, h) + seqend_data;
 }
 std::string vertex(std::string_view h, std::string_view polyline, std::string_view subclass, std::string_view x,
                    std::string_view flags, const std::string& rest = {}) {
@@ -54,7 +55,8 @@ std::string face(std::string_view h, std::string_view mesh, const std::string& r
 // A line at 80 whose data names 50; an insert whose attribute, at 80 too,
 // names itself; a 2D and a 3D polyline, a polygon mesh and a polyface mesh
 // whose first vertex (and the face) carry data, each vertex at 80 and
-// naming itself; a sort table of model space with data.
+// naming itself; the sequence ends of the insert and of every polyline kind
+// with data naming themselves; a sort table of model space with data.
 std::string drawing() {
     const std::string tables = section(
         "TABLES",
@@ -75,28 +77,28 @@ std::string drawing() {
         head("ATTRIB", "80", "81") +
         dxf({{100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "value"}, {100, "AcDbAttribute"},
              {2, "TAG"}, {70, "0"}}) +
-        data_of("attrib", "80") + head("SEQEND", "83", "81");
+        data_of("attrib", "80") + head("SEQEND", "83", "81") + data_of("insert end", "83");
     const std::string entities = section(
         "ENTITIES",
         line("80", "1F") + data_of("line") + insert +
             polyline("84", "AcDb2dPolyline", "0",
                      vertex("80", "84", "AcDb2dVertex", "0", "0", data_of("2d", "80")) +
                          vertex("86", "84", "AcDb2dVertex", "1", "0"),
-                     "87") +
+                     "87", {}, data_of("2d end", "87")) +
             polyline("88", "AcDb3dPolyline", "8",
                      vertex("80", "88", "AcDb3dPolylineVertex", "0", "32", data_of("3d", "80")) +
                          vertex("89", "88", "AcDb3dPolylineVertex", "1", "32"),
-                     "8A") +
+                     "8A", {}, data_of("3d end", "8A")) +
             polyline("8B", "AcDbPolygonMesh", "16",
                      vertex("80", "8B", "AcDbPolygonMeshVertex", "0", "64", data_of("mesh", "80")) +
                          vertex("8D", "8B", "AcDbPolygonMeshVertex", "1", "64"),
-                     "8E", dxf({{71, "2"}, {72, "1"}})) +
+                     "8E", dxf({{71, "2"}, {72, "1"}}), data_of("mesh end", "8E")) +
             polyline("8F", "AcDbPolyFaceMesh", "64",
                      vertex("80", "8F", "AcDbPolyFaceMeshVertex", "0", "192", data_of("face vertex", "80")) +
                          vertex("91", "8F", "AcDbPolyFaceMeshVertex", "1", "192") +
                          vertex("92", "8F", "AcDbPolyFaceMeshVertex", "2", "192") +
                          face("93", "8F", data_of("face", "93")),
-                     "94", dxf({{71, "3"}, {72, "1"}})));
+                     "94", dxf({{71, "3"}, {72, "1"}}), data_of("face end", "94")));
     const std::string objects = section(
         "OBJECTS",
         dxf({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "X"}, {350, "50"},
@@ -163,6 +165,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             const AttributeEntity& a = i->attributes[0];
             moved(*e, a.common.handle);
             EXPECT_EQ(tag_of(a.common.extended_data()), named("attrib", a.common.handle)) << "the attribute";
+            EXPECT_EQ(tag_of(i->seqend_xdata.get()), named("insert end", i->seqend_handle)) << "the insert's end";
         } else if (const Polyline2D* p = e->get_if<Polyline2D>()) {
             if (p->vertices.size() != 2) {
                 ADD_FAILURE() << "2D vertices: " << p->vertices.size();
@@ -171,6 +174,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             moved(*e, p->vertices[0].handle);
             EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("2d", p->vertices[0].handle)) << "the 2D vertex";
             EXPECT_TRUE(p->vertices[1].xdata.get().empty());
+            EXPECT_EQ(tag_of(p->seqend_xdata.get()), named("2d end", p->seqend_handle)) << "the 2D polyline's end";
         } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
             if (p->vertices.size() != 2) {
                 ADD_FAILURE() << "3D vertices: " << p->vertices.size();
@@ -179,6 +183,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             moved(*e, p->vertices[0].handle);
             EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("3d", p->vertices[0].handle)) << "the 3D vertex";
             EXPECT_TRUE(p->vertices[1].xdata.get().empty());
+            EXPECT_EQ(tag_of(p->seqend_xdata.get()), named("3d end", p->seqend_handle)) << "the 3D polyline's end";
         } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
             if (m->vertices.size() != 2) {
                 ADD_FAILURE() << "mesh vertices: " << m->vertices.size();
@@ -187,6 +192,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             moved(*e, m->vertices[0].handle);
             EXPECT_EQ(tag_of(m->vertices[0].xdata.get()), named("mesh", m->vertices[0].handle)) << "the mesh vertex";
             EXPECT_TRUE(m->vertices[1].xdata.get().empty());
+            EXPECT_EQ(tag_of(m->seqend_xdata.get()), named("mesh end", m->seqend_handle)) << "the mesh's end";
         } else if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
             if (m->vertices.size() != 3 || m->faces.size() != 1) {
                 ADD_FAILURE() << "polyface: " << m->vertices.size() << " vertices, " << m->faces.size() << " faces";
@@ -198,6 +204,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             EXPECT_TRUE(m->vertices[1].common.extended_data().empty());
             const EntityCommon& f = m->faces[0].common;
             EXPECT_EQ(tag_of(f.extended_data()), named("face", f.handle)) << "the face";
+            EXPECT_EQ(tag_of(m->seqend_xdata.get()), named("face end", m->seqend_handle)) << "the polyface's end";
         }
     }
     EXPECT_EQ(kinds, (std::vector<std::string_view>{"LINE", "INSERT", "POLYLINE", "POLYLINE", "POLYLINE", "POLYLINE"}));

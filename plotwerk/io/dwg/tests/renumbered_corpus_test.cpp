@@ -1,11 +1,13 @@
 // The corpus drawings as other writers number them: every DXF of the
-// corpus, and the DXF of every corpus DWG, rewritten as a writer writes it
-// that numbers each section, or each table, from a counter of its own, so
-// that records of different sections (or tables) share handles. Taken
-// DXF -> DWG -> DXF, every record comes back as the same drawing taken
-// without the renumbering brings it back: by kind, by what it holds and by
-// the kinds of the records it names; each renumbering is said once, by the
-// read, and the DWG repeats no handle.
+// corpus, the DXF of every corpus DWG and of the drawings with dynamic
+// blocks, tables and multileaders, rewritten as a writer writes it that
+// numbers each section, each table, or each table, each block, ENTITIES
+// and OBJECTS from a counter of its own, so that records of different
+// sections (tables, blocks) share handles. Taken DXF -> DWG -> DXF, every
+// record comes back as the same drawing taken without the renumbering
+// brings it back: by kind, by what it holds and by what the records it
+// names hold; each renumbering is said once, by the read, and the DWG
+// repeats no handle.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,10 +28,11 @@ namespace {
 
 using namespace corpus_trips;
 
-enum class Counters { EachSection, EachTable };
+enum class Counters { EachSection, EachTable, EachBlock };
 
 // The file as a writer writes it that numbers each section (or, in TABLES,
-// each table) from 1: every record's own handle from its unit's counter,
+// each table; or each table and, in BLOCKS, each block) from 1: every
+// record's own handle from its unit's counter,
 // every group that names a record with that record's new handle, a handle
 // that names no record above all that the counters gave, and the header's
 // seed above every handle.
@@ -43,13 +46,15 @@ std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& gi
     std::map<std::string, std::uint64_t> next;
     HandleHashMap<std::uint64_t> moved;
     std::uint64_t highest = 0;
+    std::size_t blocks = 0;
     for (const Record& r : records) {
+        if (r.section == "BLOCKS" && r.kind == "BLOCK") ++blocks;
         if (!r.own) continue;
         const std::optional<std::uint64_t> old = hex_of(in[*r.own].value);
         if (!old || *old == 0) continue;
-        const std::string unit = counters == Counters::EachTable && r.section == "TABLES"
-                                     ? "TABLES " + std::string(r.table)
-                                     : std::string(r.section);
+        std::string unit(r.section);
+        if (counters != Counters::EachSection && r.section == "TABLES") unit += " " + std::string(r.table);
+        if (counters == Counters::EachBlock && r.section == "BLOCKS") unit += fmt::format(" {}", blocks);
         const std::uint64_t h = ++next[unit];
         moved.try_emplace(Handle(*old), h);
         given.try_emplace(h, *old);
@@ -107,13 +112,13 @@ std::vector<std::string> not_kept(const std::string& rewritten, const Given& giv
 // ---- the cases ----
 
 struct CorpusCase {
-    const char* file;  // under the corpus: dxf/... or dwg/...
+    const char* file;  // under the corpus: dxf/..., dwg/... or dwg-extra/...
     Counters counters;
 };
 
 std::string case_name(const ::testing::TestParamInfo<CorpusCase>& info) {
-    return name_part(info.param.file) +
-           (info.param.counters == Counters::EachSection ? "_each_section" : "_each_table");
+    constexpr const char* kCounters[] = {"_each_section", "_each_table", "_each_block"};
+    return name_part(info.param.file) + kCounters[static_cast<int>(info.param.counters)];
 }
 
 class RenumberedCorpus : public ::testing::TestWithParam<CorpusCase> {};
@@ -127,7 +132,11 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     const Trip other = trip(rewritten);
     ASSERT_EQ(plain.error, "");
     ASSERT_EQ(other.error, "");
-    const std::multiset<std::string> kept = signatures(plain.back), back = signatures(other.back);
+    // A record is named by what it holds: an entity field names the entity
+    // of its own block, a field of one kind the record of that kind.
+    const Naming by_content{true};
+    const std::multiset<std::string> kept = signatures(plain.back, by_content),
+                                     back = signatures(other.back, by_content);
     EXPECT_EQ(missing_from(kept, back), std::vector<std::string>{}) << "records lost or changed";
     EXPECT_EQ(missing_from(back, kept), std::vector<std::string>{}) << "records gained or changed";
     // Each record that repeats a handle is said once, by the read; the
@@ -144,12 +153,14 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(table_orders(other.back), table_orders(plain.back));
 }
 
-// Every file of the corpus, each way of counting.
+// Every file of the corpus and the drawings with dynamic blocks, each way
+// of counting.
 std::vector<CorpusCase> corpus_cases() {
     std::vector<CorpusCase> out;
-    for (const char* file : corpus_files())
-        for (const Counters counters : {Counters::EachSection, Counters::EachTable})
-            out.push_back({file, counters});
+    for (const auto* files : {&corpus_files(), &extra_corpus_files()})
+        for (const char* file : *files)
+            for (const Counters counters : {Counters::EachSection, Counters::EachTable, Counters::EachBlock})
+                out.push_back({file, counters});
     return out;
 }
 

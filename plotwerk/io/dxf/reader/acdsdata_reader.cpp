@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -16,24 +18,26 @@ void take_acis(AcisData& acis, const std::vector<std::uint8_t>& bytes) {
     acis.is_binary = true;
 }
 
-void apply_entry(CadDocument& doc, std::uint64_t handle, const std::vector<std::uint8_t>& bytes) {
-    EntityType* e = doc.get_entity_mut(Handle(handle));
-    if (!e) return;
+bool holds_acis(const EntityType& e) {
+    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
+}
+
+void apply_entry(EntityType& e, const std::vector<std::uint8_t>& bytes) {
     auto modeler = [&](ModelerGeometry& g) {
         take_acis(g.acis_data, bytes);
         if (auto c = g.acis_data.geometry_centre()) g.reference_point = *c;
         else if (auto o = g.acis_data.placement_origin()) g.reference_point = *o;
     };
-    if (auto* s = e->get_if_mut<Solid3D>()) modeler(*s);
-    else if (auto* r = e->get_if_mut<Region>()) modeler(*r);
-    else if (auto* b = e->get_if_mut<Body>()) modeler(*b);
-    else if (auto* f = e->get_if_mut<Surface>()) take_acis(f->acis_data, bytes);
+    if (auto* s = e.get_if_mut<Solid3D>()) modeler(*s);
+    else if (auto* r = e.get_if_mut<Region>()) modeler(*r);
+    else if (auto* b = e.get_if_mut<Body>()) modeler(*b);
+    else if (auto* f = e.get_if_mut<Surface>()) take_acis(f->acis_data, bytes);
 }
 
 }  // namespace
 
-DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, CadDocument& doc) {
-    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> entries;
+DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, std::vector<AcisEntry>& entries) {
+    std::vector<AcisEntry> read;
     bool asm_data = false;
     std::optional<std::uint64_t> handle;
     std::vector<std::uint8_t> bytes;
@@ -43,7 +47,7 @@ DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, CadDocument& doc)
         if (!*pair) break;
         DxfCodePair& p = **pair;
         if (p.code == 0) {
-            if (asm_data && handle && !bytes.empty()) entries.emplace_back(*handle, std::move(bytes));
+            if (asm_data && handle && !bytes.empty()) read.push_back({Handle(*handle), std::move(bytes)});
             bytes.clear();
             if (ends_section(stream, p)) break;
             asm_data = false;
@@ -56,8 +60,27 @@ DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, CadDocument& doc)
             append_hex_bytes(bytes, trim_white_space(p.value));
         }
     }
-    for (const auto& [h, data] : entries) apply_entry(doc, h, data);
+    entries.insert(entries.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     return {};
+}
+
+void apply_acis_entries(CadDocument& doc, const std::vector<AcisEntry>& entries, const passes::HandleMoves& moves) {
+    if (entries.empty()) return;
+    // The entities that moved off each handle, in the order moved.
+    HandleHashMap<std::vector<Handle>> moved_off;
+    for (const passes::HandleMove& m : moves.all())
+        if (m.family == passes::RecordFamily::Entity && m.in.is_null()) moved_off[m.from].push_back(m.to);
+    for (const AcisEntry& entry : entries) {
+        std::vector<Handle> at{entry.entity};
+        if (auto it = moved_off.find(entry.entity); it != moved_off.end())
+            at.insert(at.end(), it->second.begin(), it->second.end());
+        for (Handle h : at) {
+            const EntityType* e = doc.get_entity(h);
+            if (!e || e->handle() != h || !holds_acis(*e)) continue;
+            apply_entry(*doc.get_entity_mut(h), entry.bytes);
+            break;
+        }
+    }
 }
 
 }  // namespace plotwerk::io::dxf::reader

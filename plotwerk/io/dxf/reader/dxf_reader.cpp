@@ -106,6 +106,7 @@ struct ReadState {
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
     HandlesMetSoFar held;  // see SectionReader::held
     PlacedInTables placed_in;  // see SectionReader::placed_in
+    std::vector<AcisEntry> acis;  // what ACDSDATA stores, put on its entities once they stand
 };
 
 // The name of the code page that decodes the bytes of a text read as UTF-8
@@ -217,6 +218,10 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    paths, book colours, xrecord-backed names and properties, the
     //    handle seed (settle_handles).
     passes::settle_handles(doc, moves, st.filed_for_objects);
+    // The ACIS data the file stores apart goes to the entities it names;
+    // a viewport that took its handle only now is listed in its layout.
+    apply_acis_entries(doc, st.acis, moves);
+    if (!moves.empty()) list_layout_viewports(doc);
     // 6. What the file left dangling, and the round-trip data of other
     //    writers.
     repoint_dangling_text_styles(doc);
@@ -608,7 +613,7 @@ DxfResult<bool> ReadPass::read_part(const Part& part, bool header_taken) {
         result = read_objects_section(stream_, failsafe_, doc_, st_.records_read, st_.records_skipped,
                                       st_.diagnostics, st_.held, st_.notes, &frame_);
     } else if (name == "ACDSDATA") {
-        result = read_acdsdata_section(stream_, doc_);
+        result = read_acdsdata_section(stream_, st_.acis);
     } else if (name == "THUMBNAILIMAGE") {
         counted = false;
         st_.notes.skipped_thumbnail();

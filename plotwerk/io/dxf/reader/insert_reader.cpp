@@ -184,9 +184,10 @@ DxfResult<Insert> read_insert(SectionReader& section) {
             continue;
         }
         if ((attributes_follow || !ins->attributes.empty()) && is_code0_named(**pair, "SEQEND")) {
-            auto seqend = read_seqend_handle(section.stream);
+            auto seqend = read_seqend(section.stream);
             if (!seqend) return std::unexpected(std::move(seqend.error()));
-            ins->seqend_handle = *seqend;
+            ins->seqend_handle = seqend->handle;
+            ins->seqend_xdata = std::move(seqend->xdata);
             return ins;
         }
         section.stream.push_back(std::move(**pair));

@@ -410,8 +410,7 @@ bool reads_object_type(std::string_view type_name) {
            is_registered_class_object_name(type_name);
 }
 
-void repair_object_links(CadDocument& doc) {
-    // Viewport lists of layouts, from the entity lists of their block records.
+void list_layout_viewports(CadDocument& doc) {
     HandleHashMap<std::vector<Handle>> viewports;
     for (const BlockRecord& b : doc.block_records) {
         std::vector<Handle>& list = viewports[b.handle];
@@ -430,6 +429,11 @@ void repair_object_links(CadDocument& doc) {
         if (Layout* layout = obj.get_if_mut<Layout>())
             if (auto it = viewports.find(layout->block_record_handle); it != viewports.end())
                 layout->viewport_handles = it->second;
+}
+
+void repair_object_links(CadDocument& doc) {
+    // Viewport lists of layouts, from the entity lists of their block records.
+    list_layout_viewports(doc);
 
     // The root dictionary: an ownerless dictionary, else the ownerless one
     // with the most entries (the higher handle among equals).

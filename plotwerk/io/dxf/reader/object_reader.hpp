@@ -87,5 +87,8 @@ bool reads_object_type(std::string_view type_name);
 // layout viewport lists from their block records, the root dictionary, the
 // layout dictionary.
 void repair_object_links(CadDocument& doc);
+// The first of them: each layout lists the viewports its block record
+// lists, in the order of their numbers (69), those without one last.
+void list_layout_viewports(CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -110,6 +110,7 @@ struct PolylineBuilder {
     std::vector<PolyfaceVertex> face_vertices;
     std::vector<PolyfaceFace> faces;
     std::optional<Handle> seqend_handle;
+    EntityExtendedData seqend_xdata;  // kept where the SEQEND's handle is
 
     bool take(const DxfCodePair& p) {
         if (normal.take(p)) return true;
@@ -183,6 +184,7 @@ struct PolylineBuilder {
             m.vertices = std::move(face_vertices);
             m.faces = std::move(faces);
             m.seqend_handle = seqend_handle;
+            m.seqend_xdata = std::move(seqend_xdata);
             return m;
         }
         const Vector3 n = normal.get().value_or(Vector3{0, 0, 1});
@@ -199,6 +201,7 @@ struct PolylineBuilder {
             m.normal = n;
             m.vertices = std::move(mesh_vertices);
             m.seqend_handle = seqend_handle;
+            m.seqend_xdata = std::move(seqend_xdata);
             return m;
         }
         if (flags & k3dPolyline) {
@@ -217,6 +220,7 @@ struct PolylineBuilder {
             p.normal = n;
             p.vertices = std::move(vertices_3d);
             p.seqend_handle = seqend_handle;
+            p.seqend_xdata = std::move(seqend_xdata);
             return p;
         }
         Polyline2D p;
@@ -230,6 +234,7 @@ struct PolylineBuilder {
         p.end_width = any_own_width ? 0 : end_width;
         p.vertices = std::move(vertices_2d);
         p.seqend_handle = seqend_handle;
+        p.seqend_xdata = std::move(seqend_xdata);
         return p;
     }
 };
@@ -252,9 +257,10 @@ DxfResult<EntityType> read_polyline_entity(SectionReader& section) {
                 continue;
             }
             if (p.value == "SEQEND") {
-                auto seqend = read_seqend_handle(section.stream);
+                auto seqend = read_seqend(section.stream);
                 if (!seqend) return std::unexpected(std::move(seqend.error()));
-                b.seqend_handle = *seqend;
+                b.seqend_handle = seqend->handle;
+                b.seqend_xdata = std::move(seqend->xdata);
                 break;
             }
             // Any other record ends the polyline without its SEQEND.

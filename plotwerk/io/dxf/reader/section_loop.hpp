@@ -1,6 +1,7 @@
 #pragma once
 // The record loop of the BLOCKS, ENTITIES and OBJECTS sections.
 
+#include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -28,16 +29,27 @@ inline DxfResult<void> skip_record(DxfStreamReader& stream) {
     }
 }
 
-// Reads the rest of a SEQEND record, up to the next code-0 pair (pushed
-// back): its handle (5) is all that is kept.
-inline DxfResult<std::optional<Handle>> read_seqend_handle(DxfStreamReader& stream) {
+// What a SEQEND record keeps of its own: its handle (5) and its extended
+// data.
+struct SeqendRead {
     std::optional<Handle> handle;
+    EntityExtendedData xdata;
+};
+
+// Reads the rest of a SEQEND record, up to the next code-0 pair (pushed
+// back).
+inline DxfResult<SeqendRead> read_seqend(DxfStreamReader& stream) {
+    SeqendRead out;
     LentPair pair(stream);
     for (;;) {
         auto more = next_record_pair(stream, pair.get());
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return handle;
-        if (pair.get().code == 5) handle = pair.get().as_handle();
+        if (!*more) return out;
+        if (pair.get().code == 5) out.handle = pair.get().as_handle();
+        if (pair.get().code != 1001) continue;
+        auto data = read_extended_data_from(stream, DxfCodePair(pair.get()));
+        if (!data) return std::unexpected(std::move(data.error()));
+        out.xdata.mut() = std::move(*data);  // the whole run, as an entity's
     }
 }
 

@@ -290,13 +290,16 @@ StickyWriter& SectionWriter::write_entity_head(std::string_view name, const Enti
     return w_;
 }
 
-DxfResult<void> SectionWriter::write_seqend(Handle handle, Handle owner, const EntityCommon& main) {
+DxfResult<void> SectionWriter::write_seqend(Handle handle, Handle owner, const EntityCommon& main,
+                                            const EntityExtendedData* xdata) {
     w_.write_string(0, "SEQEND");
     w_.write_handle(5, handle);
     w_.write_handle(330, owner);
     w_.write_string(100, "AcDbEntity");
     if (paper_space_) w_.write_i16(67, 1);
-    return w_.write_string(8, main.layer);
+    w_.write_string(8, main.layer);
+    if (xdata) write_xdata(w_, xdata->get().records());
+    return w_.status();
 }
 
 // ---- dispatch and basic bodies ----

@@ -198,7 +198,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_double(50, degrees(v.tangent_direction));
             own_xdata(v.xdata);
         }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
     }
     case entity_tag<Polyline3D>(): {
         const Polyline3D& p = *entity.get_if<Polyline3D>();
@@ -213,7 +213,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_i16(70, static_cast<std::int16_t>(v.flags));
             own_xdata(v.xdata);
         }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
     }
     case entity_tag<LwPolyline>(): {
         const LwPolyline& p = *entity.get_if<LwPolyline>();
@@ -249,7 +249,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             write_face_record(w, f);
             own_xdata(f.common.xdata);
         }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
     }
     case entity_tag<PolygonMesh>(): {
         const PolygonMesh& p = *entity.get_if<PolygonMesh>();
@@ -269,7 +269,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             if (v.flags != 0) w.write_i16(70, static_cast<std::int16_t>(v.flags));
             own_xdata(v.xdata);
         }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
     }
     case entity_tag<Mesh>(): {
         const Mesh& m = *entity.get_if<Mesh>();

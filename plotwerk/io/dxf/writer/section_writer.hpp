@@ -379,7 +379,9 @@ private:
     void write_special_header_variable(const header_fields::Field& field);
     DxfResult<void> write_block_entities(const BlockRecord& record);
     void order_paper_space_viewports(const BlockRecord& record);
-    DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main);
+    // A SEQEND record, closed by its own extended data where it keeps some.
+    DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main,
+                                 const EntityExtendedData* xdata = nullptr);
 
     StickyWriter w_;
     const CadDocument& doc_;

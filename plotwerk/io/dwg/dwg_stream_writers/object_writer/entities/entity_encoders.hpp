@@ -38,7 +38,9 @@ std::uint64_t largest_owned_handle(const EntityType& entity);
 // ---- shared by the encoders ----
 // The text style record's handle under a name; 0 when none has it.
 std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name);
-DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle);
+// A sequence end, with its own extended data where it keeps some.
+DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle,
+                                   const EntityExtendedData* xdata = nullptr);
 
 // ---- text, attributes and inserts ----
 // The MTEXT fields from the insertion point on; `embedded` gives the form
@@ -68,11 +70,13 @@ void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, H
 // The owned records in one linked chain, then the sequence end.
 DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
                                   const std::vector<Handle>& owned, Handle seqend,
-                                  const std::function<void(std::size_t)>& write_record);
+                                  const std::function<void(std::size_t)>& write_record,
+                                  const EntityExtendedData* seqend_xdata = nullptr);
 // A null seqend takes the next free handle, as a vertex's does.
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
                                       std::uint8_t curve_flags, std::uint8_t flags,
-                                      const std::vector<OwnedVertex>& vertices, Handle seqend);
+                                      const std::vector<OwnedVertex>& vertices, Handle seqend,
+                                      const EntityExtendedData* seqend_xdata = nullptr);
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& polyline);
 // The body after the common data; raw_points writes every vertex as two
 // raw doubles (else all but the first relative to the one before).

@@ -76,7 +76,8 @@ void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, H
 
 DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
                                   const std::vector<Handle>& owned, Handle seqend,
-                                  const std::function<void(std::size_t)>& write_record) {
+                                  const std::function<void(std::size_t)>& write_record,
+                                  const EntityExtendedData* seqend_xdata) {
     const std::optional<Handle> saved_previous = w.previous_entity, saved_next = w.next_entity;
     DxfResult<void> done;
     for (std::size_t i = 0; i < owned.size() && done; ++i) {
@@ -85,7 +86,7 @@ DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
         write_record(i);
         done = w.register_object(owned[i]);
     }
-    if (done) done = write_owned_seqend(w, owner, seqend);
+    if (done) done = write_owned_seqend(w, owner, seqend, seqend_xdata);
     w.previous_entity = saved_previous;
     w.next_entity = saved_next;
     return done;
@@ -112,12 +113,13 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
                                    vertex_record_common(p.common, owned[i], vertex_layer(v, p.common), v.own, &v.xdata));
         walked(w, ent::Vertex2dData{p3(v.location), v.start_width, v.end_width, v.bulge, v.tangent_direction, v.id,
                                     v.flags});
-    });
+    }, &p.seqend_xdata);
 }
 
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
                                       std::uint8_t curve_flags, std::uint8_t flags,
-                                      const std::vector<OwnedVertex>& vertices, Handle stored_seqend) {
+                                      const std::vector<OwnedVertex>& vertices, Handle stored_seqend,
+                                      const EntityExtendedData* seqend_xdata) {
     std::vector<Handle> owned;
     owned.reserve(vertices.size());
     for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w));
@@ -134,7 +136,7 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
         w.write_common_entity_data(tc::kVertex3d,
                                    vertex_record_common(common, owned[i], v.layer, v.own ? *v.own : none, v.xdata));
         walked(w, ent::Vertex3dData{vertices[i].flags, p3(vertices[i].point)});
-    });
+    }, seqend_xdata);
 }
 
 DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
@@ -144,7 +146,7 @@ DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
         vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags), v.layer, &v.xdata, &v.own});
     const std::uint8_t curve = p.smooth_surface_type == 5 ? 1 : p.smooth_surface_type == 6 ? 2 : 0;
     return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices,
-                                 p.seqend_handle.value_or(Handle{}));
+                                 p.seqend_handle.value_or(Handle{}), &p.seqend_xdata);
 }
 
 DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
@@ -175,7 +177,7 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
         const PolygonMeshVertex& v = p.vertices[i];
         w.write_common_entity_data(tc::kVertexMesh, vertex_record_common(p.common, owned[i], v.layer, v.own, &v.xdata));
         walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
-    });
+    }, &p.seqend_xdata);
 }
 
 DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
@@ -205,7 +207,7 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
             w.write_common_entity_data(tc::kVertexPfaceFace, common);
             walked(w, ent::PfaceFaceData{{f.index1, f.index2, f.index3, f.index4}});
         }
-    });
+    }, &p.seqend_xdata);
 }
 
 DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh) {

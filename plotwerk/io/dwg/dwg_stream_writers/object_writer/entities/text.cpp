@@ -35,10 +35,13 @@ std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name)
     return seen.handle;
 }
 
-DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle) {
+DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle,
+                                   const EntityExtendedData* xdata) {
     w.previous_entity.reset();
     w.next_entity.reset();
-    w.write_common_entity_data(tc::kSeqend, owned_record_common(owner, handle));
+    EntityCommon common = owned_record_common(owner, handle);
+    if (xdata) common.xdata.share(*xdata);
+    w.write_common_entity_data(tc::kSeqend, common);
     return w.register_object(handle);
 }
 
@@ -255,7 +258,7 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
         write_attribute_record(w, a, common, nullptr);
         if (auto done = w.register_object(owned[i]); !done) return done;
     }
-    auto done = write_owned_seqend(w, insert.common, seqend);
+    auto done = write_owned_seqend(w, insert.common, seqend, &insert.seqend_xdata);
     w.previous_entity = saved_previous;
     w.next_entity = saved_next;
     return done;
