@@ -116,8 +116,11 @@ std::expected<void, std::string> write_outputs(CadDocument& doc, const std::file
     if (!dxf) return std::unexpected(write_failure("cannot write DXF", output, dxf.error()));
     std::vector<support::file::PartialFile*> files = {&*dxf};
     std::vector<std::filesystem::path> stale;
+    const std::filesystem::path side_path = solids_file_path(output);
+    // A file of the side file's name goes only where this run could have
+    // written it: never the input, whatever its name.
     if (*side) files.push_back(&**side);
-    else stale.push_back(solids_file_path(output));
+    else if (support::file::check_output(side_path, std::span(&input, 1))) stale.push_back(side_path);
     if (auto r = support::file::PartialFile::commit_together(files, stale); !r) {
         if (r.error().target != output) return std::unexpected(solids_write_failure(r.error().target, r.error().error));
         return std::unexpected(write_failure("cannot write DXF", output, plotwerk::DxfError::io(r.error().error)));

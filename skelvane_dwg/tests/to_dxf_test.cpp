@@ -827,6 +827,12 @@ TEST(ToDxf, WritesItsOutputsTogether) {
     ASSERT_TRUE(convert(lines, output).result);
     EXPECT_EQ(listing(), (std::set<std::string>{"out.dxf"}));
     EXPECT_EQ(text(output), earlier);
+
+    // An input that bears the side file's name is no earlier run's: it stays.
+    std::filesystem::copy_file(lines, side);
+    ASSERT_TRUE(convert(side, output).result);
+    EXPECT_EQ(listing(), (std::set<std::string>{"out.dxf", "out.dxf.solids.json"}));
+    EXPECT_EQ(text(side), text(lines));
     std::filesystem::remove_all(dir);
 }
 
