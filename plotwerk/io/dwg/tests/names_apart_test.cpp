@@ -35,7 +35,19 @@ TEST(NamesApart, CutNamesTakeTheFirstFreeCounter) {
         // name it would have, and the name it is written under.
         std::vector<std::tuple<std::size_t, std::size_t, std::string>> apart;
     };
+    // Many names of one start: each later one the next counter, the start
+    // a character shorter from the tenth on.
+    const auto many = [&] {
+        Case c{"many of one start", DwgVersion::AC24, {}, {}};
+        for (int i = 0; i < 12; ++i) c.names.push_back(stem + char('a' + i));
+        for (std::size_t i = 1; i < 12; ++i) {
+            const std::string counter = std::to_string(i);
+            c.apart.emplace_back(i, 0, stem.substr(0, 32767 - counter.size()) + counter);
+        }
+        return c;
+    };
     const std::vector<Case> cases = {
+        many(),
         {"none cut", DwgVersion::AC24, {"A", "B"}, {}},
         {"later cut", DwgVersion::AC24, {long_a, long_b}, {{1, 0, stem.substr(0, 32766) + "1"}}},
         {"whole name first in rank", DwgVersion::AC24, {long_a, stem}, {{0, 1, stem.substr(0, 32766) + "1"}}},

@@ -448,16 +448,14 @@ private:
     // Set on a chunk writer: the caller has entered the handles it writes.
     bool handles_entered_ = false;
     // What the record being written holds short of the drawing, besides the
-    // texts its streams cut.
+    // texts its streams cut and the cuts the merged writer keeps.
     struct Shortfall {
         std::vector<CutText> texts;
         std::vector<std::pair<std::string, std::size_t>> extended_data;
-        std::vector<RecordCut> cuts;
-        bool empty() const noexcept { return texts.empty() && extended_data.empty() && cuts.empty(); }
+        bool empty() const noexcept { return texts.empty() && extended_data.empty(); }
         void clear() noexcept {
             texts.clear();
             extended_data.clear();
-            cuts.clear();
         }
     };
     Shortfall shortfall_;

@@ -2,7 +2,7 @@
 // its streams cut and the extended data it left out, with the record's kind
 // as a user knows it.
 
-#include <fmt/format.h>
+#include <utility>
 
 #include "plotwerk/entities/record_kind_name.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
@@ -44,10 +44,7 @@ void DwgObjectWriter::take_shortfall(Handle handle, std::optional<std::int16_t> 
     for (const DwgBitWriter* w : {&merged.main(), &merged.text(), &merged.handles()})
         texts.insert(texts.end(), w->texts_cut().begin(), w->texts_cut().end());
     texts.insert(texts.end(), shortfall_.texts.begin(), shortfall_.texts.end());
-    std::vector<RecordCut> cuts = std::move(shortfall_.cuts);
-    cuts.insert(cuts.end(), std::make_move_iterator(merged.cuts().begin()),
-                std::make_move_iterator(merged.cuts().end()));
-    merged.cuts().clear();
+    std::vector<RecordCut> cuts = std::exchange(merged.cuts(), {});
     auto [kind, entity] = record_kind(handle, type);
     shortened.push_back({handle, std::move(kind), entity, std::move(texts), std::move(shortfall_.extended_data),
                          std::move(cuts)});

@@ -386,7 +386,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     }
     std::vector<std::uint8_t> data = advanced.empty() ? x.data_bytes() : std::vector<std::uint8_t>{};
     if (!advanced.empty()) {
-        for (const XRecordEntry& e : advanced) put_entry(data, e, target, &shortfall_.texts, &shortfall_.cuts);
+        for (const XRecordEntry& e : advanced) put_entry(data, e, target, &shortfall_.texts, &merged.cuts());
     } else if (!data.empty()) {
         const bool read_unicode = document->source_version != 255 &&
                                   document->source_version >= static_cast<std::uint8_t>(DxfVersion::AC1021);
@@ -395,7 +395,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
             data = convert_packed_texts(data, source, target, &shortfall_.texts);
         }
     } else {
-        for (const XRecordEntry& e : x.entries) put_entry(data, e, target, &shortfall_.texts, &shortfall_.cuts);
+        for (const XRecordEntry& e : x.entries) put_entry(data, e, target, &shortfall_.texts, &merged.cuts());
     }
     DwgBitWriter& m = merged.main();
     const std::size_t n = std::min<std::size_t>(data.size(), std::numeric_limits<std::int32_t>::max());

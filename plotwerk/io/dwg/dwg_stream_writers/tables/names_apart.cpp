@@ -37,6 +37,10 @@ void find_table_names_apart(std::span<const NamedRecord> records,
     absl::flat_hash_map<std::string, std::size_t> holders;
     for (std::size_t i = 0; i < records.size(); ++i)
         if (!changed[i]) holders.try_emplace(table_key(written[i]), i);
+    // For each written name given apart, the counter after the last one it
+    // took: the counters before it are all held, so many records of one
+    // name cost a try each, not a try for each one before them.
+    absl::flat_hash_map<std::string, std::uint64_t> next_counter;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!changed[i]) continue;
         const auto [at, free] = holders.try_emplace(table_key(written[i]), i);
@@ -47,12 +51,14 @@ void find_table_names_apart(std::span<const NamedRecord> records,
         std::string candidate;
         std::string suffix;
         std::size_t base = 0;
-        for (std::uint64_t counter = 1;; ++counter) {
+        std::uint64_t& counter = next_counter.try_emplace(written[i], 1).first->second;
+        for (;; ++counter) {
             suffix = fmt::format("{}", counter);
             base = name_field_prefix(written[i], version, encoding, kField - suffix.size());
             candidate = written[i].substr(0, base) + suffix;
             if (holders.try_emplace(table_key(candidate), i).second) break;
         }
+        ++counter;
         NameApart& n = out[records[i].handle];
         n.why = why[i];
         n.written = std::move(candidate);
