@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plotwerk/entities/sub_record_handles.hpp"
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
 #include "plotwerk/entity_in_order.hpp"
 #include "plotwerk/objects/small_objects.hpp"
 #include "plotwerk/record_tags.hpp"
@@ -61,6 +62,20 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
     auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
     switch (entity.tag()) {
     case entity_tag<Polyline>(): add(saturating_add(entity.get_if<Polyline>()->vertices.size(), 1)); break;
+    case entity_tag<PolyfaceMesh>(): {
+        // The writer keeps the first vertices and faces its 16-bit counts
+        // hold; a handle is made only for a record it writes.
+        const PolyfaceMesh& m = *entity.get_if<PolyfaceMesh>();
+        const auto unnamed = [](const auto& records) {
+            return static_cast<std::uint64_t>(std::count_if(
+                records.begin(), records.begin() + std::min(records.size(), kMaxShortCount),
+                [](const auto& r) { return r.common.handle.is_null(); }));
+        };
+        add(unnamed(m.vertices));
+        add(unnamed(m.faces));
+        if (writes_seqend_without_kept_handle(entity)) add(1);
+        break;
+    }
     case entity_tag<Polyline2D>():
         // The light-weight form writes no record of a vertex's own.
         if (version >= DxfVersion::AC1015 && !polyline2d_needs_heavy_form(*entity.get_if<Polyline2D>())) break;
@@ -70,7 +85,6 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
         if (const Insert* i = entity.get_if<Insert>(); i && i->attributes.empty()) break;
         [[fallthrough]];
     case entity_tag<Polyline3D>():
-    case entity_tag<PolyfaceMesh>():
     case entity_tag<PolygonMesh>():
         for_each_sub_record_handle(entity, [&add](Handle h) {
             if (h.is_null()) add(1);

@@ -293,12 +293,18 @@ TEST(HandleSeed, CountsEveryNewHandle) {
     with_handles.attributes = {AttributeEntity::make("A", ""), AttributeEntity::make("B", "")};
     with_handles.attributes[0].common.handle = Handle(0x901);
     with_handles.attributes[1].common.handle = Handle(0x902);
+    // Past its 16-bit counts a polyface keeps its first 32,767 vertices and
+    // faces: only those written take handles.
+    PolyfaceMesh long_mesh;
+    long_mesh.vertices.resize(40000);
+    long_mesh.faces.resize(32768);
     struct Case {
         const char* name;
         EntityType entity;
         DxfVersion version;
         std::uint64_t extra;
     } cases[] = {
+        {"polyface past its counts", long_mesh, DxfVersion::AC1015, 2 * 32767 + 1},
         {"plain 2D polyline as LWPOLYLINE", plain, DxfVersion::AC1015, 0},
         {"plain 2D polyline before AC1015", plain, DxfVersion::AC1014, 5},
         {"spline-fit 2D polyline", splined, DxfVersion::AC1015, 5},
