@@ -338,7 +338,10 @@ public:
             at_[c.at].push_back(i);
             if (c.family == RecordFamily::Entity && !c.block_marker && !c.block.is_null())
                 members_[c.block].push_back(i);
-            if (!c.references.is_null()) referencing_[c.references].push_back(i);
+            // Only those a block record's list may name: its holder, a block
+            // record, is never among them, so the n-th is found at once.
+            if (!c.references.is_null() && may_be_named(c, T::BlockReference))
+                referencing_[c.references].push_back(i);
         }
         // The references to a block in the order the file gave them, as its
         // record lists them.
@@ -434,9 +437,8 @@ public:
     // The n-th reference of the pool to the block record, if there are
     // that many.
     const Candidate* the_nth_referencing(Handle block, std::size_t n) const {
-        for (std::uint32_t i : shared_->referencing(block))
-            if (contains(i) && n-- == 0) return &(*shared_)[i];
-        return nullptr;
+        const std::span<const std::uint32_t> references = shared_->referencing(block);
+        return n < references.size() ? &(*shared_)[references[n]] : nullptr;
     }
     // The one entity of the pool that one of the blocks lists, if only one.
     const Candidate* the_one_member_of_any(std::span<const Handle> blocks) const {
