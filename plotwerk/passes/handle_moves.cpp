@@ -453,10 +453,21 @@ public:
         }
         return found;
     }
-    // The favoured one of the pool that is not of the family, if any.
+    // The favoured one of the pool that is not of the family, if any. The
+    // pool is ordered by rank, each rank of one family: the family's run is
+    // passed over at once, however many records it holds.
     const Candidate* first_but(RecordFamily family) const {
-        for (std::uint32_t i : matching_)
-            if (!is_holder((*shared_)[i], *holder_) && (*shared_)[i].family != family) return &(*shared_)[i];
+        for (auto it = matching_.begin(); it != matching_.end();) {
+            const Candidate& c = (*shared_)[*it];
+            if (c.family == family) {
+                const int r = rank(c);
+                it = std::partition_point(it, matching_.end(),
+                                          [&](std::uint32_t i) { return rank((*shared_)[i]) == r; });
+                continue;
+            }
+            if (!is_holder(c, *holder_)) return &c;
+            ++it;
+        }
         return nullptr;
     }
 
