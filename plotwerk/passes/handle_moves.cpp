@@ -1,6 +1,7 @@
 #include "plotwerk/passes/handle_moves.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -440,16 +441,28 @@ public:
         const std::span<const std::uint32_t> references = shared_->referencing(block);
         return n < references.size() ? &(*shared_)[references[n]] : nullptr;
     }
-    // The one entity of the pool that one of the blocks lists, if only one.
+    // The one entity of the pool that one of the blocks (sorted, each
+    // once) lists, if only one: through the blocks' lists or through the
+    // pool, whichever is shorter, so that a table naming many blocks costs
+    // no more than one naming a few.
     const Candidate* the_one_member_of_any(std::span<const Handle> blocks) const {
         const Candidate* found = nullptr;
-        for (auto b = blocks.begin(); b != blocks.end(); ++b) {
-            if (std::find(blocks.begin(), b, *b) != b) continue;  // each block once
-            for (std::uint32_t i : shared_->members_of(*b))
-                if (contains(i)) {
-                    if (found) return nullptr;
-                    found = &(*shared_)[i];
-                }
+        const auto one = [&](std::uint32_t i) {
+            if (found) return false;
+            found = &(*shared_)[i];
+            return true;
+        };
+        if (blocks.size() <= matching_.size()) {
+            for (Handle b : blocks)
+                for (std::uint32_t i : shared_->members_of(b))
+                    if (contains(i) && !one(i)) return nullptr;
+            return found;
+        }
+        for (std::uint32_t i : matching_) {
+            const Candidate& c = (*shared_)[i];
+            const bool member = c.family == RecordFamily::Entity && !c.block_marker && !c.block.is_null() &&
+                                std::ranges::binary_search(blocks, c.block);
+            if (member && !is_holder(c, *holder_) && !one(i)) return nullptr;
         }
         return found;
     }
@@ -611,12 +624,7 @@ public:
         // An owner, or an entry, is no part of the block the holder's fields
         // name.
         if (read.block.is_null() && t != T::Owner && t != T::Entry) read.block = block_of(holder);
-        std::vector<Handle> blocks;
-        if (t == T::AttributeDefinition)
-            if (auto b = attribute_blocks_.find(holder.handle); b != attribute_blocks_.end()) {
-                for (Handle named : b->second) blocks.push_back(resolved(holder, read, T::BlockRecord, named));
-                read.attribute_blocks = blocks;
-            }
+        if (t == T::AttributeDefinition) read.attribute_blocks = attribute_blocks_of(holder, read);
         if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
         h = decide(it->second, holder, read, t, h);
     }
@@ -645,6 +653,21 @@ private:
         read.shares = shared_.contains(read.handle);
         if (!holder.within.is_null()) read.within = read_as(holder.within);
         return read;
+    }
+
+    // The blocks whose attribute definitions the holder names, where they
+    // stand after the moves, sorted and each once: found once for the
+    // holder, whose fields are visited together, however many of its
+    // fields name one.
+    std::span<const Handle> attribute_blocks_of(const FieldHolder& holder, const HolderAsRead& read) {
+        if (holder.handle == blocks_holder_) return blocks_;
+        blocks_holder_ = holder.handle;
+        blocks_.clear();
+        if (auto b = attribute_blocks_.find(holder.handle); b != attribute_blocks_.end())
+            for (Handle named : b->second) blocks_.push_back(resolved(holder, read, T::BlockRecord, named));
+        std::ranges::sort(blocks_);
+        blocks_.erase(std::ranges::unique(blocks_).begin(), blocks_.end());
+        return blocks_;
     }
 
     // The handle the field of the holder names (itself where no record
@@ -718,6 +741,8 @@ private:
     HandleHashMap<Handle> within_;                           // a record written with an entity: the entity
     HandleHashMap<std::vector<Handle>> attribute_blocks_;    // the blocks an entity names
     HandleHashMap<Handle> object_blocks_;                    // found so far
+    std::optional<Handle> blocks_holder_;                    // the holder blocks_ are of
+    std::vector<Handle> blocks_;
     // A block record's references to it so far, by the handle they name.
     absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
 };
