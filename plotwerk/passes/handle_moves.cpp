@@ -1,6 +1,7 @@
 #include "plotwerk/passes/handle_moves.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -338,7 +339,10 @@ public:
             at_[c.at].push_back(i);
             if (c.family == RecordFamily::Entity && !c.block_marker && !c.block.is_null())
                 members_[c.block].push_back(i);
-            if (!c.references.is_null()) referencing_[c.references].push_back(i);
+            // Only those a block record's list may name: its holder, a block
+            // record, is never among them, so the n-th is found at once.
+            if (!c.references.is_null() && may_be_named(c, T::BlockReference))
+                referencing_[c.references].push_back(i);
         }
         // The references to a block in the order the file gave them, as its
         // record lists them.
@@ -434,27 +438,49 @@ public:
     // The n-th reference of the pool to the block record, if there are
     // that many.
     const Candidate* the_nth_referencing(Handle block, std::size_t n) const {
-        for (std::uint32_t i : shared_->referencing(block))
-            if (contains(i) && n-- == 0) return &(*shared_)[i];
-        return nullptr;
+        const std::span<const std::uint32_t> references = shared_->referencing(block);
+        return n < references.size() ? &(*shared_)[references[n]] : nullptr;
     }
-    // The one entity of the pool that one of the blocks lists, if only one.
+    // The one entity of the pool that one of the blocks (sorted, each
+    // once) lists, if only one: through the blocks' lists or through the
+    // pool, whichever is shorter, so that a table naming many blocks costs
+    // no more than one naming a few.
     const Candidate* the_one_member_of_any(std::span<const Handle> blocks) const {
         const Candidate* found = nullptr;
-        for (auto b = blocks.begin(); b != blocks.end(); ++b) {
-            if (std::find(blocks.begin(), b, *b) != b) continue;  // each block once
-            for (std::uint32_t i : shared_->members_of(*b))
-                if (contains(i)) {
-                    if (found) return nullptr;
-                    found = &(*shared_)[i];
-                }
+        const auto one = [&](std::uint32_t i) {
+            if (found) return false;
+            found = &(*shared_)[i];
+            return true;
+        };
+        if (blocks.size() <= matching_.size()) {
+            for (Handle b : blocks)
+                for (std::uint32_t i : shared_->members_of(b))
+                    if (contains(i) && !one(i)) return nullptr;
+            return found;
+        }
+        for (std::uint32_t i : matching_) {
+            const Candidate& c = (*shared_)[i];
+            const bool member = c.family == RecordFamily::Entity && !c.block_marker && !c.block.is_null() &&
+                                std::ranges::binary_search(blocks, c.block);
+            if (member && !is_holder(c, *holder_) && !one(i)) return nullptr;
         }
         return found;
     }
-    // The favoured one of the pool that is not of the family, if any.
+    // The favoured one of the pool that is not of the family, if any. The
+    // pool is ordered by rank, each rank of one family: the family's run is
+    // passed over at once, however many records it holds.
     const Candidate* first_but(RecordFamily family) const {
-        for (std::uint32_t i : matching_)
-            if (!is_holder((*shared_)[i], *holder_) && (*shared_)[i].family != family) return &(*shared_)[i];
+        for (auto it = matching_.begin(); it != matching_.end();) {
+            const Candidate& c = (*shared_)[*it];
+            if (c.family == family) {
+                const int r = rank(c);
+                it = std::partition_point(it, matching_.end(),
+                                          [&](std::uint32_t i) { return rank((*shared_)[i]) == r; });
+                continue;
+            }
+            if (!is_holder(c, *holder_)) return &c;
+            ++it;
+        }
         return nullptr;
     }
 
@@ -598,12 +624,7 @@ public:
         // An owner, or an entry, is no part of the block the holder's fields
         // name.
         if (read.block.is_null() && t != T::Owner && t != T::Entry) read.block = block_of(holder);
-        std::vector<Handle> blocks;
-        if (t == T::AttributeDefinition)
-            if (auto b = attribute_blocks_.find(holder.handle); b != attribute_blocks_.end()) {
-                for (Handle named : b->second) blocks.push_back(resolved(holder, read, T::BlockRecord, named));
-                read.attribute_blocks = blocks;
-            }
+        if (t == T::AttributeDefinition) read.attribute_blocks = attribute_blocks_of(holder, read);
         if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
         h = decide(it->second, holder, read, t, h);
     }
@@ -632,6 +653,21 @@ private:
         read.shares = shared_.contains(read.handle);
         if (!holder.within.is_null()) read.within = read_as(holder.within);
         return read;
+    }
+
+    // The blocks whose attribute definitions the holder names, where they
+    // stand after the moves, sorted and each once: found once for the
+    // holder, whose fields are visited together, however many of its
+    // fields name one.
+    std::span<const Handle> attribute_blocks_of(const FieldHolder& holder, const HolderAsRead& read) {
+        if (holder.handle == blocks_holder_) return blocks_;
+        blocks_holder_ = holder.handle;
+        blocks_.clear();
+        if (auto b = attribute_blocks_.find(holder.handle); b != attribute_blocks_.end())
+            for (Handle named : b->second) blocks_.push_back(resolved(holder, read, T::BlockRecord, named));
+        std::ranges::sort(blocks_);
+        blocks_.erase(std::ranges::unique(blocks_).begin(), blocks_.end());
+        return blocks_;
     }
 
     // The handle the field of the holder names (itself where no record
@@ -705,6 +741,8 @@ private:
     HandleHashMap<Handle> within_;                           // a record written with an entity: the entity
     HandleHashMap<std::vector<Handle>> attribute_blocks_;    // the blocks an entity names
     HandleHashMap<Handle> object_blocks_;                    // found so far
+    std::optional<Handle> blocks_holder_;                    // the holder blocks_ are of
+    std::vector<Handle> blocks_;
     // A block record's references to it so far, by the handle they name.
     absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
 };

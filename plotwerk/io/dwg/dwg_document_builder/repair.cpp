@@ -140,26 +140,31 @@ void number_paper_space_viewports(CadDocument& doc) {
     for (const BlockRecord& b : doc.block_records) {
         if (!b.is_paper_space()) continue;
         std::vector<Handle> viewports;
+        HandleSet is_viewport;
         absl::flat_hash_set<std::int16_t> used;
         for (const Handle h : b.entity_handles)
             if (const EntityType* e = doc.get_entity(h))
                 if (const Viewport* v = e->get_if<Viewport>()) {
                     viewports.push_back(h);
+                    is_viewport.insert(h);
                     if (v->viewport_id >= 1) used.insert(v->viewport_id);
                 }
         if (viewports.empty()) continue;
-        auto is_viewport = [&](Handle h) { return std::find(viewports.begin(), viewports.end(), h) != viewports.end(); };
         // In the order the layout lists them (the sheet's own viewport
         // first), then the others in the block's order; a layout without
         // a list (R2000 and older) has the sheet's first in the block. Its
         // last active viewport is often one of the sheet's views, which
-        // the authoring application numbers after the sheet.
+        // the authoring application numbers after the sheet. Each once,
+        // looked up in sets: a sheet may hold many.
         std::vector<Handle> order;
+        HandleSet ordered;
+        const auto place = [&](Handle h) {
+            if (ordered.insert(h).second) order.push_back(h);
+        };
         if (auto it = layout_of.find(b.handle); it != layout_of.end())
             for (const Handle h : it->second->viewport_handles)
-                if (is_viewport(h) && std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
-        for (const Handle h : viewports)
-            if (std::find(order.begin(), order.end(), h) == order.end()) order.push_back(h);
+                if (is_viewport.contains(h)) place(h);
+        for (const Handle h : viewports) place(h);
         std::int32_t c = 1;
         bool exhausted = false;
         for (const Handle h : order) {
