@@ -160,10 +160,9 @@ bool reads_as_long(std::string_view s) noexcept {
     return v && std::in_range<std::uint32_t>(*v);
 }
 
-// A true colour: digits only, at most 16777215.
+// A true colour: digits only after an optional plus sign, at most 16777215.
 bool reads_as_colour(std::string_view s) noexcept {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '-' || !reads_as_integer(s, 64)) return false;
+    if (s.starts_with('-') || !reads_as_integer(s, 64)) return false;
     const auto v = parse_decimal_i64(s);
     return v && *v <= 0xFFFFFF;
 }

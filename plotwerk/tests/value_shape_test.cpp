@@ -78,7 +78,7 @@ TEST(ValueReadsWhole, AsTheRecordsReaderTakesTheCode) {
         // True colours of 24 bits.
         {"LINE", 420, "16777215", true},  {"LINE", 420, "16777216", false}, {"LINE", 420, "4278190335", false},
         {"MTEXT", 421, "0", true},        {"LINE", 420, "-1", false},       {"LINE", 420, " 255", true},
-        {"XRECORD", 420, "4278190335", true},
+        {"XRECORD", 420, "4278190335", true}, {"LINE", 420, "+255", true},     {"LINE", 420, "++5", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(value_reads_whole(value_shape(record_value_shapes(c.record), c.code), c.text), c.whole)

@@ -38,6 +38,43 @@ std::string class_of(std::string_view type) {
     return {};
 }
 
+// Record types with their counts, in the order first met. A file may give
+// any number of types no reader knows: past a few, each is found by an
+// index, so that many types cost no more than many records.
+class TypeCounts {
+public:
+    void add(std::string_view type, std::uint64_t n) {
+        if (const std::optional<std::size_t> at = find(type)) {
+            add_saturating(list_[*at].second, n);
+            return;
+        }
+        if (!index_.empty() || list_.size() >= kScanned) {
+            if (index_.empty())
+                for (std::size_t i = 0; i < list_.size(); ++i) index_.emplace(list_[i].first, i);
+            index_.emplace(std::string(type), list_.size());
+        }
+        list_.emplace_back(std::string(type), n);
+    }
+    const LeftOutRecords& list() const noexcept { return list_; }
+    LeftOutRecords take() && { return std::move(list_); }
+
+private:
+    static constexpr std::size_t kScanned = 8;
+
+    std::optional<std::size_t> find(std::string_view type) const {
+        if (!index_.empty()) {
+            const auto it = index_.find(absl::string_view(type.data(), type.size()));
+            return it == index_.end() ? std::nullopt : std::optional(it->second);
+        }
+        for (std::size_t i = 0; i < list_.size(); ++i)
+            if (list_[i].first == type) return i;
+        return std::nullopt;
+    }
+
+    LeftOutRecords list_;
+    absl::flat_hash_map<std::string, std::size_t> index_;  // by type, once the list is past kScanned
+};
+
 // One piece of a section, in file order: a marker that begins or ends a
 // table or a block, or a run of records of one class.
 struct Item {
@@ -48,7 +85,7 @@ struct Item {
     // how many there are and their types.
     std::string cls;
     std::uint64_t count = 0;
-    LeftOutRecords types;
+    TypeCounts types;
     // Run of BLOCK_RECORD records: each one's name and handle.
     std::vector<std::pair<std::string, Handle>> block_records;
     // Table: the first name its head holds, and whether it stands right
@@ -74,15 +111,6 @@ struct Item {
         return what == Table || what == Block ? 1 : 0;
     }
 };
-
-void add_type(LeftOutRecords& types, std::string_view type, std::uint64_t n) {
-    for (auto& [t, count] : types)
-        if (t == type) {
-            add_saturating(count, n);
-            return;
-        }
-    types.emplace_back(std::string(type), n);
-}
 
 // A section as the frame saw it.
 struct SectionFrame {
@@ -225,7 +253,7 @@ void FrameWalk::begin_record(SectionFrame& s) {
     Item& run = s.items.back();
     run.last = at;
     ++run.count;
-    add_type(run.types, type, 1);
+    run.types.add(type, 1);
     if (run.cls == "BLOCK_RECORD") {
         // A record without a name is model space's, as the table reader
         // reads it.
@@ -338,17 +366,17 @@ public:
 private:
     // The item left out: its records counted, the stretch of its code-0
     // pairs kept (header variables have none: the readers drop them).
-    void leave_out(const Item& it, LeftOutRecords& said) {
+    void leave_out(const Item& it, TypeCounts& said) {
         if (it.header_variables()) {
-            add_type(said, {}, it.count);
+            said.add({}, it.count);
             return;
         }
         if (it.what == Item::Run)
-            for (const auto& [type, n] : it.types) add_type(said, type, n);
+            for (const auto& [type, n] : it.types.list()) said.add(type, n);
         else if (it.what == Item::Table)
-            add_type(said, "TABLE", 1);
+            said.add("TABLE", 1);
         else if (it.what == Item::Block)
-            add_type(said, "BLOCK", 1);
+            said.add("BLOCK", 1);
         frame_.left_out_.emplace_back(it.first, it.last);
     }
 
@@ -381,6 +409,7 @@ private:
         call.how = PartCall::How::ByRecords;
         call.name = kNames[best];
         s.name = call.name;
+        TypeCounts left_out;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
             bool out = false;
@@ -397,8 +426,9 @@ private:
                       (it.what == Item::Run && (it.cls == kClassClass || it.cls == other));
             }
             }
-            if (out) leave_out(it, call.left_out);
+            if (out) leave_out(it, left_out);
         }
+        call.left_out = std::move(left_out).take();
         frame_.sections_.emplace(s.key, std::move(call));
     }
 
@@ -453,10 +483,12 @@ private:
             tally, [](const auto& a, const auto& b) { return b.second.beats(a.second); });
         call.how = PartCall::How::ByRecords;
         call.name = best->first;
+        TypeCounts left_out;
         for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i) {
             const Item& it = items[i];
-            if (it.what == Item::Run && is_table_name(it.cls) && it.cls != call.name) leave_out(it, call.left_out);
+            if (it.what == Item::Run && is_table_name(it.cls) && it.cls != call.name) leave_out(it, left_out);
         }
+        call.left_out = std::move(left_out).take();
         return call;
     }
 

@@ -200,22 +200,24 @@ void say_table_name_is_next_table(CadDocument& doc, std::string_view place) {
 
 void say_left_out_of_part(CadDocument& doc, FramePart part, std::string_view place, std::string_view read_as,
                           const LeftOutRecords& left_out) {
+    // A line for each type the part gives: the file can give any number,
+    // so these lines are bound as a kind.
     for (const auto& [type, n] : left_out) {
         const std::string what = type.empty() ? fmt::format("{} header variable{}", n, n == 1 ? "" : "s")
                                               : fmt::format("{} {} record{}", n, type, n == 1 ? "" : "s");
         const std::string none = type.empty() ? std::string("header variable") : fmt::format("{} record", type);
         switch (part) {
         case FramePart::Section:
-            doc.notifications.notify_summary(fmt::format(
+            doc.notifications.notify_mended(fmt::format(
                 "left out {} of the section at {}: read as {}, the section holds no {}", what, place, read_as, none));
             break;
         case FramePart::Outside:
-            doc.notifications.notify_summary(fmt::format(
+            doc.notifications.notify_mended(fmt::format(
                 "left out {} of the records at {} outside any section: read as {}, they hold no {}", what, place,
                 read_as, none));
             break;
         case FramePart::Table:
-            doc.notifications.notify_summary(fmt::format(
+            doc.notifications.notify_mended(fmt::format(
                 "left out {} of the table at {}: read as {}, the table holds no {}", what, place, read_as, none));
             break;
         }

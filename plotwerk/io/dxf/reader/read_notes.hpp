@@ -104,7 +104,8 @@ void say_table_name_is_next_table(CadDocument& doc, std::string_view place);
 // (an empty type counts header variables).
 using LeftOutRecords = std::vector<std::pair<std::string, std::uint64_t>>;
 enum class FramePart : std::uint8_t { Section, Outside, Table };
-// What such a part left out, one line per type.
+// What such a part left out, one line per type (past the bound of its
+// kind, counted).
 void say_left_out_of_part(CadDocument& doc, FramePart part, std::string_view place, std::string_view read_as,
                           const LeftOutRecords& left_out);
 // How a block without a name was named: by the block record its owner

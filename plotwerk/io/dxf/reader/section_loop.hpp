@@ -63,10 +63,6 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::o
     // Not a lent pair: step reads the record with the lent one, while this
     // one holds the record's code-0 pair that step is given.
     DxfCodePair pair(0, {});
-    // Only a part whose name is missing leaves records out (said with the
-    // part's name); a part without a name inside it asks for the frame.
-    const FileFrame* frame = section.frame ? section.frame->frame : nullptr;
-    const bool may_leave_out = frame && frame->leaves_out_any();
     for (;;) {
         auto more = section.stream.read_pair_into(pair);
         if (!more) {
@@ -76,8 +72,10 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::o
         }
         if (!*more || ends_section(section.stream, pair)) return {};
         if (pair.code != 0) continue;
-        const bool left_out =
-            may_leave_out && frame->leaves_out(section.stream.diagnostic_context().byte_offset.value_or(0));
+        // Only a part whose name is missing leaves records out (said with
+        // the part's name); a part without a name inside it asks for the
+        // frame.
+        const bool left_out = section.frame && section.frame->leaves_out(section.stream);
         auto done = left_out ? skip_record(section.stream) : step(pair);
         if (section.frame && section.frame->wanted) return {};  // the read starts again with the frame
         if (fatal && *fatal) return std::unexpected(std::move(**fatal));

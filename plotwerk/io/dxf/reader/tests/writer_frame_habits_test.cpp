@@ -348,6 +348,23 @@ TEST(WriterHabits, NamelessPartReadAsWhatItsRecordsTell) {
               "Parse error: table at line 5 has no name, and its records do not tell which table it is");
 }
 
+// A part can leave out records of any number of types: a line for each up to
+// the bound of its kind, then only counted.
+TEST(WriterHabits, LeftOutTypesOfOnePartAreBounded) {
+    const std::size_t bound = NotificationCollection::kMaxNotifications;
+    Pairs pairs{{0, "SECTION"}};
+    for (std::size_t i = 0; i <= bound + 10; ++i) pairs.push_back({9, fmt::format("$V{}", i)});
+    for (std::size_t i = 0; i < bound + 10; ++i) pairs.push_back({0, fmt::format("ODD_{}", i)});
+    pairs.insert(pairs.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    auto o = read_dxf(fixtures::text_dxf(pairs));
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    const auto notes = mended(o->document);
+    EXPECT_EQ(std::ranges::count_if(notes, [](const std::string& n) { return n.starts_with("left out 1 ODD_"); }),
+              static_cast<std::ptrdiff_t>(bound - 1));
+    // The section's own line is one of the bound.
+    EXPECT_EQ(o->document.notifications.dropped_of(NoteSubject::mended), 11u);
+}
+
 // An MTEXT's 3 groups and its 1 are one text in the file's code page: a
 // character split between two groups (UTF-8 at AC1032, Shift_JIS under
 // ANSI_932), or an escape or a caret form, comes back whole.
