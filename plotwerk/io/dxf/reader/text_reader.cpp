@@ -244,7 +244,9 @@ bool is_utf16_line(std::string_view line, std::string_view next) noexcept {
     if (const std::size_t nul = code_text.find('\0'); nul != std::string_view::npos)
         return DxfError::parse(fmt::format("Invalid DXF code at line {}: a NUL byte follows '{}'", code_line,
                                            support::text::utf8_lossy(code_text.substr(0, nul))));
-    if (!is_utf8(code_text)) return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line));
+    if (!is_utf8(code_text))
+        return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}: '{}'", code_line,
+                                           support::text::utf8_lossy(code_text)));
     return DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text));
 }
 
