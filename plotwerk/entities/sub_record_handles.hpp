@@ -22,6 +22,18 @@ auto* sub_record_kind(E& e) {
 
 }  // namespace detail
 
+// The handle of the SEQEND the entity keeps, where it keeps one: its
+// address among those for_each_sub_record_handle gives.
+inline const Handle* kept_seqend_handle(const EntityType& e) {
+    const std::optional<Handle>* kept = nullptr;
+    if (const Insert* i = e.get_if<Insert>()) kept = &i->seqend_handle;
+    else if (const Polyline3D* p = e.get_if<Polyline3D>()) kept = &p->seqend_handle;
+    else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) kept = &m->seqend_handle;
+    else if (const Polyline2D* p2 = e.get_if<Polyline2D>()) kept = &p2->seqend_handle;
+    else if (const PolygonMesh* g = e.get_if<PolygonMesh>()) kept = &g->seqend_handle;
+    return kept && *kept ? &**kept : nullptr;
+}
+
 // Calls `f` with each kept sub-record handle of the entity, null ones
 // included, in the order the records are written: a `const Handle&` of a
 // const entity, a `Handle&` that `f` may change of another.

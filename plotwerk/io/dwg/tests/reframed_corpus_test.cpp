@@ -4,7 +4,8 @@
 // with a stray record of another kind first, blocks without their names
 // whose owner names a space, a later block, an earlier one or nothing, a
 // table or a section given again, a long text with one byte of another code
-// page, lines ended by CR alone. Taken DXF -> DWG -> DXF, every record comes
+// page, lines ended by CR alone, a polyline's first vertex on the
+// polyline's handle. Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
 // their block (a block without a name in any block of its own), the stray
@@ -50,6 +51,7 @@ enum class Habit {
     section_again,          // ENTITIES in two sections
     text_byte,              // a long text, UTF-8 but one byte of the file's code page
     cr_lines,               // every line ended by CR alone
+    vertex_on_polyline,     // each POLYLINE's first VERTEX on the POLYLINE's handle
 };
 
 // The habits' names, in their order, as the test names hold them.
@@ -63,8 +65,9 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "table_again",
                                             "section_again",
                                             "text_byte",
-                                            "cr_lines"};
-static_assert(std::size(kHabitNames) == static_cast<std::size_t>(Habit::cr_lines) + 1);
+                                            "cr_lines",
+                                            "vertex_on_polyline"};
+static_assert(std::size(kHabitNames) == static_cast<std::size_t>(Habit::vertex_on_polyline) + 1);
 
 // ---- the file as it was ----
 
@@ -452,6 +455,24 @@ std::optional<Rewrite> cr_only(const Source& s) {
     return w;
 }
 
+// Each POLYLINE's first VERTEX on the POLYLINE's handle, as an R12 writer
+// gives it; nothing where no POLYLINE with a handle has a VERTEX with one.
+std::optional<Rewrite> vertex_on_polyline(const Source& s) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    bool given = false;
+    for (std::size_t i = 0; i + 1 < s.records.size(); ++i) {
+        const Record& polyline = s.records[i];
+        const Record& vertex = s.records[i + 1];
+        if (polyline.kind != "POLYLINE" || vertex.kind != "VERTEX" || !polyline.own || !vertex.own) continue;
+        w.pairs[*vertex.own].value = s.pairs[*polyline.own].value;
+        given = true;
+    }
+    if (!given) return std::nullopt;
+    w.said = {{"stood on their polyline's handle", true}};
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
@@ -472,6 +493,8 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return stray_byte_text(s);
         case Habit::cr_lines:
             return cr_only(s);
+        case Habit::vertex_on_polyline:
+            return vertex_on_polyline(s);
     }
     return std::nullopt;
 }
@@ -829,6 +852,8 @@ bool applies(std::string_view file, Habit h) {
     const bool two_blocks = h == Habit::blocks_name_later || h == Habit::blocks_name_earlier;
     const bool utf8 =
         file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
+    // Only these drawings hold POLYLINEs with handles.
+    if (h == Habit::vertex_on_polyline) return file == "dwg/desk-ac1021.dwg" || file == "dwg/foundation-plan-ac1018.dwg";
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
         file.starts_with("dwg/title-block"))
         if (block_habit) return false;
@@ -850,7 +875,7 @@ bool in_binary(std::string_view file, Habit h) {
 std::vector<FrameCase> frame_cases() {
     std::vector<FrameCase> out;
     for (const char* file : corpus_files())
-        for (int h = 0; h <= static_cast<int>(Habit::cr_lines); ++h) {
+        for (int h = 0; h <= static_cast<int>(Habit::vertex_on_polyline); ++h) {
             const Habit habit = static_cast<Habit>(h);
             if (!applies(file, habit)) continue;
             out.push_back({file, habit});
