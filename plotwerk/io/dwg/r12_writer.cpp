@@ -164,10 +164,10 @@ void prepare_compound_handles(const CadDocument& doc, std::vector<EntityRecord>&
             seqend.reset();
             auto h = handle_of(r, 5);
             const EntityType* e = h ? doc.get_entity(Handle(*h)) : nullptr;
-            if (const Insert* insert = e ? e->get_if<Insert>() : nullptr; insert && insert->seqend_handle)
-                seqend = insert->seqend_handle->value;
-            else if (const PolyfaceMesh* mesh = e ? e->get_if<PolyfaceMesh>() : nullptr; mesh && mesh->seqend_handle)
-                seqend = mesh->seqend_handle->value;
+            if (const Insert* insert = e ? e->get_if<Insert>() : nullptr; insert && insert->seqend.handle)
+                seqend = insert->seqend.handle->value;
+            else if (const PolyfaceMesh* mesh = e ? e->get_if<PolyfaceMesh>() : nullptr; mesh && mesh->seqend.handle)
+                seqend = mesh->seqend.handle->value;
         } else if (r.kind == "SEQEND") {
             if (seqend && *seqend != 0) r.set(5, hex(*seqend));
             seqend.reset();

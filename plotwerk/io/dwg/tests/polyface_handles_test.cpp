@@ -33,7 +33,7 @@ struct MeshHandles {
 std::optional<MeshHandles> mesh_handles(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities)
         if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
-            MeshHandles out{m->common.handle, {}, {}, {}, m->seqend_handle};
+            MeshHandles out{m->common.handle, {}, {}, {}, m->seqend.handle};
             for (const PolyfaceVertex& v : m->vertices) {
                 out.records.push_back(v.common.handle);
                 out.layers.emplace_back(v.common.layer);
@@ -65,7 +65,7 @@ CadDocument mesh_drawing(DxfVersion version) {
     mesh.faces[0].common.color = Color::index(3);
     mesh.faces[1].common.handle = Handle(0x7B1);
     mesh.faces[1].common.color = Color::by_block();
-    mesh.seqend_handle = Handle(0x7C0);
+    mesh.seqend.handle = Handle(0x7C0);
     dxf_testing::add(doc, mesh);
     return doc;
 }
@@ -134,7 +134,7 @@ TEST(PolyfaceHandles, HandlesInUseAreRenumberedWhenLoaded) {
     mesh.vertices[0].common.handle = line;             // an entity's
     mesh.vertices[1].common.handle = Handle(0x900);    // free
     mesh.faces[0].common.handle = Handle(0x900);       // twice in the mesh
-    mesh.seqend_handle = Handle{};                     // none: the writer gives one
+    mesh.seqend.handle = Handle{};                     // none: the writer gives one
     const Handle h = dxf_testing::add(doc, mesh);
     const PolyfaceMesh& placed = *doc.get_entity(h)->get_if<PolyfaceMesh>();
     const Handle v0 = placed.vertices[0].common.handle, f0 = placed.faces[0].common.handle;

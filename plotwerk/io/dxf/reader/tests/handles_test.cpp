@@ -238,7 +238,7 @@ TEST(DxfHandles, RecordsWithoutHandlesTakeThemAboveEveryHandleOfTheFile) {
         for (const Insert* i : testing::entities_of<Insert>(doc)) {
             given.push_back(i->common.handle);
             for (const AttributeEntity& a : i->attributes) given.push_back(a.common.handle);
-            if (i->seqend_handle) given.push_back(*i->seqend_handle);
+            if (i->seqend.handle) given.push_back(*i->seqend.handle);
         }
         if (const LineType* plain = doc.line_types.get("PLAIN")) given.push_back(plain->handle);
         std::erase_if(given, [&](Handle h) { return h.value >= next && c.held.contains(h.value - next); });
