@@ -325,7 +325,8 @@ TEST(DxfHandles, ARecordOnItsOwnersHandleTakesANewOneAndTheOwnerKeepsIt) {
     // handle; an insert's attribute and a SEQEND on their owner's too.
     const Pairs file = section(
         "ENTITIES", concat({polyline("0", {"90", "90", "91", "92", "93"}), polyline("8", {"A0", "A0", "A1", "A2", "A0"}),
-                            insert_with_attribute("C0", "C0", "C1"), line("D0")}));
+                            insert_with_attribute("C0", "C0", "C1"), line("D0"),
+                            Pairs{{1001, "ACAD"}, {1005, "90"}, {1005, "A0"}}}));
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         Pairs all = file;
@@ -353,6 +354,14 @@ TEST(DxfHandles, ARecordOnItsOwnersHandleTakesANewOneAndTheOwnerKeepsIt) {
         EXPECT_TRUE(testing::has_notice(doc, "1 attributes stood on their insert's handle; each took a new one"));
         EXPECT_TRUE(testing::has_notice(doc, "1 sequence ends stood on their owner's handle; each took a new one"));
         EXPECT_FALSE(notified(doc, "already in use"));
+        // What names the handle names the owner still.
+        const EntityType* naming = doc.get_entity(Handle(0xD0));
+        ASSERT_NE(naming, nullptr);
+        const ExtendedDataRecord* acad = naming->common().extended_data().get_record("ACAD");
+        ASSERT_NE(acad, nullptr);
+        ASSERT_EQ(acad->values.size(), 2u);
+        EXPECT_EQ(acad->values[0].as_handle(), Handle(0x90));
+        EXPECT_EQ(acad->values[1].as_handle(), Handle(0xA0));
     }
 }
 
