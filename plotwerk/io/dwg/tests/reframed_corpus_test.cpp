@@ -6,7 +6,8 @@
 // table or a section given again, a long text with one byte of another code
 // page, lines ended by CR alone (all of them, or those of one section or
 // one record among lines ended by CR LF or LF), a long text split inside a
-// UTF-8 character into a group of a two-byte code page. Taken DXF -> DWG -> DXF, every record comes
+// UTF-8 character into a group of a two-byte code page, a polyline's first
+// vertex on the polyline's handle. Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
 // their block (a block without a name in any block of its own), the stray
@@ -59,6 +60,7 @@ enum class Habit {
     cr_record_in_crlf,   // the lines of one record of ENTITIES ended by CR alone, the others by CR LF
     cr_record_in_lf,     // ... the others by LF
     text_split_page,     // a long text split inside a UTF-8 character, the rest in a two-byte code page
+    vertex_on_polyline,  // each POLYLINE's first VERTEX on the POLYLINE's handle
 };
 
 // The habits' names, in their order, as the test names hold them.
@@ -77,8 +79,9 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "cr_section_in_lf",
                                             "cr_record_in_crlf",
                                             "cr_record_in_lf",
-                                            "text_split_page"};
-constexpr Habit kLastHabit = Habit::text_split_page;
+                                            "text_split_page",
+                                            "vertex_on_polyline"};
+constexpr Habit kLastHabit = Habit::vertex_on_polyline;
 static_assert(std::size(kHabitNames) == static_cast<std::size_t>(kLastHabit) + 1);
 
 // ---- the file as it was ----
@@ -519,6 +522,24 @@ std::optional<Rewrite> split_into_page(const Source& s) {
     return with_long_text(s, std::move(w), {first, second, last});
 }
 
+// Each POLYLINE's first VERTEX on the POLYLINE's handle, as an R12 writer
+// gives it; nothing where no POLYLINE with a handle has a VERTEX with one.
+std::optional<Rewrite> vertex_on_polyline(const Source& s) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    bool given = false;
+    for (std::size_t i = 0; i + 1 < s.records.size(); ++i) {
+        const Record& polyline = s.records[i];
+        const Record& vertex = s.records[i + 1];
+        if (polyline.kind != "POLYLINE" || vertex.kind != "VERTEX" || !polyline.own || !vertex.own) continue;
+        w.pairs[*vertex.own].value = s.pairs[*polyline.own].value;
+        given = true;
+    }
+    if (!given) return std::nullopt;
+    w.said = {{"stood on their polyline's handle", true}};
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
@@ -547,6 +568,8 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return cr_part(s, false, habit == Habit::cr_record_in_crlf ? "\r\n" : "\n");
         case Habit::text_split_page:
             return split_into_page(s);
+        case Habit::vertex_on_polyline:
+            return vertex_on_polyline(s);
     }
     return std::nullopt;
 }
@@ -919,6 +942,8 @@ bool applies(std::string_view file, Habit h) {
     const bool utf8 =
         file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
     if (h == Habit::text_split_page) return file.find("-cp932") != std::string_view::npos;
+    // Only these drawings hold POLYLINEs with handles.
+    if (h == Habit::vertex_on_polyline) return file == "dwg/desk-ac1021.dwg" || file == "dwg/foundation-plan-ac1018.dwg";
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
         file.starts_with("dwg/title-block"))
         if (block_habit) return false;
