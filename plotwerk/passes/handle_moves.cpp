@@ -527,6 +527,11 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // its block, each once where several at the handle do.
     if (t == T::BlockReference)
         if (const Candidate* c = pool.the_nth_referencing(holder.handle, read.named_before)) return c->at;
+    // A block record's list of its entities: the one its block holds (a
+    // table, a dimension or a multileader that names the block stands
+    // elsewhere).
+    if (holder.kind == FieldHolder::Kind::TableRecord && t == T::Entity)
+        if (const Candidate* c = pool.the_one_member_of(holder.handle)) return c->at;
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
         if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;
