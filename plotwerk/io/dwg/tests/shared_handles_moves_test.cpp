@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -194,6 +195,40 @@ TEST(SharedHandlesMoves, AReferenceAtItsOwnBlocksEntity) {
         read_and_through_dwg(c);
         read_and_through_dwg(c, true);
     }
+}
+
+// A group of a line of model space and one of a second layout's block
+// that share a handle (each part numbered from 1), its list naming the
+// handle once for each: each line is a member once.
+TEST(SharedHandlesMoves, AGroupListsEachMemberOnce) {
+    const std::string group = dxf({{0, "GROUP"}, {5, "70"}, {102, "{ACAD_REACTORS"}, {330, "60"}, {102, "}"},
+                                   {330, "60"}, {100, "AcDbGroup"}, {300, "g"}, {70, "0"}, {71, "1"}, {340, "80"},
+                                   {340, "80"}});
+    const SharedCase c{
+        "two lines of one handle",
+        section("TABLES", block_table(block_record("30", "*Paper_Space0"))) +
+            blocks(block_of("31", "*Paper_Space0", "32", "30", line_in("30", "80", "70"))) +
+            section("ENTITIES", model_line("80", "70")) +
+            section("OBJECTS", root({{"ACAD_GROUP", "60"}}) + dictionary("60", "C", {{"G", "70"}}) + group),
+        [](const CadDocument& d) {
+            std::vector<std::string> out;
+            for (const Line* l : all<Line>(d))
+                if (l->common.handle != Handle(0x80))
+                    out.push_back(handle_in_use_note("Entity", Handle(0x80), l->common.handle));
+            return out;
+        },
+        [](const CadDocument& d) {
+            const Group* g = the<Group>(d);
+            ASSERT_NE(g, nullptr);
+            std::vector<Handle> lines;
+            for (const Line* l : all<Line>(d)) lines.push_back(l->common.handle);
+            std::vector<Handle> members = g->entities;
+            std::ranges::sort(lines);
+            std::ranges::sort(members);
+            EXPECT_EQ(members, lines);
+        }};
+    read_and_through_dwg(c);
+    read_and_through_dwg(c, true);
 }
 
 // Layers whose plot styles name handles no record holds, just above those
