@@ -35,12 +35,13 @@ std::string table_with_dictionary(std::string_view name, std::string_view handle
 // record keeps the dictionary and extended data it was read with.
 TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
     auto moved_vport_control = [](const CadDocument& d) { return d.vports.handle(); };
-    // The record with an extension dictionary after its handle and
-    // extended data.
+    // The record with reactors (the root dictionary) and an extension
+    // dictionary after its handle, and extended data.
     auto with_own = [](std::string record, std::string_view h, std::string_view dictionary, std::string_view text) {
         const std::string own = dxf({{5, h}});
         return record.insert(record.find(own) + own.size(),
-                             dxf({{102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"}})) +
+                             dxf({{102, "{ACAD_REACTORS"}, {330, "C"}, {102, "}"}, {102, "{ACAD_XDICTIONARY"},
+                                  {360, dictionary}, {102, "}"}})) +
                dxf({{1001, "ACAD"}, {1000, text}});
     };
     // Each dictionary is owned by the record whose dictionary it is.
@@ -50,6 +51,8 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
         EXPECT_EQ(owner_of(d, Handle(0xD1)), d.vports.handle());
         EXPECT_EQ(d.extension_dictionary_handle(record), std::optional<Handle>(dictionary));
         EXPECT_EQ(owner_of(d, dictionary), record);
+        EXPECT_EQ(reactors_of(d, record), std::vector<Handle>{Handle(0xC)});
+        EXPECT_EQ(reactors_of(d, d.vports.handle()), std::vector<Handle>{});
     };
     const std::string vports = table_with_dictionary("VPORT", "8", "D1", vport("51"));
     const SharedCase cases[] = {
