@@ -71,6 +71,20 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
              EXPECT_EQ(filed_text(d, model), "of the model space");
              EXPECT_EQ(filed_text(d, d.vports.handle()), "");
          }},
+        {"a viewport configuration on its own table's handle",
+         section("TABLES", appids({{"12", "ACAD"}}) +
+                               table_with_dictionary("VPORT", "8", "D1",
+                                                     with_own(vport("8"), "8", "D2", "of the configuration")) +
+                               block_table()) +
+             blocks() + section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
+         said_once("Table control", 0x8, moved_vport_control),
+         [&](const CadDocument& d) {
+             ASSERT_EQ(d.vports.size(), 1u);
+             const Handle active = d.vports.at(0).handle;
+             EXPECT_EQ(active, Handle(0x8));
+             own_dictionaries(d, active, Handle(0xD2));
+             EXPECT_EQ(filed_text(d, active), "of the configuration");
+         }},
         {"a line type on the viewport control's handle, an xrecord there too",
          section("TABLES", appids({{"12", "ACAD"}}) + vports +
                                table("LTYPE", "5",

@@ -449,10 +449,10 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
         w->filed.extension_dictionary = *dictionary;
         return {};
     }
-    // A table record read before the table's end (its own or of a table
-    // before) keeps the handle, the control moves with its dictionary.
-    if (section.filed_for_controls.contains(table.handle()) || section.held.table_records.contains(table.handle())) {
-        section.filed_for_controls[table.handle()].extension_dictionary = *dictionary;
+    // A table record of the table read after its control keeps the
+    // handle (finish_record), the control moves with its dictionary.
+    if (auto kept = section.filed_for_controls.find(table.handle()); kept != section.filed_for_controls.end()) {
+        kept->second.extension_dictionary = *dictionary;
         return {};
     }
     // An object read before the table (OBJECTS ahead of TABLES) keeps the
