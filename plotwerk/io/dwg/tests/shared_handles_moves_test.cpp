@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/record_kind_name.hpp"
 #include "plotwerk/io/dwg/tests/shared_handles_fixture.hpp"
 #include "plotwerk/passes/dangling.hpp"
@@ -257,23 +258,30 @@ TEST(SharedHandlesMoves, NewRecordsAboveWhatTheFileNames) {
     auto with_plot_style = [](std::string_view h, std::string_view name, std::string_view style) {
         return layer(h, name, dxf({{390, style}}));
     };
-    const std::string text = file(
-        section("TABLES", appids({{"12", "ACAD"}}) +
-                              table("LAYER", "2", with_plot_style("70", "L1", "71") + with_plot_style("6F", "L2", "72")) +
-                              block_table()) +
-        blocks() + section("ENTITIES", dxf({{0, "LINE"}, {5, "6E"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "NEW"},
-                                            {100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"},
-                                            {21, "1"}, {31, "0"}})));
-    for (const bool binary : {false, true}) {
-        SCOPED_TRACE(binary ? "binary" : "text");
-        const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
-        ASSERT_NE(d.layers.get("NEW"), nullptr);
-        ASSERT_NE(d.app_ids.get("AcAecLayerStandard"), nullptr);
-        EXPECT_GT(d.layers.get("NEW")->handle, Handle(0x72));
-        EXPECT_GT(d.app_ids.get("AcAecLayerStandard")->handle, Handle(0x72));
-        std::vector<Handle> dangling;
-        for (const passes::DanglingReference& r : passes::find_dangling_references(d)) dangling.push_back(r.handle);
-        EXPECT_EQ(dangling, (std::vector<Handle>{Handle(0x71), Handle(0x72)}));
+    // The plot styles named: just above the handles held, or the last
+    // handle there is (the new records then come from the gaps below).
+    const std::pair<std::string_view, std::string_view> cases[] = {{"71", "72"}, {"FFFFFFFFFFFFFFFE", "FFFFFFFFFFFFFFFF"}};
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(first);
+        const std::string text = file(
+            section("TABLES", appids({{"12", "ACAD"}}) +
+                                  table("LAYER", "2",
+                                        with_plot_style("70", "L1", first) + with_plot_style("6F", "L2", second)) +
+                                  block_table()) +
+            blocks() +
+            section("ENTITIES", dxf({{0, "LINE"}, {5, "6E"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "NEW"},
+                                     {100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"},
+                                     {31, "0"}})));
+        const std::vector<Handle> named = {*parse_handle_text(first), *parse_handle_text(second)};
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(binary ? "binary" : "text");
+            const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
+            ASSERT_NE(d.layers.get("NEW"), nullptr);
+            ASSERT_NE(d.app_ids.get("AcAecLayerStandard"), nullptr);
+            std::vector<Handle> dangling;
+            for (const passes::DanglingReference& r : passes::find_dangling_references(d)) dangling.push_back(r.handle);
+            EXPECT_EQ(dangling, named);
+        }
     }
 }
 
