@@ -148,6 +148,10 @@ std::vector<DanglingReference> find_dangling_references(const CadDocument& doc) 
     return out;
 }
 
+std::uint64_t above_referenced_handles(const CadDocument& doc) {
+    return HandleAllocator::above([&](auto&& f) { visit_document_handles(looked_at(doc), [&](Handle& h, RefTarget) { f(h); }); });
+}
+
 bool references_any(const CadDocument& doc, const HandleSet& handles) {
     bool found = false;
     visit_document_handles(looked_at(doc), [&](Handle& h, RefTarget) { found = found || handles.contains(h); });

@@ -3,6 +3,7 @@
 // table, entity or block begin or end carries the handle.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "plotwerk/handle_map.hpp"
@@ -18,6 +19,10 @@ struct DanglingReference {
 
 // Every non-null reference that names nothing, in visiting order.
 std::vector<DanglingReference> find_dangling_references(const CadDocument& doc);
+// A handle above every one a reference of the drawing names (1 for none):
+// a record made after a read from there names nothing a reference of the
+// file named without a record.
+std::uint64_t above_referenced_handles(const CadDocument& doc);
 // Whether any reference names one of the handles.
 bool references_any(const CadDocument& doc, const HandleSet& handles);
 // Sets every reference to one of the handles to null; returns how many.

@@ -469,6 +469,14 @@ public:
     // The favoured one of the pool that is not of the family, if any. The
     // pool is ordered by rank, each rank of one family: the family's run is
     // passed over at once, however many records it holds.
+    // The favoured one of the pool that is none of `taken`, if any.
+    const Candidate* first_not_in(std::span<const Handle> taken) const {
+        for (std::uint32_t i : matching_) {
+            const Candidate& c = (*shared_)[i];
+            if (!is_holder(c, *holder_) && std::ranges::find(taken, c.at) == taken.end()) return &c;
+        }
+        return nullptr;
+    }
     const Candidate* first_but(RecordFamily family) const {
         for (auto it = matching_.begin(); it != matching_.end();) {
             const Candidate& c = (*shared_)[*it];
@@ -527,6 +535,11 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // its block, each once where several at the handle do.
     if (t == T::BlockReference)
         if (const Candidate* c = pool.the_nth_referencing(holder.handle, read.named_before)) return c->at;
+    // A block record's list of its entities: the one its block holds (a
+    // table, a dimension or a multileader that names the block stands
+    // elsewhere).
+    if (holder.kind == FieldHolder::Kind::TableRecord && t == T::Entity)
+        if (const Candidate* c = pool.the_one_member_of(holder.handle)) return c->at;
     // An owner is the one that lists the holder as its own, if one does.
     if (t == T::Owner)
         if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;
@@ -626,6 +639,20 @@ public:
         if (read.block.is_null() && t != T::Owner && t != T::Entry) read.block = block_of(holder);
         if (t == T::AttributeDefinition) read.attribute_blocks = attribute_blocks_of(holder, read);
         if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
+        // A group that lists the handle again lists another of the records
+        // that shared it, while one is left: each member once.
+        if (t == T::Entity && holder.kind == FieldHolder::Kind::Object) {
+            const ObjectType* o = doc_.objects.find(holder.handle);
+            if (o && o->get_if<Group>()) {
+                std::vector<Handle>& listed = members_listed_[{holder.handle.value, h.value}];
+                const Candidate* other =
+                    listed.empty() ? nullptr
+                                   : Pool(it->second, it->second.matching(t), t, holder).first_not_in(listed);
+                h = other ? other->at : decide(it->second, holder, read, t, h);
+                listed.push_back(h);
+                return;
+            }
+        }
         h = decide(it->second, holder, read, t, h);
     }
 
@@ -745,6 +772,8 @@ private:
     std::vector<Handle> blocks_;
     // A block record's references to it so far, by the handle they name.
     absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
+    // A group and a handle it lists: what each listing named, in order.
+    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Handle>> members_listed_;
 };
 
 }  // namespace

@@ -657,7 +657,8 @@ void key_objects_by_their_handles(CadDocument& doc) {
         if (object.handle().is_null()) object.set_handle(key);
 }
 
-RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart) {
+RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, const FiledApart* apart,
+                                        FiledApart* controls_apart) {
     // Every record that takes a new handle from here on is the file's own
     // (the new drawing's made way before), and is said. Table controls that
     // collide get a new handle, in the header too.
@@ -717,10 +718,19 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
         table.set_handle(h);
         header_var = h;
         // The control's extension dictionary, reactors and extended data
-        // move with it, unless an object keeps the old handle: read after
-        // the tables, the entries are its own; read before them, its own
-        // were kept apart.
-        if (!doc.objects.contains(old_handle) || (apart && apart->contains(old_handle)))
+        // move with it: what was kept apart for it where a table record
+        // keeps the old handle; else what is under the handle, unless an
+        // object keeps it: read after the tables, the entries are its own;
+        // read before them, its own were kept apart.
+        if (auto kept = controls_apart ? controls_apart->extract(old_handle) : FiledApart::node_type{};
+            !kept.empty()) {
+            // Moved as if it were all that is under the handle; the record's
+            // stays.
+            CadDocument::FiledData record = doc.take_filed_under(old_handle);
+            doc.file_under(old_handle, std::move(kept.mapped()));
+            doc.refile_under_handle(old_handle, h);
+            doc.file_under(old_handle, std::move(record));
+        } else if (!doc.objects.contains(old_handle) || (apart && apart->contains(old_handle)))
             doc.refile_under_handle(old_handle, h);
     });
     controls([&](auto& table, Handle&) {
@@ -934,12 +944,14 @@ void settle_ownership(CadDocument& doc) {
     }
 }
 
-void settle_handles(CadDocument& doc, HandleMoves& moves, FiledApart& apart) {
+void settle_handles(CadDocument& doc, HandleMoves& moves, FiledApart& apart, FiledApart* controls_apart) {
     key_objects_by_their_handles(doc);
     put_acad_first(doc);
-    const RenumberList renumbered = renumber_colliding_records(doc, moves, &apart);
+    const RenumberList renumbered = renumber_colliding_records(doc, moves, &apart, controls_apart);
     remap_references(doc, renumbered, moves, &apart);
     for (auto& [h, filed] : apart) doc.file_under(h, std::move(filed));
+    if (controls_apart)
+        for (auto& [h, filed] : *controls_apart) doc.file_under(h, std::move(filed));
     settle_ownership(doc);
     doc.resolve_book_colors();
     resolve_xrecord_names(doc);

@@ -119,7 +119,10 @@ void give_handle_less_records_their_handles(CadDocument& doc, std::span<CadDocum
 //    image paths from their definitions;
 // 6. the book colours, the xrecord names and xrecord-backed properties, and
 //    the handle seed.
-void settle_handles(CadDocument& doc, HandleMoves& moves, FiledApart& apart);
+// What a reader kept apart for a table control (under the handle it was
+// read with, which a table record read after it holds too) goes with the
+// control, and none of what is filed under that handle.
+void settle_handles(CadDocument& doc, HandleMoves& moves, FiledApart& apart, FiledApart* controls_apart = nullptr);
 // Step 5 alone.
 void settle_ownership(CadDocument& doc);
 

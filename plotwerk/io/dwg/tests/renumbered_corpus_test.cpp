@@ -3,11 +3,14 @@
 // blocks, tables and multileaders, rewritten as a writer writes it that
 // numbers each section, each table, or each table, each block, ENTITIES
 // and OBJECTS from a counter of its own, so that records of different
-// sections (tables, blocks) share handles. Taken DXF -> DWG -> DXF, every
-// record comes back as the same drawing taken without the renumbering
-// brings it back: by kind, by what it holds and by what the records it
-// names hold; each renumbering is said once, by the read, and the DWG
-// repeats no handle.
+// sections (tables, blocks) share handles; the last of these with each
+// counter counting down; and one counter for the whole file counting down
+// from its last record, so that an owner comes after what it owns. Taken
+// DXF -> DWG -> DXF, every record comes back as the same drawing taken
+// without the renumbering brings it back: by kind, by what it holds (its
+// extension dictionary and extended data named apart) and by what the
+// records it names hold; each renumbering is said once, by the read, and
+// the DWG repeats no handle.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,8 +19,10 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/handle_map.hpp"
@@ -28,11 +33,14 @@ namespace {
 
 using namespace corpus_trips;
 
-enum class Counters { EachSection, EachTable, EachBlock };
+// EachBlockDown: each unit of EachBlock numbered from its last record up;
+// FileDown: one counter for the whole file, from its last record up, so
+// that an owner comes after what it owns.
+enum class Counters { EachSection, EachTable, EachBlock, EachBlockDown, FileDown };
 
 // The file as a writer writes it that numbers each section (or, in TABLES,
-// each table; or each table and, in BLOCKS, each block) from 1: every
-// record's own handle from its unit's counter,
+// each table; or each table and, in BLOCKS, each block) from 1, or counts
+// down: every record's own handle from its unit's counter,
 // every group that names a record with that record's new handle, a handle
 // that names no record above all that the counters gave, and the header's
 // seed above every handle.
@@ -46,18 +54,29 @@ std::string renumbered(const std::vector<Pair>& in, Counters counters, Given& gi
     std::map<std::string, std::uint64_t> next;
     HandleHashMap<std::uint64_t> moved;
     std::uint64_t highest = 0;
+    const bool down = counters == Counters::EachBlockDown || counters == Counters::FileDown;
+    // Each numbered record's unit, in file order.
+    std::vector<std::pair<const Record*, std::string>> units;
     std::size_t blocks = 0;
     for (const Record& r : records) {
         if (r.section == "BLOCKS" && r.kind == "BLOCK") ++blocks;
         if (!r.own) continue;
         const std::optional<std::uint64_t> old = hex_of(in[*r.own].value);
         if (!old || *old == 0) continue;
-        std::string unit(r.section);
-        if (counters != Counters::EachSection && r.section == "TABLES") unit += " " + std::string(r.table);
-        if (counters == Counters::EachBlock && r.section == "BLOCKS") unit += fmt::format(" {}", blocks);
-        const std::uint64_t h = ++next[unit];
-        moved.try_emplace(Handle(*old), h);
-        given.try_emplace(h, *old);
+        std::string unit(counters == Counters::FileDown ? "" : r.section);
+        if (counters != Counters::EachSection && counters != Counters::FileDown && r.section == "TABLES")
+            unit += " " + std::string(r.table);
+        if ((counters == Counters::EachBlock || counters == Counters::EachBlockDown) && r.section == "BLOCKS")
+            unit += fmt::format(" {}", blocks);
+        if (down) ++next[unit];
+        units.emplace_back(&r, std::move(unit));
+    }
+    for (const auto& [record, unit] : units) {
+        const Record& r = *record;
+        const std::uint64_t old = *hex_of(in[*r.own].value);
+        const std::uint64_t h = down ? next[unit]-- : ++next[unit];
+        moved.try_emplace(Handle(old), h);
+        given.try_emplace(h, old);
         highest = std::max(highest, h);
         out[*r.own].value = texts.keep(fmt::format("{:X}", h));
     }
@@ -109,6 +128,29 @@ std::vector<std::string> not_kept(const std::string& rewritten, const Given& giv
     return lost;
 }
 
+// What each record holds beside its own groups, one entry each: its
+// extension dictionary and each application of its extended data, by the
+// record's section, kind and (for a table record) name, so that a record
+// that lost one is named plainly.
+std::multiset<std::string> dictionaries_and_data(const std::string& text) {
+    const std::vector<Pair> pairs = pairs_of(text);
+    std::multiset<std::string> out;
+    for (const Record& r : records_of(pairs)) {
+        std::string who = fmt::format("{} {}", r.section, r.kind);
+        if (r.section == "TABLES" && r.kind != "TABLE")
+            for (std::size_t i = r.first + 1; i < r.last; ++i)
+                if (pairs[i].code == 2) {
+                    who += fmt::format(" {}", pairs[i].value);
+                    break;
+                }
+        for (std::size_t i = r.first + 1; i < r.last; ++i) {
+            if (pairs[i].code == 102 && pairs[i].value == "{ACAD_XDICTIONARY") out.insert(who + ": extension dictionary");
+            if (pairs[i].code == 1001) out.insert(fmt::format("{}: extended data {}", who, pairs[i].value));
+        }
+    }
+    return out;
+}
+
 // ---- the cases ----
 
 struct CorpusCase {
@@ -117,7 +159,8 @@ struct CorpusCase {
 };
 
 std::string case_name(const ::testing::TestParamInfo<CorpusCase>& info) {
-    constexpr const char* kCounters[] = {"_each_section", "_each_table", "_each_block"};
+    constexpr const char* kCounters[] = {"_each_section", "_each_table", "_each_block", "_each_block_down",
+                                         "_file_down"};
     return name_part(info.param.file) + kCounters[static_cast<int>(info.param.counters)];
 }
 
@@ -139,6 +182,10 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
                                      back = signatures(other.back, by_content);
     EXPECT_EQ(missing_from(kept, back), std::vector<std::string>{}) << "records lost or changed";
     EXPECT_EQ(missing_from(back, kept), std::vector<std::string>{}) << "records gained or changed";
+    const std::multiset<std::string> held = dictionaries_and_data(plain.back),
+                                     held_back = dictionaries_and_data(other.back);
+    EXPECT_EQ(missing_from(held, held_back), std::vector<std::string>{}) << "what records held, lost";
+    EXPECT_EQ(missing_from(held_back, held), std::vector<std::string>{}) << "what records held, gained";
     // Each record that repeats a handle is said once, by the read; the
     // DWG repeats none.
     const auto [least, most] = repeats(rewritten);
@@ -153,14 +200,27 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(table_orders(other.back), table_orders(plain.back));
 }
 
+// The trips that still differ where a field that links back to its holder
+// names another record of the handle than the one that links to it (a
+// hatch's boundary, a block record's reactor, a dynamic block action's
+// selection): taken in once those name the record the file meant.
+constexpr std::pair<std::string_view, Counters> kLinksBackPending[] = {
+    {"dwg/pipe-system-ac1032.dwg", Counters::EachBlockDown},
+    {"dwg-extra/mep-sample-ac1032.dwg", Counters::EachBlockDown},
+    {"dwg-extra/multileaders-ac1032.dwg", Counters::EachBlockDown},
+};
+
 // Every file of the corpus and the drawings with dynamic blocks, each way
 // of counting.
 std::vector<CorpusCase> corpus_cases() {
     std::vector<CorpusCase> out;
     for (const auto* files : {&corpus_files(), &extra_corpus_files()})
         for (const char* file : *files)
-            for (const Counters counters : {Counters::EachSection, Counters::EachTable, Counters::EachBlock})
-                out.push_back({file, counters});
+            for (const Counters counters : {Counters::EachSection, Counters::EachTable, Counters::EachBlock,
+                                            Counters::EachBlockDown, Counters::FileDown})
+                if (std::ranges::find(kLinksBackPending, std::pair<std::string_view, Counters>{file, counters}) ==
+                    std::end(kLinksBackPending))
+                    out.push_back({file, counters});
     return out;
 }
 

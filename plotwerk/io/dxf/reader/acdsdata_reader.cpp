@@ -1,5 +1,6 @@
 #include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -70,16 +71,20 @@ void apply_acis_entries(CadDocument& doc, const std::vector<AcisEntry>& entries,
     HandleHashMap<std::vector<Handle>> moved_off;
     for (const passes::HandleMove& m : moves.all())
         if (m.family == passes::RecordFamily::Entity && m.in.is_null()) moved_off[m.from].push_back(m.to);
+    // How many entries named each handle before: several solids that
+    // shared a handle take one entry each, in order.
+    HandleHashMap<std::size_t> named_before;
     for (const AcisEntry& entry : entries) {
         std::vector<Handle> at{entry.entity};
         if (auto it = moved_off.find(entry.entity); it != moved_off.end())
             at.insert(at.end(), it->second.begin(), it->second.end());
-        for (Handle h : at) {
+        std::erase_if(at, [&](Handle h) {
             const EntityType* e = doc.get_entity(h);
-            if (!e || e->handle() != h || !holds_acis(*e)) continue;
-            apply_entry(*doc.get_entity_mut(h), entry.bytes);
-            break;
-        }
+            return !e || e->handle() != h || !holds_acis(*e);
+        });
+        if (at.empty()) continue;
+        const std::size_t n = named_before[entry.entity]++;
+        apply_entry(*doc.get_entity_mut(at[std::min(n, at.size() - 1)]), entry.bytes);
     }
 }
 

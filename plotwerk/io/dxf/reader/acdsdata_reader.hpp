@@ -31,9 +31,11 @@ DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, std::vector<AcisE
 
 // Once every record of the read stands under its final handle, puts each
 // entry's data on the solid, region, body or surface the file meant: the
-// first of those kinds among the entity standing under the entry's handle
-// and those that moved off it, in the order they moved. Entries apply in
-// order; a later one for the same entity wins.
+// entity of those kinds standing under the entry's handle and those that
+// moved off it, in the order they moved. Entries apply in order: the n-th
+// entry that names a handle goes to the n-th of them, so that solids that
+// shared a handle keep one body each; an entry past the last goes to the
+// last (a later one for the same entity wins).
 void apply_acis_entries(CadDocument& doc, const std::vector<AcisEntry>& entries, const passes::HandleMoves& moves);
 
 }  // namespace plotwerk::io::dxf::reader

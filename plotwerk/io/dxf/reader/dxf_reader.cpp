@@ -101,6 +101,7 @@ struct ReadState {
     passes::FileRecords file;
     MendedOwners owners;  // the owners the entities of ENTITIES named
     passes::FiledApart filed_for_objects;  // see SectionReader::filed_for_objects
+    passes::FiledApart filed_for_controls;  // see SectionReader::filed_for_controls
     ReadNotes notes;                       // what the sections skipped or left out
     // See SectionReader::defined_records.
     absl::flat_hash_set<std::pair<const void*, std::string>> defined_records;
@@ -194,11 +195,16 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     st.owners.notify(doc);
     st.blocks.owners.notify(doc);
     take_file_records(st.held, st.file);
-    // 2. The allocator rises above every handle the file holds, and the new
-    //    drawing's own records that the file did not give (and the block
-    //    records the read made for blocks no table declares) make way for
-    //    the file's.
+    // 2. The allocator rises above every handle the file holds or names
+    //    (a reference that named no record names none after the read),
+    //    and the new drawing's own records that the file did not give (and
+    //    the block records the read made for blocks no table declares)
+    //    make way for the file's.
     doc.synchronize_handle_allocator();
+    const std::uint64_t counter_held = doc.next_handle();
+    const std::uint64_t seed_held = doc.header.handle_seed.value;
+    const std::uint64_t above_named = passes::above_referenced_handles(doc);
+    doc.handle_allocator().raise_to(above_named);
     passes::make_way_for_the_file(doc, st.file);
     // 3. Layers, line types and blocks that entities name and no table
     //    declares are made (and every other name no table defines); what
@@ -217,7 +223,7 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    spaces from where the sections put the entities, raster image
     //    paths, book colours, xrecord-backed names and properties, the
     //    handle seed (settle_handles).
-    passes::settle_handles(doc, moves, st.filed_for_objects);
+    passes::settle_handles(doc, moves, st.filed_for_objects, &st.filed_for_controls);
     // The ACIS data the file stores apart goes to the entities it names;
     // a viewport that took its handle only now is listed in its layout.
     apply_acis_entries(doc, st.acis, moves);
@@ -240,6 +246,13 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     restore_table_style_roundtrip(doc);
     restore_r12_viewports(doc);
     passes::settle_dangling_references(doc);
+    // Where the read gave no handle above what the file holds, the counter
+    // and the seed stand where the file left them.
+    if (above_named > counter_held && doc.next_handle() == above_named) {
+        doc.handle_allocator().restart_at(counter_held);
+        doc.header.handle_seed.value = seed_held;
+        doc.handle_allocator().synchronized(counter_held, doc.header.handle_seed.value);
+    }
     return {};
 }
 
@@ -578,6 +591,8 @@ DxfResult<void> ReadPass::read_table_or_entities(std::string_view name) {
     if (name == "TABLES") {
         take_file_controls(section, st_.file);
         for (auto& [h, filed] : section.filed_for_objects) st_.filed_for_objects.try_emplace(h, std::move(filed));
+        for (auto& [h, filed] : section.filed_for_controls)
+            st_.filed_for_controls.try_emplace(h, std::move(filed));
     }
     st_.owners.absorb(std::move(section.mended_owners));
     add_saturating(st_.records_read, section.records_read);

@@ -198,6 +198,11 @@ public:
     // What was filed for an object read before the section under a handle
     // that one of its table records brings too (passes::FiledApart).
     HandleHashMap<CadDocument::FiledData> filed_for_objects;
+    // What was filed for a table control under a handle that a table
+    // record read after it brings too (a record does not wait for a
+    // control: the control moves), kept apart from what the record filed
+    // there (passes::FiledApart).
+    HandleHashMap<CadDocument::FiledData> filed_for_controls;
     // The owners that the entities read named against the space the
     // section puts them in.
     MendedOwners mended_owners;

@@ -251,6 +251,10 @@ inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, c
     // An object read before the record (OBJECTS ahead of TABLES) gives way
     // to it; what was filed for the object stays its own.
     if (doc.objects.contains(handle)) section.filed_for_objects.try_emplace(handle, doc.take_filed_under(handle));
+    // So does a control read before it (it moves); what was filed for the
+    // control goes with it.
+    if (section.held.controls.contains(handle))
+        section.filed_for_controls.try_emplace(handle, doc.take_filed_under(handle));
     doc.file_under(handle, std::move(filed));
     return {};
 }
@@ -443,6 +447,12 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     if (!dictionary) return {};
     if (CadDocument::WaitingRecord* w = waiting_control(doc, &table, table.handle())) {
         w->filed.extension_dictionary = *dictionary;
+        return {};
+    }
+    // A table record of the table read after its control keeps the
+    // handle (finish_record), the control moves with its dictionary.
+    if (auto kept = section.filed_for_controls.find(table.handle()); kept != section.filed_for_controls.end()) {
+        kept->second.extension_dictionary = *dictionary;
         return {};
     }
     // An object read before the table (OBJECTS ahead of TABLES) keeps the
