@@ -11,6 +11,7 @@
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 #include "support/text.hpp"
 
@@ -321,7 +322,7 @@ DxfResult<void> read_header_point2(DxfStreamReader& stream, Vector2& target) {
     return {};
 }
 
-DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
+DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc, const FrameUse* frame) {
     HeaderState st;
     for (;;) {
         auto pair = stream.read_pair();
@@ -329,6 +330,8 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
         if (!*pair) return {};
         if ((*pair)->code == 0) {
             if (ends_section(stream, **pair)) return {};
+            if (frame && frame->leaves_out(stream))
+                if (auto skipped = skip_record(stream); !skipped) return skipped;
             continue;
         }
         if ((*pair)->code != 9) continue;
