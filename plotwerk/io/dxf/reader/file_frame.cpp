@@ -123,7 +123,7 @@ struct SectionFrame {
     std::vector<SectionPiece> pieces;  // of a nameless section, and of TABLES and BLOCKS
 };
 
-// The pass over the pairs: each section with its items, mirroring where
+// The pass over the pairs: each section with its pieces, mirroring where
 // the section loop and its readers find a part's begin and end.
 class FrameWalk {
 public:
@@ -182,7 +182,9 @@ std::vector<SectionFrame> FrameWalk::walk() {
             } else if (head.is == Is::Empty) {
                 continue;
             } else {
-                // A record, which the records after it may tell; else the
+                // The pair after the head is the next part's (a SECTION or
+                // the EOF marker), or this one's: a record, which the
+                // records after it may tell; else (nothing tells) the
                 // section is refused, and a failsafe read skips it.
                 held_ = true;
                 if (head.is == Is::NextSection) continue;
@@ -238,10 +240,10 @@ void FrameWalk::begin_record(SectionFrame& s) {
     in_group_ = false;
     reading_ = Reading::Nothing;
     const SectionPiece::What what = type == "TABLE"    ? SectionPiece::Table
-                            : type == "ENDTAB" ? SectionPiece::EndTab
-                            : type == "BLOCK"  ? SectionPiece::Block
-                            : type == "ENDBLK" ? SectionPiece::EndBlk
-                                               : SectionPiece::Run;
+                                    : type == "ENDTAB" ? SectionPiece::EndTab
+                                    : type == "BLOCK"  ? SectionPiece::Block
+                                    : type == "ENDBLK" ? SectionPiece::EndBlk
+                                                       : SectionPiece::Run;
     if (what != SectionPiece::Run) {
         s.pieces.push_back(SectionPiece::of(what, at));
         if (what == SectionPiece::Table) reading_ = Reading::TableHead;
@@ -367,7 +369,7 @@ public:
     }
 
 private:
-    // The item left out: its records counted, the stretch of its code-0
+    // The piece left out: its records counted, the stretch of its code-0
     // pairs kept (header variables have none: the readers drop them).
     void leave_out(const SectionPiece& it, TypeCounts& said) {
         if (it.header_variables()) {
@@ -398,23 +400,24 @@ private:
             if (it.what == SectionPiece::Run && it.cls == kClassClass) tally[kClasses].add(it.count, i);
             if (tables[i]) tally[kTables].add(it.records(), i);
             if (blocks[i]) tally[kBlocks].add(it.records(), i);
-            if (!foreign[i] && it.what == SectionPiece::Run && it.cls == kEntityClass) tally[kEntities].add(it.count, i);
-            if (!foreign[i] && it.what == SectionPiece::Run && it.cls == kObjectClass) tally[kObjects].add(it.count, i);
+            const bool own_run = !foreign[i] && it.what == SectionPiece::Run;
+            if (own_run && it.cls == kEntityClass) tally[kEntities].add(it.count, i);
+            if (own_run && it.cls == kObjectClass) tally[kObjects].add(it.count, i);
         }
         std::size_t best = 0;
         for (std::size_t k = 1; k < kKinds; ++k)
             if (tally[k].beats(tally[best])) best = k;
-        PartDecision call;
+        PartDecision decision;
         if (tally[best].count == 0) {
             // Only the markers that end other parts: nothing to read.
             if (!items.empty() && std::ranges::all_of(items, &SectionPiece::end_marker))
-                call.how = PartDecision::How::EndMarkers;
-            frame_.sections_.emplace(s.begin, std::move(call));
+                decision.how = PartDecision::How::EndMarkers;
+            frame_.sections_.emplace(s.begin, std::move(decision));
             return;
         }
-        call.how = PartDecision::How::ByRecords;
-        call.name = kNames[best];
-        s.name = call.name;
+        decision.how = PartDecision::How::ByRecords;
+        decision.name = kNames[best];
+        s.name = decision.name;
         TypeCounts left_out;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const SectionPiece& it = items[i];
@@ -434,8 +437,8 @@ private:
             }
             if (out) leave_out(it, left_out);
         }
-        call.left_out = std::move(left_out).take();
-        frame_.sections_.emplace(s.begin, std::move(call));
+        decision.left_out = std::move(left_out).take();
+        frame_.sections_.emplace(s.begin, std::move(decision));
     }
 
     // The tables of a TABLES section: those whose name is missing decided
@@ -449,10 +452,10 @@ private:
             trim_structural_word(name);
             fold_table_name(name);
             if (!items[t].named_in_place) {
-                PartDecision call = decide_table(items, nests, t);
-                name = call.how == PartDecision::How::Named ? name : call.name;
-                if (call.how == PartDecision::How::Named) call.name = name;
-                frame_.tables_.emplace(items[t].first, std::move(call));
+                PartDecision decision = decide_table(items, nests, t);
+                name = decision.how == PartDecision::How::Named ? name : decision.name;
+                if (decision.how == PartDecision::How::Named) decision.name = name;
+                frame_.tables_.emplace(items[t].first, std::move(decision));
             }
             if (name != "BLOCK_RECORD") continue;
             for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i)
@@ -464,12 +467,12 @@ private:
         }
     }
 
-    PartDecision decide_table(const std::vector<SectionPiece>& items, const std::vector<std::optional<std::size_t>>& nests,
-                          std::size_t t) {
-        PartDecision call;
+    PartDecision decide_table(const std::vector<SectionPiece>& items,
+                              const std::vector<std::optional<std::size_t>>& nests, std::size_t t) {
+        PartDecision decision;
         if (items[t].table_name) {
-            call.how = PartDecision::How::Named;
-            return call;
+            decision.how = PartDecision::How::Named;
+            return decision;
         }
         std::vector<std::pair<std::string_view, Tally>> tally;
         bool any_record = false;
@@ -484,22 +487,22 @@ private:
             slot->second.add(it.count, i);
         }
         if (tally.empty()) {
-            call.how = any_record    ? PartDecision::How::Untold
+            decision.how = any_record    ? PartDecision::How::Untold
                        : end_markers ? PartDecision::How::EndMarkers
                                      : PartDecision::How::Empty;
-            return call;
+            return decision;
         }
         const auto best = std::ranges::max_element(
             tally, [](const auto& a, const auto& b) { return b.second.beats(a.second); });
-        call.how = PartDecision::How::ByRecords;
-        call.name = best->first;
+        decision.how = PartDecision::How::ByRecords;
+        decision.name = best->first;
         TypeCounts left_out;
         for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i) {
             const SectionPiece& it = items[i];
-            if (it.what == SectionPiece::Run && is_table_name(it.cls) && it.cls != call.name) leave_out(it, left_out);
+            if (it.what == SectionPiece::Run && is_table_name(it.cls) && it.cls != decision.name) leave_out(it, left_out);
         }
-        call.left_out = std::move(left_out).take();
-        return call;
+        decision.left_out = std::move(left_out).take();
+        return decision;
     }
 
     // The blocks of a BLOCKS section: the names of those named are taken,
@@ -526,32 +529,32 @@ private:
     void decide_blocks() {
         std::size_t free_from = 1;
         for (const SectionPiece* it : nameless_) {
-            BlockNaming call;
-            call.owner = it->owner;
+            BlockNaming naming;
+            naming.owner = it->owner;
             const auto record = it->owner.is_null() ? records_.end() : records_.find(it->owner);
             if (record != records_.end() && !record->second.empty()) {
-                call.owner_name = record->second;
-                std::string key = table_key(call.owner_name);
-                if (is_space_name(call.owner_name)) {
-                    call.how = NamelessBlock::OwnerIsSpace;
+                naming.owner_name = record->second;
+                std::string key = table_key(naming.owner_name);
+                if (is_space_name(naming.owner_name)) {
+                    naming.how = NamelessBlock::OwnerIsSpace;
                 } else if (defined_.contains(key)) {
-                    call.how = NamelessBlock::OwnerDefined;
+                    naming.how = NamelessBlock::OwnerDefined;
                 } else {
-                    call.how = NamelessBlock::ByOwner;
-                    call.name = call.owner_name;
+                    naming.how = NamelessBlock::ByOwner;
+                    naming.name = naming.owner_name;
                     frame_.taken_.insert(key);
                     defined_.insert(std::move(key));
-                    frame_.blocks_.emplace(it->first, std::move(call));
+                    frame_.blocks_.emplace(it->first, std::move(naming));
                     continue;
                 }
             }
             for (;; ++free_from) {
                 std::string name = fmt::format("*U{}", free_from);
                 if (!frame_.taken_.insert(table_key(name)).second) continue;
-                call.name = std::move(name);
+                naming.name = std::move(name);
                 break;
             }
-            frame_.blocks_.emplace(it->first, std::move(call));
+            frame_.blocks_.emplace(it->first, std::move(naming));
         }
         frame_.spare_from_ = free_from;
     }

@@ -50,9 +50,9 @@ DxfResult<SectionHead> read_section_head(DxfCodePair& pair, ReadNext&& read_next
             }
             head.name_empty = true;
         } else if (pair.code == 0 || pair.code == 9) {
-            head.is = begins_next_section(pair)      ? Is::NextSection
-                      : is_code0(pair, "ENDSEC")     ? Is::Empty
-                                                     : Is::Nameless;
+            head.is = begins_next_section(pair)  ? Is::NextSection
+                      : is_code0(pair, "ENDSEC") ? Is::Empty
+                                                 : Is::Nameless;
             return head;
         }
         if (untold >= kMaxUntoldPairs) return head;

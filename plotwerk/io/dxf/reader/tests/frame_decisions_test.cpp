@@ -41,10 +41,10 @@ TEST(FrameDecisions, EmptyNameIsMissing) {
     for (int i = 0; i < 46; ++i) lines = concat({lines, line(fmt::format("{:X}", 0x100 + i))});
     for (const char* name : {"", "   "}) {
         const Pairs entities = concat({{{0, "SECTION"}, {2, name}}, lines, {{0, "ENDSEC"}, {0, "EOF"}}});
-        const Pairs tables =
-            concat({section("TABLES", concat({{{0, "TABLE"}, {2, name}, {5, "2"}, {70, "2"}}, kLayers,
-                                              {{0, "ENDTAB"}}})),
-                    {{0, "EOF"}}});
+        const Pairs tables = concat(
+            {section("TABLES",
+                     concat({{{0, "TABLE"}, {2, name}, {5, "2"}, {70, "2"}}, kLayers, {{0, "ENDTAB"}}})),
+             {{0, "EOF"}}});
         for (const char* form : kForms) {
             SCOPED_TRACE(fmt::format("{:?} {}", name, form));
             auto o = read_dxf(file_of(entities, form));
@@ -71,11 +71,13 @@ TEST(FrameDecisions, EmptyNameIsMissing) {
     auto o = read_pairs({{0, "SECTION"}, {2, " "}, {0, "GIZMO"}, {1, "x"}, {0, "ENDSEC"}, {0, "EOF"}});
     ASSERT_FALSE(o.has_value());
     EXPECT_EQ(o.error().to_string(),
-              "Parse error: section at line 1 has an empty name, and what it holds does not tell which section it is");
+              "Parse error: section at line 1 has an empty name, and what it holds does not tell which "
+              "section it is");
     auto t = read_pairs(fixtures::tables_file({{0, "TABLE"}, {2, ""}, {0, "GIZMO"}, {0, "ENDTAB"}}));
     ASSERT_FALSE(t.has_value());
-    EXPECT_EQ(t.error().to_string(),
-              "Parse error: table at line 5 has an empty name, and its records do not tell which table it is");
+    EXPECT_EQ(
+        t.error().to_string(),
+        "Parse error: table at line 5 has an empty name, and its records do not tell which table it is");
 }
 
 // A 9 group inside a record is one of the record's groups, not a header
@@ -86,11 +88,20 @@ TEST(FrameDecisions, EmptyNameIsMissing) {
 TEST(FrameDecisions, NineInsideARecordIsTheRecords) {
     Pairs xrecord{{0, "XRECORD"}, {5, "20"}, {330, "C"}, {100, "AcDbXrecord"}, {280, "1"}};
     for (int i = 0; i < 12; ++i) xrecord.push_back({9, fmt::format("property {}", i)});
-    const Pairs dictionary = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
-                              {3, "Properties"}, {350, "20"}};
+    const Pairs dictionary = {{0, "DICTIONARY"},       {5, "C"},          {330, "0"},
+                              {100, "AcDbDictionary"}, {3, "Properties"}, {350, "20"}};
     const Pairs objects = concat({{{0, "SECTION"}}, dictionary, xrecord, {{0, "ENDSEC"}, {0, "EOF"}}});
-    const Pairs header = concat({{{0, "SECTION"}, {9, "$LTSCALE"}, {40, "2"}, {9, "$TEXTSIZE"}, {40, "0.5"},
-                                  {0, "XRECORD"}, {5, "20"}, {9, "$LTSCALE"}, {40, "7"}, {9, "$PDSIZE"}, {40, "3"}},
+    const Pairs header = concat({{{0, "SECTION"},
+                                  {9, "$LTSCALE"},
+                                  {40, "2"},
+                                  {9, "$TEXTSIZE"},
+                                  {40, "0.5"},
+                                  {0, "XRECORD"},
+                                  {5, "20"},
+                                  {9, "$LTSCALE"},
+                                  {40, "7"},
+                                  {9, "$PDSIZE"},
+                                  {40, "3"}},
                                  {{0, "ENDSEC"}, {0, "EOF"}}});
     for (const char* form : kForms) {
         SCOPED_TRACE(form);
@@ -101,9 +112,10 @@ TEST(FrameDecisions, NineInsideARecordIsTheRecords) {
         ASSERT_NE(x->get_if<XRecord>(), nullptr);
         EXPECT_EQ(x->get_if<XRecord>()->entries.size(), 12u);  // its twelve 9 groups
         EXPECT_TRUE(o->document.objects.contains(Handle{0xC}));
-        EXPECT_EQ(mended(o->document), (std::vector<std::string>{fmt::format(
-                                           "Section at {} has no name; it was read as OBJECTS by what it holds",
-                                           place_of_pair(objects, 0, form))}));
+        EXPECT_EQ(mended(o->document),
+                  (std::vector<std::string>{
+                      fmt::format("Section at {} has no name; it was read as OBJECTS by what it holds",
+                                  place_of_pair(objects, 0, form))}));
 
         auto h = read_dxf(file_of(header, form));
         ASSERT_TRUE(h.has_value()) << h.error().to_string();
@@ -114,9 +126,10 @@ TEST(FrameDecisions, NineInsideARecordIsTheRecords) {
         EXPECT_EQ(mended(h->document),
                   (std::vector<std::string>{
                       fmt::format("Section at {} has no name; it was read as HEADER by what it holds", at),
-                      fmt::format("left out 1 XRECORD record of the section at {}: read as HEADER, the section holds "
-                                  "no XRECORD record",
-                                  at)}));
+                      fmt::format(
+                          "left out 1 XRECORD record of the section at {}: read as HEADER, the section holds "
+                          "no XRECORD record",
+                          at)}));
     }
 }
 
@@ -132,7 +145,8 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
     };
     const Pairs tail = concat({section("ENTITIES", line("80")), {{0, "EOF"}}});
     const Case cases[] = {
-        {"a section", concat({{{0, "SECTION"}, {0, "ENDTAB"}, {0, "ENDBLK"}, {5, "9"}, {0, "ENDSEC"}}, tail}),
+        {"a section",
+         concat({{{0, "SECTION"}, {0, "ENDTAB"}, {0, "ENDBLK"}, {5, "9"}, {0, "ENDSEC"}}, tail}),
          {0, "SECTION"},
          "Section at {} has no name and holds only the end markers of other parts; it was passed over"},
         {"a section whose name is empty",
@@ -140,7 +154,8 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
          {0, "SECTION"},
          "Section at {} has an empty name and holds only the end markers of other parts; it was passed over"},
         {"a table",
-         concat({section("TABLES", concat({{{0, "TABLE"}, {0, "ENDBLK"}, {0, "ENDTAB"}}, fixtures::table("LAYER", kLayers)})),
+         concat({section("TABLES", concat({{{0, "TABLE"}, {0, "ENDBLK"}, {0, "ENDTAB"}},
+                                           fixtures::table("LAYER", kLayers)})),
                  tail}),
          {0, "TABLE"},
          "Table at {} has no name and holds only the end markers of other parts; it was passed over"},
@@ -155,8 +170,9 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
                 EXPECT_NE(o->document.layers.get("Walls"), nullptr);
                 EXPECT_NE(o->document.layers.get("Doors"), nullptr);
             }
-            EXPECT_EQ(mended(o->document), (std::vector<std::string>{fmt::format(
-                                               fmt::runtime(c.note), place_of_pair(c.pairs, index_of(c.pairs, c.part), form))}));
+            EXPECT_EQ(mended(o->document),
+                      (std::vector<std::string>{fmt::format(
+                          fmt::runtime(c.note), place_of_pair(c.pairs, index_of(c.pairs, c.part), form))}));
         }
 }
 
@@ -168,8 +184,15 @@ TEST(FrameDecisions, NamelessBlockPastTheFramesEnd) {
         {section("TABLES", fixtures::table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "50"}, {2, "*U1"}})),
          {{0, "SECTION"}, {2, "BLOCKS"}}}));
     for (int i = 0; i < 70; ++i) file += "bad\n";
-    file += fixtures::text_dxf({{0, "BLOCK"}, {5, "70"}, {8, "0"}, {70, "0"}, {0, "ENDBLK"}, {5, "71"}, {8, "0"},
-                                {0, "ENDSEC"}, {0, "EOF"}});
+    file += fixtures::text_dxf({{0, "BLOCK"},
+                                {5, "70"},
+                                {8, "0"},
+                                {70, "0"},
+                                {0, "ENDBLK"},
+                                {5, "71"},
+                                {8, "0"},
+                                {0, "ENDSEC"},
+                                {0, "EOF"}});
     auto o = read_dxf(file, true);
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const BlockRecord* b = o->document.block_records.get("*U2");
@@ -179,7 +202,8 @@ TEST(FrameDecisions, NamelessBlockPastTheFramesEnd) {
     for (const std::string& n : mended(o->document))
         if (n.starts_with("Block at ")) named.push_back(n);
     ASSERT_EQ(named.size(), 1u);
-    EXPECT_TRUE(named[0].ends_with(" has no name and names no block record; it was named \"*U2\"")) << named[0];
+    EXPECT_TRUE(named[0].ends_with(" has no name and names no block record; it was named \"*U2\""))
+        << named[0];
 }
 
 }  // namespace
