@@ -178,7 +178,8 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
 
 // A nameless block the frame never met (the frame passes over a few pairs
 // that do not read, then ends) takes an anonymous name no block record
-// holds, as a block the frame names does.
+// holds: not knowing the whole file, not its owner's, which the frame
+// would give it (the record *U1 that no block defines).
 TEST(FrameDecisions, NamelessBlockPastTheFramesEnd) {
     std::string file = fixtures::text_dxf(concat(
         {section("TABLES", fixtures::table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "50"}, {2, "*U1"}})),
@@ -186,6 +187,7 @@ TEST(FrameDecisions, NamelessBlockPastTheFramesEnd) {
     for (int i = 0; i < 70; ++i) file += "bad\n";
     file += fixtures::text_dxf({{0, "BLOCK"},
                                 {5, "70"},
+                                {330, "50"},
                                 {8, "0"},
                                 {70, "0"},
                                 {0, "ENDBLK"},
