@@ -176,6 +176,28 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
         }
 }
 
+// The look-ahead for a HEADER that stands after other sections decides a
+// section's head as the read does: a HEADER whose name follows a comment,
+// or whose SECTION follows a SECTION with no name, still sets the code page
+// of the texts before it.
+TEST(FrameDecisions, LateHeaderFoundAsTheReadFindsIt) {
+    const Pairs entities = section("ENTITIES", {{0, "TEXT"}, {5, "2A"}, {8, "0"}, {10, "0"}, {20, "0"},
+                                                {40, "1"}, {1, "\xCF\xF0\xE8\xE2\xE5\xF2"}});
+    const Pairs variables = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}};
+    for (const Pairs& head : {Pairs{{0, "SECTION"}, {999, "written by a converter"}, {2, "HEADER"}},
+                              Pairs{{0, "SECTION"}, {0, "SECTION"}, {2, "HEADER"}}}) {
+        const Pairs pairs = concat({entities, head, variables, {{0, "ENDSEC"}, {0, "EOF"}}});
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{} {}", head[1].second, form));
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            const auto texts = entities_of<Text>(o->document);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->value, "\u041F\u0440\u0438\u0432\u0435\u0442");
+        }
+    }
+}
+
 // A nameless block the frame never met (the frame passes over a few pairs
 // that do not read, then ends) takes an anonymous name no block record
 // holds: not knowing the whole file, not its owner's, which the frame
