@@ -52,6 +52,13 @@
 //   ReactorsOnASharedHandle  n LINEs all on one handle, each with a reactor
 //                          naming one XRECORD whose data lists that handle
 //                          n times
+// The frame of a file, made only for a file whose read meets a part
+// without its name, run at 40,000 and 160,000 LINEs against reading as
+// many plain LINEs (the DXF read alone) in the same run:
+//   ReadLinesInANamelessSection the read of n LINEs in a section whose name
+//                          is missing (the frame made, the read again)
+//   FrameOfPlainLines      the frame alone, made over n plain LINEs
+//   FrameOfANamelessSection the frame alone, made over the nameless file
 //
 // Run: build/release/bench/bench_odd_drawings
 
@@ -67,7 +74,10 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/history_bodies.hpp"
+#include "plotwerk/io/dxf/reader/byte_source.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/reader/file_frame.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
 namespace {
@@ -495,5 +505,50 @@ BENCH_SIZES(BM_HandlesNearTheTop, 10'000, 40'000);
 BENCH_SIZES(BM_LayoutsWithoutRecords, 10'000, 40'000);
 BENCH_SIZES(BM_LinesInANamelessSection, 10'000, 40'000);
 BENCH_SIZES(BM_NamelessBlocks, 10'000, 40'000);
+
+// ---- the frame's cost ----
+
+// The DXF read alone, the floor of the frame's shapes.
+void read_only(benchmark::State& state, Shape shape) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::byte>& bytes = file(shape, n);
+    for (auto _ : state) {
+        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(bytes);
+        if (!reader) return state.SkipWithError("the read failed");
+        auto doc = std::move(*reader).read();
+        if (!doc || doc->entities.size() != n) return state.SkipWithError("the read failed");
+        benchmark::DoNotOptimize(doc->entities.data());
+    }
+    state.counters["per_record_ns"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The frame alone, made over the whole file.
+void frame_only(benchmark::State& state, Shape shape) {
+    using namespace plotwerk::io::dxf::reader;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::byte>& bytes = file(shape, n);
+    for (auto _ : state) {
+        DxfTextReader stream(std::make_unique<MemorySource>(std::span<const std::byte>(bytes)));
+        const FileFrame frame = frame_file(stream);
+        benchmark::DoNotOptimize(frame.section_at(0));
+    }
+    state.counters["per_record_ns"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+#define FRAME_SHAPE(name, how, shape)                                                    \
+    void BM_##name(benchmark::State& state) { how(state, Shape::shape); }               \
+    BENCHMARK(BM_##name)->Arg(40'000)->Arg(160'000)->Unit(benchmark::kMillisecond)      \
+        ->Repetitions(bench::kRepetitions);                                              \
+    BENCH_SIZES(BM_##name, 40'000, 160'000)
+
+FRAME_SHAPE(ReadPlainLines, read_only, PlainLines);
+FRAME_SHAPE(ReadLinesInANamelessSection, read_only, LinesInANamelessSection);
+FRAME_SHAPE(FrameOfPlainLines, frame_only, PlainLines);
+FRAME_SHAPE(FrameOfANamelessSection, frame_only, LinesInANamelessSection);
+BENCH_FLOOR(BM_ReadLinesInANamelessSection, BM_ReadPlainLines);
+BENCH_FLOOR(BM_FrameOfPlainLines, BM_ReadPlainLines);
+BENCH_FLOOR(BM_FrameOfANamelessSection, BM_ReadPlainLines);
 
 }  // namespace

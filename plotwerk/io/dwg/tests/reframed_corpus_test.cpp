@@ -7,7 +7,10 @@
 // page, lines ended by CR alone (all of them, or those of one section or
 // one record among lines ended by CR LF or LF), a long text split inside a
 // UTF-8 character into a group of a two-byte code page, a polyline's first
-// vertex on the polyline's handle. Taken DXF -> DWG -> DXF, every record comes
+// vertex on the polyline's handle, a section's and a table's name left
+// empty or blank, a nameless section of end markers only, a nameless
+// OBJECTS section whose first XRECORD holds its values under 9 groups.
+// Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
 // their block (a block without a name in any block of its own), the stray
@@ -61,7 +64,14 @@ enum class Habit {
     cr_record_in_lf,     // ... the others by LF
     text_split_page,     // a long text split inside a UTF-8 character, the rest in a two-byte code page
     vertex_on_polyline,  // each POLYLINE's first VERTEX on the POLYLINE's handle
+    // Names there but empty, records that hold 9 groups, parts that hold
+    // no record:
+    empty_names,    // ENTITIES and the LAYER table named by an empty 2 group
+    blank_names,    // ... by a 2 group of blanks
+    end_markers,    // a nameless section of end markers only, before ENTITIES
+    xrecord_nines,  // OBJECTS without its name, an XRECORD of more 9 groups than it holds objects first
 };
+constexpr Habit kLastHabit = Habit::xrecord_nines;
 
 // The habits' names, in their order, as the test names hold them.
 constexpr std::string_view kHabitNames[] = {"nameless_entities",
@@ -80,8 +90,11 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "cr_record_in_crlf",
                                             "cr_record_in_lf",
                                             "text_split_page",
-                                            "vertex_on_polyline"};
-constexpr Habit kLastHabit = Habit::vertex_on_polyline;
+                                            "vertex_on_polyline",
+                                            "empty_names",
+                                            "blank_names",
+                                            "end_markers",
+                                            "xrecord_nines"};
 static_assert(std::size(kHabitNames) == static_cast<std::size_t>(kLastHabit) + 1);
 
 // ---- the file as it was ----
@@ -172,6 +185,10 @@ struct Rewrite {
     std::vector<Said> said;
     std::set<std::string> nameless;  // the blocks written without their names, by the names they had
     std::optional<TextCheck> text;
+    // A record the rewrite added (by a value of its own, and how many 9
+    // groups it holds): it must come back whole, judged apart.
+    std::optional<std::pair<std::string, std::size_t>> added;
+    bool nothing_left_out = false;  // no note may say the read left anything out
 };
 
 std::vector<Pair> with_pairs_at(const std::vector<Pair>& in, std::size_t at, const std::vector<Pair>& added) {
@@ -540,6 +557,62 @@ std::optional<Rewrite> vertex_on_polyline(const Source& s) {
     return w;
 }
 
+// ENTITIES and the LAYER table named by a 2 group of this value (empty or
+// blanks).
+std::optional<Rewrite> empty_names(const Source& s, std::string_view name) {
+    const Record* section = s.first("ENTITIES", "SECTION");
+    const Record* table = nullptr;
+    for (const Record& r : s.records)
+        if (r.section == "TABLES" && r.kind == "TABLE" && r.table == "LAYER") table = &r;
+    if (!section || !table || s.held("ENTITIES").empty()) return std::nullopt;
+    Rewrite w;
+    w.pairs = s.pairs;
+    for (const Record* r : {section, table})
+        if (const auto at = s.group(*r, 2)) w.pairs[*at].value = w.texts.keep(std::string(name));
+    w.said = {{"ENTITIES"}, {"LAYER"}, {"an empty name"}};
+    return w;
+}
+
+// A nameless section that holds only the end markers of other parts, before
+// ENTITIES.
+std::optional<Rewrite> end_marker_section(const Source& s) {
+    const Record* section = s.first("ENTITIES", "SECTION");
+    if (!section) return std::nullopt;
+    Rewrite w;
+    w.pairs = with_pairs_at(s.pairs, section->first,
+                            {one_pair(w.texts, 0, "SECTION"), one_pair(w.texts, 0, "ENDTAB"),
+                             one_pair(w.texts, 0, "ENDBLK"), one_pair(w.texts, 0, "ENDSEC")});
+    w.said = {{"passed over"}};
+    return w;
+}
+
+// OBJECTS without its name, an XRECORD first whose values stand under 9
+// groups (as an authoring application's drawing properties hold them), more
+// of them than the section holds objects: the section is read as OBJECTS,
+// the XRECORD whole, nothing said left out.
+std::optional<Rewrite> xrecord_of_nines(const Source& s) {
+    const Record* head = s.first("OBJECTS", "SECTION");
+    const Record* root = s.first("OBJECTS", "DICTIONARY");
+    if (!head || !root || !root->own) return std::nullopt;
+    std::uint64_t top = 0;
+    for (const Record& r : s.records)
+        if (const auto h = r.own ? hex_of(s.pairs[*r.own].value) : std::nullopt) top = std::max(top, *h);
+    Rewrite w;
+    const std::string_view owner = s.pairs[*root->own].value;
+    std::vector<Pair> xrecord{one_pair(w.texts, 0, "XRECORD"),        one_pair(w.texts, 5, fmt::format("{:X}", top + 1)),
+                              one_pair(w.texts, 330, std::string(owner)), one_pair(w.texts, 100, "AcDbXrecord"),
+                              one_pair(w.texts, 280, "1")};
+    const std::size_t nines = s.held("OBJECTS").size() + 1;
+    for (std::size_t i = 0; i < nines; ++i) xrecord.push_back(one_pair(w.texts, 9, fmt::format("Reframed property {}", i)));
+    w.pairs = s.pairs;
+    w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
+    w.pairs = with_pairs_at(w.pairs, head->first + 1, xrecord);
+    w.said = {{"OBJECTS"}};
+    w.added = {{"Reframed property 0", nines}};
+    w.nothing_left_out = true;
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
@@ -570,6 +643,14 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return split_into_page(s);
         case Habit::vertex_on_polyline:
             return vertex_on_polyline(s);
+        case Habit::empty_names:
+            return empty_names(s, "");
+        case Habit::blank_names:
+            return empty_names(s, "   ");
+        case Habit::end_markers:
+            return end_marker_section(s);
+        case Habit::xrecord_nines:
+            return xrecord_of_nines(s);
     }
     return std::nullopt;
 }
@@ -898,6 +979,19 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     const Entry* text = nullptr;
     for (const Entry& e : after.records)
         if (w->text && e.text.starts_with(w->text->start)) text = &e;
+    // The record the rewrite added, by the value of its own it holds.
+    const Entry* added = nullptr;
+    std::size_t added_nines = 0;
+    for (const Entry& e : after.records) {
+        if (!w->added) break;
+        std::size_t nines = 0;
+        bool own = false;
+        for (std::size_t k = e.record->first + 1; k < e.record->last; ++k) {
+            own = own || after.pairs[k].value == w->added->first;
+            nines += after.pairs[k].code == 9;
+        }
+        if (own) added = &e, added_nines = nines;
+    }
     // The block records' table counts the records the read made too.
     auto count_of_made = [&](const Entry& e) {
         return !w->nameless.empty() && e.record->kind == "TABLE" && e.name == "BLOCK_RECORD";
@@ -906,7 +1000,7 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
         return (w->text && w->text->replaced && e.handle == w->text->replaced) || count_of_made(e);
     });
     const Digests back = digests_but(after, [&](const Entry& e) {
-        return &e == text || (e.record->kind == "BLOCK_RECORD" && !blocks_before.contains(e.name)) ||
+        return &e == text || &e == added || (e.record->kind == "BLOCK_RECORD" && !blocks_before.contains(e.name)) ||
                count_of_made(e);
     });
     EXPECT_EQ(lacking(before, kept, back), "") << "records lost or changed";
@@ -914,6 +1008,10 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(blocks_not_back(before, after, w->nameless), std::vector<std::string>{});
     EXPECT_EQ(block_records_out_of_order(before, after), std::vector<std::string>{});
     EXPECT_EQ(tables_out_of_order(before, after), std::vector<std::string>{});
+    if (w->added) {
+        ASSERT_NE(added, nullptr) << "the record the rewrite added did not come back";
+        EXPECT_EQ(added_nines, w->added->second) << "of the 9 groups of the record the rewrite added";
+    }
     if (w->text) {
         ASSERT_NE(text, nullptr) << "no text of the DXF written begins with \"" << w->text->start << "\"";
         EXPECT_EQ(text_difference(text->text, w->text->whole), "");
@@ -924,6 +1022,8 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
         EXPECT_TRUE(std::ranges::any_of(told, [&](const std::string& n) { return holds_word(n, said); }))
             << (said.word.empty() ? std::string("nothing said") : "no note names " + said.word)
             << "; the notes the rewrite added: " << fmt::format("{}", told);
+    if (w->nothing_left_out)
+        for (const std::string& n : told) EXPECT_FALSE(n.starts_with("left out")) << n;
     EXPECT_EQ(other.said_again, 0u);
     EXPECT_EQ(after.repeated, 0u) << "handles that name two records of the DXF written";
 }
@@ -947,7 +1047,7 @@ bool applies(std::string_view file, Habit h) {
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
         file.starts_with("dwg/title-block"))
         if (block_habit) return false;
-    if (file == "dxf/keyboard-case-ac1009.dxf") return h != Habit::nameless_objects;
+    if (file == "dxf/keyboard-case-ac1009.dxf") return h != Habit::nameless_objects && h != Habit::xrecord_nines;
     if (file == "dwg/desk-ac1021.dwg" && (two_blocks || h == Habit::section_again)) return false;
     return h != Habit::text_byte || utf8;
 }
@@ -957,7 +1057,9 @@ bool applies(std::string_view file, Habit h) {
 // a text checked and decoded by the binary reader; in the DXF files of the
 // corpus (the DXF of a DWG is framed the same way).
 constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
-                                   Habit::blocks_name_later, Habit::text_byte, Habit::text_split_page};
+                                   Habit::blocks_name_later, Habit::text_byte,      Habit::text_split_page,
+                                   Habit::empty_names,       Habit::blank_names,    Habit::end_markers,
+                                   Habit::xrecord_nines};
 bool in_binary(std::string_view file, Habit h) {
     return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
 }

@@ -17,7 +17,7 @@ namespace {
 
 struct BlockHeader {
     Block block;
-    std::string name2;  // code 3
+    std::string repeated_name;  // code 3, which repeats the name
     // The path and description belong to the block record, not its begin.
     std::string xref_path;
     std::string description;
@@ -27,14 +27,15 @@ struct BlockHeader {
 // The name a block is filed under: "$MODEL_SPACE" and "$PAPER_SPACE" of old
 // files go to the document's model- and paper-space records.
 std::string block_name(const BlockHeader& h, const CadDocument& doc) {
-    const std::string& name = h.block.name.empty() ? h.name2 : h.block.name;
+    const std::string& name = h.block.name.empty() ? h.repeated_name : h.block.name;
     using support::text::equals_ignore_ascii_case;
     std::string_view canonical;
     if (name.size() == 12 && equals_ignore_ascii_case(name, "$MODEL_SPACE")) canonical = "*Model_Space";
     else if (name.size() == 12 && equals_ignore_ascii_case(name, "$PAPER_SPACE")) canonical = "*Paper_Space";
     if (canonical.empty()) return name;
-    if (h.name2.size() == 12 && equals_ignore_ascii_case(h.name2, canonical) && doc.block_records.get(h.name2))
-        return h.name2;
+    if (h.repeated_name.size() == 12 && equals_ignore_ascii_case(h.repeated_name, canonical) &&
+        doc.block_records.get(h.repeated_name))
+        return h.repeated_name;
     if (doc.block_records.get(canonical)) return std::string(canonical);
     return name;
 }
@@ -57,7 +58,7 @@ DxfResult<BlockHeader> read_block_header(SectionReader& section) {
         if (base.take(p)) continue;
         switch (p.code) {
             case 2: h.block.name = std::move(p.value); break;
-            case 3: h.name2 = std::move(p.value); break;
+            case 3: h.repeated_name = std::move(p.value); break;
             case 1: h.xref_path = std::move(p.value); break;
             case 4: h.description = std::move(p.value); break;
             case 70:
@@ -102,30 +103,32 @@ struct BlockDefinition {
 // A block without a name (neither 2 nor 3) takes the name the file's frame
 // decided for it (at: the block's BLOCK pair), said: that of the block
 // record its owner (330) names, else an anonymous one no block or record of
-// the file holds. A read without the frame asks for it; one whose frame
-// knows nothing of the block (no read meets that) names it anonymously.
+// the file holds. A read without the frame asks for it. A block the frame
+// never met (its walk ended early, at a file damaged past the pairs it
+// passes over) takes the frame's next spare anonymous name.
 void name_nameless_block(BlockHeader& h, SectionReader& section, CadDocument& doc, const DiagnosticContext& at) {
     const std::string place = place_of(at.line, at.byte_offset);
     const FileFrame* frame = section.frame ? section.frame->ask() : nullptr;
-    if (section.frame && !frame) return;  // the read starts again with the frame
-    const BlockCall* call = frame ? frame->block_at(at.byte_offset.value_or(0)) : nullptr;
-    if (call && call->how == NamelessBlock::ByOwner) {
+    if (!frame) return;  // the read starts again with the frame
+    const BlockNaming* naming = frame->block_at(at.byte_offset.value_or(0));
+    if (naming && naming->how == NamelessBlock::ByOwner) {
         // The record as the read holds it (the frame read its name before
         // the drawing's code page was known).
-        const BlockRecord* r = doc.block_records.with_handle(call->owner);
-        h.block.name = r && !r->name.empty() ? r->name : call->name;
+        const BlockRecord* r = doc.block_records.with_handle(naming->owner);
+        h.block.name = r && !r->name.empty() ? r->name : naming->name;
         say_block_named(doc, place, h.block.name, NamelessBlock::ByOwner);
         return;
     }
-    if (call) {
-        h.block.name = call->name;
+    if (naming) {
+        h.block.name = naming->name;
     } else {
-        for (std::size_t n = 1; h.block.name.empty(); ++n)
-            if (std::string name = fmt::format("*U{}", n); !doc.block_records.get(name)) h.block.name = std::move(name);
+        // A record the read met past the frame's end may hold the name.
+        do h.block.name = frame->spare_block_name(section.frame->spare_from);
+        while (doc.block_records.get(h.block.name));
     }
     h.flags = static_cast<std::int16_t>(h.flags | 1);  // anonymous
-    say_block_named(doc, place, h.block.name, call ? call->how : NamelessBlock::NoRecord,
-                    call ? std::string_view(call->owner_name) : std::string_view());
+    say_block_named(doc, place, h.block.name, naming ? naming->how : NamelessBlock::NoRecord,
+                    naming ? std::string_view(naming->owner_name) : std::string_view());
 }
 
 // Reads a block's header, entities and ENDBLK: nothing when the input ends
@@ -137,7 +140,8 @@ DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& s
     auto header = read_block_header(section);
     if (!header) return std::unexpected(std::move(header.error()));
     BlockDefinition def{std::move(*header), {}, {}, {}};
-    if (def.header.block.name.empty() && def.header.name2.empty()) name_nameless_block(def.header, section, doc, at);
+    if (def.header.block.name.empty() && def.header.repeated_name.empty())
+        name_nameless_block(def.header, section, doc, at);
     def.name = block_name(def.header, doc);
     for (;;) {
         auto pair = section.stream.read_pair();
@@ -241,10 +245,10 @@ DxfResult<bool> read_block(SectionReader& section, CadDocument& doc, BlocksRead&
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
-                                    FrameUse* frame) {
+                                    FrameUse& frame) {
     SectionReader section(stream, failsafe);
     section.held = std::move(held);
-    section.frame = frame;
+    section.frame = &frame;
     auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         if (pair.value != "BLOCK") {
             section.notes.skipped_outside_blocks(pair.value);

@@ -32,7 +32,7 @@ struct BlocksRead {
 DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc, BlocksRead& blocks,
                                     std::uint64_t& records_read, std::uint64_t& records_skipped,
                                     std::vector<ReadDiagnostic>& diagnostics, HandlesMetSoFar& held,
-                                    FrameUse* frame);
+                                    FrameUse& frame);
 
 // Reads one block after its BLOCK pair. True when it was read up to its
 // ENDBLK (or the end of its section, or the next BLOCK) and stored; false

@@ -18,6 +18,7 @@
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/read_repairs.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_head.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
@@ -478,8 +479,8 @@ private:
     }
     // A part whose name is missing and which nothing tells: refused, or in
     // failsafe mode said and skipped.
-    DxfResult<Part> refuse(const DiagnosticContext& at, bool outside) {
-        const std::string text = unnamed_section_error(place_of(at.line, at.byte_offset), outside);
+    DxfResult<Part> refuse(const DiagnosticContext& at, bool outside, bool name_empty) {
+        const std::string text = unnamed_section_error(place_of(at.line, at.byte_offset), outside, name_empty);
         if (!failsafe_) return std::unexpected(DxfError::parse(text));
         fail_loop("section-name-untold", kDiagnosticSection, as_note(text));
         (void)skip_section(stream_);
@@ -487,7 +488,7 @@ private:
     }
     // A part whose name is missing (its first record pushed back), read as
     // the file's frame decides.
-    DxfResult<Part> part_told_by_frame(const DiagnosticContext& at, bool outside);
+    DxfResult<Part> part_told_by_frame(const DiagnosticContext& at, bool outside, bool name_empty);
     DxfResult<void> read_table_or_entities(std::string_view name);
 
     DxfStreamReader& stream_;
@@ -516,23 +517,30 @@ DxfResult<std::optional<DxfCodePair>> ReadPass::next_pair(const PairExpected& e)
     return std::move(*pair);
 }
 
-DxfResult<ReadPass::Part> ReadPass::part_told_by_frame(const DiagnosticContext& at, bool outside) {
+DxfResult<ReadPass::Part> ReadPass::part_told_by_frame(const DiagnosticContext& at, bool outside, bool name_empty) {
     const FileFrame* frame = frame_.ask();
     if (!frame) return Part::just(Part::What::Frame);
-    const PartCall* call = frame->section_at(at.byte_offset.value_or(0));
-    if (!call || call->how != PartCall::How::ByRecords) return refuse(at, outside);
+    const PartDecision* decision = frame->section_at(at.byte_offset.value_or(0));
     const std::string place = place_of(at.line, at.byte_offset);
-    say_section_named_by_contents(doc_, place, call->name, outside);
-    say_left_out_of_part(doc_, outside ? FramePart::Outside : FramePart::Section, place, call->name, call->left_out);
+    if (decision && decision->how == PartDecision::How::EndMarkers) {
+        // Nothing to read: passed over to its end.
+        say_part_holds_no_record(doc_, FramePart::Section, place, name_empty);
+        if (auto skipped = skip_section(stream_); !skipped) return std::unexpected(std::move(skipped.error()));
+        return Part{};
+    }
+    if (!decision || decision->how != PartDecision::How::ByRecords) return refuse(at, outside, name_empty);
+    say_section_named_by_contents(doc_, place, decision->name, outside, name_empty);
+    say_left_out_of_part(doc_, outside ? FramePart::Outside : FramePart::Section, place, decision->name,
+                         decision->left_out);
     Part part = Part::just(Part::What::Read);
-    part.name = call->name;
+    part.name = decision->name;
     part.outside = outside;
     return part;
 }
 
 // Names the part that `first` begins: a SECTION and its name, or records
-// outside any section. A part whose name is missing is read as what its
-// records tell; where nothing tells, refused.
+// outside any section. A part whose name is missing (or empty) is read as
+// what its records tell; where nothing tells, refused.
 DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
     const DiagnosticContext at = stream_.diagnostic_context();
     if (!is_code0(first, "SECTION")) {
@@ -540,40 +548,32 @@ DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
         // every other pair are dropped.
         if (!begins_a_record(first)) return Part{};
         stream_.push_back(std::move(first));
-        return part_told_by_frame(at, true);
+        return part_told_by_frame(at, true, false);
     }
     auto name_pair = next_pair(kSectionNameExpected);
     if (!name_pair) return std::unexpected(std::move(name_pair.error()));
     if (!*name_pair) return Part::just(Part::What::End);
     DxfCodePair& named = **name_pair;
-    // Pairs that tell nothing (a name under another group code) stand before
-    // the first record, which tells; the section's reader would drop them as
-    // it drops every pair between records.
-    for (int skipped = 0; named.code != 0 && named.code != 2 && named.code != 9 && skipped < kMaxUntoldPairs;
-         ++skipped) {
-        auto next = stream_.read_pair();
-        if (!next) return std::unexpected(std::move(next.error()));
-        if (!*next) break;
-        named = std::move(**next);
-    }
-    if (named.code == 2) {
+    auto head = read_section_head(named, [this](DxfCodePair& into) { return stream_.read_pair_into(into); });
+    if (!head) return std::unexpected(std::move(head.error()));
+    using Is = SectionHead::Is;
+    switch (head->is) {
+    case Is::Named: {
         Part part = Part::just(Part::What::Read);
         part.name = std::move(named.value);
-        trim_structural_word(part.name);
-        fold_section_name(part.name);
         return part;
     }
-    if (begins_next_section(named)) {
+    case Is::Empty: return Part{};  // an empty section: nothing to read
+    case Is::NextSection:
         // A SECTION right before the EOF marker holds nothing.
         if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc_, place_of(at.line, at.byte_offset));
         stream_.push_back(std::move(named));
         return Part{};
+    case Is::Nameless: stream_.push_back(std::move(named)); return part_told_by_frame(at, false, head->name_empty);
+    case Is::Untold: break;
     }
-    if (is_code0(named, "ENDSEC")) return Part{};  // an empty section: nothing to read
-    const bool a_record = named.code == 0 || named.code == 9;
     stream_.push_back(std::move(named));
-    if (!a_record) return refuse(at, false);
-    return part_told_by_frame(at, false);
+    return refuse(at, false, head->name_empty);
 }
 
 DxfResult<void> ReadPass::read_table_or_entities(std::string_view name) {
@@ -608,7 +608,7 @@ DxfResult<bool> ReadPass::read_part(const Part& part, bool header_taken) {
     if (name == "HEADER") {
         counted = false;
         const bool decoded_before = stream_.decodes_by_code_page();
-        result = read_header(stream_, doc_);
+        result = read_header(stream_, doc_, &frame_);
         if (after_other_sections_ && !header_taken && stream_.read_text_outside_ascii() &&
             (decoded_before || stream_.decodes_by_code_page()))
             return false;
@@ -619,7 +619,7 @@ DxfResult<bool> ReadPass::read_part(const Part& part, bool header_taken) {
         result = read_table_or_entities(name);
     } else if (name == "BLOCKS") {
         result = read_blocks_section(stream_, failsafe_, doc_, st_.blocks, st_.records_read, st_.records_skipped,
-                                     st_.diagnostics, st_.held, &frame_);
+                                     st_.diagnostics, st_.held, frame_);
     } else if (name == "OBJECTS") {
         // The first OBJECTS section starts from no objects; a later one adds
         // its objects to those read before.

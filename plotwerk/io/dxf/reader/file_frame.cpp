@@ -13,6 +13,7 @@
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_head.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
@@ -77,7 +78,7 @@ private:
 
 // One piece of a section, in file order: a marker that begins or ends a
 // table or a block, or a run of records of one class.
-struct Item {
+struct SectionPiece {
     enum What : std::uint8_t { Run, Table, EndTab, Block, EndBlk } what = Run;
     std::uint64_t first = 0;  // the byte of its first code-0 pair
     std::uint64_t last = 0;   // the byte of its last
@@ -88,23 +89,25 @@ struct Item {
     TypeCounts types;
     // Run of BLOCK_RECORD records: each one's name and handle.
     std::vector<std::pair<std::string, Handle>> block_records;
-    // Table: the first name its head holds, and whether it stands right
-    // after the TABLE pair.
-    std::optional<std::string> name;
+    // Table: the first name its head holds (a 2 group of blanks names
+    // nothing), and whether it stands right after the TABLE pair.
+    std::optional<std::string> table_name;
     bool named_in_place = false;
-    // Block: its 2, its 3 and the owner its head names.
-    std::string name2;
-    std::string name3;
+    // Block: its name (2), the name its 3 repeats, and the owner its head
+    // names.
+    std::string block_name;
+    std::string repeated_name;
     Handle owner;
 
-    static Item of(What what, std::uint64_t at) {
-        Item it;
+    static SectionPiece of(What what, std::uint64_t at) {
+        SectionPiece it;
         it.what = what;
         it.first = at;
         it.last = at;
         return it;
     }
     bool header_variables() const noexcept { return what == Run && cls == kHeaderClass; }
+    bool end_marker() const noexcept { return what == EndTab || what == EndBlk; }
     // How many records it counts as.
     std::uint64_t records() const noexcept {
         if (what == Run) return header_variables() ? 0 : count;
@@ -114,14 +117,13 @@ struct Item {
 
 // A section as the frame saw it.
 struct SectionFrame {
-    std::uint64_t key = 0;  // the byte of its SECTION (of its first record, outside any section)
+    std::uint64_t begin = 0;  // the byte of its SECTION (of its first record, outside any section)
     bool nameless = false;
-    bool outside = false;
-    std::string name;         // as named, or as decided
-    std::vector<Item> items;  // of a nameless section, and of TABLES and BLOCKS
+    std::string name;                  // as named, or as decided
+    std::vector<SectionPiece> pieces;  // of a nameless section, and of TABLES and BLOCKS
 };
 
-// The pass over the pairs: each section with its items, mirroring where
+// The pass over the pairs: each section with its pieces, mirroring where
 // the section loop and its readers find a part's begin and end.
 class FrameWalk {
 public:
@@ -160,37 +162,36 @@ private:
     enum class Reading : std::uint8_t { Nothing, TableHead, BlockHead, BlockRecord } reading_ = Reading::Nothing;
     bool first_of_record_ = false;  // the pair is the first after the record's code-0 pair
     bool in_group_ = false;         // inside a 102 group of a block's head
+    bool record_open_ = false;      // a code-0 record of the section is being read
 };
 
 std::vector<SectionFrame> FrameWalk::walk() {
     std::vector<SectionFrame> out;
+    const auto read_next = [this](DxfCodePair&) -> DxfResult<bool> { return next(); };
     while (next()) {
         if (is_code0(pair_, "EOF")) break;
         SectionFrame s;
-        s.key = offset();
+        s.begin = offset();
         if (is_code0(pair_, "SECTION")) {
             if (!next()) break;
-            for (int skipped = 0; pair_.code != 0 && pair_.code != 2 && pair_.code != 9 && skipped < kMaxUntoldPairs;
-                 ++skipped)
-                if (!next()) return out;
-            if (pair_.code == 2) {
+            // Pairs that do not read are passed over: the head reads.
+            const SectionHead head = *read_section_head(pair_, read_next);
+            using Is = SectionHead::Is;
+            if (head.is == Is::Named) {
                 s.name = std::move(pair_.value);
-                trim_structural_word(s.name);
-                fold_section_name(s.name);
-            } else if (begins_next_section(pair_)) {
-                held_ = true;
-                continue;
-            } else if (is_code0(pair_, "ENDSEC")) {
+            } else if (head.is == Is::Empty) {
                 continue;
             } else {
-                // A record, which the records after it may tell; else the
+                // The pair after the head is the next part's (a SECTION or
+                // the EOF marker), or this one's: a record, which the
+                // records after it may tell; else (nothing tells) the
                 // section is refused, and a failsafe read skips it.
-                s.nameless = pair_.code == 0 || pair_.code == 9;
                 held_ = true;
+                if (head.is == Is::NextSection) continue;
+                s.nameless = head.is == Is::Nameless;
             }
         } else if (begins_a_record(pair_)) {
             s.nameless = true;
-            s.outside = true;
             held_ = true;
         } else {
             continue;
@@ -204,6 +205,7 @@ std::vector<SectionFrame> FrameWalk::walk() {
 void FrameWalk::body(SectionFrame& s) {
     const bool keep = s.nameless || s.name == "TABLES" || s.name == "BLOCKS";
     reading_ = Reading::Nothing;
+    record_open_ = false;
     while (next()) {
         if (pair_.code == 0) {
             if (pair_.value == "ENDSEC") return;
@@ -211,16 +213,19 @@ void FrameWalk::body(SectionFrame& s) {
                 held_ = true;
                 return;
             }
+            record_open_ = true;
             if (keep) begin_record(s);
             continue;
         }
         if (!keep) continue;
-        if (pair_.code == 9 && s.nameless) {
-            if (s.items.empty() || !s.items.back().header_variables()) {
-                s.items.push_back(Item::of(Item::Run, offset()));
-                s.items.back().cls = kHeaderClass;
+        // A 9 inside a record is one of its groups (an XRECORD's values),
+        // which the record's reader takes.
+        if (pair_.code == 9 && s.nameless && !record_open_) {
+            if (s.pieces.empty() || !s.pieces.back().header_variables()) {
+                s.pieces.push_back(SectionPiece::of(SectionPiece::Run, offset()));
+                s.pieces.back().cls = kHeaderClass;
             }
-            ++s.items.back().count;
+            ++s.pieces.back().count;
         } else {
             take_pair(s);
         }
@@ -234,23 +239,23 @@ void FrameWalk::begin_record(SectionFrame& s) {
     first_of_record_ = true;
     in_group_ = false;
     reading_ = Reading::Nothing;
-    const Item::What what = type == "TABLE"    ? Item::Table
-                            : type == "ENDTAB" ? Item::EndTab
-                            : type == "BLOCK"  ? Item::Block
-                            : type == "ENDBLK" ? Item::EndBlk
-                                               : Item::Run;
-    if (what != Item::Run) {
-        s.items.push_back(Item::of(what, at));
-        if (what == Item::Table) reading_ = Reading::TableHead;
-        if (what == Item::Block) reading_ = Reading::BlockHead;
+    const SectionPiece::What what = type == "TABLE"    ? SectionPiece::Table
+                                    : type == "ENDTAB" ? SectionPiece::EndTab
+                                    : type == "BLOCK"  ? SectionPiece::Block
+                                    : type == "ENDBLK" ? SectionPiece::EndBlk
+                                                       : SectionPiece::Run;
+    if (what != SectionPiece::Run) {
+        s.pieces.push_back(SectionPiece::of(what, at));
+        if (what == SectionPiece::Table) reading_ = Reading::TableHead;
+        if (what == SectionPiece::Block) reading_ = Reading::BlockHead;
         return;
     }
     std::string cls = class_of(type);
-    if (s.items.empty() || s.items.back().what != Item::Run || s.items.back().cls != cls) {
-        s.items.push_back(Item::of(Item::Run, at));
-        s.items.back().cls = std::move(cls);
+    if (s.pieces.empty() || s.pieces.back().what != SectionPiece::Run || s.pieces.back().cls != cls) {
+        s.pieces.push_back(SectionPiece::of(SectionPiece::Run, at));
+        s.pieces.back().cls = std::move(cls);
     }
-    Item& run = s.items.back();
+    SectionPiece& run = s.pieces.back();
     run.last = at;
     ++run.count;
     run.types.add(type, 1);
@@ -264,12 +269,12 @@ void FrameWalk::begin_record(SectionFrame& s) {
 
 void FrameWalk::take_pair(SectionFrame& s) {
     if (reading_ == Reading::Nothing) return;
-    Item& item = s.items.back();
+    SectionPiece& item = s.pieces.back();
     const DxfCodePair& p = pair_;
     switch (reading_) {
     case Reading::TableHead:
-        if (p.code == 2 && !item.name) {
-            item.name = p.value;
+        if (p.code == 2 && !item.table_name && !trim_white_space(p.value).empty()) {
+            item.table_name = p.value;
             item.named_in_place = first_of_record_;
         }
         break;
@@ -279,8 +284,8 @@ void FrameWalk::take_pair(SectionFrame& s) {
         if (p.code == 102) {
             in_group_ = trim_white_space(p.value).starts_with("{");
         } else if (!in_group_) {
-            if (p.code == 2) item.name2 = p.value;
-            else if (p.code == 3) item.name3 = p.value;
+            if (p.code == 2) item.block_name = p.value;
+            else if (p.code == 3) item.repeated_name = p.value;
             else if (p.code == 330)
                 if (auto h = p.as_handle()) item.owner = *h;
         }
@@ -298,19 +303,19 @@ void FrameWalk::take_pair(SectionFrame& s) {
 // of both open nests: the index of the nest's opening marker, or none. A
 // nest ends with its end marker (which it holds), or before the next marker
 // that opens one, as a table or block whose end marker is missing ends.
-std::vector<std::optional<std::size_t>> nests_of(const std::vector<Item>& items, bool tables, bool blocks) {
+std::vector<std::optional<std::size_t>> nests_of(const std::vector<SectionPiece>& items, bool tables, bool blocks) {
     std::vector<std::optional<std::size_t>> of(items.size());
     std::optional<std::size_t> open;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& it = items[i];
-        if ((it.what == Item::Table && tables) || (it.what == Item::Block && blocks)) {
+        const SectionPiece& it = items[i];
+        if ((it.what == SectionPiece::Table && tables) || (it.what == SectionPiece::Block && blocks)) {
             open = i;
             of[i] = i;
             continue;
         }
         of[i] = open;
-        if (open && ((it.what == Item::EndTab && items[*open].what == Item::Table) ||
-                     (it.what == Item::EndBlk && items[*open].what == Item::Block)))
+        if (open && ((it.what == SectionPiece::EndTab && items[*open].what == SectionPiece::Table) ||
+                     (it.what == SectionPiece::EndBlk && items[*open].what == SectionPiece::Block)))
             open.reset();
     }
     return of;
@@ -364,24 +369,24 @@ public:
     }
 
 private:
-    // The item left out: its records counted, the stretch of its code-0
+    // The piece left out: its records counted, the stretch of its code-0
     // pairs kept (header variables have none: the readers drop them).
-    void leave_out(const Item& it, TypeCounts& said) {
+    void leave_out(const SectionPiece& it, TypeCounts& said) {
         if (it.header_variables()) {
             said.add({}, it.count);
             return;
         }
-        if (it.what == Item::Run)
+        if (it.what == SectionPiece::Run)
             for (const auto& [type, n] : it.types.list()) said.add(type, n);
-        else if (it.what == Item::Table)
+        else if (it.what == SectionPiece::Table)
             said.add("TABLE", 1);
-        else if (it.what == Item::Block)
+        else if (it.what == SectionPiece::Block)
             said.add("BLOCK", 1);
         frame_.left_out_.emplace_back(it.first, it.last);
     }
 
     void decide_section(SectionFrame& s) {
-        const std::vector<Item>& items = s.items;
+        const std::vector<SectionPiece>& items = s.pieces;
         enum Kind : std::uint8_t { kHeader, kClasses, kTables, kBlocks, kEntities, kObjects, kKinds };
         constexpr std::array<std::string_view, kKinds> kNames{"HEADER",  "CLASSES",  "TABLES",
                                                               "BLOCKS",  "ENTITIES", "OBJECTS"};
@@ -390,32 +395,36 @@ private:
         const auto foreign = nests_of(items, true, true);
         std::array<Tally, kKinds> tally;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& it = items[i];
+            const SectionPiece& it = items[i];
             if (it.header_variables()) tally[kHeader].add(it.count, i);
-            if (it.what == Item::Run && it.cls == kClassClass) tally[kClasses].add(it.count, i);
+            if (it.what == SectionPiece::Run && it.cls == kClassClass) tally[kClasses].add(it.count, i);
             if (tables[i]) tally[kTables].add(it.records(), i);
             if (blocks[i]) tally[kBlocks].add(it.records(), i);
-            if (!foreign[i] && it.what == Item::Run && it.cls == kEntityClass) tally[kEntities].add(it.count, i);
-            if (!foreign[i] && it.what == Item::Run && it.cls == kObjectClass) tally[kObjects].add(it.count, i);
+            const bool own_run = !foreign[i] && it.what == SectionPiece::Run;
+            if (own_run && it.cls == kEntityClass) tally[kEntities].add(it.count, i);
+            if (own_run && it.cls == kObjectClass) tally[kObjects].add(it.count, i);
         }
         std::size_t best = 0;
         for (std::size_t k = 1; k < kKinds; ++k)
             if (tally[k].beats(tally[best])) best = k;
-        PartCall call;
+        PartDecision decision;
         if (tally[best].count == 0) {
-            frame_.sections_.emplace(s.key, std::move(call));
+            // Only the markers that end other parts: nothing to read.
+            if (!items.empty() && std::ranges::all_of(items, &SectionPiece::end_marker))
+                decision.how = PartDecision::How::EndMarkers;
+            frame_.sections_.emplace(s.begin, std::move(decision));
             return;
         }
-        call.how = PartCall::How::ByRecords;
-        call.name = kNames[best];
-        s.name = call.name;
+        decision.how = PartDecision::How::ByRecords;
+        decision.name = kNames[best];
+        s.name = decision.name;
         TypeCounts left_out;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& it = items[i];
+            const SectionPiece& it = items[i];
             bool out = false;
             switch (best) {
             case kHeader: out = !it.header_variables(); break;
-            case kClasses: out = !(it.what == Item::Run && it.cls == kClassClass); break;
+            case kClasses: out = !(it.what == SectionPiece::Run && it.cls == kClassClass); break;
             case kTables: out = !tables[i] || it.header_variables(); break;
             case kBlocks: out = !blocks[i] || it.header_variables(); break;
             default: {
@@ -423,87 +432,91 @@ private:
                 // section tells of are read as the section reads them.
                 const std::string_view other = best == kEntities ? kObjectClass : kEntityClass;
                 out = foreign[i] || it.header_variables() ||
-                      (it.what == Item::Run && (it.cls == kClassClass || it.cls == other));
+                      (it.what == SectionPiece::Run && (it.cls == kClassClass || it.cls == other));
             }
             }
             if (out) leave_out(it, left_out);
         }
-        call.left_out = std::move(left_out).take();
-        frame_.sections_.emplace(s.key, std::move(call));
+        decision.left_out = std::move(left_out).take();
+        frame_.sections_.emplace(s.begin, std::move(decision));
     }
 
     // The tables of a TABLES section: those whose name is missing decided
     // by their records, the block records gathered.
     void read_tables(const SectionFrame& s) {
-        const std::vector<Item>& items = s.items;
+        const std::vector<SectionPiece>& items = s.pieces;
         const auto nests = nests_of(items, true, false);
         for (std::size_t t = 0; t < items.size(); ++t) {
-            if (items[t].what != Item::Table) continue;
-            std::string name = items[t].name.value_or(std::string());
+            if (items[t].what != SectionPiece::Table) continue;
+            std::string name = items[t].table_name.value_or(std::string());
             trim_structural_word(name);
             fold_table_name(name);
             if (!items[t].named_in_place) {
-                PartCall call = decide_table(items, nests, t);
-                name = call.how == PartCall::How::Named ? name : call.name;
-                if (call.how == PartCall::How::Named) call.name = name;
-                frame_.tables_.emplace(items[t].first, std::move(call));
+                PartDecision decision = decide_table(items, nests, t);
+                name = decision.how == PartDecision::How::Named ? name : decision.name;
+                if (decision.how == PartDecision::How::Named) decision.name = name;
+                frame_.tables_.emplace(items[t].first, std::move(decision));
             }
             if (name != "BLOCK_RECORD") continue;
             for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i)
-                if (items[i].what == Item::Run && items[i].cls == "BLOCK_RECORD")
+                if (items[i].what == SectionPiece::Run && items[i].cls == "BLOCK_RECORD")
                     for (const auto& record : items[i].block_records) {
                         records_.try_emplace(record.second, record.first);
-                        taken_.insert(table_key(record.first));
+                        frame_.taken_.insert(table_key(record.first));
                     }
         }
     }
 
-    PartCall decide_table(const std::vector<Item>& items, const std::vector<std::optional<std::size_t>>& nests,
-                          std::size_t t) {
-        PartCall call;
-        if (items[t].name) {
-            call.how = PartCall::How::Named;
-            return call;
+    PartDecision decide_table(const std::vector<SectionPiece>& items,
+                              const std::vector<std::optional<std::size_t>>& nests, std::size_t t) {
+        PartDecision decision;
+        if (items[t].table_name) {
+            decision.how = PartDecision::How::Named;
+            return decision;
         }
         std::vector<std::pair<std::string_view, Tally>> tally;
         bool any_record = false;
+        bool end_markers = false;
         for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i) {
-            const Item& it = items[i];
-            any_record = any_record || it.records() > 0 || it.what == Item::EndBlk;
-            if (it.what != Item::Run || !is_table_name(it.cls)) continue;
+            const SectionPiece& it = items[i];
+            any_record = any_record || it.records() > 0;
+            end_markers = end_markers || it.what == SectionPiece::EndBlk;
+            if (it.what != SectionPiece::Run || !is_table_name(it.cls)) continue;
             auto slot = std::ranges::find(tally, std::string_view(it.cls), &std::pair<std::string_view, Tally>::first);
             if (slot == tally.end()) slot = tally.insert(tally.end(), {it.cls, Tally{}});
             slot->second.add(it.count, i);
         }
         if (tally.empty()) {
-            call.how = any_record ? PartCall::How::Untold : PartCall::How::Empty;
-            return call;
+            decision.how = any_record    ? PartDecision::How::Untold
+                       : end_markers ? PartDecision::How::EndMarkers
+                                     : PartDecision::How::Empty;
+            return decision;
         }
         const auto best = std::ranges::max_element(
             tally, [](const auto& a, const auto& b) { return b.second.beats(a.second); });
-        call.how = PartCall::How::ByRecords;
-        call.name = best->first;
+        decision.how = PartDecision::How::ByRecords;
+        decision.name = best->first;
         TypeCounts left_out;
         for (std::size_t i = t + 1; i < items.size() && nests[i] == t; ++i) {
-            const Item& it = items[i];
-            if (it.what == Item::Run && is_table_name(it.cls) && it.cls != call.name) leave_out(it, left_out);
+            const SectionPiece& it = items[i];
+            if (it.what == SectionPiece::Run && is_table_name(it.cls) && it.cls != decision.name) leave_out(it, left_out);
         }
-        call.left_out = std::move(left_out).take();
-        return call;
+        decision.left_out = std::move(left_out).take();
+        return decision;
     }
 
     // The blocks of a BLOCKS section: the names of those named are taken,
     // those without one wait for the whole file.
     void gather_blocks(const SectionFrame& s) {
-        for (const Item& it : s.items) {
-            if (it.what != Item::Block) continue;
-            const std::string& name = it.name2.empty() ? it.name3 : it.name2;
+        for (const SectionPiece& it : s.pieces) {
+            if (it.what != SectionPiece::Block) continue;
+            const std::string& name = it.block_name.empty() ? it.repeated_name : it.block_name;
             if (name.empty()) {
                 nameless_.push_back(&it);
                 continue;
             }
             std::string key = table_key(name);
-            taken_.insert(key);
+            frame_.taken_.insert(key);
             defined_.insert(std::move(key));
         }
     }
@@ -515,57 +528,65 @@ private:
     // defined for the next.
     void decide_blocks() {
         std::size_t free_from = 1;
-        for (const Item* it : nameless_) {
-            BlockCall call;
-            call.owner = it->owner;
+        for (const SectionPiece* it : nameless_) {
+            BlockNaming naming;
+            naming.owner = it->owner;
             const auto record = it->owner.is_null() ? records_.end() : records_.find(it->owner);
             if (record != records_.end() && !record->second.empty()) {
-                call.owner_name = record->second;
-                std::string key = table_key(call.owner_name);
-                if (is_space_name(call.owner_name)) {
-                    call.how = NamelessBlock::OwnerIsSpace;
+                naming.owner_name = record->second;
+                std::string key = table_key(naming.owner_name);
+                if (is_space_name(naming.owner_name)) {
+                    naming.how = NamelessBlock::OwnerIsSpace;
                 } else if (defined_.contains(key)) {
-                    call.how = NamelessBlock::OwnerDefined;
+                    naming.how = NamelessBlock::OwnerDefined;
                 } else {
-                    call.how = NamelessBlock::ByOwner;
-                    call.name = call.owner_name;
-                    taken_.insert(key);
+                    naming.how = NamelessBlock::ByOwner;
+                    naming.name = naming.owner_name;
+                    frame_.taken_.insert(key);
                     defined_.insert(std::move(key));
-                    frame_.blocks_.emplace(it->first, std::move(call));
+                    frame_.blocks_.emplace(it->first, std::move(naming));
                     continue;
                 }
             }
             for (;; ++free_from) {
                 std::string name = fmt::format("*U{}", free_from);
-                if (!taken_.insert(table_key(name)).second) continue;
-                call.name = std::move(name);
+                if (!frame_.taken_.insert(table_key(name)).second) continue;
+                naming.name = std::move(name);
                 break;
             }
-            frame_.blocks_.emplace(it->first, std::move(call));
+            frame_.blocks_.emplace(it->first, std::move(naming));
         }
+        frame_.spare_from_ = free_from;
     }
 
     std::vector<SectionFrame> sections_;
     FileFrame frame_;
     HandleHashMap<std::string> records_;       // the file's block records by handle (the first of each)
-    absl::flat_hash_set<std::string> taken_;   // the names blocks and block records of the file hold
-    absl::flat_hash_set<std::string> defined_; // the names blocks of the file define
-    std::vector<const Item*> nameless_;        // the blocks without a name, in file order
+    absl::flat_hash_set<std::string> defined_;   // the names blocks of the file define
+    std::vector<const SectionPiece*> nameless_;  // the blocks without a name, in file order
 };
 
-const PartCall* FileFrame::section_at(std::uint64_t offset) const {
+const PartDecision* FileFrame::section_at(std::uint64_t offset) const {
     const auto it = sections_.find(offset);
     return it == sections_.end() ? nullptr : &it->second;
 }
 
-const PartCall* FileFrame::table_at(std::uint64_t offset) const {
+const PartDecision* FileFrame::table_at(std::uint64_t offset) const {
     const auto it = tables_.find(offset);
     return it == tables_.end() ? nullptr : &it->second;
 }
 
-const BlockCall* FileFrame::block_at(std::uint64_t offset) const {
+const BlockNaming* FileFrame::block_at(std::uint64_t offset) const {
     const auto it = blocks_.find(offset);
     return it == blocks_.end() ? nullptr : &it->second;
+}
+
+std::string FileFrame::spare_block_name(std::size_t& from) const {
+    for (from = std::max(from, spare_from_);; ++from)
+        if (std::string name = fmt::format("*U{}", from); !taken_.contains(table_key(name))) {
+            ++from;
+            return name;
+        }
 }
 
 bool FileFrame::leaves_out(std::uint64_t offset) const {

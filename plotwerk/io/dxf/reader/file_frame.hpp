@@ -9,6 +9,7 @@
 // place of the part's code-0 pair, the same on both passes.
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
 #include <string>
@@ -22,12 +23,13 @@
 namespace plotwerk::io::dxf::reader {
 
 // What the frame decided for a section or table whose name is missing.
-struct PartCall {
+struct PartDecision {
     enum class How : std::uint8_t {
-        Untold,     // nothing it holds tells which part it is
-        Empty,      // a table that holds no record: nothing to read
-        Named,      // a table whose name stands later in its head
-        ByRecords,  // read as the part that holds most of its records
+        Untold,      // nothing it holds tells which part it is
+        Empty,       // a table that holds no record: nothing to read
+        EndMarkers,  // a part that holds only the end markers of other parts: nothing to read
+        Named,       // a table whose name stands later in its head
+        ByRecords,   // read as the part that holds most of its records
     };
     How how = How::Untold;
     std::string name;  // the section or table it is read as
@@ -38,7 +40,7 @@ struct PartCall {
 };
 
 // The name a block without one takes.
-struct BlockCall {
+struct BlockNaming {
     NamelessBlock how = NamelessBlock::NoRecord;
     std::string name;        // the name it takes
     Handle owner;            // the block record its owner names
@@ -50,9 +52,14 @@ public:
     // The decision for the part whose code-0 pair (or, for records outside
     // any section, whose first pair) stands at that byte; none for a part
     // whose name is there.
-    const PartCall* section_at(std::uint64_t offset) const;
-    const PartCall* table_at(std::uint64_t offset) const;
-    const BlockCall* block_at(std::uint64_t offset) const;
+    const PartDecision* section_at(std::uint64_t offset) const;
+    const PartDecision* table_at(std::uint64_t offset) const;
+    const BlockNaming* block_at(std::uint64_t offset) const;
+    // An anonymous name for a nameless block the frame met no BLOCK pair of
+    // (a damaged file whose frame ended early): the next after `from` that
+    // no block or block record of the file holds and the frame gave no
+    // block; from moves past it.
+    std::string spare_block_name(std::size_t& from) const;
     // Whether the record whose code-0 pair stands at that byte is one the
     // part it stands in leaves out (said by the part's decision).
     bool leaves_out(std::uint64_t offset) const;
@@ -60,9 +67,13 @@ public:
 
 private:
     friend class FrameBuilder;
-    absl::flat_hash_map<std::uint64_t, PartCall> sections_;
-    absl::flat_hash_map<std::uint64_t, PartCall> tables_;
-    absl::flat_hash_map<std::uint64_t, BlockCall> blocks_;
+    absl::flat_hash_map<std::uint64_t, PartDecision> sections_;
+    absl::flat_hash_map<std::uint64_t, PartDecision> tables_;
+    absl::flat_hash_map<std::uint64_t, BlockNaming> blocks_;
+    // The names blocks and block records of the file hold, and those the
+    // frame gave, by table key; the first anonymous number past them.
+    absl::flat_hash_set<std::string> taken_;
+    std::size_t spare_from_ = 1;
     // The bytes of the first and last code-0 pairs of each stretch of
     // records left out, in file order.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> left_out_;
@@ -80,6 +91,7 @@ FileFrame frame_file(DxfStreamReader& stream);
 struct FrameUse {
     const FileFrame* frame = nullptr;
     bool wanted = false;
+    std::size_t spare_from = 1;  // where this read looks for a spare block name
 
     // The frame to decide by, or none: then it is wanted.
     const FileFrame* ask() {

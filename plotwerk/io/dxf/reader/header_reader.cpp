@@ -11,6 +11,8 @@
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_head.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 #include "support/text.hpp"
 
@@ -321,7 +323,7 @@ DxfResult<void> read_header_point2(DxfStreamReader& stream, Vector2& target) {
     return {};
 }
 
-DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
+DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc, const FrameUse* frame) {
     HeaderState st;
     for (;;) {
         auto pair = stream.read_pair();
@@ -329,6 +331,8 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc) {
         if (!*pair) return {};
         if ((*pair)->code == 0) {
             if (ends_section(stream, **pair)) return {};
+            if (frame && frame->leaves_out(stream))
+                if (auto skipped = skip_record(stream); !skipped) return skipped;
             continue;
         }
         if ((*pair)->code != 9) continue;
@@ -360,10 +364,15 @@ DxfResult<void> take_encoding_from_header(DxfStreamReader& stream) {
         if ((*pair)->value != "SECTION") continue;
         auto name = stream.read_pair();
         if (!name || !*name) break;
-        if ((*name)->code != 2) continue;
-        trim_structural_word((*name)->value);
-        fold_section_name((*name)->value);
-        if ((*name)->value != "HEADER") continue;
+        // The section's head as the read decides it.
+        DxfCodePair& first = **name;
+        auto head = read_section_head(first, [&](DxfCodePair& into) { return stream.read_pair_into(into); });
+        if (!head) break;
+        if (head->is != SectionHead::Is::Named) {
+            if (head->is != SectionHead::Is::Empty) stream.push_back(std::move(first));
+            continue;
+        }
+        if (first.value != "HEADER") continue;
         // Read as the read will read it, for the encoding it sets alone.
         CadDocument scratch;
         (void)read_header(stream, scratch);

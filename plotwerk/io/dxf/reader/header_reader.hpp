@@ -3,6 +3,7 @@
 // version and summary, and the text encoding of the rest of the file.
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/file_frame.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -10,7 +11,9 @@ namespace plotwerk::io::dxf::reader {
 // Reads from after the section's name pair to its end (ends_section: its
 // ENDSEC, or the next section's begin or the EOF marker, handed back) or the
 // end of the stream. Only the stream's read errors fail it.
-DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc);
+// A section read as HEADER by the file's frame (frame) skips the records
+// the frame leaves out whole: a 9 inside a record is one of its groups.
+DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc, const FrameUse* frame = nullptr);
 
 // Looks ahead for the HEADER section of a file whose first section is
 // another, so that every text of the file is decoded by the file's code

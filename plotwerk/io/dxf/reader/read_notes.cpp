@@ -177,11 +177,26 @@ std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint6
     return fmt::format("byte {}", byte_offset.value_or(0));
 }
 
-void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside) {
+namespace {
+// How a part whose name is missing lacks it: none at all, or a 2 group
+// that holds nothing or only blanks.
+std::string_view lacks_name(bool name_empty) { return name_empty ? "has an empty name" : "has no name"; }
+}  // namespace
+
+void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside,
+                                   bool name_empty) {
     doc.notifications.notify_mended(
         outside ? fmt::format("Records at {} stand outside any section; they were read as {} by what they hold", place,
                               name)
-                : fmt::format("Section at {} has no name; it was read as {} by what it holds", place, name));
+                : fmt::format("Section at {} {}; it was read as {} by what it holds", place, lacks_name(name_empty),
+                              name));
+}
+
+void say_part_holds_no_record(CadDocument& doc, FramePart part, std::string_view place, bool name_empty) {
+    doc.notifications.notify_mended(fmt::format("{} at {} {} and holds only the end markers of other parts; it was "
+                                                "passed over",
+                                                part == FramePart::Table ? "Table" : "Section", place,
+                                                lacks_name(name_empty)));
 }
 
 void say_section_name_is_next_section(CadDocument& doc, std::string_view place) {
@@ -189,8 +204,9 @@ void say_section_name_is_next_section(CadDocument& doc, std::string_view place) 
         fmt::format("Section at {} has no name; the SECTION in its place begins the next section", place));
 }
 
-void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name) {
-    doc.notifications.notify_mended(fmt::format("Table at {} has no name; it was read as {} by its records", place, name));
+void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name, bool name_empty) {
+    doc.notifications.notify_mended(
+        fmt::format("Table at {} {}; it was read as {} by its records", place, lacks_name(name_empty), name));
 }
 
 void say_table_name_is_next_table(CadDocument& doc, std::string_view place) {
@@ -249,16 +265,17 @@ void say_block_named(CadDocument& doc, std::string_view place, std::string_view 
     doc.notifications.notify_mended(std::move(text));
 }
 
-std::string unnamed_section_error(std::string_view place, bool outside) {
+std::string unnamed_section_error(std::string_view place, bool outside, bool name_empty) {
     return outside ? fmt::format("records at {} stand outside any section, and what they hold does not tell which "
                                  "section they belong to",
                                  place)
-                   : fmt::format("section at {} has no name, and what it holds does not tell which section it is",
-                                 place);
+                   : fmt::format("section at {} {}, and what it holds does not tell which section it is", place,
+                                 lacks_name(name_empty));
 }
 
-std::string unnamed_table_error(std::string_view place) {
-    return fmt::format("table at {} has no name, and its records do not tell which table it is", place);
+std::string unnamed_table_error(std::string_view place, bool name_empty) {
+    return fmt::format("table at {} {}, and its records do not tell which table it is", place,
+                       lacks_name(name_empty));
 }
 
 std::string as_note(std::string text) {

@@ -91,12 +91,15 @@ void say_texts_not_utf8(CadDocument& doc, std::uint64_t count, std::string_view 
 std::string place_of(std::optional<std::uint64_t> line, std::optional<std::uint64_t> byte_offset);
 // ---- The frame: parts whose name is missing ----
 // A section whose name is missing, read as the section its records tell
-// (outside: records that stand outside any section).
-void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside);
+// (outside: records that stand outside any section). name_empty: its 2
+// group holds nothing or only blanks (here and below).
+void say_section_named_by_contents(CadDocument& doc, std::string_view place, std::string_view name, bool outside,
+                                   bool name_empty = false);
 // A section whose name is missing where the next SECTION begins.
 void say_section_name_is_next_section(CadDocument& doc, std::string_view place);
 // A table whose name is missing, read as the table its records tell.
-void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name);
+void say_table_named_by_records(CadDocument& doc, std::string_view place, std::string_view name,
+                                bool name_empty = false);
 // A table whose name is missing where the next TABLE begins.
 void say_table_name_is_next_table(CadDocument& doc, std::string_view place);
 // Records of a part whose name is missing that the part it was read as
@@ -104,6 +107,9 @@ void say_table_name_is_next_table(CadDocument& doc, std::string_view place);
 // (an empty type counts header variables).
 using LeftOutRecords = std::vector<std::pair<std::string, std::uint64_t>>;
 enum class FramePart : std::uint8_t { Section, Outside, Table };
+// A section or table whose name is missing and which holds only the
+// markers that end other parts (ENDTAB, ENDBLK): passed over.
+void say_part_holds_no_record(CadDocument& doc, FramePart part, std::string_view place, bool name_empty);
 // What such a part left out, one line per type (past the bound of its
 // kind, counted).
 void say_left_out_of_part(CadDocument& doc, FramePart part, std::string_view place, std::string_view read_as,
@@ -117,8 +123,8 @@ void say_block_named(CadDocument& doc, std::string_view place, std::string_view 
 // The refusals of a part whose name is missing and which nothing tells:
 // the error's text (a strict read fails with it; a failsafe read notes it,
 // capitalised, and skips the part).
-std::string unnamed_section_error(std::string_view place, bool outside);
-std::string unnamed_table_error(std::string_view place);
+std::string unnamed_section_error(std::string_view place, bool outside, bool name_empty = false);
+std::string unnamed_table_error(std::string_view place, bool name_empty = false);
 // The text of an error as the first words of a note.
 std::string as_note(std::string text);
 // A header variable whose value stands under a group code of another type

@@ -51,10 +51,6 @@ inline bool begins_a_record(const DxfCodePair& pair) noexcept {
     return v != "ENDSEC" && v != "ENDTAB" && v != "ENDBLK" && v != "SEQEND";
 }
 
-// How many pairs that tell nothing a section whose name is missing may
-// hold before its first record: past them, nothing tells.
-inline constexpr int kMaxUntoldPairs = 64;
-
 // Whether the pair ends the section being read: its ENDSEC, or the next
 // section's begin or the EOF marker, which goes back to the stream for the
 // section loop to read on from.

@@ -282,33 +282,37 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
             continue;
         }
         if (!*name) continue;
-        if ((*name)->code != 2) {
-            // A table whose name is missing: the pair in its place is the
-            // table's own, read as the file's frame decides.
+        // A 2 group that holds nothing or only blanks names no table.
+        const bool name_empty = (*name)->code == 2 && trim_white_space((*name)->value).empty();
+        if ((*name)->code != 2 || name_empty) {
+            // A table whose name is missing: the pair in its place (but an
+            // empty name) is the table's own, read as the file's frame
+            // decides.
             const bool next_table = is_code0(**name, "TABLE");
-            stream.push_back(std::move(**name));
+            if (!name_empty) stream.push_back(std::move(**name));
             const FileFrame* frame = section.frame ? section.frame->ask() : nullptr;
             if (section.frame && !frame) return {};  // the read starts again with the frame
-            const PartCall* call = frame ? frame->table_at(at.byte_offset.value_or(0)) : nullptr;
+            const PartDecision* decision = frame ? frame->table_at(at.byte_offset.value_or(0)) : nullptr;
             const std::string place = place_of(at.line, at.byte_offset);
-            using How = PartCall::How;
-            const How how = call ? call->how : How::Untold;
+            using How = PartDecision::How;
+            const How how = decision ? decision->how : How::Untold;
             if (how == How::Untold) {
-                if (auto r = table_error(DxfError::parse(unnamed_table_error(place))); !r) return r;
+                if (auto r = table_error(DxfError::parse(unnamed_table_error(place, name_empty))); !r) return r;
                 continue;
             }
-            if (how == How::Empty) {
+            if (how == How::Empty || how == How::EndMarkers) {
                 if (next_table) say_table_name_is_next_table(doc, place);
+                if (how == How::EndMarkers) say_part_holds_no_record(doc, FramePart::Table, place, name_empty);
                 if (auto r = skip_table(stream); !r)
                     if (auto e = table_error(std::move(r.error())); !e) return e;
                 continue;
             }
             if (how == How::ByRecords) {
-                say_table_named_by_records(doc, place, call->name);
-                say_left_out_of_part(doc, FramePart::Table, place, call->name, call->left_out);
+                say_table_named_by_records(doc, place, decision->name, name_empty);
+                say_left_out_of_part(doc, FramePart::Table, place, decision->name, decision->left_out);
             }
             (*name)->code = 2;
-            (*name)->value = call->name;
+            (*name)->value = decision->name;
         }
         trim_structural_word((*name)->value);
         fold_table_name((*name)->value);
