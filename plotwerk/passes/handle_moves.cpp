@@ -92,6 +92,8 @@ bool answers(RefTarget field, const Named& as, Link asked, Closeness closeness) 
     const Link link = link_of(field);
     if (asked == Link::Back ? link == Link::Back : link != Link::Back) return false;
     if (as.family && !matches(field, *as.family, as.exact)) return false;
+    // What a dictionary lists is an object.
+    if (field == T::Entry && as.family && *as.family != RecordFamily::Object) return false;
     const RefTarget broad = broad_target(field);
     const Closeness how = link == Link::Owning || field == T::Owner ? Closeness::Ownership
                           : broad == T::Any                         ? Closeness::Untyped

@@ -82,11 +82,23 @@ std::string table_contents_of_xrecords() {
                                                 content("70") + content("71"));
 }
 
+// Model space's line at 60, which reacts to the hatch at 70 it bounds; the
+// dictionary at 70 lists the xrecord at 60, which it owns and reacts to.
+// Both move.
+std::string line_and_xrecord_reacting() {
+    return kSpacesOnly + section("ENTITIES", model_line("60", "70") + hatch("70", "60")) +
+           section("OBJECTS", root({{"D", "70"}}) + dictionary("70", "C", {{"N", "60"}}) +
+                                  dxf({{0, "XRECORD"}, {5, "60"}, {102, "{ACAD_REACTORS"}, {330, "70"}, {102, "}"},
+                                       {330, "70"}, {100, "AcDbXrecord"}, {280, "1"}, {1, "note"}}));
+}
+
 // A link back names the record that names its holder, whatever else
 // shares the handle: a dimension's reactor the break data that names the
 // dimension, not the line of the block whose record shares the dimension's
 // handle; a table content's owner the round-trip xrecord whose data names
-// it, not the other table's at that handle.
+// it, not the other table's at that handle; a line's reactor the hatch it
+// bounds, and the xrecord's at the line's handle the dictionary that lists
+// it, each asked apart.
 TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
     const SharedCase cases[] = {
         {"a dimension's reactor, the break data at a block's line", dimension_with_break_data(),
@@ -115,6 +127,21 @@ TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
                          ++named;
                      }
              EXPECT_EQ(named, 2u);
+         }},
+        {"a line's and an xrecord's reactors, both at one handle", line_and_xrecord_reacting(),
+         [](const CadDocument& d) {
+             const Handle dictionary = dictionary_entry(d, d.header.named_objects_dictionary, "D");
+             return std::vector<std::string>{
+                 handle_in_use_note("Object", Handle(0x70), dictionary),
+                 handle_in_use_note("Object", Handle(0x60), dictionary_entry(d, dictionary, "N"))};
+         },
+         [](const CadDocument& d) {
+             const Handle dictionary = dictionary_entry(d, d.header.named_objects_dictionary, "D");
+             const Handle xrecord = dictionary_entry(d, dictionary, "N");
+             EXPECT_TRUE(names_an_object(d, xrecord, "XRECORD"));
+             EXPECT_EQ(the<Line>(d)->common.reactors(), std::vector<Handle>{Handle(0x70)});
+             EXPECT_EQ(owner_of(d, xrecord), dictionary);
+             EXPECT_EQ(object_at<XRecord>(d, xrecord)->reactors, std::vector<Handle>{dictionary});
          }},
     };
     for (const SharedCase& c : cases) read_as_text_and_binary(c);
