@@ -332,7 +332,8 @@ struct HolderAsRead {
     bool shares = false;
     std::span<const Handle> attribute_blocks;
     // How many times the holder named the handle before in a field of this
-    // kind (a block record lists each reference to it once).
+    // kind (a block record lists each reference to it once, a record each
+    // of its reactors).
     std::size_t named_before = 0;
 };
 
@@ -467,12 +468,17 @@ public:
     }
     // The one record of the pool that is the other end of the holder's link
     // (see names_as): the one that answers it most closely; none where
-    // several answer it as closely.
-    const Candidate* the_one_answering(Handle named, const Named& as, Link asked) const {
+    // several answer it as closely. A holder that names the handle again by
+    // a link of the kind (a record's reactors, two of them at one handle)
+    // names the next of those that answer it, the closest first, while there
+    // are more.
+    const Candidate* the_one_answering(Handle named, const Named& as, Link asked, std::size_t again) const {
         const By by = asked == Link::Back ? By::AnsweringBack : By::AnsweringOwning;
         for (const Closeness closeness : kAnswers) {
             const auto [found, count] = naming(named, as, by, closeness);
-            if (count != 0) return count == 1 ? found : nullptr;
+            if (again == 0 && count != 0) return count == 1 ? found : nullptr;
+            if (again < count) return nth_naming(named, as, by, closeness, again);
+            again -= count;
         }
         return nullptr;
     }
@@ -544,6 +550,20 @@ private:
             if (!is_holder((*shared_)[i], *holder_)) return {&(*shared_)[i], naming.size() - holders};
         return {nullptr, 0};
     }
+    // The n-th record of the pool that names the handle (see names_as), of
+    // fewer than n: none. Found at once: only the holder, which stands at
+    // its own handle, is passed over.
+    const Candidate* nth_naming(Handle named, const Named& as, By by, Closeness closeness, std::size_t n) const {
+        const std::span<const std::uint32_t> naming = shared_->naming_as(named, as, by, t_, closeness);
+        std::vector<std::size_t> passed;
+        for (std::uint32_t i : shared_->standing_at(holder_->handle))
+            if (is_holder((*shared_)[i], *holder_))
+                if (auto at = std::ranges::lower_bound(naming, i); at != naming.end() && *at == i)
+                    passed.push_back(static_cast<std::size_t>(at - naming.begin()));
+        std::ranges::sort(passed);
+        for (std::size_t at : passed) n += at <= n;
+        return n < naming.size() ? &(*shared_)[naming[n]] : nullptr;
+    }
     bool contains(std::uint32_t i) const {
         return may_be_named((*shared_)[i], t_) && !is_holder((*shared_)[i], *holder_);
     }
@@ -594,7 +614,9 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // extension dictionary) name the record at the other end of the link:
     // the one that names the holder back.
     if (const Link link = link_of(t); link != Link::Forward) {
-        if (const Candidate* c = pool.the_one_answering(read.handle, read.as, link)) return c->at;
+        const Candidate* c = pool.the_one_answering(read.handle, read.as, link, read.named_before);
+        if (!c && read.named_before > 0) c = pool.the_one_answering(read.handle, read.as, link, 0);
+        if (c) return c->at;
     } else {
         if (broad_target(read.as.kind) != read.as.kind)
             if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
@@ -697,7 +719,8 @@ public:
         else if (read.block.is_null() && t != T::Owner && t != T::Entry && t != T::Data)
             read.block = block_of(holder);
         if (t == T::AttributeDefinition) read.attribute_blocks = attribute_blocks_of(holder, read);
-        if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
+        if (t == T::BlockReference || link_of(t) != Link::Forward)
+            read.named_before = listed_[{holder.handle.value, h.value, t}]++;
         h = decide(it->second, holder, read, t, h);
     }
 
@@ -848,8 +871,9 @@ private:
     HandleHashMap<Handle> made_from_;                        // a block representation: its block as read
     std::optional<Handle> blocks_holder_;                    // the holder blocks_ are of
     std::vector<Handle> blocks_;
-    // A block record's references to it so far, by the handle they name.
-    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
+    // A holder's references to it so far (a block record's, a link's), by
+    // the handle they name and the kind of field.
+    absl::flat_hash_map<std::tuple<std::uint64_t, std::uint64_t, RefTarget>, std::size_t> listed_;
 };
 
 }  // namespace

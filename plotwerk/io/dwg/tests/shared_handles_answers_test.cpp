@@ -92,8 +92,21 @@ std::string line_and_xrecord_reacting() {
                                        {330, "70"}, {100, "AcDbXrecord"}, {280, "1"}, {1, "note"}}));
 }
 
+// The multileader style at 62 of the style dictionary at 90, which it
+// reacts to, and of model space's multileader at 90, which it reacts to
+// next.
+std::string style_of_a_multileader() {
+    std::string style = multileader_style("62", "90", "0");
+    style.insert(style.find("330\n"), dxf({{102, "{ACAD_REACTORS"}, {330, "90"}, {330, "90"}, {102, "}"}}));
+    return kSpacesOnly + section("ENTITIES", multileader("90", "62")) +
+           section("OBJECTS", root({{"ACAD_MLEADERSTYLE", "90"}}) + dictionary("90", "C", {{"Standard", "62"}}) +
+                                  style);
+}
+
 // A link back names the record that names its holder, whatever else
-// shares the handle: a dimension's reactor the break data that names the
+// shares the handle, and each of several links to one handle the next that
+// names it: a multileader style's reactors its dictionary and then the
+// multileader that uses it; a dimension's reactor the break data that names the
 // dimension, not the line of the block whose record shares the dimension's
 // handle; a table content's owner the round-trip xrecord whose data names
 // it, not the other table's at that handle; a line's reactor the hatch it
@@ -101,6 +114,23 @@ std::string line_and_xrecord_reacting() {
 // it, each asked apart.
 TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
     const SharedCase cases[] = {
+        {"a multileader style's reactors, its dictionary and a multileader at one handle",
+         style_of_a_multileader(),
+         said_once("Object", 0x90,
+                   [](const CadDocument& d) {
+                       return dictionary_entry(d, d.header.named_objects_dictionary, "ACAD_MLEADERSTYLE");
+                   }),
+         [](const CadDocument& d) {
+             const Handle dictionary = dictionary_entry(d, d.header.named_objects_dictionary, "ACAD_MLEADERSTYLE");
+             const MultiLeaderStyle* style = object_at<MultiLeaderStyle>(d, Handle(0x62));
+             ASSERT_NE(style, nullptr);
+             EXPECT_TRUE(names_an_object(d, dictionary, "DICTIONARY"));
+             EXPECT_EQ(style->owner_handle, dictionary);
+             const auto kept = d.object_reactors.find(Handle(0x62));
+             ASSERT_NE(kept, d.object_reactors.end());
+             EXPECT_EQ(kept->second, (std::vector<Handle>{dictionary, Handle(0x90)}));
+             EXPECT_EQ(the<MultiLeader>(d)->style_handle, Handle(0x62));
+         }},
         {"a dimension's reactor, the break data at a block's line", dimension_with_break_data(),
          [](const CadDocument& d) {
              const Dimension* dim = the<Dimension>(d);
