@@ -248,50 +248,68 @@ TEST(SharedHandleAnswers, ExtendedDataNamesByItsApplication) {
         for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
-// B1 (record 40, extension dictionary 43) with its line at 80, read after
-// B2's line at 80; B1's visibility parameter at 45 shows the line and
-// keeps its grip at 80 in its state.
-std::string visibility_with_grip() {
-    const std::string b1 = dxf({{0, "BLOCK_RECORD"}, {5, "40"}, {102, "{ACAD_XDICTIONARY"}, {360, "43"}, {102, "}"},
-                                {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"}, {2, "B1"}});
-    const auto owned_by_43 = [](std::string_view type, std::string_view h) {
-        return dxf({{0, type}, {5, h}, {102, "{ACAD_REACTORS"}, {330, "43"}, {102, "}"}, {330, "43"}});
+// B1 (record 40) with its line at 80, read after B2's line at 80; B1's
+// visibility parameter at 45, in B1's extension dictionary (at 43, or at
+// 80 too, read before the grip), shows the line and keeps its grip at 80
+// in its state.
+std::string visibility_with_grip(std::string_view dictionary) {
+    const std::string b1 = dxf({{0, "BLOCK_RECORD"}, {5, "40"}, {102, "{ACAD_XDICTIONARY"}, {360, dictionary},
+                                {102, "}"}, {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                                {2, "B1"}});
+    const auto owned = [&](std::string_view type, std::string_view h) {
+        return dxf({{0, type}, {5, h}, {102, "{ACAD_REACTORS"}, {330, dictionary}, {102, "}"}, {330, dictionary}});
     };
     return section("TABLES", block_table(block_record("30", "B2") + b1)) +
            blocks(block_of("31", "B2", "32", "30", line_in("30", "80")) +
                   block_of("41", "B1", "42", "40", line_in("40", "80"))) +
            section("OBJECTS",
                    root({}) +
-                       dxf({{0, "DICTIONARY"}, {5, "43"}, {330, "40"}, {100, "AcDbDictionary"}, {280, "1"}, {281, "1"},
-                            {3, "VISIBILITY"}, {360, "45"}, {3, "GRIP"}, {360, "80"}}) +
-                       owned_by_43("BLOCKVISIBILITYPARAMETER", "45") +
+                       dxf({{0, "DICTIONARY"}, {5, dictionary}, {330, "40"}, {100, "AcDbDictionary"}, {280, "1"},
+                            {281, "1"}, {3, "VISIBILITY"}, {360, "45"}, {3, "GRIP"}, {360, "80"}}) +
+                       owned("BLOCKVISIBILITYPARAMETER", "45") +
                        dxf({{100, "AcDbBlockVisibilityParameter"}, {281, "1"}, {301, "Vis"}, {302, ""}, {93, "1"},
                             {331, "80"}, {92, "1"}, {303, "A"}, {94, "1"}, {332, "80"}, {95, "1"}, {333, "80"}}) +
-                       owned_by_43("BLOCKVISIBILITYGRIP", "80") + dxf({{100, "AcDbBlockGrip"}}));
+                       owned("BLOCKVISIBILITYGRIP", "80") + dxf({{100, "AcDbBlockGrip"}}));
 }
 
 // A visibility state's parameters and grips (333) name the grip, not the
 // block's line at its handle; the entities it shows (331, 332) the line of
-// its own block, not the other block's that kept the handle.
+// its own block, not the other block's that kept the handle, also where
+// the block's dictionary shares that handle.
 TEST(SharedHandleAnswers, AVisibilityStateNamesItsGripsAndItsBlocksEntities) {
     const auto grip = [](const CadDocument& d) { return moved_object(d, "BLOCKVISIBILITYGRIP", Handle(0x80)); };
-    const SharedCase c{"a visibility state", visibility_with_grip(),
-                       [&](const CadDocument& d) {
-                           return std::vector<std::string>{
-                               handle_in_use_note("Object", Handle(0x80), grip(d)),
-                               handle_in_use_note("Entity", Handle(0x80), entities_of(d, "B1").at(0))};
-                       },
-                       [&](const CadDocument& d) {
-                           const std::vector<Handle> b1 = entities_of(d, "B1");
-                           ASSERT_EQ(b1.size(), 1u);
-                           EXPECT_TRUE(names_an_object(d, grip(d), "BLOCKVISIBILITYGRIP"));
-                           const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
-                           ASSERT_TRUE(v && v->states.size() == 1);
-                           EXPECT_EQ(v->entities, b1);
-                           EXPECT_EQ(v->states[0].first_handles, b1);
-                           EXPECT_EQ(v->states[0].second_handles, std::vector<Handle>{grip(d)});
-                       }};
-    read_as_text_and_binary(c);
+    const auto dictionary = [](const CadDocument& d) {
+        const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
+        return v ? v->owner_handle : Handle{};
+    };
+    const auto check = [&](const CadDocument& d) {
+        const std::vector<Handle> b1 = entities_of(d, "B1");
+        ASSERT_EQ(b1.size(), 1u);
+        EXPECT_TRUE(names_an_object(d, grip(d), "BLOCKVISIBILITYGRIP"));
+        EXPECT_EQ(dictionary_entry(d, dictionary(d), "GRIP"), grip(d));
+        EXPECT_EQ(owner_of(d, grip(d)), dictionary(d));
+        const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
+        ASSERT_TRUE(v && v->states.size() == 1);
+        EXPECT_EQ(v->entities, b1);
+        EXPECT_EQ(v->states[0].first_handles, b1);
+        EXPECT_EQ(v->states[0].second_handles, std::vector<Handle>{grip(d)});
+    };
+    const SharedCase cases[] = {
+        {"a visibility state", visibility_with_grip("43"),
+         [&](const CadDocument& d) {
+             return std::vector<std::string>{handle_in_use_note("Object", Handle(0x80), grip(d)),
+                                             handle_in_use_note("Entity", Handle(0x80), entities_of(d, "B1").at(0))};
+         },
+         check},
+        {"a visibility state, its dictionary at the grip's handle", visibility_with_grip("80"),
+         [&](const CadDocument& d) {
+             return std::vector<std::string>{handle_in_use_note("Object", Handle(0x80), dictionary(d)),
+                                             handle_in_use_note("Object", Handle(0x80), grip(d)),
+                                             handle_in_use_note("Entity", Handle(0x80), entities_of(d, "B1").at(0))};
+         },
+         check},
+    };
+    for (const SharedCase& c : cases) read_as_text_and_binary(c);
 }
 
 }  // namespace
