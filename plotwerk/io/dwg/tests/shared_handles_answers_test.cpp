@@ -92,6 +92,16 @@ std::string line_and_xrecord_reacting() {
                                        {330, "70"}, {100, "AcDbXrecord"}, {280, "1"}, {1, "note"}}));
 }
 
+// Two xrecords at 80, the root's (kept) and that of the dictionary at 70
+// (moved); and two dictionaries at 71, the root's (kept) and the one that
+// lists the dictionary at 72 (moved).
+std::string entries_at_one_handle() {
+    return kSpacesOnly +
+           section("OBJECTS", root({{"D", "70"}, {"Y", "80"}, {"E", "71"}}) + dictionary("70", "C", {{"N", "80"}}) +
+                                  xrecord("80", "C") + xrecord("80", "70") + dictionary("71", "C", {}) +
+                                  dictionary("71", "C", {{"F", "72"}}) + dictionary("72", "71", {}));
+}
+
 // The multileader style at 62 of the style dictionary at 90, which it
 // reacts to, and of model space's multileader at 90, which it reacts to
 // next.
@@ -109,7 +119,9 @@ std::string style_of_a_multileader() {
 // multileader that uses it; a dimension's reactor the break data that names the
 // dimension, not the line of the block whose record shares the dimension's
 // handle; a table content's owner the round-trip xrecord whose data names
-// it, not the other table's at that handle; a line's reactor the hatch it
+// it, not the other table's at that handle; a dictionary's entry the
+// record it owns and a dictionary's owner the one that lists it, not the
+// other of their kind at that handle; a line's reactor the hatch it
 // bounds, and the xrecord's at the line's handle the dictionary that lists
 // it, each asked apart.
 TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
@@ -130,6 +142,26 @@ TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
              ASSERT_NE(kept, d.object_reactors.end());
              EXPECT_EQ(kept->second, (std::vector<Handle>{dictionary, Handle(0x90)}));
              EXPECT_EQ(the<MultiLeader>(d)->style_handle, Handle(0x62));
+         }},
+        {"dictionaries' entries and owners, two of a kind at one handle", entries_at_one_handle(),
+         [](const CadDocument& d) {
+             const Handle root = d.header.named_objects_dictionary;
+             const Handle lister = dictionary_entry(d, dictionary_entry(d, root, "D"), "N");
+             return std::vector<std::string>{handle_in_use_note("Object", Handle(0x80), lister),
+                                             handle_in_use_note("Object", Handle(0x71), owner_of(d, Handle(0x72)))};
+         },
+         [](const CadDocument& d) {
+             const Handle root = d.header.named_objects_dictionary;
+             const Handle moved = dictionary_entry(d, Handle(0x70), "N");
+             EXPECT_TRUE(names_an_object(d, moved, "XRECORD"));
+             EXPECT_NE(moved, Handle(0x80));
+             EXPECT_EQ(owner_of(d, moved), Handle(0x70));
+             EXPECT_EQ(dictionary_entry(d, root, "Y"), Handle(0x80));
+             EXPECT_EQ(owner_of(d, Handle(0x80)), root);
+             const Handle lister = owner_of(d, Handle(0x72));
+             EXPECT_NE(lister, Handle(0x71));
+             EXPECT_EQ(dictionary_entry(d, lister, "F"), Handle(0x72));
+             EXPECT_EQ(dictionary_entry(d, root, "E"), Handle(0x71));
          }},
         {"a dimension's reactor, the break data at a block's line", dimension_with_break_data(),
          [](const CadDocument& d) {
