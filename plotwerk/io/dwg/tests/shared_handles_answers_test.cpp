@@ -4,8 +4,7 @@
 // nothing of what it names keeps to the order of the families, a block
 // representation's tag names an entity of the block the representation was
 // made from, and a visibility state's list of parameters and grips names
-// no entity. Read as text and as binary, and through DWG and back where a
-// DWG holds the records.
+// no entity. Read as text and as binary, and through DWG and back.
 
 #include <gtest/gtest.h>
 
@@ -206,7 +205,8 @@ TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
              EXPECT_EQ(object_at<XRecord>(d, xrecord)->reactors, std::vector<Handle>{dictionary});
          }},
     };
-    for (const SharedCase& c : cases) read_as_text_and_binary(c);
+    for (const SharedCase& c : cases)
+        for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
 // Model space's lines at 80, 81 and 82 and a group at 80 of the line at
@@ -341,7 +341,8 @@ TEST(SharedHandleAnswers, AVisibilityStateNamesItsGripsAndItsBlocksEntities) {
          },
          check},
     };
-    for (const SharedCase& c : cases) read_as_text_and_binary(c);
+    for (const SharedCase& c : cases)
+        for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
 }  // namespace
