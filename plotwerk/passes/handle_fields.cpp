@@ -583,11 +583,13 @@ PLOTWERK_PART(dgn::DgnLsDefinition, f(&dgn::DgnLsDefinition::reference, T::Any))
 PLOTWERK_PART(dgn::DgnLsComponent, part(&dgn::DgnLsComponent::data))
 #undef PLOTWERK_PART
 
-// What a block visibility parameter holds beyond its own handle and owner.
+// What a block visibility parameter holds beyond its own handle and owner:
+// the entities it controls and each state shows (331, 332), and the
+// parameters and grips each state keeps (333).
 constexpr auto kVisibilityBody = std::tuple{
     part(&BlockVisibilityParameter::one_point), f(&BlockVisibilityParameter::entities, T::Entity),
     each(&BlockVisibilityParameter::states, f(&BlockVisibilityState::first_handles, T::Entity),
-         f(&BlockVisibilityState::second_handles, T::Entity))};
+         f(&BlockVisibilityState::second_handles, T::BlockElement))};
 
 // ---- object field tables ----
 template <typename R>
@@ -1006,16 +1008,20 @@ void walk_attribute(AttributeEntity& a, HandleVisitor v) { walk_entity_common(a.
 // the style and names what that field names: 340 a text style, 341 to 344
 // a block record, 345 to 347 a line type. A block representation's tag on
 // a block record ("AcDbBlockRepBTag") names the dynamic block the record
-// was made from. Any other names whatever the file put there.
+// was made from, and its tag on an entity ("AcDbBlockRepETag") the entity
+// of that block the entity was made from. Any other names whatever the
+// file put there.
 class XDataTargets {
 public:
     XDataTargets(const ExtendedDataRecord& record, bool styled)
         : overrides_(styled && support::text::equals_ignore_ascii_case(record.application_name, "ACAD")),
-          block_tag_(support::text::equals_ignore_ascii_case(record.application_name, "AcDbBlockRepBTag")) {}
+          block_tag_(support::text::equals_ignore_ascii_case(record.application_name, "AcDbBlockRepBTag")),
+          entity_tag_(support::text::equals_ignore_ascii_case(record.application_name, "AcDbBlockRepETag")) {}
     // The target of the value if it is a handle; called for every value in
     // order.
     RefTarget next(const XDataValue& value) {
         if (block_tag_) return T::BlockRecord;
+        if (entity_tag_) return T::RepresentedEntity;
         if (!overrides_) return T::Data;
         if (value.kind() == XDataValue::Kind::ControlString) {
             if (value.is_control("{") && named_) {
@@ -1046,6 +1052,7 @@ public:
 private:
     bool overrides_;
     bool block_tag_;
+    bool entity_tag_;
     bool named_ = false;  // the last value was "DSTYLE"
     bool in_list_ = false;
     bool expecting_code_ = false;

@@ -74,6 +74,11 @@ enum class RefTarget : std::uint8_t {
     BlockReference,
     // A viewport entity.
     Viewport,
+    // An entity of the block a block representation was made from (a
+    // representation's tag on one of its entities): in a representation,
+    // one of the block its record's tag names; in that block itself, the
+    // entity that holds the tag.
+    RepresentedEntity,
     // An attribute definition of a block the holder names (a multileader's
     // block attribute, a table cell's attribute).
     AttributeDefinition,
@@ -124,6 +129,7 @@ constexpr RefTarget broad_target(RefTarget t) noexcept {
     case RefTarget::Dimension:
     case RefTarget::BlockReference:
     case RefTarget::AttributeDefinition:
+    case RefTarget::RepresentedEntity:
     case RefTarget::Viewport: return RefTarget::Entity;
     default: return RefTarget::Object;
     }

@@ -51,28 +51,63 @@ bool may_name(RefTarget field, std::optional<RecordFamily> family) {
     }
 }
 
-// What a record is to a field that names it: its family (none: any) and
-// its kind where a field names exactly that kind.
+// What a record is to a field that names it: its family (none: any), its
+// kind where a field names exactly that kind, and what it is as narrowly as
+// the fields tell (its table, its object kind, whether it is a dimension).
 struct Named {
     std::optional<RecordFamily> family;
     RefTarget kind = T::Any;
+    RefTarget exact = T::Any;
 };
+
+// Which way a field links its record to the one it names: back to what
+// owns or uses the record (its owner, its reactors), as owning what it
+// names (a dictionary's entry, an extension dictionary), or forward (what
+// the record uses: a style, a boundary, a dimension, its data).
+enum class Link : std::uint8_t { Forward, Owning, Back };
+
+constexpr Link link_of(RefTarget t) {
+    if (t == T::Owner || t == T::Reactor || t == T::AnyKept) return Link::Back;
+    if (t == T::Entry || t == T::Dictionary) return Link::Owning;
+    return Link::Forward;
+}
+
+bool matches(RefTarget field, RecordFamily family, RefTarget kind);
 
 // How a record's field names another: by a field that may name such a
 // record (a block record's entity list names no object), exactly by a field
 // of its kind (an image's reactor field names an image definition reactor),
-// as what it owns (a dictionary's entry, an extension dictionary), as its
-// owner, or, for a dictionary's entry, by a field that may name such a
-// record but an extension dictionary's (what names a dictionary as its
-// extension dictionary is its owner, never its entry).
-enum class By : std::uint8_t { Family, Kind, Owning, Owned, Listing };
+// as what it owns (a dictionary's entry, an extension dictionary), or as
+// the other end of a link the other record's field makes: what a link back
+// names links forward to its holder, and what an owning link names links
+// back to it. How closely a field answers, most closely first: as the other
+// half of an ownership (an entry or an extension dictionary and the owner),
+// by a field of the holder's own kind (a style, a dimension), by one of its
+// family, or by one that names whatever the file put there.
+enum class By : std::uint8_t { Family, Kind, Owning, AnsweringBack, AnsweringOwning };
+enum class Closeness : std::uint8_t { Untyped, Family, Kind, Ownership };
+constexpr Closeness kAnswers[] = {Closeness::Ownership, Closeness::Kind, Closeness::Family, Closeness::Untyped};
 
-bool names_as(RefTarget field, const Named& as, By by) {
+bool answers(RefTarget field, const Named& as, Link asked, Closeness closeness) {
+    const Link link = link_of(field);
+    if (asked == Link::Back ? link == Link::Back : link != Link::Back) return false;
+    if (as.family && !matches(field, *as.family, as.exact)) return false;
+    // What a dictionary lists is an object.
+    if (field == T::Entry && as.family && *as.family != RecordFamily::Object) return false;
+    const RefTarget broad = broad_target(field);
+    const Closeness how = link == Link::Owning || field == T::Owner ? Closeness::Ownership
+                          : broad == T::Any                         ? Closeness::Untyped
+                          : broad == field                          ? Closeness::Family
+                                                                    : Closeness::Kind;
+    return how == closeness;
+}
+
+bool names_as(RefTarget field, const Named& as, By by, Closeness closeness = {}) {
     switch (by) {
     case By::Kind: return field == as.kind;
     case By::Owning: return field == T::Entry || field == T::Dictionary;
-    case By::Owned: return field == T::Owner;
-    case By::Listing: return field != T::Dictionary && may_name(field, as.family);
+    case By::AnsweringBack: return answers(field, as, Link::Back, closeness);
+    case By::AnsweringOwning: return answers(field, as, Link::Owning, closeness);
     case By::Family: break;
     }
     return may_name(field, as.family);
@@ -110,27 +145,30 @@ RefTarget entity_target(const EntityType& e) {
     return e.get_if<Dimension>() || e.get_if<Leader>() || e.get_if<MultiLeader>() ? T::Dimension : T::Entity;
 }
 
-bool matches(RefTarget field, const Candidate& c) {
-    if (field == T::Reactor) return c.family != RecordFamily::TableRecord && c.kind != T::XRecord;
-    if (field == T::Viewing) return c.kind == T::VPort || c.kind == T::View || c.kind == T::Viewport;
+// Whether a field of the kind may name a record of the family and kind.
+bool matches(RefTarget field, RecordFamily family, RefTarget kind) {
+    if (field == T::Reactor) return family != RecordFamily::TableRecord && kind != T::XRecord;
+    if (field == T::Viewing) return kind == T::VPort || kind == T::View || kind == T::Viewport;
     if (field == T::BlockReference)
-        return c.family == RecordFamily::Entity && (c.kind == T::BlockReference || c.kind == T::Dimension);
-    if (field == T::BlockSelection) return c.family == RecordFamily::Entity || c.kind == T::BlockElement;
+        return family == RecordFamily::Entity && (kind == T::BlockReference || kind == T::Dimension);
+    if (field == T::BlockSelection) return family == RecordFamily::Entity || kind == T::BlockElement;
+    if (field == T::RepresentedEntity) return family == RecordFamily::Entity;
     const RefTarget broad = broad_target(field);
     switch (broad) {
     case T::Record:
-        if (c.family != RecordFamily::TableRecord) return false;
+        if (family != RecordFamily::TableRecord) return false;
         break;
     case T::Entity:
-        if (c.family != RecordFamily::Entity) return false;
+        if (family != RecordFamily::Entity) return false;
         break;
     case T::Object:
-        if (c.family != RecordFamily::Object) return false;
+        if (family != RecordFamily::Object) return false;
         break;
     default: return true;
     }
-    return field == broad || c.kind == field;
+    return field == broad || kind == field;
 }
+bool matches(RefTarget field, const Candidate& c) { return matches(field, c.family, c.kind); }
 
 // Collects what a record names: its fields, and what the drawing keeps for
 // a table record or an object under its handle (extension dictionary,
@@ -294,7 +332,8 @@ struct HolderAsRead {
     bool shares = false;
     std::span<const Handle> attribute_blocks;
     // How many times the holder named the handle before in a field of this
-    // kind (a block record lists each reference to it once).
+    // kind (a block record lists each reference to it once, a record each
+    // of its reactors).
     std::size_t named_before = 0;
 };
 
@@ -368,16 +407,17 @@ public:
     // kind t may name, each once, in ascending order: gathered when first
     // asked, so that every field after costs a lookup however many name
     // the handle.
-    std::span<const std::uint32_t> naming_as(Handle named, const Named& as, By by, RefTarget t) const {
-        // Only what names_as looks at tells one question from another.
-        const std::uint8_t what = by == By::Kind     ? static_cast<std::uint8_t>(as.kind)
-                                  : by == By::Family ? (as.family ? 1 + static_cast<std::uint8_t>(*as.family) : 0)
-                                                     : 0;
-        auto [it, fresh] = naming_as_.try_emplace(NamingAs{named.value, static_cast<std::uint8_t>(by), what, t});
+    std::span<const std::uint32_t> naming_as(Handle named, const Named& as, By by, RefTarget t,
+                                             Closeness closeness = {}) const {
+        // The whole question is the key: whatever names_as reads of it tells
+        // one question from another.
+        const std::uint8_t family = as.family ? 1 + static_cast<std::uint8_t>(*as.family) : 0;
+        auto [it, fresh] = naming_as_.try_emplace(
+            NamingAs{named.value, static_cast<std::uint8_t>(by), closeness, family, as.kind, as.exact, t});
         if (fresh) {
             std::vector<std::uint32_t>& list = it->second;
             for (const auto& [i, field] : find(naming_, named))
-                if (names_as(field, as, by) && may_be_named(all_[i], t)) list.push_back(i);
+                if (names_as(field, as, by, closeness) && may_be_named(all_[i], t)) list.push_back(i);
             std::ranges::sort(list);
             list.erase(std::ranges::unique(list).begin(), list.end());
         }
@@ -392,7 +432,10 @@ private:
         auto it = map.find(h);
         return it == map.end() ? std::span<const V>{} : std::span<const V>(it->second);
     }
-    using NamingAs = std::tuple<std::uint64_t, std::uint8_t, std::uint8_t, RefTarget>;  // handle, by, as, field
+    // The handle, how and how closely, the family, kind and exact kind named
+    // as, and the field's kind.
+    using NamingAs =
+        std::tuple<std::uint64_t, std::uint8_t, Closeness, std::uint8_t, RefTarget, RefTarget, RefTarget>;
     std::vector<Candidate> all_;
     std::vector<std::pair<RefTarget, std::vector<std::uint32_t>>> matching_;
     HandleHashMap<std::vector<std::pair<std::uint32_t, RefTarget>>> naming_;
@@ -420,16 +463,23 @@ public:
     // The one record of the pool that names the handle (see names_as), if
     // only one does.
     const Candidate* the_one_naming(Handle named, const Named& as, By by = By::Family) const {
-        if (named.is_null()) return nullptr;
-        const std::span<const std::uint32_t> naming = shared_->naming_as(named, as, by, t_);
-        // The holder is no part of the pool: what stands at its handle is
-        // all of it that may be among them.
-        std::size_t holders = 0;
-        for (std::uint32_t i : shared_->standing_at(holder_->handle))
-            holders += is_holder((*shared_)[i], *holder_) && std::ranges::binary_search(naming, i);
-        if (naming.size() - holders != 1) return nullptr;
-        for (std::uint32_t i : naming)
-            if (!is_holder((*shared_)[i], *holder_)) return &(*shared_)[i];
+        const auto [found, count] = naming(named, as, by, {});
+        return count == 1 ? found : nullptr;
+    }
+    // The one record of the pool that is the other end of the holder's link
+    // (see names_as): the one that answers it most closely; none where
+    // several answer it as closely. A holder that names the handle again by
+    // a link of the kind (a record's reactors, two of them at one handle)
+    // names the next of those that answer it, the closest first, while there
+    // are more.
+    const Candidate* the_one_answering(Handle named, const Named& as, Link asked, std::size_t again) const {
+        const By by = asked == Link::Back ? By::AnsweringBack : By::AnsweringOwning;
+        for (const Closeness closeness : kAnswers) {
+            const auto [found, count] = naming(named, as, by, closeness);
+            if (again == 0 && count != 0) return count == 1 ? found : nullptr;
+            if (again < count) return nth_naming(named, as, by, closeness, again);
+            again -= count;
+        }
         return nullptr;
     }
     // The one entity of the pool that the block lists (not the block's
@@ -493,6 +543,35 @@ public:
     }
 
 private:
+    // The first record of the pool that names the handle (see names_as),
+    // and how many do.
+    std::pair<const Candidate*, std::size_t> naming(Handle named, const Named& as, By by,
+                                                    Closeness closeness) const {
+        if (named.is_null()) return {nullptr, 0};
+        const std::span<const std::uint32_t> naming = shared_->naming_as(named, as, by, t_, closeness);
+        // The holder is no part of the pool: what stands at its handle is
+        // all of it that may be among them.
+        std::size_t holders = 0;
+        for (std::uint32_t i : shared_->standing_at(holder_->handle))
+            holders += is_holder((*shared_)[i], *holder_) && std::ranges::binary_search(naming, i);
+        for (std::uint32_t i : naming)
+            if (!is_holder((*shared_)[i], *holder_)) return {&(*shared_)[i], naming.size() - holders};
+        return {nullptr, 0};
+    }
+    // The n-th record of the pool that names the handle (see names_as), of
+    // fewer than n: none. Found at once: only the holder, which stands at
+    // its own handle, is passed over.
+    const Candidate* nth_naming(Handle named, const Named& as, By by, Closeness closeness, std::size_t n) const {
+        const std::span<const std::uint32_t> naming = shared_->naming_as(named, as, by, t_, closeness);
+        std::vector<std::size_t> passed;
+        for (std::uint32_t i : shared_->standing_at(holder_->handle))
+            if (is_holder((*shared_)[i], *holder_))
+                if (auto at = std::ranges::lower_bound(naming, i); at != naming.end() && *at == i)
+                    passed.push_back(static_cast<std::size_t>(at - naming.begin()));
+        std::ranges::sort(passed);
+        for (std::size_t at : passed) n += at <= n;
+        return n < naming.size() ? &(*shared_)[naming[n]] : nullptr;
+    }
     bool contains(std::uint32_t i) const {
         return may_be_named((*shared_)[i], t_) && !is_holder((*shared_)[i], *holder_);
     }
@@ -521,8 +600,12 @@ private:
 // one whose extension dictionary is the holder's owner; else the one of the
 // favoured family (the one that kept the handle among several).
 Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRead& read, RefTarget t, Handle h) {
-    if (t == T::Data && h == read.handle) return holder.handle;
-    if (t == T::Data && !holder.within.is_null() && h == read.within) return holder.within;
+    // A tag that names the handle its holder had names the holder (a
+    // block representation's entity names itself as often as the entity
+    // of its block it was made from).
+    const bool data = t == T::Data || t == T::RepresentedEntity;
+    if (data && h == read.handle) return holder.handle;
+    if (data && !holder.within.is_null() && h == read.within) return holder.within;
     Pool pool(shared, shared.matching(t), t, holder);
     // A sun that lights nothing among them belongs to whatever owns it.
     if (pool.size() == 0 && t == T::Viewing) {
@@ -540,14 +623,13 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // elsewhere).
     if (holder.kind == FieldHolder::Kind::TableRecord && t == T::Entity)
         if (const Candidate* c = pool.the_one_member_of(holder.handle)) return c->at;
-    // An owner is the one that lists the holder as its own, if one does.
-    if (t == T::Owner)
-        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owning)) return c->at;
-    if (t == T::Entry) {
-        // A dictionary's entry is what it owns; what names the dictionary
-        // as its extension dictionary owns it instead.
-        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Owned)) return c->at;
-        if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Listing)) return c->at;
+    // A link back (an owner, a reactor) and an owning link (an entry, an
+    // extension dictionary) name the record at the other end of the link:
+    // the one that names the holder back.
+    if (const Link link = link_of(t); link != Link::Forward) {
+        const Candidate* c = pool.the_one_answering(read.handle, read.as, link, read.named_before);
+        if (!c && read.named_before > 0) c = pool.the_one_answering(read.handle, read.as, link, 0);
+        if (c) return c->at;
     } else {
         if (broad_target(read.as.kind) != read.as.kind)
             if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
@@ -609,8 +691,17 @@ public:
         // and the blocks whose attribute definitions an entity names, as the
         // file gave them.
         if (!entities) return;
-        for (const BlockRecord& r : doc.block_records)
+        for (const BlockRecord& r : doc.block_records) {
             for (Handle e : r.entity_handles) listed_in_.try_emplace(e, r.handle);
+            // A block representation's tag: the block it was made from.
+            if (auto x = doc.object_xdata.find(r.handle); x != doc.object_xdata.end())
+                if (const ExtendedDataRecord* tag = x->second.get_record("AcDbBlockRepBTag"))
+                    for (const XDataValue& v : tag->values)
+                        if (const std::optional<Handle> b = v.as_handle()) {
+                            made_from_.try_emplace(r.handle, *b);
+                            break;
+                        }
+        }
         for (const SharedEntity& e : doc.entities) {
             std::vector<Handle> blocks;
             auto name = [&](const std::optional<Handle>& b) {
@@ -634,11 +725,15 @@ public:
         auto it = shared_.find(h);
         if (it == shared_.end()) return;
         HolderAsRead read = as_read(holder);
-        // An owner, or an entry, is no part of the block the holder's fields
-        // name.
-        if (read.block.is_null() && t != T::Owner && t != T::Entry) read.block = block_of(holder);
+        // An owner, an entry, or a handle of extended data that says nothing
+        // of what it names is no part of the block the holder's fields name;
+        // a representation's tag names one of the block it was made from.
+        if (t == T::RepresentedEntity) read.block = represented_block(holder);
+        else if (read.block.is_null() && t != T::Owner && t != T::Entry && t != T::Data)
+            read.block = block_of(holder);
         if (t == T::AttributeDefinition) read.attribute_blocks = attribute_blocks_of(holder, read);
-        if (t == T::BlockReference) read.named_before = listed_[{holder.handle.value, h.value}]++;
+        if (t == T::BlockReference || link_of(t) != Link::Forward)
+            read.named_before = listed_[{holder.handle.value, h.value, t}]++;
         // A group that lists the handle again lists another of the records
         // that shared it, while one is left: each member once.
         if (t == T::Entity && holder.kind == FieldHolder::Kind::Object) {
@@ -672,6 +767,7 @@ private:
             read.as = {RecordFamily::Object, o ? object_target(*o) : T::Object};
         }
         if (holder.kind == K::Header) return read;
+        read.as.exact = exact_kind(holder, read.as);
         if (holder.kind == K::Object) {
             if (auto o = owners_.find(holder.handle); o != owners_.end()) read.owner = o->second;
             if (auto b = sorted_blocks_.find(holder.handle); b != sorted_blocks_.end()) read.block = b->second;
@@ -680,6 +776,37 @@ private:
         read.shares = shared_.contains(read.handle);
         if (!holder.within.is_null()) read.within = read_as(holder.within);
         return read;
+    }
+
+    // What the holder is, as narrowly as the fields tell.
+    RefTarget exact_kind(const FieldHolder& holder, const Named& as) const {
+        using K = FieldHolder::Kind;
+        if (holder.kind == K::Entity && holder.within.is_null())
+            if (const EntityType* e = doc_.get_entity(holder.handle)) return entity_target(*e);
+        if (holder.kind == K::TableRecord) {
+            RefTarget kind = as.kind;
+            bool found = false;
+            for_each_table(doc_, [&](const auto& table) {
+                if (found) return;
+                if (const auto* r = table.with_handle(holder.handle)) {
+                    found = true;
+                    kind = target_of(kind_of_records<std::remove_cvref_t<decltype(*r)>>());
+                }
+            });
+            return kind;
+        }
+        return as.kind;
+    }
+
+    // The block a representation's tag on the holder names an entity of:
+    // the one the holder's block was made from, where its record's tag
+    // names one, else the holder's own.
+    Handle represented_block(const FieldHolder& holder) {
+        const Handle own = block_of(holder);
+        auto it = made_from_.find(own);
+        if (it == made_from_.end()) return own;
+        const FieldHolder record{FieldHolder::Kind::TableRecord, own};
+        return resolved(record, as_read(record), T::BlockRecord, it->second);
     }
 
     // The blocks whose attribute definitions the holder names, where they
@@ -768,10 +895,12 @@ private:
     HandleHashMap<Handle> within_;                           // a record written with an entity: the entity
     HandleHashMap<std::vector<Handle>> attribute_blocks_;    // the blocks an entity names
     HandleHashMap<Handle> object_blocks_;                    // found so far
+    HandleHashMap<Handle> made_from_;                        // a block representation: its block as read
     std::optional<Handle> blocks_holder_;                    // the holder blocks_ are of
     std::vector<Handle> blocks_;
-    // A block record's references to it so far, by the handle they name.
-    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> listed_;
+    // A holder's references to it so far (a block record's, a link's), by
+    // the handle they name and the kind of field.
+    absl::flat_hash_map<std::tuple<std::uint64_t, std::uint64_t, RefTarget>, std::size_t> listed_;
     // A group and a handle it lists: what each listing named, in order.
     absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Handle>> members_listed_;
 };

@@ -3,21 +3,29 @@
 // ones, and every reference the file made to the handle goes to the record
 // it meant. A field names a kind of record (handle_fields.hpp): it names
 // the record of that kind among those that shared the handle. A handle of
-// extended data that names its own record names it where it moved. Where
-// the field may name more than one of them, the one that links back to the
-// field's holder decides: for an owner, the one that lists the holder as
-// its own (a dictionary's entry, an extension dictionary); then one that
-// names the holder by a field of the holder's own kind (an image's reactor);
-// then one that names it by a field that may name its family (the target of
-// a reactor or of an association that names what refers to it); then, for
-// a sort table's entry, the entity that the table's block owns; then one
-// whose extension dictionary is the holder's owner. Where nothing decides,
-// the field names an object before an entity before a table record before
-// a block's begin or end, and among several of that family the one that
-// kept the handle. A block's begin or end is named by its block record's
-// begin and end handles, which its move sets, and otherwise only by what
-// links back to it (what it owns, what reacts to it): a field that names
-// an entity names one of the block's own, never its begin or end.
+// extended data that names its own record names it where it moved (a
+// block representation's tag on an entity too; else the tag names an
+// entity of the block the representation was made from). Where the field
+// may name more than one of them, the one that links back to the field's
+// holder decides. A link back (an owner, a reactor) and an owning link (a
+// dictionary's entry, an extension dictionary) name the record at the
+// other end of the link: the one whose own field of the other way names
+// the holder (for a link back its entry or extension dictionary, a style,
+// a boundary, a dimension, its data; for an owning link its owner or a
+// reactor), the closest such field deciding (an ownership, then a field of
+// the holder's own kind, then one of its family, then one that names
+// anything). Any other field names the one that names the holder by a
+// field of the holder's own kind (an image's reactor), then by a field that
+// may name its family; then the one of the block whose entities the
+// holder's fields name (a sort table's entry; not what an untyped handle
+// of extended data names); then one whose extension dictionary is the
+// holder's owner. Where nothing decides, the field names an object before
+// an entity before a table record before a block's begin or end, and among
+// several of that family the one that kept the handle. A block's begin or
+// end is named by its block record's begin and end handles, which its move
+// sets, and otherwise only by what links back to it (what it owns, what
+// reacts to it): a field that names an entity names one of the block's
+// own, never its begin or end.
 // The moves are bucketed by handle once: following them is one walk over
 // the drawing's fields, however many records share handles.
 

@@ -315,6 +315,18 @@ inline void read_and_through_dwg(const SharedCase& c, bool binary = false) {
     c.check(back);
 }
 
+// Read as text and as binary, for the records a DWG does not hold.
+inline void read_as_text_and_binary(const SharedCase& c) {
+    SCOPED_TRACE(c.name);
+    const std::string text = file(c.body);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
+        EXPECT_EQ(new_handle_notes(d), c.said(d));
+        c.check(d);
+    }
+}
+
 // The notes of the table records that moved, in the order the tables are
 // walked (layers, line types, text styles, ...): the record by its table
 // and name, and the handle it gave up.

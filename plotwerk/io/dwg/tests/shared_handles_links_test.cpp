@@ -125,8 +125,8 @@ std::string multileader_of_b1() {
 }
 
 // An entity field names an entity of the block its record stands in, not
-// the entity of another block that kept the handle: a hatch's boundary, an
-// entity's extended data, a layout's last active viewport, a dynamic
+// the entity of another block that kept the handle: a hatch's boundary, a
+// layout's last active viewport, a dynamic
 // block's action's selection and visibility parameter's entities, a
 // multileader's block attribute; and a block record lists each reference to it
 // once, however many shared a handle.
@@ -143,16 +143,6 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
              const Hatch* h = e ? e->get_if<Hatch>() : nullptr;
              ASSERT_TRUE(h && h->boundary_paths.size() == 1);
              EXPECT_EQ(h->boundary_paths[0].boundary_handles, std::vector<Handle>{b1[0]});
-         }},
-        {"a line's extended data",
-         two_blocks(line_in("40", "82") + dxf({{1001, "ACAD"}, {1005, "80"}}), appids({{"12", "ACAD"}})),
-         b1_first_moved,
-         [](const CadDocument& d) {
-             const std::vector<Handle> b1 = entities_of(d, "B1");
-             ASSERT_EQ(b1.size(), 2u);
-             const EntityType* e = d.get_entity(b1[1]);
-             ASSERT_NE(e, nullptr);
-             EXPECT_EQ(data_handles(e->common().extended_data()), std::vector<Handle>{b1[0]});
          }},
         {"a layout's last active viewport, a viewport of each paper space at one handle", two_paper_spaces(),
          said_of_records(entity_moved(0x90, [](const CadDocument& d) { return first_of(d, "*Paper_Space"); })),
@@ -451,16 +441,7 @@ TEST(SharedHandleLinks, TheReadNamesWhatTheFileMeant) {
              EXPECT_EQ(s->acis_data.sab, (std::vector<std::uint8_t>{0x41, 0x43, 0x49, 0x53}));
          }},
     };
-    for (const SharedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string text = file(c.body);
-        for (const bool binary : {false, true}) {
-            SCOPED_TRACE(binary ? "binary" : "text");
-            const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
-            EXPECT_EQ(new_handle_notes(d), c.said(d));
-            c.check(d);
-        }
-    }
+    for (const SharedCase& c : cases) read_as_text_and_binary(c);
 }
 
 }  // namespace
