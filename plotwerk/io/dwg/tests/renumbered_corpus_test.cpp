@@ -200,14 +200,12 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(table_orders(other.back), table_orders(plain.back));
 }
 
-// The trips that still differ where a field that links back to its holder
-// names another record of the handle than the one that links to it (a
-// hatch's boundary, a block record's reactor, a dynamic block action's
-// selection): taken in once those name the record the file meant.
+// The trips that still differ: where each block numbers from 1 in reverse,
+// a dynamic block's stretch action selects a CIRCLE of its block where the
+// file meant an INSERT on the same handle. Taken in once that selection
+// names the record the file meant.
 constexpr std::pair<std::string_view, Counters> kLinksBackPending[] = {
     {"dwg/pipe-system-ac1032.dwg", Counters::EachBlockDown},
-    {"dwg-extra/mep-sample-ac1032.dwg", Counters::EachBlockDown},
-    {"dwg-extra/multileaders-ac1032.dwg", Counters::EachBlockDown},
 };
 
 // Every file of the corpus and the drawings with dynamic blocks, each way
