@@ -113,6 +113,19 @@ struct CutNames {
 // "summary $TITLE: ...", counted after the records; the header's line of
 // the hyperlink base says what a read gives back.
 void report_cut_names(const CutNames& cuts, NotificationCollection* notes, std::vector<LeftOutKind>* parts);
+// One note of the line weights (of the header, the layers and the
+// entities) written as the nearest standard weight, or by layer: "Wrote 3
+// line weights that no DWG file holds as the nearest ones that do: 7 as 5,
+// 1000 as 211, -4 as ByLayer"; nothing when there are none.
+void say_line_weights_fitted(const CadDocument& document, NotificationCollection* notes);
+// One note of the layouts and page setups whose plot view names no view
+// (from AC1018, where the record names the view by its handle): "Plot views
+// that name no view of the drawing are left unset, ...: LAYOUT 1A "V"".
+void say_plot_views_unnamed(const CadDocument& document, NotificationCollection* notes);
+// The header's values written as the nearest their fields hold, "header
+// $MEASUREMENT: the value 2 is written as 1, ...", counted after the texts.
+void report_fitted_header_values(std::span<const FittedHeaderValue> fitted, NotificationCollection* notes,
+                                 std::vector<LeftOutKind>* parts);
 // The custom properties past what a SummaryInfo holds, said and counted
 // the same way (nothing when none is left out).
 void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,
