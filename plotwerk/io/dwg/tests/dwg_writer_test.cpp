@@ -131,10 +131,15 @@ TEST(DwgWriter, Refusals) {
               "Not implemented: Cannot encode Arch entity AEC_WALL at handle " + w.to_string() +
                   " as DWG AC1032: compatible raw DWG data is required");
 
+    // A header value no DWG field holds refuses nothing: it is written as
+    // the nearest one the field holds, and said.
     CadDocument measured;
     measured.header.measurement = 2;
-    EXPECT_NE(dwg_writer::write_to_vec(measured).error().to_string().find("Invalid MEASUREMENT value: 2"),
-              std::string::npos);
+    NotificationCollection notes;
+    ASSERT_TRUE(dwg_writer::write_to_vec(measured, nullptr, &notes));
+    ASSERT_EQ(notes.notifications().size(), 1u);
+    EXPECT_EQ(notes.notifications()[0].message,
+              "header $MEASUREMENT: the value 2 is written as 1, as much as its DWG field holds");
 }
 
 // A custom entity or object goes into the file only as the record it was

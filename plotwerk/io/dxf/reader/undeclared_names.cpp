@@ -12,6 +12,7 @@
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/table_key.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -126,7 +127,9 @@ struct EntityNames {
         text_styles.need(h.textstyle);
         text_styles.need(h.dimtxsty);
         dim_styles.need(h.dimstyle);
-        mline_styles.need(h.cmlstyle);
+        // A new drawing's header names the Standard multiline style, which a
+        // file whose objects hold none need not mean.
+        if (!support::text::equals_ignore_ascii_case(h.cmlstyle, "Standard")) mline_styles.need(h.cmlstyle);
         for (const DimStyle& d : doc.dim_styles) text_styles.need(d.text_style_name);
         for (const SharedEntity& e : doc.entities) take(*e);
         take_filed_extended_data(doc);
