@@ -123,7 +123,7 @@ struct EntityNames {
         // dimension styles, before any entity.
         const HeaderVariables& h = doc.header;
         layers.need_text(h.clayer);
-        line_types.need(h.celtype);
+        for (const std::string* name : {&h.celtype, &h.dimltype, &h.dimltex1, &h.dimltex2}) line_types.need(*name);
         text_styles.need(h.textstyle);
         text_styles.need(h.dimtxsty);
         dim_styles.need(h.dimstyle);
