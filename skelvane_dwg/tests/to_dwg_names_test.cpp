@@ -184,12 +184,11 @@ std::vector<Case> cases() {
                    "0\nSECTION\n2\nOBJECTS\n0\nPLOTSETTINGS\n5\n60\n330\n0\n100\nAcDbPlotSettings\n1\nSetup1\n6\n"
                    "MYVIEW\n0\nENDSEC\n",
                    // Objects without the multiline styles' dictionary: the
-                   // header's Standard style, a new drawing's, is not made.
+                   // header's Standard style, a new drawing's, is neither
+                   // made nor said (a read names it again).
                    {"Plot views that name no view of the drawing are left unset, as a DWG file names a plot view by "
-                    "its view: PLOTSETTINGS 60 \"MYVIEW\"",
-                    "The header names records the drawing does not hold, which a DWG file names by their handles; "
-                    "it names others in their place: $CMLSTYLE \"Standard\" as none"},
-                   {}});
+                    "its view: PLOTSETTINGS 60 \"MYVIEW\""},
+                   [](const CadDocument& d) { EXPECT_EQ(d.header.cmlstyle, "Standard"); }});
     return out;
 }
 

@@ -118,8 +118,13 @@ std::vector<std::string> unnamed_records(const CadDocument& doc, const HeaderVar
     for (const CurrentRecord& r : cr::all()) {
         std::string named;
         if (r.naming == Naming::Name) {
+            // The name of a new drawing's record (a header read from a file
+            // that named none, as many writers leave the styles out) is
+            // what a read of the file names again.
             const std::string& name = given.*r.name;
-            if (name.empty() || cr::record_named(doc, given, r.kind, name)) continue;
+            if (name.empty() || support::text::equals_ignore_ascii_case(name, r.initial) ||
+                cr::record_named(doc, given, r.kind, name))
+                continue;
             named = support::text::quoted(name);
         } else if (r.naming == Naming::Arrow) {
             // An arrow's name goes with its block, with or without its "_".
