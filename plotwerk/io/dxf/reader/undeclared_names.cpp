@@ -91,23 +91,35 @@ class MissingMLineStyles {
 public:
     explicit MissingMLineStyles(const CadDocument& doc) : doc_(doc) {}
 
-    void need(std::string_view name) {
-        if (name.empty() || !seen_.insert(table_key(name)).second) return;
-        if (!current_records::record_named(doc_, doc_.header, RecordKind::MLineStyle, name))
-            names_.emplace_back(name);
+    // Whether the name is one to make.
+    bool need(std::string_view name) {
+        if (name.empty()) return false;
+        std::string key = table_key(name);
+        if (missing_.contains(key)) return true;
+        if (!found_.insert(key).second) return false;
+        if (current_records::record_named(doc_, doc_.header, RecordKind::MLineStyle, name)) return false;
+        found_.erase(key);
+        missing_.insert(std::move(key));
+        names_.emplace_back(name);
+        return true;
     }
+    // A multiline without a style handle, or whose handle names no style
+    // and whose name none either, takes the handle of the style its name
+    // names once the styles are made; one whose handle names nothing while
+    // its name names a style keeps the handle, as read.
     void need(MLine& m) {
-        if (m.style_handle && current_records::names_record(doc_, RecordKind::MLineStyle, *m.style_handle)) return;
-        need(m.style_name);
-        if (!m.style_name.empty()) unstyled_.push_back(&m);
+        const bool handle_less = !m.style_handle || m.style_handle->is_null();
+        if (!handle_less && current_records::names_record(doc_, RecordKind::MLineStyle, *m.style_handle)) return;
+        if (need(m.style_name) || (handle_less && !m.style_name.empty())) unstyled_.push_back(&m);
     }
     const std::vector<std::string>& names() const noexcept { return names_; }
-    // The multilines that name their style by its name alone.
+    // The multilines that take the handle of the style their name names.
     const std::vector<MLine*>& unstyled() const noexcept { return unstyled_; }
 
 private:
     const CadDocument& doc_;
-    absl::flat_hash_set<std::string> seen_;
+    absl::flat_hash_set<std::string> found_;
+    absl::flat_hash_set<std::string> missing_;
     std::vector<std::string> names_;
     std::vector<MLine*> unstyled_;
 };
