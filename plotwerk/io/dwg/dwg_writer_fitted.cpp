@@ -71,22 +71,17 @@ private:
 
 }  // namespace
 
-void say_line_weights_fitted(const CadDocument& doc, NotificationCollection* notes) {
+void say_line_weights_fitted(const CadDocument& doc, bool entities, NotificationCollection* notes) {
     if (!notes) return;
     MovedWeights moved;
     moved.take(LineWeight::from_dxf(doc.header.celweight));
     for (const Layer& layer : doc.layers) moved.take(layer.line_weight);
-    // What a reference's block lists is not written.
-    const absl::flat_hash_set<const EntityType*> referenced = reference_block_entities(doc);
-    for (const SharedEntity& e : doc.entities) {
-        if (is_block_marker(*e) || referenced.contains(e.get())) continue;
-        moved.take(e->common().line_weight);
-        if (const Insert* insert = e->get_if<Insert>())
-            for (const AttributeEntity& a : insert->attributes) moved.take(a.common.line_weight);
-        else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
-            for (const PolyfaceVertex& v : f->vertices) moved.take(v.common.line_weight);
-            for (const PolyfaceFace& face : f->faces) moved.take(face.common.line_weight);
-        }
+    if (entities) {
+        // What a reference's block lists is not written.
+        const absl::flat_hash_set<const EntityType*> referenced = reference_block_entities(doc);
+        for (const SharedEntity& e : doc.entities)
+            if (!is_block_marker(*e) && !referenced.contains(e.get()))
+                for_each_line_weight(*e, [&](LineWeight w) { moved.take(w); });
     }
     moved.say(*notes);
 }
