@@ -505,12 +505,16 @@ std::string_view dwg_code_page_name(std::uint16_t number) noexcept {
     return kDwgNames[kDefaultDwgCodePage - 1];
 }
 
-std::uint16_t dwg_code_page_index(std::string_view name) noexcept {
+std::optional<std::uint16_t> find_dwg_code_page_index(std::string_view name) noexcept {
     name = unpadded_name(name);
     for (const DwgAlias& a : kDwgAliases) {
         if (support::text::equals_ignore_ascii_case(a.name, name)) return a.number;
     }
-    return kDefaultDwgCodePage;
+    return std::nullopt;
+}
+
+std::uint16_t dwg_code_page_index(std::string_view name) noexcept {
+    return find_dwg_code_page_index(name).value_or(kDefaultDwgCodePage);
 }
 
 // ---- Colour-book names -----------------------------------------------------

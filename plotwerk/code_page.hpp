@@ -129,6 +129,8 @@ std::string_view dwg_code_page_name(std::uint16_t number) noexcept;
 // The DWG number of a code-page name (43, UTF-8, for "ANSI_65001"); 30 for
 // names not known.
 std::uint16_t dwg_code_page_index(std::string_view name) noexcept;
+// The same, nothing for names not known.
+std::optional<std::uint16_t> find_dwg_code_page_index(std::string_view name) noexcept;
 
 namespace johab {
 // The character of one Johab byte pair, or nothing.

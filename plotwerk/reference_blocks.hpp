@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "plotwerk/document.hpp"
 #include "plotwerk/entities/entity.hpp"
 
@@ -26,6 +28,15 @@ void for_each_reference_block_entity(const CadDocument& doc, F&& f) {
             if (!is_block_marker(e)) f(b, e);
         }
     }
+}
+
+// Those entities by address: what every writer leaves out whatever it is
+// (empty, and no walk over the entities, for a drawing without reference
+// blocks).
+inline absl::flat_hash_set<const EntityType*> reference_block_entities(const CadDocument& doc) {
+    absl::flat_hash_set<const EntityType*> out;
+    for_each_reference_block_entity(doc, [&](const BlockRecord&, const EntityType& e) { out.insert(&e); });
+    return out;
 }
 
 }  // namespace plotwerk

@@ -68,9 +68,15 @@ TEST(Color, ApproximateIndex) {
 
 TEST(LineWeightAndTransparency, Conversions) {
     EXPECT_EQ(LineWeight::value(211).to_dwg_index(), 23);
-    EXPECT_EQ(LineWeight::value(212).to_dwg_index(), 31);
-    EXPECT_EQ(LineWeight::value(-1).to_dwg_index(), 31);
-    EXPECT_EQ(LineWeight::value(24).to_dwg_index(), 31);
+    // A width off the table takes the index of the nearest standard one,
+    // the thinner of two as near; a negative one is by layer.
+    EXPECT_EQ(LineWeight::value(212).to_dwg_index(), 23);
+    EXPECT_EQ(LineWeight::value(1000).to_dwg_index(), 23);
+    EXPECT_EQ(LineWeight::value(7).to_dwg_index(), 1);
+    EXPECT_EQ(LineWeight::value(24).to_dwg_index(), 7);
+    EXPECT_EQ(LineWeight::value(-1).to_dwg_index(), 29);
+    EXPECT_EQ(LineWeight::value(-4).nearest_standard(), LineWeight::by_layer());
+    EXPECT_EQ(LineWeight::default_weight().to_dwg_index(), 31);
     EXPECT_EQ(LineWeight::by_layer().to_dwg_index(), 29);
     EXPECT_EQ(LineWeight::by_block().to_dwg_index(), 30);
     EXPECT_EQ(LineWeight::from_dxf(-3), LineWeight::default_weight());

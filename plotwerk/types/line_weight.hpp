@@ -31,9 +31,13 @@ public:
         }
         return -1;
     }
-    // The 5-bit DWG index: 29 by layer, 30 by block, 31 default; a standard
-    // width its position in the standard list; any other width 31.
+    // The 5-bit DWG index: 29 by layer, 30 by block, 31 default; a width
+    // the position of its nearest_standard() in the standard list.
     std::uint8_t to_dwg_index() const noexcept;
+    // What a DWG file holds of this weight: a standard width, by layer, by
+    // block and default as they are; another width the nearest standard
+    // one (the thinner of two as near), a negative one by layer.
+    LineWeight nearest_standard() const noexcept;
 
     constexpr Kind kind() const noexcept { return kind_; }
     constexpr std::int16_t width() const noexcept { return width_; }

@@ -128,15 +128,25 @@ std::optional<std::uint32_t> Transparency::to_dxf() const noexcept {
     return std::nullopt;
 }
 
+LineWeight LineWeight::nearest_standard() const noexcept {
+    if (kind_ != Kind::Value) return *this;
+    if (width_ < 0) return by_layer();
+    std::int16_t nearest = kStandardLineWeights[0];
+    for (const std::int16_t w : kStandardLineWeights)
+        if (std::abs(w - width_) < std::abs(nearest - width_)) nearest = w;
+    return value(nearest);
+}
+
 std::uint8_t LineWeight::to_dwg_index() const noexcept {
-    switch (kind_) {
+    const LineWeight held = nearest_standard();
+    switch (held.kind_) {
     case Kind::ByLayer: return 29;
     case Kind::ByBlock: return 30;
     case Kind::Default: return 31;
     case Kind::Value: break;
     }
     for (std::uint8_t i = 0; i < 24; ++i)
-        if (kStandardLineWeights[i] == width_) return i;
+        if (kStandardLineWeights[i] == held.width_) return i;
     return 31;
 }
 

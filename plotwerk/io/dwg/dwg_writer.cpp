@@ -10,6 +10,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "plotwerk/io/dwg/acds_writer.hpp"
 #include "plotwerk/io/dwg/compressor_pool.hpp"
@@ -29,6 +30,7 @@
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/reference_blocks.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/file.hpp"
@@ -73,6 +75,7 @@ struct Prepared {
     Bytes header;
     Bytes classes;
     std::uint16_t code_page = 30;
+    std::int16_t measurement = 0;  // as the header is written, 0 or 1
 };
 
 // What the writing of one file tells the caller beside its bytes.
@@ -82,6 +85,8 @@ struct Tally {
     std::vector<NamedCutText> header_cuts;
     std::vector<NamedCutText> class_cuts;
     std::vector<NamedCutText> summary_cuts;
+    std::vector<FittedHeaderValue> header_fits;
+    std::vector<std::string> header_unnamed;
 };
 
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
@@ -101,7 +106,8 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     Prepared p;
     p.code_page = dwg_code_page_index(doc.header.dwgcodepage);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
-    const HeaderVariables header = prepare_header(doc, *objects);
+    const HeaderVariables header = prepare_header(doc, *objects, &tally.header_fits, &tally.header_unnamed);
+    p.measurement = header.measurement;
     p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding,
                                                                              &tally.header_cuts);
     const std::vector<DxfClass> classes = reconciled_classes(doc, *objects);
@@ -121,11 +127,6 @@ Bytes data_store(const CadDocument& doc, DxfVersion v, const Prepared& p) {
     return acds_data(doc, v, p.objects.sab_entries);
 }
 
-DxfResult<Bytes> template_section(const CadDocument& doc) {
-    if (static_cast<std::uint16_t>(doc.header.measurement) > 1)
-        return std::unexpected(DxfError::invalid_format(fmt::format("Invalid MEASUREMENT value: {}", doc.header.measurement)));
-    return build_template({}, doc.header.measurement);
-}
 
 // R13 to R2000: the file header with its section locators, then the
 // sections in file order.
@@ -134,7 +135,7 @@ DxfResult<Bytes> write_ac15(const CadDocument& doc, const io::dxf::writer::Model
     auto prepared = prepare(doc, doc.maintenance_version, "ac15", lent, tally);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
-    auto templ = template_section(doc);
+    auto templ = build_template({}, p.measurement);
     if (!templ) return std::unexpected(templ.error());
     struct Section {
         std::string_view name;
@@ -237,7 +238,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     auto prepared = prepare(doc, maintenance, "ac18", lent, tally, &objects_pages);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
-    auto templ = template_section(doc);
+    auto templ = build_template({}, p.measurement);
     if (!templ) return std::unexpected(templ.error());
     DwgFileHeaderWriterAC18 file(std::string(dxf_version_name(v)), p.code_page, maintenance);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
@@ -308,7 +309,7 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::Model
     auto prepared = prepare(doc, doc.maintenance_version, "ac21", lent, tally);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
-    auto templ = template_section(doc);
+    auto templ = build_template({}, p.measurement);
     if (!templ) return std::unexpected(templ.error());
     DwgFileHeaderWriterAC21 file(p.code_page);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
@@ -356,8 +357,12 @@ DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& f
     };
     static const std::vector<SharedEntity> kNone;
     const bool entities_checked = found.undecoded || (colours_refused && found.named_colors);
+    // The entities of an external reference's block are left out of the
+    // file whatever they are, so none of them refuses it.
+    const absl::flat_hash_set<const EntityType*> left_out =
+        entities_checked ? reference_block_entities(doc) : absl::flat_hash_set<const EntityType*>{};
     for (const SharedEntity& e : entities_checked ? doc.entities : kNone) {
-        if (is_block_marker(*e)) continue;
+        if (is_block_marker(*e) || left_out.contains(e.get())) continue;
         if (const Insert* insert = e->get_if<Insert>(); insert && colours_refused)
             for (const AttributeEntity& a : insert->attributes)
                 if (has_named_color(a.common))
@@ -473,6 +478,16 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
                                                std::vector<LeftOutKind>* parts_left_out) {
     EntityFindings found = find_in_entities(doc);
     if (auto v = validate_records(doc, found); !v) return std::unexpected(v.error());
+    // The file names its code page by a number, the default one for a name
+    // that has none.
+    if (notes && !find_dwg_code_page_index(doc.header.dwgcodepage))
+        notes->notify_summary(fmt::format("Code page {} has no number a DWG file names it by; the file names {}",
+                                          support::text::quoted(doc.header.dwgcodepage),
+                                          dwg_code_page_name(dwg_code_page_index(doc.header.dwgcodepage))));
+    if (doc.version != DxfVersion::AC1009) {
+        say_line_weights_fitted(doc, found.odd_line_weights, notes);
+        say_plot_views_unnamed(doc, notes);
+    }
     // AC1009 files have a writer of their own that takes the drawing as it
     // is: none of the preparation below applies to them.
     if (doc.version == DxfVersion::AC1009) {
@@ -541,6 +556,11 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         }
         report_cut_names({tally.header_cuts, tally.class_cuts, tally.summary_cuts, hyperlink_back}, notes,
                          parts_left_out);
+        report_fitted_header_values(tally.header_fits, notes, parts_left_out);
+        if (notes && !tally.header_unnamed.empty())
+            notes->notify_summary(fmt::format("The header names records the drawing does not hold, which a DWG file "
+                                              "names by their handles; it names others in their place: {}",
+                                              fmt::join(tally.header_unnamed, ", ")));
         if (w >= DxfVersion::AC1018) {
             const std::size_t given = custom_properties_given(written.summary_info);
             report_custom_properties(given, given - std::min(given, kMaxCustomProperties), notes, parts_left_out);

@@ -79,9 +79,26 @@ std::string left_out_line(const LeftOutKind& kind);
 // references: ...").
 std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds);
 
+// A header value that no DWG field holds as it is, and the nearest value
+// the field holds, written in its place: texts as a DXF file gives them.
+struct FittedHeaderValue {
+    std::string name;  // "$MEASUREMENT"
+    std::string given;
+    std::string written;
+    friend bool operator==(const FittedHeaderValue&, const FittedHeaderValue&) = default;
+};
+// The measurement past 0..1 as the nearest of the two; a date or timer
+// past the whole days a DWG date holds (32 bits, signed) as the bound
+// nearest it, NaN as 0. Each one moved is added to `fitted` when given.
+void fit_header_values(HeaderVariables& header, std::vector<FittedHeaderValue>* fitted = nullptr);
 // The header variables to write: handles repaired against the tables,
-// objects and written records.
-HeaderVariables prepare_header(const CadDocument& document, const ObjectsSectionOutput& objects);
+// objects and written records, values fitted to their fields. `unnamed`,
+// when given, takes each current record the header names that the drawing
+// does not hold, with the one written in its place (`$UCSNAME "MYUCS" as
+// none`): a DWG header names records by their handles alone.
+HeaderVariables prepare_header(const CadDocument& document, const ObjectsSectionOutput& objects,
+                               std::vector<FittedHeaderValue>* fitted = nullptr,
+                               std::vector<std::string>* unnamed = nullptr);
 // The class list to write, with the instance counts of the section. A
 // drawing read from a DWG file, or one whose records copied as read went
 // into the section, keeps its list; any other lists only the classes its

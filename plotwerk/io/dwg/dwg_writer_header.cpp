@@ -7,10 +7,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/date_parts.hpp"
 
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/header_names.hpp"
+#include "support/number.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
 
@@ -99,6 +109,42 @@ void point_at_current_records(const CadDocument& doc, HeaderVariables& h) {
     }
 }
 
+// The header's names (and the material's handle) that name no record of
+// the drawing, each with the record the file names in its place:
+// `$UCSNAME "MYUCS" as none`, `$CLAYER "WALLS" as "0"`.
+std::vector<std::string> unnamed_records(const CadDocument& doc, const HeaderVariables& given,
+                                         const HeaderVariables& written) {
+    std::vector<std::string> out;
+    for (const CurrentRecord& r : cr::all()) {
+        std::string named;
+        if (r.naming == Naming::Name) {
+            // The name of a new drawing's record (a header read from a file
+            // that named none, as many writers leave the styles out) is
+            // what a read of the file names again.
+            const std::string& name = given.*r.name;
+            if (name.empty() || support::text::equals_ignore_ascii_case(name, r.initial) ||
+                cr::record_named(doc, given, r.kind, name))
+                continue;
+            named = support::text::quoted(name);
+        } else if (r.naming == Naming::Arrow) {
+            // An arrow's name goes with its block, with or without its "_".
+            const std::string& name = written.*r.name;
+            if (name.empty() || name == "." || !(written.*r.handle).is_null()) continue;
+            named = support::text::quoted(name);
+        } else if (r.naming == Naming::None) {
+            const Handle h = given.*r.handle;
+            if (h.is_null() || cr::names_record(doc, r.kind, h)) continue;
+            named = fmt::format("{:X}", h.value);
+        } else {
+            continue;
+        }
+        const std::optional<std::string> instead = cr::name_of(doc, written, r.kind, written.*r.handle);
+        out.push_back(fmt::format("{} {} as {}", r.variable, named,
+                                  instead ? support::text::quoted(*instead) : std::string("none")));
+    }
+    return out;
+}
+
 // The current records kept among the objects (the multiline style, the
 // material) and the visual styles name only records the objects section
 // wrote; one pass over its handles, millions for a large drawing, which
@@ -136,14 +182,55 @@ void seed_and_extents(HeaderVariables& h, const ObjectsSectionOutput& objects, s
     }
 }
 
+// A date as the file holds it: the days and milliseconds it splits into,
+// read back.
+double date_as_written(double date) {
+    const DateParts parts = date_parts(date);
+    return parts.days + parts.milliseconds / 86400000.0;
+}
+
 }  // namespace
 
-HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
+void fit_header_values(HeaderVariables& h, std::vector<FittedHeaderValue>* fitted) {
+    auto say = [&](std::string_view name, std::string given, std::string written) {
+        if (fitted) fitted->push_back({std::string(name), std::move(given), std::move(written)});
+    };
+    if (h.measurement < 0 || h.measurement > 1) {
+        const std::int16_t nearest = h.measurement < 0 ? 0 : 1;
+        say("$MEASUREMENT", std::to_string(h.measurement), std::to_string(nearest));
+        h.measurement = nearest;
+    }
+    // The file holds one creation and one update date: the universal one
+    // when it is set, else the local one.
+    using H = HeaderVariables;
+    struct Date {
+        std::string_view name;
+        double H::* value;
+    };
+    const Date create = h.tducreate != 0.0 ? Date{"$TDUCREATE", &H::tducreate} : Date{"$TDCREATE", &H::tdcreate};
+    const Date update = h.tduupdate != 0.0 ? Date{"$TDUUPDATE", &H::tduupdate} : Date{"$TDUPDATE", &H::tdupdate};
+    constexpr double kLeast = std::numeric_limits<std::int32_t>::min();
+    constexpr double kMost = std::numeric_limits<std::int32_t>::max();
+    for (const Date& d : {create, update, Date{"$TDINDWG", &H::tdindwg}, Date{"$TDUSRTIMER", &H::tdusrtimer}}) {
+        double& value = h.*d.value;
+        if (std::isfinite(value) && std::trunc(value) >= kLeast && std::trunc(value) <= kMost) continue;
+        const double nearest = std::isnan(value) ? 0.0 : std::clamp(value, kLeast, kMost);
+        say(d.name, support::number::format_shortest(value),
+            support::number::format_shortest(date_as_written(nearest)));
+        value = nearest;
+    }
+}
+
+HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects,
+                               std::vector<FittedHeaderValue>* fitted, std::vector<std::string>* unnamed) {
     HeaderVariables h = doc.header;
+    fit_header_values(h, fitted);
     point_at_controls(doc, h);
     point_at_root_dictionaries(doc, h);
+    const HeaderVariables given = h;
     point_at_current_records(doc, h);
     const std::uint64_t largest = keep_written_only(h, objects);
+    if (unnamed) *unnamed = unnamed_records(doc, given, h);
     seed_and_extents(h, objects, largest);
     return h;
 }

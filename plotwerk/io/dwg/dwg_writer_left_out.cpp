@@ -37,8 +37,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
         k.whose = std::move(whose);
         ++k.count;
     };
+    // An external reference's or overlay's block is empty in a DWG file:
+    // the entities its record lists are not written, whatever they are,
+    // counted by reference.
+    const absl::flat_hash_set<const EntityType*> referenced = reference_block_entities(doc);
     for (const SharedEntity& e : doc.entities) {
-        if (is_block_marker(*e)) continue;
+        if (is_block_marker(*e) || referenced.contains(e.get())) continue;
         if (doc.version >= DxfVersion::AC1027 && is_modeler_kind(*e)) {
             // From AC1027 the model goes to the data store as SAB, which
             // SAT text that does not parse cannot give.
@@ -58,13 +62,10 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
         }
         count(true, record_kind_name(*e), "no DWG encoder");
     }
-    // An external reference's or overlay's block is empty in a DWG file:
-    // the entities its record lists are not written, counted by reference.
     for_each_reference_block_entity(doc, [&](const BlockRecord& b, const EntityType& e) {
-        // One without an encoder is counted as such above.
-        if (writer->is_writable_entity(e))
-            count(true, record_kind_name(e), "a DWG file holds a reference's block empty",
-                  fmt::format("the external reference {}", support::text::quoted(b.name)));
+        const UnknownEntity* u = e.get_if<UnknownEntity>();
+        count(true, u ? std::string_view(u->dxf_name) : record_kind_name(e), "a DWG file holds a reference's block empty",
+              fmt::format("the external reference {}", support::text::quoted(b.name)));
     });
     HandleSet by_version;
     for (const Handle h : objects_left_out_by_version(doc)) by_version.insert(h);
@@ -107,6 +108,13 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
 
 std::string left_out_line(const LeftOutKind& k) {
     const bool one = k.count == 1;
+    const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
+    if (k.values != 0)
+        return fmt::format("wrote {} {} of {} {} as much as {}", k.values, k.values == 1 ? "value" : "values", k.count,
+                           k.subject == LeftOutSubject::HeaderVariable
+                               ? fmt::format("header {}", one ? "variable" : "variables")
+                               : fmt::format("{} {}", k.kind, noun),
+                           k.values == 1 ? "its DWG field holds" : "their DWG fields hold");
     if (k.subject == LeftOutSubject::HeaderVariable)
         return fmt::format("left out {} of {} header {}: {}", k.part, k.count, one ? "variable" : "variables", k.reason);
     if (k.subject == LeftOutSubject::CustomProperty)
@@ -115,10 +123,6 @@ std::string left_out_line(const LeftOutKind& k) {
         return fmt::format("left out {} of {} {}: {}", k.part, k.count, one ? "class" : "classes", k.reason);
     if (k.subject == LeftOutSubject::SummaryText)
         return fmt::format("left out {} of {} summary {}: {}", k.part, k.count, one ? "text" : "texts", k.reason);
-    const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
-    if (k.values != 0)
-        return fmt::format("wrote {} {} of {} {} {} as much as {}", k.values, k.values == 1 ? "value" : "values",
-                           k.count, k.kind, noun, k.values == 1 ? "its DWG field holds" : "their DWG fields hold");
     const std::string whose = k.whose.empty() ? std::string() : " of " + k.whose;
     if (!k.part.empty())
         return fmt::format("left out {} of {} {} {}{}: {}", k.part, k.count, k.kind, noun, whose, k.reason);

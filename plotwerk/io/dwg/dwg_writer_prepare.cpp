@@ -87,6 +87,17 @@ bool has_named_color(const EntityCommon& c) {
     return (r.color_name && !r.color_name->empty()) || (r.book_color_handle && !r.book_color_handle->is_null());
 }
 
+namespace {
+
+// Whether the entity or a record it holds has a line weight off the table.
+bool has_odd_line_weight(const EntityType& e) {
+    bool odd = false;
+    for_each_line_weight(e, [&](LineWeight w) { odd = odd || w.nearest_standard() != w; });
+    return odd;
+}
+
+}  // namespace
+
 EntityFindings find_in_entities(const CadDocument& doc) {
     // Each part keeps its first entity of each kind, whose kinds join the
     // parts' findings.
@@ -102,6 +113,7 @@ EntityFindings find_in_entities(const CadDocument& doc) {
                 if (is_block_marker(*e)) continue;
                 found.surfaces = found.surfaces || e->get_if<Surface>();
                 found.undecoded = found.undecoded || e->get_if<UnknownEntity>() || e->get_if<ExtendedEntity>();
+                found.odd_line_weights = found.odd_line_weights || has_odd_line_weight(*e);
                 if (found.named_colors) continue;
                 found.named_colors = has_named_color(e->common());
                 if (const Insert* insert = e->get_if<Insert>())
@@ -114,6 +126,7 @@ EntityFindings find_in_entities(const CadDocument& doc) {
         found.surfaces = found.surfaces || part.found.surfaces;
         found.undecoded = found.undecoded || part.found.undecoded;
         found.named_colors = found.named_colors || part.found.named_colors;
+        found.odd_line_weights = found.odd_line_weights || part.found.odd_line_weights;
         for (const EntityType* e : part.first)
             if (e) found.kinds.add(*e);
     }

@@ -34,11 +34,26 @@ struct EntityFindings {
     bool named_colors = false;
     // Entities the model does not decode (unknown and extended ones).
     bool undecoded = false;
+    // A line weight no DWG file holds (see say_line_weights_fitted), of an
+    // entity, an attribute or a polyface mesh's vertex or face.
+    bool odd_line_weights = false;
     // Every kind of entity the drawing holds, block markers included, for
     // the passes that look at a few kinds only.
     EntityKindSet kinds;
 };
 EntityFindings find_in_entities(const CadDocument& document);
+// Calls f with each line weight a DWG record of the entity holds: its own,
+// its attributes', a polyface mesh's vertices' and faces'.
+template <typename F>
+void for_each_line_weight(const EntityType& e, F&& f) {
+    f(e.common().line_weight);
+    if (const Insert* insert = e.get_if<Insert>())
+        for (const AttributeEntity& a : insert->attributes) f(a.common.line_weight);
+    else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) {
+        for (const PolyfaceVertex& v : m->vertices) f(v.common.line_weight);
+        for (const PolyfaceFace& face : m->faces) f(face.common.line_weight);
+    }
+}
 // A colour name or a colour-book object on the entity.
 bool has_named_color(const EntityCommon& common);
 
@@ -113,6 +128,21 @@ struct CutNames {
 // "summary $TITLE: ...", counted after the records; the header's line of
 // the hyperlink base says what a read gives back.
 void report_cut_names(const CutNames& cuts, NotificationCollection* notes, std::vector<LeftOutKind>* parts);
+// One note of the line weights (of the header, the layers and the
+// entities) written as the nearest standard weight, or by layer: "Wrote 3
+// line weights that no DWG file holds as the nearest ones that do: 7 as 5,
+// 1000 as 211, -4 as ByLayer"; nothing when there are none.
+// The entities are walked only when `entities` (EntityFindings'
+// odd_line_weights) says one has such a weight.
+void say_line_weights_fitted(const CadDocument& document, bool entities, NotificationCollection* notes);
+// One note of the layouts and page setups whose plot view names no view
+// (from AC1018, where the record names the view by its handle): "Plot views
+// that name no view of the drawing are left unset, ...: LAYOUT 1A "V"".
+void say_plot_views_unnamed(const CadDocument& document, NotificationCollection* notes);
+// The header's values written as the nearest their fields hold, "header
+// $MEASUREMENT: the value 2 is written as 1, ...", counted after the texts.
+void report_fitted_header_values(std::span<const FittedHeaderValue> fitted, NotificationCollection* notes,
+                                 std::vector<LeftOutKind>* parts);
 // The custom properties past what a SummaryInfo holds, said and counted
 // the same way (nothing when none is left out).
 void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,

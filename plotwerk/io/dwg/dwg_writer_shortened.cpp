@@ -113,6 +113,20 @@ void report_cut_names(const CutNames& names, NotificationCollection* notes, std:
     }
 }
 
+void report_fitted_header_values(std::span<const FittedHeaderValue> fitted, NotificationCollection* notes,
+                                 std::vector<LeftOutKind>* parts) {
+    if (fitted.empty()) return;
+    if (notes)
+        for (const FittedHeaderValue& f : fitted)
+            notes->notify_shortened(fmt::format("header {}: the value {} is written as {}, as much as its DWG field "
+                                                "holds",
+                                                f.name, f.given, f.written));
+    if (!parts) return;
+    LeftOutKind k{"header", false, fitted.size(), {}, {}, LeftOutSubject::HeaderVariable, {}};
+    k.values = fitted.size();
+    parts->push_back(std::move(k));
+}
+
 void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,
                               std::vector<LeftOutKind>* parts) {
     if (left_out == 0) return;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -131,10 +134,15 @@ TEST(DwgWriter, Refusals) {
               "Not implemented: Cannot encode Arch entity AEC_WALL at handle " + w.to_string() +
                   " as DWG AC1032: compatible raw DWG data is required");
 
+    // A header value no DWG field holds refuses nothing: it is written as
+    // the nearest one the field holds, and said.
     CadDocument measured;
     measured.header.measurement = 2;
-    EXPECT_NE(dwg_writer::write_to_vec(measured).error().to_string().find("Invalid MEASUREMENT value: 2"),
-              std::string::npos);
+    NotificationCollection notes;
+    ASSERT_TRUE(dwg_writer::write_to_vec(measured, nullptr, &notes));
+    ASSERT_EQ(notes.notifications().size(), 1u);
+    EXPECT_EQ(notes.notifications()[0].message,
+              "header $MEASUREMENT: the value 2 is written as 1, as much as its DWG field holds");
 }
 
 // A custom entity or object goes into the file only as the record it was
@@ -278,6 +286,35 @@ TEST(DwgWriter, WritesThroughAPartialFile) {
     EXPECT_FALSE(dwg_writer::write_to_file(bad, target));
     EXPECT_EQ(support::file::read_file(target, 1 << 24).value(), dwg_writer::write_to_vec(good).value());
     std::filesystem::remove_all(dir);
+}
+
+// A date past what a DWG date holds is written as the bound nearest it,
+// NaN as 0, and said under the variable the file holds: the universal
+// date when it is set, else the local one.
+TEST(DwgWriterHeader, DatesFitTheirFields) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double HeaderVariables::* field;
+        double given;
+        double written;
+        std::vector<dwg_writer::FittedHeaderValue> said;
+    };
+    const Case cases[] = {
+        {&HeaderVariables::tdindwg, std::nan(""), 0.0, {{"$TDINDWG", "nan", "0"}}},
+        {&HeaderVariables::tdusrtimer, -kInf, -2147483648.0, {{"$TDUSRTIMER", "-inf", "-2147483648"}}},
+        {&HeaderVariables::tduupdate, 3e9, 2147483647.0, {{"$TDUUPDATE", "3e+09", "2147483647"}}},
+        {&HeaderVariables::tdcreate, 2459000.5, 2459000.5, {}},
+    };
+    for (const Case& c : cases) {
+        HeaderVariables h;
+        h.*c.field = c.given;
+        // The local date goes unwritten beside a universal one.
+        if (c.field == &HeaderVariables::tduupdate) h.tdupdate = 1e300;
+        std::vector<dwg_writer::FittedHeaderValue> said;
+        dwg_writer::fit_header_values(h, &said);
+        EXPECT_EQ(h.*c.field, c.written) << c.given;
+        EXPECT_EQ(said, c.said) << c.given;
+    }
 }
 
 TEST(DwgWriterHeader, HandleSeedAndExtents) {

@@ -36,6 +36,7 @@ KindWords words_of(DefinedKind kind) {
     case DefinedKind::Application: return {"an application", "applications"};
     case DefinedKind::Ucs: return {"a UCS", "UCSs"};
     case DefinedKind::View: return {"a view", "views"};
+    case DefinedKind::MLineStyle: return {"a multiline style", "multiline styles"};
     }
     return {"a record", "records"};
 }

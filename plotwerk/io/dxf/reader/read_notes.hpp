@@ -36,6 +36,7 @@ enum class DefinedKind : std::uint8_t {
     Application,
     Ucs,
     View,
+    MLineStyle,
 };
 
 class ReadNotes {

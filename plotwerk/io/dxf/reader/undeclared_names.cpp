@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/current_records.hpp"
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/table_key.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -76,16 +78,67 @@ private:
     absl::flat_hash_set<std::string> made_keys_;
 };
 
+// Multiline styles, kept among the objects: a name is known when a style
+// of the drawing has it, and a multiline whose style handle names no style
+// goes by its name.
+class MissingMLineStyles {
+public:
+    explicit MissingMLineStyles(const CadDocument& doc) : doc_(doc) {}
+
+    // Whether the name is one to make.
+    bool need(std::string_view name) {
+        if (name.empty()) return false;
+        std::string key = table_key(name);
+        if (missing_.contains(key)) return true;
+        if (!found_.insert(key).second) return false;
+        if (current_records::record_named(doc_, doc_.header, RecordKind::MLineStyle, name)) return false;
+        found_.erase(key);
+        missing_.insert(std::move(key));
+        names_.emplace_back(name);
+        return true;
+    }
+    // A multiline without a style handle, or whose handle names no style
+    // and whose name none either, takes the handle of the style its name
+    // names once the styles are made; one whose handle names nothing while
+    // its name names a style keeps the handle, as read.
+    void need(MLine& m) {
+        const bool handle_less = !m.style_handle || m.style_handle->is_null();
+        if (!handle_less && current_records::names_record(doc_, RecordKind::MLineStyle, *m.style_handle)) return;
+        if (need(m.style_name) || (handle_less && !m.style_name.empty())) unstyled_.push_back(&m);
+    }
+    const std::vector<std::string>& names() const noexcept { return names_; }
+    // The multilines that take the handle of the style their name names.
+    const std::vector<MLine*>& unstyled() const noexcept { return unstyled_; }
+
+private:
+    const CadDocument& doc_;
+    absl::flat_hash_set<std::string> found_;
+    absl::flat_hash_set<std::string> missing_;
+    std::vector<std::string> names_;
+    std::vector<MLine*> unstyled_;
+};
+
 // What the entities name that the tables lack, gathered in one walk over
 // them; each kind in the order of first use. No table that a kind is
 // looked up in changes before that kind is made.
 struct EntityNames {
     explicit EntityNames(const CadDocument& doc)
         : layers(doc.layers), line_types(doc.line_types), blocks(doc.block_records), text_styles(doc.text_styles),
-          dim_styles(doc.dim_styles), applications(doc.app_ids) {
-        // The dimension styles name their text styles before any entity.
+          dim_styles(doc.dim_styles), applications(doc.app_ids), mline_styles(doc) {
+        // The header's current records first, then the text styles of the
+        // dimension styles, before any entity.
+        const HeaderVariables& h = doc.header;
+        layers.need_text(h.clayer);
+        for (const std::string* name : {&h.celtype, &h.dimltype, &h.dimltex1, &h.dimltex2}) line_types.need(*name);
+        text_styles.need(h.textstyle);
+        text_styles.need(h.dimtxsty);
+        dim_styles.need(h.dimstyle);
+        // A new drawing's header names the Standard multiline style, which a
+        // file whose objects hold none need not mean.
+        if (!support::text::equals_ignore_ascii_case(h.cmlstyle, "Standard")) mline_styles.need(h.cmlstyle);
         for (const DimStyle& d : doc.dim_styles) text_styles.need(d.text_style_name);
         for (const SharedEntity& e : doc.entities) take(*e);
+        take_filed_extended_data(doc);
     }
 
     MissingLayers layers;
@@ -95,17 +148,37 @@ struct EntityNames {
     bool blocks_by_dimensions = false;
     Missing<Table<TextStyle>> text_styles;
     Missing<Table<DimStyle>> dim_styles;
-    Missing<Table<AppId>> applications;  // before those of the records and objects
-
-    void need_applications(const ExtendedData& data) {
-        for (const ExtendedDataRecord& r : data.records()) applications.need(r.application_name);
-    }
+    Missing<Table<AppId>> applications;  // those of the entities, then of the records and objects
+    MissingMLineStyles mline_styles;
 
 private:
+    // The applications of extended data, and the layers its layer names
+    // (1003) name.
+    void need_extended_data(const ExtendedData& data) {
+        for (const ExtendedDataRecord& r : data.records()) {
+            applications.need(r.application_name);
+            for (const XDataValue& v : r.values)
+                if (v.kind() == XDataValue::Kind::LayerName) layers.need_text(std::string(*v.as_text()));
+        }
+    }
+    // Table records and objects, in the order of their handles; then the
+    // records that wait for their handles, in the order read.
+    void take_filed_extended_data(const CadDocument& doc) {
+        std::vector<std::pair<Handle, const ExtendedData*>> filed;
+        filed.reserve(doc.object_xdata.size());
+        for (const auto& [h, data] : doc.object_xdata) filed.emplace_back(h, &data);
+        std::sort(filed.begin(), filed.end(),
+                  [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
+        for (const auto& [h, data] : filed) need_extended_data(*data);
+        if (doc.waiting_records)
+            for (const CadDocument::WaitingRecord& w : *doc.waiting_records)
+                if (w.filed.xdata) need_extended_data(*w.filed.xdata);
+    }
+
     void need_common(const EntityCommon& c) {
         layers.need(c.layer);
         line_types.need(c.linetype.str());
-        if (c.xdata.allocated()) need_applications(c.extended_data());
+        if (c.xdata.allocated()) need_extended_data(c.extended_data());
     }
     // A vertex's own layer (none: its polyline's) and line type.
     void need_vertex(const VertexRecord& v) {
@@ -118,7 +191,7 @@ private:
         by = by || blocks.names().size() > before;
     }
 
-    void take(const EntityType& e) {
+    void take(EntityType& e) {
         need_common(e.common());
         if (const Insert* insert = e.get_if<Insert>()) {
             for (const AttributeEntity& a : insert->attributes) need_common(a.common);
@@ -148,6 +221,8 @@ private:
             dim_styles.need(tol->dimension_style);
         } else if (const Leader* l = e.get_if<Leader>()) {
             dim_styles.need(l->dimension_style);
+        } else if (MLine* m = e.get_if_mut<MLine>()) {
+            mline_styles.need(*m);
         }
     }
 };
@@ -281,21 +356,45 @@ DxfResult<void> add_dimension_styles(CadDocument& doc, const EntityNames& named)
 
 // Applications: the extended data of an application that no APPID
 // declares could not be kept.
-DxfResult<void> add_applications(CadDocument& doc, EntityNames& named) {
-    auto& missing = named.applications;
-    // Table records and objects, in the order of their handles.
-    std::vector<std::pair<Handle, const ExtendedData*>> filed;
-    filed.reserve(doc.object_xdata.size());
-    for (const auto& [h, data] : doc.object_xdata) filed.emplace_back(h, &data);
-    std::sort(filed.begin(), filed.end(), [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
-    for (const auto& [h, data] : filed) named.need_applications(*data);
-    // Then the records that wait for their handles, in the order read.
-    if (doc.waiting_records)
-        for (const CadDocument::WaitingRecord& w : *doc.waiting_records)
-            if (w.filed.xdata) named.need_applications(*w.filed.xdata);
-    const auto& names = missing.names();
+DxfResult<void> add_applications(CadDocument& doc, const EntityNames& named) {
+    const auto& names = named.applications.names();
     if (auto r = add_made(doc, doc.app_ids, names, [](const std::string& n) { return AppId::make(n); }); !r) return r;
     say_made(doc, DefinedKind::Application, names);
+    return {};
+}
+
+// The dictionary of multiline styles the root dictionary names, if any.
+Dictionary* mline_style_dictionary(CadDocument& doc) {
+    auto dictionary = [&](Handle h) -> Dictionary* {
+        ObjectType* o = h.is_null() ? nullptr : doc.objects.find_mut(h);
+        return o ? o->get_if_mut<Dictionary>() : nullptr;
+    };
+    const Dictionary* root = dictionary(doc.header.named_objects_dictionary);
+    const std::optional<Handle> folder = root ? root->get("ACAD_MLINESTYLE") : std::nullopt;
+    return folder ? dictionary(*folder) : nullptr;
+}
+
+// Multiline styles: each made as a new drawing's Standard style under its
+// name, in the styles' dictionary; a multiline that names its style by
+// name alone takes the style's handle, which is what a DWG names it by.
+DxfResult<void> add_mline_styles(CadDocument& doc, const EntityNames& named) {
+    const auto& names = named.mline_styles.names();
+    for (const std::string& name : names) {
+        MLineStyle style = MLineStyle::standard();
+        style.name = name;
+        auto h = doc.allocate_handle();
+        if (!h) return std::unexpected(std::move(h.error()));
+        style.handle = *h;
+        if (Dictionary* folder = mline_style_dictionary(doc)) {
+            folder->add_entry(name, *h);
+            style.owner_handle = folder->handle;
+        }
+        doc.objects.insert_or_assign(*h, std::move(style));
+    }
+    for (MLine* m : named.mline_styles.unstyled())
+        if (const auto h = current_records::record_named(doc, doc.header, RecordKind::MLineStyle, m->style_name))
+            m->style_handle = *h;
+    say_made(doc, DefinedKind::MLineStyle, names);
     return {};
 }
 
@@ -303,9 +402,10 @@ DxfResult<void> add_applications(CadDocument& doc, EntityNames& named) {
 
 DxfResult<void> add_undeclared_names(CadDocument& doc) {
     EntityNames named(doc);
-    for (auto step : {add_layers, add_line_types, add_blocks, add_text_styles, add_dimension_styles})
+    for (auto step : {add_layers, add_line_types, add_blocks, add_text_styles, add_dimension_styles, add_applications,
+                      add_mline_styles})
         if (auto r = step(doc, named); !r) return r;
-    return add_applications(doc, named);
+    return {};
 }
 
 }  // namespace plotwerk::io::dxf::reader

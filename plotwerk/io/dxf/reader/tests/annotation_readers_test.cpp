@@ -735,7 +735,11 @@ TEST(LegacyViewport, R12ViewportsTakeTheirMviewGroup) {
     EXPECT_EQ(v.snap_spacing, (Vector3{2, 3, 0}));
     EXPECT_EQ(v.grid_spacing, (Vector3{4, 5, 0}));
     EXPECT_TRUE(v.status_flags.hide_plot);
-    EXPECT_EQ(v.frozen_layers, (std::vector<Handle>{frozen->handle}));
+    // The layer the group names that the file does not define is made, as
+    // for every layer name of extended data, and frozen with the other.
+    const Layer* missing = o->document.layers.get("Missing");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(v.frozen_layers, (std::vector<Handle>{frozen->handle, missing->handle}));
 
     auto later = rt::read_pairs(drawing_with_mview("AC1015"));
     ASSERT_TRUE(later.has_value()) << later.error().to_string();
