@@ -68,6 +68,12 @@ public:
         // A name of another letter case than one made before is that layer.
         if (made_keys_.insert(table_key(*name)).second) names_.push_back(*name);
     }
+    // A layer named as plain text (the header's current layer, a layer
+    // name of extended data): only a text other than the last is interned.
+    void need_text(const std::string& layer) {
+        if (last_ && *last_ == layer) return;
+        need(InternedName(layer));
+    }
     const std::vector<std::string>& names() const noexcept { return names_; }
 
 private:
