@@ -112,15 +112,23 @@ Dimension build(DimensionValues& d) {
         record.base.actual_measurement = d.measurement.value_or(computed);
         return Dimension(std::move(record));
     };
+    // An aligned and a linear dimension measure the distance between points
+    // 13 and 14; their extension lines lean by code 52.
+    auto between = [&](auto record) -> Dimension {
+        record.first_point = p13;
+        record.second_point = p14;
+        record.definition_point = p10;
+        record.oblique_angle = d.ext_line_rotation;
+        return finish(std::move(record), (p14 - p13).length());
+    };
+    // A diameter and a radius measure from point 10 to point 15, with the
+    // leader length of code 40.
+    auto radial = [&](auto record) -> Dimension {
+        record.leader_length = d.leader_length;
+        return finish(std::move(record), (p15 - p10).length());
+    };
     switch (d.kind) {
-        case 1: {
-            DimensionAligned a;
-            a.first_point = p13;
-            a.second_point = p14;
-            a.definition_point = p10;
-            a.oblique_angle = d.ext_line_rotation;
-            return finish(std::move(a), (p14 - p13).length());
-        }
+        case 1: return between(DimensionAligned{});
         case 2: {
             DimensionAngular2Ln a;
             a.dimension_arc = d.point(kP16);
@@ -137,15 +145,13 @@ Dimension build(DimensionValues& d) {
             DimensionDiameter a;
             a.chord_point = p10;
             a.far_chord_point = p15;
-            a.leader_length = d.leader_length;
-            return finish(std::move(a), (p15 - p10).length());
+            return radial(std::move(a));
         }
         case 4: {
             DimensionRadius a;
             a.center = p10;
             a.chord_point = p15;
-            a.leader_length = d.leader_length;
-            return finish(std::move(a), (p15 - p10).length());
+            return radial(std::move(a));
         }
         case 5: {
             DimensionAngular3Pt a;
@@ -168,12 +174,8 @@ Dimension build(DimensionValues& d) {
         }
         default: {
             DimensionLinear a;
-            a.first_point = p13;
-            a.second_point = p14;
-            a.definition_point = p10;
             a.rotation = d.rotation;
-            a.oblique_angle = d.ext_line_rotation;
-            return finish(std::move(a), (p14 - p13).length());
+            return between(std::move(a));
         }
     }
 }

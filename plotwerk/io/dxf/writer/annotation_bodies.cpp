@@ -23,19 +23,23 @@ DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, 
     auto oblique = [&](double angle) {
         if (std::fabs(angle) > 1e-12) w.write_double(52, degrees(angle));
     };
+    // The two points that the aligned, linear, three-point angular and arc
+    // kinds measure between.
+    auto measured_points = [&](const auto& k) {
+        w.write_point3d(13, k.first_point);
+        w.write_point3d(14, k.second_point);
+    };
     return std::visit(
         [&](const auto& k) -> DxfResult<void> {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, DimensionAligned>) {
                 head("DIMENSION", k.base, k.definition_point, 1, "AcDbAlignedDimension");
-                w.write_point3d(13, k.first_point);
-                w.write_point3d(14, k.second_point);
+                measured_points(k);
                 oblique(k.oblique_angle);
                 return w.status();
             } else if constexpr (std::is_same_v<K, DimensionLinear>) {
                 head("DIMENSION", k.base, k.definition_point, 0, "AcDbAlignedDimension");
-                w.write_point3d(13, k.first_point);
-                w.write_point3d(14, k.second_point);
+                measured_points(k);
                 w.write_double(50, degrees(k.rotation));
                 oblique(k.oblique_angle);
                 return w.write_string(100, "AcDbRotatedDimension");
@@ -55,8 +59,7 @@ DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, 
                 return w.write_point3d(16, k.dimension_arc);
             } else if constexpr (std::is_same_v<K, DimensionAngular3Pt>) {
                 head("DIMENSION", k.base, k.dimension_arc, 5, "AcDb3PointAngularDimension");
-                w.write_point3d(13, k.first_point);
-                w.write_point3d(14, k.second_point);
+                measured_points(k);
                 return w.write_point3d(15, k.vertex);
             } else if constexpr (std::is_same_v<K, DimensionOrdinate>) {
                 // The measurement is recomputed from the points on a copy.
@@ -67,8 +70,7 @@ DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, 
                 return w.write_point3d(14, k.leader_endpoint);
             } else if constexpr (std::is_same_v<K, DimensionArc>) {
                 head("ARC_DIMENSION", k.base, k.definition_point, 8, "AcDbArcDimension");
-                w.write_point3d(13, k.first_point);
-                w.write_point3d(14, k.second_point);
+                measured_points(k);
                 w.write_point3d(15, k.arc_center);
                 w.write_bool(70, k.is_partial);
                 w.write_double(40, k.start_angle);

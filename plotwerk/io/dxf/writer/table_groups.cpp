@@ -346,6 +346,39 @@ DxfResult<void> write_cell(StickyWriter& w, DxfVersion version, const TableCell&
 
 std::int32_t count_of(std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, 0x7FFFFFFF)); }
 
+// The markers of a column's or a row's three parts, and the format flags its
+// style falls back to.
+struct PartMarkers {
+    std::string_view linked_end, formatted_begin, format, formatted_end, begin, end;
+    std::int32_t format_flags;
+};
+constexpr PartMarkers kColumnMarkers{"LINKEDTABLEDATACOLUMN_END", "FORMATTEDTABLEDATACOLUMN_BEGIN",
+                                     "COLUMNTABLEFORMAT",         "FORMATTEDTABLEDATACOLUMN_END",
+                                     "TABLECOLUMN_BEGIN",         "TABLECOLUMN_END",
+                                     3};
+constexpr PartMarkers kRowMarkers{"LINKEDTABLEDATAROW_END", "FORMATTEDTABLEDATAROW_BEGIN",
+                                  "ROWTABLEFORMAT",         "FORMATTEDTABLEDATAROW_END",
+                                  "TABLEROW_BEGIN",         "TABLEROW_END",
+                                  2};
+
+// What a column and a row write alike after their own linked data: the end
+// of that data, the formatted part and the table part with the size (a
+// column's width, a row's height).
+template <typename Part>
+void write_part_tail(StickyWriter& w, DxfVersion v, const Part& part, double size, const PartMarkers& m) {
+    w.write_i32(91, part.value1);
+    write_custom_data(w, v, part.custom_data);
+    w.write_string(309, m.linked_end);
+    w.write_string(1, m.formatted_begin);
+    w.write_string(300, m.format);
+    write_table_format(w, part.style, m.format_flags);
+    w.write_string(309, m.formatted_end);
+    w.write_string(1, m.begin);
+    w.write_i32(90, part.value2);
+    w.write_double(40, size);
+    w.write_string(309, m.end);
+}
+
 }  // namespace
 
 DxfResult<void> write_cell_value_dxf_masked(StickyWriter& w, DxfVersion version, const CellValue& value, bool with_size) {
@@ -365,17 +398,7 @@ PreservedPairs table_content_groups(const reader::TableContentValues& t, DxfVers
         w.write_string(300, "COLUMN");
         w.write_string(1, "LINKEDTABLEDATACOLUMN_BEGIN");
         w.write_string(300, c.name);
-        w.write_i32(91, c.value1);
-        write_custom_data(w, v, c.custom_data);
-        w.write_string(309, "LINKEDTABLEDATACOLUMN_END");
-        w.write_string(1, "FORMATTEDTABLEDATACOLUMN_BEGIN");
-        w.write_string(300, "COLUMNTABLEFORMAT");
-        write_table_format(w, c.style, 3);
-        w.write_string(309, "FORMATTEDTABLEDATACOLUMN_END");
-        w.write_string(1, "TABLECOLUMN_BEGIN");
-        w.write_i32(90, c.value2);
-        w.write_double(40, c.width);
-        w.write_string(309, "TABLECOLUMN_END");
+        write_part_tail(w, v, c, c.width, kColumnMarkers);
     }
     w.write_i32(91, count_of(table.rows.size()));
     for (const TableRow& r : table.rows) {
@@ -383,17 +406,7 @@ PreservedPairs table_content_groups(const reader::TableContentValues& t, DxfVers
         w.write_string(1, "LINKEDTABLEDATAROW_BEGIN");
         w.write_i32(90, count_of(r.cells.size()));
         for (const TableCell& c : r.cells) write_cell(w, v, c);
-        w.write_i32(91, r.value1);
-        write_custom_data(w, v, r.custom_data);
-        w.write_string(309, "LINKEDTABLEDATAROW_END");
-        w.write_string(1, "FORMATTEDTABLEDATAROW_BEGIN");
-        w.write_string(300, "ROWTABLEFORMAT");
-        write_table_format(w, r.style, 2);
-        w.write_string(309, "FORMATTEDTABLEDATAROW_END");
-        w.write_string(1, "TABLEROW_BEGIN");
-        w.write_i32(90, r.value2);
-        w.write_double(40, r.height);
-        w.write_string(309, "TABLEROW_END");
+        write_part_tail(w, v, r, r.height, kRowMarkers);
     }
     w.write_i32(92, count_of(table.further_handles.size()));
     for (Handle h : table.further_handles) w.write_handle(360, h);

@@ -15,6 +15,17 @@ using io::dxf::writer::DxfWriter;
 
 Dictionary& dictionary(CadDocument& doc, Handle h) { return *doc.get_object_mut(h)->get_if_mut<Dictionary>(); }
 
+// Files an object, with the next handle, under its key in the dictionary
+// that the named-objects dictionary holds as group.
+template <typename T>
+void file_under(CadDocument& doc, std::string_view group, std::string key, T object) {
+    const Handle owner = *dictionary(doc, doc.header.named_objects_dictionary).get(group);
+    object.handle = *doc.allocate_handle();
+    object.owner_handle = owner;
+    dictionary(doc, owner).add_entry(std::move(key), object.handle);
+    doc.objects.insert_or_assign(object.handle, std::move(object));
+}
+
 // A new drawing (dictionaries, layouts, the plot-style placeholder, the
 // standard styles) with a dictionary of its own holding xrecords, a page
 // setup, a second multiline style, a material with a file map and a
@@ -52,10 +63,7 @@ CadDocument drawing_with_objects() {
     doc.objects.insert_or_assign(data.handle, data);
     doc.objects.insert_or_assign(empty.handle, empty);
 
-    const Handle setups = *dictionary(doc, root).get("ACAD_PLOTSETTINGS");
     PlotSettings setup = PlotSettings::make("A4 setup");
-    setup.handle = next();
-    setup.owner_handle = setups;
     setup.printer_name = "plotter.pc3";
     setup.paper_size_name = "ISO_A4";
     setup.paper.paper_width = 210;
@@ -66,25 +74,17 @@ CadDocument drawing_with_objects() {
     setup.plot_rotation = 1;
     setup.standard_scale_type = 16;
     setup.shade_plot_custom_dpi = 150;
-    dictionary(doc, setups).add_entry("A4 setup", setup.handle);
-    doc.objects.insert_or_assign(setup.handle, setup);
+    file_under(doc, "ACAD_PLOTSETTINGS", "A4 setup", std::move(setup));
 
-    const Handle styles = *dictionary(doc, root).get("ACAD_MLINESTYLE");
     MLineStyle triple = MLineStyle::make("Triple");
-    triple.handle = next();
-    triple.owner_handle = styles;
     triple.description = "three lines";
     triple.flags.fill_on = true;
     triple.fill_color = Color::index(3);
     triple.start_angle = std::numbers::pi / 3;
     triple.elements = {{"BYLAYER", 0.5, Color::index(1)}, {"Dashed", 0, Color::by_layer()}, {"BYBLOCK", -0.5, Color::by_block()}};
-    dictionary(doc, styles).add_entry("Triple", triple.handle);
-    doc.objects.insert_or_assign(triple.handle, triple);
+    file_under(doc, "ACAD_MLINESTYLE", "Triple", std::move(triple));
 
-    const Handle materials = *dictionary(doc, root).get("ACAD_MATERIAL");
     Material brick;
-    brick.handle = next();
-    brick.owner_handle = materials;
     brick.name = "Brick";
     brick.description = "fired clay";
     brick.ambient = {1, 0.5, 0x00C0FFEEu};
@@ -98,20 +98,15 @@ CadDocument drawing_with_objects() {
     brick.gloss = 0.25;
     brick.self_illumination = 2.5;
     brick.channel_flags = 63;
-    dictionary(doc, materials).add_entry("Brick", brick.handle);
-    doc.objects.insert_or_assign(brick.handle, brick);
+    file_under(doc, "ACAD_MATERIAL", "Brick", std::move(brick));
 
-    const Handle visual_styles = *dictionary(doc, root).get("ACAD_VISUALSTYLE");
     VisualStyle shaded;
-    shaded.handle = next();
-    shaded.owner_handle = visual_styles;
     shaded.description = "Shaded";
     shaded.style_type = 6;
     shaded.face_lighting_model = 2;
     shaded.edge_style = 4;
     shaded.stored_properties = shaded.core_properties();
-    dictionary(doc, visual_styles).add_entry("Shaded", shaded.handle);
-    doc.objects.insert_or_assign(shaded.handle, shaded);
+    file_under(doc, "ACAD_VISUALSTYLE", "Shaded", std::move(shaded));
 
     for (auto& [h, object] : doc.objects)
         if (Layout* l = object.get_if_mut<Layout>(); l && l->name == "Layout1") {

@@ -345,6 +345,13 @@ SweepOptions sample_sweep() {
 
 std::vector<Surface> sample_surfaces() {
     std::vector<Surface> out;
+    // A surface of one kind holding the data given, added to the list.
+    auto add = [&out](SurfaceKind kind, auto data) -> Surface& {
+        Surface& s = out.emplace_back(Surface::make(kind));
+        s.surface_data = std::move(data);
+        return s;
+    };
+
     Surface plane = Surface::make(SurfaceKind::Plane);
     plane.acis_data.sat = AcisData::strip_sat_terminator(acis::testing::kSampleSolidSat);
     plane.u_isolines = 6;
@@ -352,18 +359,14 @@ std::vector<Surface> sample_surfaces() {
     out.push_back(plane);
     out.push_back(Surface::make(SurfaceKind::Generic));
 
-    Surface extruded = Surface::make(SurfaceKind::Extruded);
     ExtrudedSurfaceData e;
     e.profile = line_curve();
     e.sweep_vector = {0, 0, 3};
     e.extrusion_transform = kMoved;
     e.sweep = sample_sweep();
-    extruded.surface_data = e;
-    out.push_back(extruded);
-    extruded.surface_data = ExtrudedSurfaceData{};
-    out.push_back(extruded);
+    add(SurfaceKind::Extruded, e);
+    add(SurfaceKind::Extruded, ExtrudedSurfaceData{});
 
-    Surface lofted = Surface::make(SurfaceKind::Lofted);
     LoftedSurfaceData l;
     l.loft_transform = kMoved;
     l.cross_sections = {circle_curve(0, 1), circle_curve(5, 2)};
@@ -376,10 +379,8 @@ std::vector<Surface> sample_surfaces() {
     l.options.no_twist = true;
     l.options.ruled_surface = true;
     l.options.normal_option = 3;
-    lofted.surface_data = l;
-    out.push_back(lofted);
+    add(SurfaceKind::Lofted, l);
 
-    Surface revolved = Surface::make(SurfaceKind::Revolved);
     RevolvedSurfaceData r;
     r.profile = circle_curve(0, 0.5);
     r.axis_point = {1, 0, 0};
@@ -391,34 +392,26 @@ std::vector<Surface> sample_surfaces() {
     r.twist_angle = 0.125;
     r.close_to_axis = true;
     r.revolve_transform = kMoved;
-    revolved.surface_data = r;
-    out.push_back(revolved);
+    add(SurfaceKind::Revolved, r);
     r.profile = nullptr;
     r.profile_id1 = 7;
     r.profile_id2 = 8;
-    revolved.surface_data = r;
-    out.push_back(revolved);
+    add(SurfaceKind::Revolved, r);
 
-    Surface swept = Surface::make(SurfaceKind::Swept);
     SweptSurfaceData w;
     w.profile = circle_curve(0, 0.5);
     w.path_profile = line_curve();
     w.sweep = sample_sweep();
     w.sweep_entity_transform = kMoved;
-    swept.surface_data = w;
-    out.push_back(swept);
-    swept.surface_data = SweptSurfaceData{};
-    out.push_back(swept);
+    add(SurfaceKind::Swept, w);
+    add(SurfaceKind::Swept, SweptSurfaceData{});
 
-    Surface nurbs = Surface::make(SurfaceKind::Nurbs);
     NurbsSurfaceData n;
     n.value170 = 3;
     n.flag290 = true;
     n.v10 = {1, 2, 3};
     n.v13 = {4, 5, 6};
-    nurbs.surface_data = n;
-    nurbs.acis_data.sat = plane.acis_data.sat;
-    out.push_back(nurbs);
+    add(SurfaceKind::Nurbs, n).acis_data.sat = plane.acis_data.sat;
     return out;
 }
 

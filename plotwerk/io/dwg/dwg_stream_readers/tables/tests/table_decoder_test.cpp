@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <tuple>
 
@@ -19,13 +20,30 @@ struct Body : testing::StreamBody {
     // Name and the packed xref flags of the record's version.
     void head(std::string_view name) {
         w.write_variable_text(name);
+        xref_flags(false, 0, false);
+    }
+    // From AC1021 the word alone; before, a bit on either side of it.
+    void xref_flags(bool first, std::int16_t word, bool last) {
         if (family >= DwgVersion::AC21) {
-            w.write_bit_short(0);
+            w.write_bit_short(word);
         } else {
-            w.write_bit(false);
-            w.write_bit_short(0);
-            w.write_bit(false);
+            w.write_bit(first);
+            w.write_bit_short(word);
+            w.write_bit(last);
         }
+    }
+    // The view part that VPORT and VIEW share: the view height and width
+    // (a VPORT's aspect ratio), centre, target, direction, twist, lens and
+    // clips at zero, and the four view-mode bits.
+    void view_head(double height, double width, std::array<double, 2> center, const DwgPoint3& direction,
+                   std::array<bool, 4> mode) {
+        w.write_bit_double(height);
+        w.write_bit_double(width);
+        w.write_2raw_double(center[0], center[1]);
+        w.write_3bit_double({0, 0, 0});
+        w.write_3bit_double(direction);
+        for (int i = 0; i < 4; ++i) w.write_bit_double(0);
+        for (bool m : mode) w.write_bit(m);
     }
 };
 
@@ -35,31 +53,21 @@ TEST(TableDecoders, XrefFlags) {
     using Flags = std::tuple<bool, bool, bool>;
     struct Case {
         DxfVersion version;
-        std::function<void(DwgBitWriter&)> write;
+        bool first;  // the bits before AC1021
+        std::int16_t word;
+        bool last;
         Flags expected;
     };
     const Case cases[] = {
-        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(256); }, {false, true, true}},
-        {DxfVersion::AC1021, [](DwgBitWriter& w) { w.write_bit_short(1); }, {false, false, false}},
-        {DxfVersion::AC1018,
-         [](DwgBitWriter& w) {
-             w.write_bit(true);
-             w.write_bit_short(0);
-             w.write_bit(true);
-         },
-         {true, false, true}},
-        {DxfVersion::AC1015,
-         [](DwgBitWriter& w) {
-             w.write_bit(false);
-             w.write_bit_short(256);
-             w.write_bit(false);
-         },
-         {false, true, false}},
+        {DxfVersion::AC1021, false, 256, false, {false, true, true}},
+        {DxfVersion::AC1021, false, 1, false, {false, false, false}},
+        {DxfVersion::AC1018, true, 0, true, {true, false, true}},
+        {DxfVersion::AC1015, false, 256, false, {false, true, false}},
     };
     for (const Case& c : cases) {
         Body b(c.version);
         b.w.write_variable_text("APP");
-        c.write(b.w);
+        b.xref_flags(c.first, c.word, c.last);
         b.w.write_byte(0);
         b.w.write_handle(5, 0);
         auto r = b.reader();
@@ -264,13 +272,7 @@ TEST(TableDecoders, ViewportsAndViewsByVersion) {
     // AC1014: no render mode, the UCS defaults, one handle.
     Body b(DxfVersion::AC1014);
     b.head("*ACTIVE");
-    b.w.write_bit_double(10);
-    b.w.write_bit_double(15);
-    b.w.write_2raw_double(1, 2);
-    b.w.write_3bit_double({0, 0, 0});
-    b.w.write_3bit_double({0, 0, 1});
-    for (int i = 0; i < 4; ++i) b.w.write_bit_double(0);
-    for (int i = 0; i < 4; ++i) b.w.write_bit(i == 1);
+    b.view_head(10, 15, {1, 2}, {0, 0, 1}, {false, true, false, false});
     b.w.write_2raw_double(0, 0);
     b.w.write_2raw_double(1, 1);
     b.w.write_bit(false);
@@ -299,13 +301,7 @@ TEST(TableDecoders, ViewportsAndViewsByVersion) {
     // A VIEW of AC1015 without a UCS reads no UCS fields or handles.
     Body v(DxfVersion::AC1015);
     v.head("Front");
-    v.w.write_bit_double(5);
-    v.w.write_bit_double(8);
-    v.w.write_2raw_double(0, 0);
-    v.w.write_3bit_double({0, 0, 0});
-    v.w.write_3bit_double({0, -1, 0});
-    for (int i = 0; i < 4; ++i) v.w.write_bit_double(0);
-    for (int i = 0; i < 4; ++i) v.w.write_bit(false);
+    v.view_head(5, 8, {0, 0}, {0, -1, 0}, {false, false, false, false});
     v.w.write_byte(2);
     v.w.write_bit(false);  // paper space
     v.w.write_bit(false);  // has UCS

@@ -30,19 +30,20 @@ struct Body {
 TEST(CurveDecoders, SimpleKinds) {
     Body b(DxfVersion::AC1018);
     auto& w = b.w;
+    // An ARC opens with the fields of a CIRCLE.
+    auto circle_fields = [&w](double thickness, const DwgPoint3& extrusion) {
+        w.write_3bit_double({4, 5, 0});
+        w.write_bit_double(2);
+        w.write_bit_thickness(thickness);
+        w.write_bit_extrusion(extrusion);
+    };
     // POINT, CIRCLE, ARC, ELLIPSE, SOLID, SHAPE back to back.
     w.write_3bit_double({1, 2, 3});
     w.write_bit_thickness(0);
     w.write_bit_extrusion({0, 0, 1});
     w.write_bit_double(0.25);
-    w.write_3bit_double({4, 5, 0});
-    w.write_bit_double(2);
-    w.write_bit_thickness(1.5);
-    w.write_bit_extrusion({0, 1, 0});
-    w.write_3bit_double({4, 5, 0});
-    w.write_bit_double(2);
-    w.write_bit_thickness(0);
-    w.write_bit_extrusion({0, 0, 1});
+    circle_fields(1.5, {0, 1, 0});
+    circle_fields(0, {0, 0, 1});
     w.write_bit_double(0.5);
     w.write_bit_double(1.5);
     w.write_3bit_double({0, 0, 0});

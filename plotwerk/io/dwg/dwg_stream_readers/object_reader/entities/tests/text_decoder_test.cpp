@@ -16,16 +16,21 @@ namespace {
 
 using Record = testing::BodyRecord;
 
+// An R2000 TEXT whose data flags leave every optional field at its default.
+void write_r2000_text(Record& rec, std::string_view text, double x = 0, double y = 0, double height = 1) {
+    rec.m().write_byte(0xFF);
+    rec.m().write_2raw_double(x, y);
+    rec.m().write_bit_extrusion({0, 0, 1});
+    rec.m().write_bit_thickness(0);
+    rec.m().write_raw_double(height);
+    rec.t().write_variable_text(text);
+    rec.h().write_handle(5, 0x11);
+}
+
 TEST(TextDecoders, TextDataFlags) {
     {
         Record rec(DxfVersion::AC1015);
-        rec.m().write_byte(0xFF);
-        rec.m().write_2raw_double(3, 4);
-        rec.m().write_bit_extrusion({0, 0, 1});
-        rec.m().write_bit_thickness(0);
-        rec.m().write_raw_double(2.5);
-        rec.t().write_variable_text("Hi");
-        rec.h().write_handle(5, 0x11);
+        write_r2000_text(rec, "Hi", 3, 4, 2.5);
         auto r = rec.reader();
         const auto text = read_text(r, rec.family);
         ASSERT_TRUE(r.check_error().has_value()) << r.check_error().error().text();
@@ -65,16 +70,6 @@ TEST(TextDecoders, TextDataFlags) {
         EXPECT_EQ(text.text, "Zürich");
         EXPECT_EQ(text.vertical_alignment, 3);
     }
-}
-
-void write_r2000_text(Record& rec, std::string_view text) {
-    rec.m().write_byte(0xFF);
-    rec.m().write_2raw_double(0, 0);
-    rec.m().write_bit_extrusion({0, 0, 1});
-    rec.m().write_bit_thickness(0);
-    rec.m().write_raw_double(1);
-    rec.t().write_variable_text(text);
-    rec.h().write_handle(5, 0x11);
 }
 
 // The MTEXT body up to the background flags, then the flags.

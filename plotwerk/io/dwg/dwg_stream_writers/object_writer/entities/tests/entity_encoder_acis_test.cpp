@@ -95,6 +95,10 @@ std::vector<Surface> sample_surfaces() {
     sweep.reference_vector = {0, 1, 0};
     sweep.path_transform = moved;
     std::vector<Surface> out;
+    // Adds a surface of one kind holding the data given.
+    auto add = [&out](SurfaceKind kind, auto data) {
+        out.emplace_back(Surface::make(kind)).surface_data = std::move(data);
+    };
 
     Surface plane = Surface::make(SurfaceKind::Plane);
     plane.acis_data.sat = AcisData::strip_sat_terminator(kCube);
@@ -103,16 +107,13 @@ std::vector<Surface> sample_surfaces() {
     out.push_back(plane);
     out.push_back(Surface::make(SurfaceKind::Generic));
 
-    Surface extruded = Surface::make(SurfaceKind::Extruded);
     ExtrudedSurfaceData e;
     e.profile = embedded(embedded_line({0, 0, 0}, {4, 0, 0}));
     e.sweep_vector = {0, 0, 3};
     e.extrusion_transform = moved;
     e.sweep = sweep;
-    extruded.surface_data = e;
-    out.push_back(extruded);
+    add(SurfaceKind::Extruded, e);
 
-    Surface lofted = Surface::make(SurfaceKind::Lofted);
     LoftedSurfaceData l;
     l.loft_transform = moved;
     l.cross_sections = {embedded(embedded_circle({0, 0, 0}, 1)), embedded(embedded_circle({0, 0, 5}, 2))};
@@ -120,10 +121,8 @@ std::vector<Surface> sample_surfaces() {
     l.options.no_twist = true;
     l.options.ruled_surface = true;
     l.options.normal_option = 3;
-    lofted.surface_data = l;
-    out.push_back(lofted);
+    add(SurfaceKind::Lofted, l);
 
-    Surface revolved = Surface::make(SurfaceKind::Revolved);
     RevolvedSurfaceData r;
     Arc arc = Arc::make();
     arc.center = {3, 0, 0};
@@ -136,26 +135,21 @@ std::vector<Surface> sample_surfaces() {
     r.twist_angle = 0.2;
     r.close_to_axis = true;
     r.revolve_transform = moved;
-    revolved.surface_data = r;
-    out.push_back(revolved);
+    add(SurfaceKind::Revolved, r);
 
-    Surface swept = Surface::make(SurfaceKind::Swept);
     SweptSurfaceData w;
     w.profile = embedded(embedded_circle({0, 0, 0}, 0.5));
     w.path_profile = embedded(embedded_line({0, 0, 0}, {0, 0, 9}));
     w.sweep = sweep;
     w.sweep_entity_transform = moved;
-    swept.surface_data = w;
-    out.push_back(swept);
+    add(SurfaceKind::Swept, w);
 
-    Surface nurbs = Surface::make(SurfaceKind::Nurbs);
     NurbsSurfaceData n;
     n.value170 = 3;
     n.flag290 = true;
     n.v10 = {1, 2, 3};
     n.v13 = {4, 5, 6};
-    nurbs.surface_data = n;
-    out.push_back(nurbs);
+    add(SurfaceKind::Nurbs, n);
     return out;
 }
 
