@@ -374,7 +374,7 @@ TEST(StderrLinesOfSmallInputs, WhatTheDwgWriterLeavesOut) {
         c.add(doc);
         std::vector<std::string> lines;
         for (const auto& k : plotwerk::io::dwg::dwg_writer::left_out_kinds(doc))
-            lines.push_back(plotwerk::io::dwg::dwg_writer::left_out_line(k));
+            lines.push_back(plotwerk::io::dwg::dwg_writer::left_out_kind_line(k));
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
         for (const std::string& line : lines) EXPECT_EQ(missing_in(line, notes()), "") << line;
     }
