@@ -16,6 +16,7 @@
 
 #include "plotwerk/io/dwg/drawing_extents.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/mtext_extent.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "support/file.hpp"
 
@@ -166,6 +167,23 @@ TEST(DrawingExtents, EachKindCountsWhatItDraws) {
          {100, 100, 0}, {101, 101, 0}},
     };
     expect_extents(cases);
+}
+
+// Plain lines are measured without parsing: each box is the one of the
+// same text in a group of its own, which goes through the parser.
+TEST(MTextExtent, PlainLinesMeasureAsTheirParsedForm) {
+    for (const char* value : {"", "AB", "AB\\P", "AB\\P\\PCD", "\\PAB", "A B C\nD", "Room 12\\PFloor finish: oak",
+                              "one two three four five six seven eight nine ten"}) {
+        SCOPED_TRACE(value);
+        MText m = MText::make();
+        m.height = 2.5;
+        m.rectangle_width = 10;
+        m.line_spacing_factor = 1.5;
+        m.value = value;
+        const BoundingBox3D plain = mtext_extent(m, 0.8);
+        m.value = std::string("{") + value + "}";
+        EXPECT_EQ(plain, mtext_extent(m, 0.8));
+    }
 }
 
 // A chain of blocks longer than the bound, reached from its start and from
