@@ -352,25 +352,26 @@ void decode_runs(std::string_view s, std::size_t from, const LegacyEncoding& pag
     }
 }
 
-// Whether the end of a group at `cut` falls inside a UTF-8 character that
-// the bytes on both sides of it make.
-bool cuts_a_character(std::string_view s, std::size_t cut) noexcept {
+// Where the UTF-8 character ends that the end of a group at `cut` falls
+// inside, made by the bytes on both sides of it; cut itself where none does.
+std::size_t end_of_cut_character(std::string_view s, std::size_t cut) noexcept {
     std::size_t lead = cut - 1;
     for (int back = 0; back < 3 && lead > 0 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80; ++back)
         --lead;
     const support::text::CodePoint cp = support::text::decode_at(s, lead);
-    return cp.valid && lead + cp.length > cut;
+    return cp.valid && lead + cp.length > cut ? lead + cp.length : cut;
 }
 
-// Bytes that a code page of two bytes to a character decodes. Where they
-// hold more UTF-8 characters (not ASCII) than runs of bytes that are not
-// UTF-8 (a UTF-8 text with a character of the page in it), each UTF-8
-// character stands as it is and the
-// bytes between go to the page, with the byte after them where the page
-// takes it as a character's second (0x5C after 0x95 in Shift_JIS). Else (a
-// text in the page, whose pairs may read as UTF-8 by chance) the page
-// decodes them all.
-void decode_page_run(std::string_view s, const LegacyEncoding& page, std::string& out) {
+// How a group of bytes of a code page of two bytes to a character reads,
+// by its own bytes: valid UTF-8 as it stands (though the page might read it
+// too); else, where it holds more UTF-8 characters (not ASCII) than runs of
+// bytes that are not UTF-8 (a UTF-8 text with a character of the page in
+// it), each UTF-8 character as it stands and the bytes between by the page;
+// else (a text in the page, whose pairs may read as UTF-8 by chance) all of
+// it by the page.
+enum class GroupRead : std::uint8_t { Utf8, Mixed, Page };
+
+GroupRead group_read(std::string_view s) noexcept {
     std::size_t utf8 = 0, other = 0;
     bool in_other = false;
     for (std::size_t pos = 0; pos < s.size();) {
@@ -380,21 +381,60 @@ void decode_page_run(std::string_view s, const LegacyEncoding& page, std::string
         in_other = !cp.valid;
         pos += std::max<std::size_t>(cp.length, 1);
     }
-    if (utf8 <= other) {
-        append_decoded(page, s, out);
-        return;
+    if (other == 0) return GroupRead::Utf8;
+    return utf8 > other ? GroupRead::Mixed : GroupRead::Page;
+}
+
+LegacyEncoding::Decoded page_decoded(const LegacyEncoding& page, std::string_view bytes) {
+    return page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+// Whether the page, which decoded `bytes` to `alone`, takes the byte after
+// them as the second of their last character: alone ends in a replacement
+// character where, with the byte, one character stands in its place.
+bool takes_next_byte(const LegacyEncoding& page, std::string_view bytes, char next, std::string_view alone) {
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    if (!alone.ends_with(kReplacement)) return false;
+    std::string longer(bytes);
+    longer += next;
+    const std::string text = page_decoded(page, longer).text;
+    const std::string_view head = alone.substr(0, alone.size() - kReplacement.size());
+    if (!std::string_view(text).starts_with(head)) return false;
+    const std::string_view last = std::string_view(text).substr(head.size());
+    const support::text::CodePoint cp = support::text::decode_at(last, 0);
+    return cp.valid && cp.length == last.size() && last != kReplacement;
+}
+
+// One group decoded as group_read says. `next` holds the bytes after the
+// group: where the page's last character of it takes the first of them as
+// its second (0x5C after 0x95 in Shift_JIS, or a character split between
+// two groups), it is decoded with it. Gives how many of them it took.
+std::size_t decode_page_group(std::string_view s, std::string_view next, const LegacyEncoding& page,
+                              std::string& out) {
+    const GroupRead read = group_read(s);
+    if (read == GroupRead::Utf8) {
+        out.append(s);
+        return 0;
     }
-    const auto decoded = [&](std::string_view bytes) {
-        return page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    const auto decode_tail = [&](std::string_view bytes) -> std::size_t {
+        LegacyEncoding::Decoded piece = page_decoded(page, bytes);
+        if (!next.empty() && takes_next_byte(page, bytes, next.front(), piece.text)) {
+            out += page_decoded(page, std::string(bytes) + next.front()).text;
+            return 1;
+        }
+        out += piece.text;
+        return 0;
     };
+    if (read == GroupRead::Page) return decode_tail(s);
     for (std::size_t from = 0; from < s.size();) {
         const std::size_t bad = run_end(s, from, false);
         out.append(s, from, bad - from);
         if (bad == s.size()) break;
         std::size_t good = run_end(s, bad, true);
-        LegacyEncoding::Decoded piece = decoded(s.substr(bad, good - bad));
-        if (piece.had_errors && good < s.size()) {
-            LegacyEncoding::Decoded longer = decoded(s.substr(bad, good + 1 - bad));
+        if (good == s.size()) return decode_tail(s.substr(bad));
+        LegacyEncoding::Decoded piece = page_decoded(page, s.substr(bad, good - bad));
+        if (piece.had_errors) {
+            LegacyEncoding::Decoded longer = page_decoded(page, s.substr(bad, good + 1 - bad));
             if (!longer.had_errors) {
                 piece = std::move(longer);
                 ++good;
@@ -403,44 +443,27 @@ void decode_page_run(std::string_view s, const LegacyEncoding& page, std::string
         out += piece.text;
         from = good;
     }
+    return 0;
 }
 
-// A code page of two bytes to a character: each group is a run (groups that
-// a UTF-8 character crosses are one). A run of valid UTF-8 that is not all
-// ASCII stands as it is; the others, next to each other, are decoded by the
-// page together (decode_page_run), so that a character of the page split
-// between two groups comes back whole (ASCII reads alike in both).
+// A code page of two bytes to a character: each group is read by its own
+// bytes (decode_page_group), never worse than it reads alone, once a
+// character whose bytes cross the end of one is made whole in the group
+// before: a UTF-8 character where that group reads by UTF-8 with it
+// (GroupRead::Utf8 or Mixed), else a character of the page whose second
+// byte opens the next group.
 void decode_groups(std::string_view s, std::span<const std::size_t> ends, const LegacyEncoding& page,
                    std::string& out) {
-    enum class Run : std::uint8_t { Utf8, Ascii, Page };
-    std::vector<std::pair<std::size_t, Run>> runs;  // each run's end and kind
     std::size_t start = 0;
-    const auto add_run = [&](std::size_t end) {
-        const std::string_view run = s.substr(start, end - start);
-        const bool ascii =
-            std::ranges::all_of(run, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        runs.emplace_back(end, ascii                               ? Run::Ascii
-                               : support::text::is_valid_utf8(run) ? Run::Utf8
-                                                                   : Run::Page);
+    for (std::size_t k = 0; k <= ends.size(); ++k) {
+        std::size_t end = k < ends.size() ? std::min(ends[k], s.size()) : s.size();
+        if (end <= start) continue;  // the group before took this one's bytes
+        if (end < s.size()) {
+            const std::size_t whole = end_of_cut_character(s, end);
+            if (whole > end && group_read(s.substr(start, whole - start)) != GroupRead::Page) end = whole;
+        }
+        end += decode_page_group(s.substr(start, end - start), s.substr(end), page, out);
         start = end;
-    };
-    for (std::size_t end : ends)
-        if (end > start && end < s.size() && !cuts_a_character(s, end)) add_run(end);
-    add_run(s.size());
-    start = 0;
-    for (std::size_t i = 0; i < runs.size();) {
-        std::size_t j = i + 1;
-        bool by_page = runs[i].second == Run::Page;
-        if (runs[i].second != Run::Utf8)
-            for (; j < runs.size() && runs[j].second != Run::Utf8; ++j)
-                by_page = by_page || runs[j].second == Run::Page;
-        const std::size_t end = runs[j - 1].first;
-        if (by_page)
-            decode_page_run(s.substr(start, end - start), page, out);
-        else
-            out.append(s, start, end - start);
-        start = end;
-        i = j;
     }
 }
 

@@ -128,7 +128,8 @@ EntityType polyline(exchange::Polyline p, const std::string& layer) {
     for (const auto& pt : p.points) points.push_back(vec(pt));
     plotwerk::Polyline3D out = plotwerk::Polyline3D::from_points(std::move(points));
     out.flags.closed = p.closed;
-    for (auto& v : out.vertices) v.layer = layer;
+    const plotwerk::InternedName on(layer);
+    for (auto& v : out.vertices) v.record.layer = on;
     return out;
 }
 

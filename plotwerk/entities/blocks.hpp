@@ -8,6 +8,7 @@
 
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/text.hpp"
+#include "plotwerk/entities/vertex_records.hpp"
 
 namespace plotwerk {
 
@@ -47,8 +48,7 @@ struct Insert {
     bool is_multiple = false;
     std::vector<AttributeEntity> attributes;
     std::optional<Handle> block_record_handle;
-    std::optional<Handle> seqend_handle;
-    EntityExtendedData seqend_xdata;  // the SEQEND record's own
+    SeqendRecord seqend;
     std::optional<Handle> view_rep_handle;  // the view representation of a view-rep block reference
 
     static Insert make(std::string block_name, Vector3 insertion_point) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plotwerk/entities/common.hpp"
+#include "plotwerk/entities/vertex_records.hpp"
 
 namespace plotwerk {
 
@@ -27,45 +28,6 @@ struct Polyline {
     friend bool operator==(const Polyline&, const Polyline&) = default;
 };
 
-// The common fields of a VERTEX record besides its handle, layer and
-// extended data.
-struct VertexFields {
-    InternedName linetype{};  // empty: by layer
-    double linetype_scale = 1.0;
-    Color color = Color::by_layer();
-    LineWeight line_weight = LineWeight::by_layer();
-    Transparency transparency = Transparency::by_layer();
-    bool invisible = false;
-    friend bool operator==(const VertexFields&, const VertexFields&) = default;
-};
-
-// The fields a vertex keeps of its own where they are not those its
-// polyline gives its vertices (the polyline's colour, the rest by layer,
-// scale 1, visible). Held in a block allocated only then: the many vertices
-// that stand as their polyline does cost a pointer.
-class OwnVertexFields {
-public:
-    OwnVertexFields() = default;
-    explicit OwnVertexFields(const VertexFields& f) : p_(std::make_unique<VertexFields>(f)) {}
-    OwnVertexFields(const OwnVertexFields& o) : p_(o.p_ ? std::make_unique<VertexFields>(*o.p_) : nullptr) {}
-    OwnVertexFields(OwnVertexFields&&) noexcept = default;
-    OwnVertexFields& operator=(const OwnVertexFields& o) {
-        if (this != &o) p_ = o.p_ ? std::make_unique<VertexFields>(*o.p_) : nullptr;
-        return *this;
-    }
-    OwnVertexFields& operator=(OwnVertexFields&&) noexcept = default;
-    ~OwnVertexFields() = default;
-
-    // The vertex's own fields; none where the polyline gives them.
-    const VertexFields* get() const noexcept { return p_.get(); }
-    friend bool operator==(const OwnVertexFields& a, const OwnVertexFields& b) {
-        return a.p_ == b.p_ || (a.p_ && b.p_ && *a.p_ == *b.p_);
-    }
-
-private:
-    std::unique_ptr<VertexFields> p_;
-};
-
 struct Vertex2D {
     Vector3 location{};
     double start_width = 0;
@@ -74,10 +36,7 @@ struct Vertex2D {
     double tangent_direction = 0;
     std::int32_t id = 0;
     std::uint8_t flags = 0;
-    EntityExtendedData xdata;  // the VERTEX record's own
-    Handle handle{};           // the VERTEX record's; 0 takes a new one when written
-    InternedName layer{};      // the VERTEX record's own; empty: the polyline's
-    OwnVertexFields own;
+    VertexRecord record;
     friend bool operator==(const Vertex2D&, const Vertex2D&) = default;
 };
 
@@ -91,20 +50,15 @@ struct Polyline2D {
     Vector3 normal{0, 0, 1};
     std::uint16_t flags = 0;  // 1 closed, 2 curve fit, 4 spline fit, 128 continuous pattern
     std::uint8_t smooth_surface_type = 0;
-    // The handle of the closing SEQEND record as read; none gets a new one.
-    std::optional<Handle> seqend_handle;
-    EntityExtendedData seqend_xdata;  // the SEQEND record's own
+    SeqendRecord seqend;
     static Polyline2D make() { return {}; }
     friend bool operator==(const Polyline2D&, const Polyline2D&) = default;
 };
 
 struct Vertex3DPolyline {
-    std::string layer = "0";
-    Handle handle{};
     Vector3 location{};
     std::int32_t flags = 32;
-    EntityExtendedData xdata;  // the VERTEX record's own
-    OwnVertexFields own;
+    VertexRecord record;
     friend bool operator==(const Vertex3DPolyline&, const Vertex3DPolyline&) = default;
 };
 
@@ -132,9 +86,7 @@ struct Polyline3D {
     Polyline3DFlags flags{};
     std::uint8_t smooth_surface_type = 0;
     double extra1 = 0, extra2 = 0, extra3 = 0;
-    // The handle of the closing SEQEND record as read; none gets a new one.
-    std::optional<Handle> seqend_handle;
-    EntityExtendedData seqend_xdata;  // the SEQEND record's own
+    SeqendRecord seqend;
     static Polyline3D make() { return {}; }
     static Polyline3D from_points(std::vector<Vector3> points);
     friend bool operator==(const Polyline3D&, const Polyline3D&) = default;
@@ -205,9 +157,7 @@ struct PolyfaceMesh {
     Vector3 normal{0, 0, 1};
     double extra1 = 0, extra2 = 0, extra3 = 0;
     std::uint16_t flags = 64;
-    // The handle of the closing SEQEND record as read; none gets a new one.
-    std::optional<Handle> seqend_handle;
-    EntityExtendedData seqend_xdata;  // the SEQEND record's own
+    SeqendRecord seqend;
     static PolyfaceMesh make() { return {}; }
     // Appends; the new vertex count, which is the vertex's 1-based index.
     std::size_t add_vertex(PolyfaceVertex v) {
@@ -221,10 +171,7 @@ struct PolyfaceMesh {
 struct PolygonMeshVertex {
     Vector3 location{};
     std::uint16_t flags = 64;
-    std::string layer = "0";  // the VERTEX record's own layer
-    EntityExtendedData xdata;  // the VERTEX record's own
-    Handle handle{};           // the VERTEX record's; 0 takes a new one when written
-    OwnVertexFields own;
+    VertexRecord record;
     friend bool operator==(const PolygonMeshVertex&, const PolygonMeshVertex&) = default;
 };
 
@@ -238,9 +185,7 @@ struct PolygonMesh {
     std::uint16_t flags = 16;
     std::uint16_t m_vertex_count = 0, n_vertex_count = 0;
     std::uint16_t m_density = 0, n_density = 0;
-    // The handle of the closing SEQEND record as read; none gets a new one.
-    std::optional<Handle> seqend_handle;
-    EntityExtendedData seqend_xdata;  // the SEQEND record's own
+    SeqendRecord seqend;
     static PolygonMesh make() { return {}; }
     friend bool operator==(const PolygonMesh&, const PolygonMesh&) = default;
 };

@@ -22,6 +22,28 @@ auto* sub_record_kind(E& e) {
 
 }  // namespace detail
 
+// The SEQEND record of an entity written with one (an insert, a heavy
+// polyline kind); null for another kind.
+template <typename E>
+    requires std::is_same_v<std::remove_const_t<E>, EntityType>
+auto* seqend_record(E& e) {
+    using R = std::conditional_t<std::is_const_v<E>, const SeqendRecord, SeqendRecord>;
+    R* out = nullptr;
+    if (auto* i = detail::sub_record_kind<Insert>(e)) out = &i->seqend;
+    else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) out = &p->seqend;
+    else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) out = &m->seqend;
+    else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) out = &p2->seqend;
+    else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) out = &g->seqend;
+    return out;
+}
+
+// The handle of the SEQEND the entity keeps, where it keeps one: its
+// address among those for_each_sub_record_handle gives.
+inline const Handle* kept_seqend_handle(const EntityType& e) {
+    const SeqendRecord* s = seqend_record(e);
+    return s && s->handle ? &*s->handle : nullptr;
+}
+
 // Calls `f` with each kept sub-record handle of the entity, null ones
 // included, in the order the records are written: a `const Handle&` of a
 // const entity, a `Handle&` that `f` may change of another.
@@ -30,21 +52,17 @@ template <typename E, typename F>
 void for_each_sub_record_handle(E& e, F&& f) {
     if (auto* i = detail::sub_record_kind<Insert>(e)) {
         for (auto& a : i->attributes) f(a.common.handle);
-        if (i->seqend_handle) f(*i->seqend_handle);
     } else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) {
-        for (auto& v : p->vertices) f(v.handle);
-        if (p->seqend_handle) f(*p->seqend_handle);
+        for (auto& v : p->vertices) f(v.record.handle);
     } else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) {
         for (auto& v : m->vertices) f(v.common.handle);
         for (auto& face : m->faces) f(face.common.handle);
-        if (m->seqend_handle) f(*m->seqend_handle);
     } else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) {
-        for (auto& v : p2->vertices) f(v.handle);
-        if (p2->seqend_handle) f(*p2->seqend_handle);
+        for (auto& v : p2->vertices) f(v.record.handle);
     } else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) {
-        for (auto& v : g->vertices) f(v.handle);
-        if (g->seqend_handle) f(*g->seqend_handle);
+        for (auto& v : g->vertices) f(v.record.handle);
     }
+    if (auto* s = seqend_record(e); s && s->handle) f(*s->handle);
 }
 
 // Calls `f` with the handle and the extended data of each record the
@@ -57,21 +75,17 @@ template <typename E, typename F>
 void for_each_sub_record_xdata(E& e, F&& f) {
     if (auto* i = detail::sub_record_kind<Insert>(e)) {
         for (auto& a : i->attributes) f(a.common.handle, a.common.xdata);
-        if (i->seqend_handle) f(*i->seqend_handle, i->seqend_xdata);
     } else if (auto* p = detail::sub_record_kind<Polyline3D>(e)) {
-        for (auto& v : p->vertices) f(v.handle, v.xdata);
-        if (p->seqend_handle) f(*p->seqend_handle, p->seqend_xdata);
+        for (auto& v : p->vertices) f(v.record.handle, v.record.xdata);
     } else if (auto* m = detail::sub_record_kind<PolyfaceMesh>(e)) {
         for (auto& v : m->vertices) f(v.common.handle, v.common.xdata);
         for (auto& face : m->faces) f(face.common.handle, face.common.xdata);
-        if (m->seqend_handle) f(*m->seqend_handle, m->seqend_xdata);
     } else if (auto* p2 = detail::sub_record_kind<Polyline2D>(e)) {
-        for (auto& v : p2->vertices) f(v.handle, v.xdata);
-        if (p2->seqend_handle) f(*p2->seqend_handle, p2->seqend_xdata);
+        for (auto& v : p2->vertices) f(v.record.handle, v.record.xdata);
     } else if (auto* g = detail::sub_record_kind<PolygonMesh>(e)) {
-        for (auto& v : g->vertices) f(v.handle, v.xdata);
-        if (g->seqend_handle) f(*g->seqend_handle, g->seqend_xdata);
+        for (auto& v : g->vertices) f(v.record.handle, v.record.xdata);
     }
+    if (auto* s = seqend_record(e); s && s->handle) f(*s->handle, s->xdata);
 }
 
 // Whether the entity is written with a SEQEND whose handle the model does
@@ -79,12 +93,9 @@ void for_each_sub_record_xdata(E& e, F&& f) {
 // polyline's when none was read. A 2D polyline written in the light-weight
 // form has none; the caller tells.
 inline bool writes_seqend_without_kept_handle(const EntityType& e) {
-    if (const Insert* i = e.get_if<Insert>()) return !i->attributes.empty() && !i->seqend_handle;
-    if (const Polyline3D* p = e.get_if<Polyline3D>()) return !p->seqend_handle;
-    if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) return !m->seqend_handle;
-    if (const Polyline2D* p2 = e.get_if<Polyline2D>()) return !p2->seqend_handle;
-    if (const PolygonMesh* g = e.get_if<PolygonMesh>()) return !g->seqend_handle;
-    return false;
+    const SeqendRecord* s = seqend_record(e);
+    if (const Insert* i = e.get_if<Insert>(); i && i->attributes.empty()) return false;
+    return s && !s->handle;
 }
 
 // Gives the entity a new handle: the record it was read with goes (it

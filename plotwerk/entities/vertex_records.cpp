@@ -16,13 +16,6 @@ EntityCommon owned_record_common(const EntityCommon& owner, Handle handle) {
     return c;
 }
 
-EntityCommon owned_record_common(const EntityCommon& owner, Handle handle, std::string_view layer) {
-    EntityCommon c = owned_record_common(owner, handle);
-    // Most vertices stand on their owner's layer: that name is interned already.
-    if (c.layer != layer) c.layer = InternedName(layer);
-    return c;
-}
-
 VertexFields vertex_fields_of(const EntityCommon& c) {
     const std::string_view linetype = c.linetype;
     const bool by_layer = support::text::equals_ignore_ascii_case(linetype, "ByLayer");
@@ -30,16 +23,28 @@ VertexFields vertex_fields_of(const EntityCommon& c) {
             c.invisible};
 }
 
-OwnVertexFields own_vertex_fields(const VertexFields& read, const EntityCommon& polyline) {
+VertexRecord vertex_record_of(Handle handle, const InternedName& layer, const VertexFields& fields,
+                              EntityExtendedData xdata, const EntityCommon& polyline) {
+    VertexRecord v;
+    v.handle = handle;
+    if (layer != polyline.layer) v.layer = layer;
     VertexFields given;
     given.color = polyline.color;
-    return read == given ? OwnVertexFields{} : OwnVertexFields(read);
+    if (fields != given) v.own = OwnVertexFields(fields);
+    v.xdata = std::move(xdata);
+    return v;
 }
 
-EntityCommon vertex_record_common(const EntityCommon& polyline, Handle handle, std::string_view layer,
-                                  const OwnVertexFields& own, const EntityExtendedData* xdata) {
-    EntityCommon c = owned_record_common(polyline, handle, layer);
-    if (const VertexFields* f = own.get()) {
+VertexRecord vertex_record_of(EntityCommon&& read, const EntityCommon& polyline) {
+    return vertex_record_of(read.handle, read.layer, vertex_fields_of(read), std::move(read.xdata), polyline);
+}
+
+EntityCommon vertex_record_common(const EntityCommon& polyline, Handle handle, const VertexRecord* vertex) {
+    EntityCommon c = owned_record_common(polyline, handle);
+    if (!vertex) return c;
+    // Most vertices stand on their owner's layer: that name is interned already.
+    if (!vertex->layer.empty()) c.layer = vertex->layer;
+    if (const VertexFields* f = vertex->own.get()) {
         if (!f->linetype.empty()) c.linetype = f->linetype;
         c.linetype_scale = f->linetype_scale;
         c.color = f->color;
@@ -47,7 +52,7 @@ EntityCommon vertex_record_common(const EntityCommon& polyline, Handle handle, s
         c.transparency = f->transparency;
         c.invisible = f->invisible;
     }
-    if (xdata) c.xdata.share(*xdata);
+    c.xdata.share(vertex->xdata);
     return c;
 }
 

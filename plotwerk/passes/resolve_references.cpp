@@ -1,6 +1,7 @@
 #include "plotwerk/passes/resolve_references.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -427,6 +430,37 @@ namespace {
 // entities whose handles do not ascend or whose spans overlap are looked
 // at handle by handle, so a drawing of many inserts or polylines builds no
 // set of all their records.
+// A record written with an entity that stands on the entity's own handle
+// (an R12 writer gives each polyline's first vertex the polyline's): the
+// entity keeps the handle, and what the file names by it; the record takes
+// a new one. Counted by kind into `counts` (vertices, attributes, sequence
+// ends),
+// said once for the drawing.
+void take_off_owner_handle(CadDocument& doc, SharedEntity& slot, std::array<std::uint64_t, 3>& counts) {
+    const Handle own = slot->handle();
+    if (own.is_null()) return;
+    bool any = false;
+    for_each_sub_record_handle(std::as_const(*slot), [&](Handle h) { any = any || h == own; });
+    if (!any) return;
+    if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+    const Handle* seqend = kept_seqend_handle(std::as_const(*slot));
+    const bool insert = slot->get_if<Insert>() != nullptr;
+    for_each_sub_record_handle(*slot, [&](Handle& h) {
+        if (h != own) return;
+        h = counter_allocation(doc);
+        ++counts[&h == seqend ? 2 : insert ? 1 : 0];
+    });
+}
+
+void say_records_off_owner_handle(CadDocument& doc, const std::array<std::uint64_t, 3>& counts) {
+    static constexpr std::string_view kStood[] = {"vertices stood on their polyline's handle",
+                                                  "attributes stood on their insert's handle",
+                                                  "sequence ends stood on their owner's handle"};
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] != 0)
+            doc.notifications.notify_summary(fmt::format("{} {}; each took a new one", counts[k], kStood[k]));
+}
+
 void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
     auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
     struct Span {
@@ -469,10 +503,12 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
     std::sort(looked_at.begin(), looked_at.end());
     looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
     HandleSet seen;
+    std::array<std::uint64_t, 3> off_owner{};
     for (const std::size_t i : looked_at) {
         const bool sharing = i < shares.size() && shares[i];
         const std::function<bool(Handle)> in_use = [&](Handle h) { return held(h) || (sharing && seen.contains(h)); };
         SharedEntity& slot = doc.entities[i];
+        take_off_owner_handle(doc, slot, off_owner);
         if (has_sub_records_in_use(*slot, in_use)) {
             if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
             std::vector<Handle> before;
@@ -490,6 +526,7 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
                 if (!h.is_null()) seen.insert(h);
             });
     }
+    say_records_off_owner_handle(doc, off_owner);
 }
 
 }  // namespace

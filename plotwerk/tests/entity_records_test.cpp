@@ -79,7 +79,7 @@ TEST(PolylineRecords, FacesFlagsAndBuilders) {
     EXPECT_EQ(lw.vertices[2], (LwVertex{1, 1, 0, 0, 0, 0}));
     Polyline3D p3 = Polyline3D::from_points({{1, 2, 3}});
     EXPECT_EQ(p3.vertices[0].flags, 32);
-    EXPECT_EQ(p3.vertices[0].layer, "0");
+    EXPECT_EQ(p3.vertices[0].record.layer, "");  // the polyline's
 }
 
 TEST(TextRecords, WidthsAndFlags) {

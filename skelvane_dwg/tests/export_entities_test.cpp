@@ -94,7 +94,7 @@ TEST(ExportEntities, PolylinesFlatOrThreeDimensional) {
     const auto* p3 = spatial.get_if<plotwerk::Polyline3D>();
     ASSERT_TRUE(p3);
     ASSERT_EQ(p3->vertices.size(), 2u);
-    EXPECT_EQ(p3->vertices[1].layer, "Walls");
+    EXPECT_EQ(p3->vertices[1].record.layer, "Walls");
     EXPECT_EQ(p3->vertices[1].location.z, 5.00000001);
 }
 

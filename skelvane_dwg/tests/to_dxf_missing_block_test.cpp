@@ -177,7 +177,7 @@ TEST(ToDxfMissingBlock, AttributesOfAnInsertNotInTheFileAreSaid) {
         AttributeEntity attribute = AttributeEntity::make("PART", "P-1");
         attribute.common.handle = *doc.allocate_handle();
         insert.attributes.push_back(attribute);
-        insert.seqend_handle = *doc.allocate_handle();
+        insert.seqend.handle = *doc.allocate_handle();
         const Handle gone = *doc.add_entity(insert);
         const Bytes file = without_records(io::dwg::dwg_writer::write_to_vec(doc).value(), std::span(&gone, 1));
         const auto [r, printed, said, output] = to_dxf_of(file, "orphans");

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/entities/legacy_viewport.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dwg/r12_entities.hpp"
 #include "plotwerk/io/dwg/r12_header.hpp"
 #include "plotwerk/io/dwg/r12_metadata.hpp"
@@ -164,10 +165,8 @@ void prepare_compound_handles(const CadDocument& doc, std::vector<EntityRecord>&
             seqend.reset();
             auto h = handle_of(r, 5);
             const EntityType* e = h ? doc.get_entity(Handle(*h)) : nullptr;
-            if (const Insert* insert = e ? e->get_if<Insert>() : nullptr; insert && insert->seqend_handle)
-                seqend = insert->seqend_handle->value;
-            else if (const PolyfaceMesh* mesh = e ? e->get_if<PolyfaceMesh>() : nullptr; mesh && mesh->seqend_handle)
-                seqend = mesh->seqend_handle->value;
+            if (const SeqendRecord* kept = e ? seqend_record(*e) : nullptr; kept && kept->handle)
+                seqend = kept->handle->value;
         } else if (r.kind == "SEQEND") {
             if (seqend && *seqend != 0) r.set(5, hex(*seqend));
             seqend.reset();

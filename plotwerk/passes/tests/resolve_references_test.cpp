@@ -286,12 +286,12 @@ TEST(DanglingReferences, EntitiesHoldTheirSubRecords) {
     AttributeEntity tag = AttributeEntity::make("NO", "1");
     tag.common.handle = H(0x811);
     insert.attributes.push_back(tag);
-    insert.seqend_handle = H(0x812);
+    insert.seqend.handle = H(0x812);
     add_entity(doc, EntityType(std::move(insert)));
     Polyline3D pipe = Polyline3D::from_points({{0, 0, 0}, {1, 1, 1}});
     pipe.common.handle = H(0x820);
-    pipe.vertices[0].handle = H(0x821);
-    pipe.vertices[1].handle = H(0x822);
+    pipe.vertices[0].record.handle = H(0x821);
+    pipe.vertices[1].record.handle = H(0x822);
     add_entity(doc, EntityType(std::move(pipe)));
     doc.block_records.at(0).entity_handles = {H(0x810), H(0x811), H(0x812), H(0x813), H(0x820), H(0x822)};
     EXPECT_EQ(find_dangling_references(doc), (std::vector<DanglingReference>{{H(0x813), RefTarget::Entity}}));
@@ -355,14 +355,14 @@ TEST(FollowMoves, AnInsertsOwnRecordsAreNoReferences) {
     a.common.handle = H(0x201);
     a.common.owner_handle = H(0x200);
     insert.attributes.push_back(a);
-    insert.seqend_handle = H(0x300);
+    insert.seqend.handle = H(0x300);
     add_entity(doc, EntityType(std::move(insert)));
     HandleMoves moves;
     moves.add(H(0x300), H(0x301), RecordFamily::Entity);
     follow_moves(doc, moves);
     const Insert* back = doc.get_entity(H(0x200))->get_if<Insert>();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->seqend_handle, std::optional<Handle>(H(0x300)));
+    EXPECT_EQ(back->seqend.handle, std::optional<Handle>(H(0x300)));
     EXPECT_EQ(back->attributes[0].common.handle, H(0x201));
 }
 

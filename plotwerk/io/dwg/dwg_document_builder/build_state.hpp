@@ -126,12 +126,13 @@ private:
 
 // A polyline's vertices wait here until their owner is known. The common
 // data of the 3D and face kinds is boxed: 2D vertices, by far the most
-// numerous, then take a small slot, with only what they keep of theirs.
+// numerous, then take a small slot, with only what they keep of theirs
+// (their fields where they are not the defaults).
 struct PendingVertex2D {
     object_reader::entities::Vertex2dData data;
     Handle handle;
     InternedName layer;
-    VertexFields fields;
+    OwnVertexFields fields;
 };
 struct PendingVertex3D {
     Box<EntityCommon> common;

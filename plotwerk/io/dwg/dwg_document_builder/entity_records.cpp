@@ -233,7 +233,12 @@ std::vector<PendingVertex>& pending_vertices(Pass2Chunk& chunk, Handle owner) {
     return list;
 }
 
-void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, EntityType e, Pass2Chunk& chunk) {
+// A heavy polyline on its common data, waiting for its vertices with the
+// handles of those it lists.
+template <typename P>
+void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, EntityCommon& common, P e,
+                   Pass2Chunk& chunk) {
+    e.common = std::move(common);
     chunk.pending.owned_vertices.insert_or_assign(h, read_owned_vertex_handles(r, owned_count));
     chunk.pending.polylines.emplace_back(h, std::move(e));
 }
@@ -316,10 +321,13 @@ bool map_owning_kinds(const EntityRecord& in) {
         out.add_entity(std::move(i));
         return true;
     }
-    case tc::kVertex2d:
+    case tc::kVertex2d: {
+        const VertexFields fields = vertex_fields_of(common);
         pending_vertices(chunk, d.owner)
-            .push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h, common.layer, vertex_fields_of(common)});
+            .push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h, common.layer,
+                                       fields == VertexFields{} ? OwnVertexFields{} : OwnVertexFields(fields)});
         return true;
+    }
     case tc::kVertex3d:
     case tc::kVertexMesh:
     case tc::kVertexPface: {
@@ -334,40 +342,35 @@ bool map_owning_kinds(const EntityRecord& in) {
     case tc::kPolyline2d: {
         const ent::Polyline2dData p = body.get<ent::Polyline2dData>();
         Polyline2D e = Polyline2D::make();
-        e.common = std::move(common);
         entity_kinds::polyline2d_pairs(e, p, entity_kinds::ToModel{});
         e.smooth_surface_type = curve_type(p.curve_type);
-        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        park_polyline(r, h, p.owned_count, common, std::move(e), chunk);
         return true;
     }
     case tc::kPolyline3d: {
         const ent::Polyline3dData p = body.get<ent::Polyline3dData>();
         Polyline3D e = Polyline3D::make();
-        e.common = std::move(common);
         e.flags.closed = p.closed_flags & 1;
         e.smooth_surface_type = p.spline_flags == 1 ? 5 : p.spline_flags == 2 ? 6 : 0;
         e.flags.spline_fit = p.spline_flags != 0;
-        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        park_polyline(r, h, p.owned_count, common, std::move(e), chunk);
         return true;
     }
     case tc::kPolylinePface: {
         const ent::PolyfaceMeshData p = body.get<ent::PolyfaceMeshData>();
-        PolyfaceMesh e = PolyfaceMesh::make();
-        e.common = std::move(common);
-        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        park_polyline(r, h, p.owned_count, common, PolyfaceMesh::make(), chunk);
         return true;
     }
     case tc::kPolylineMesh: {
         const ent::PolygonMeshData p = body.get<ent::PolygonMeshData>();
         PolygonMesh e = PolygonMesh::make();
-        e.common = std::move(common);
         e.flags = static_cast<std::uint16_t>(p.flags) & 0xB7;
         e.smooth_surface_type = curve_type(p.curve_type);
         e.m_vertex_count = static_cast<std::uint16_t>(p.m_vertex_count);
         e.n_vertex_count = static_cast<std::uint16_t>(p.n_vertex_count);
         e.m_density = static_cast<std::uint16_t>(p.m_density);
         e.n_density = static_cast<std::uint16_t>(p.n_density);
-        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        park_polyline(r, h, p.owned_count, common, std::move(e), chunk);
         return true;
     }
     default: return false;

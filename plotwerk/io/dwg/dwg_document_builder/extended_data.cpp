@@ -288,29 +288,21 @@ auto* sub_record_data(E& e, const SubRecordPlace& p) {
     // A record whose handle the model keeps must be the one there still.
     const auto kept = [&](Handle h, Data& data) -> Data* { return h == p.record ? &data : nullptr; };
     if (p.seqend) {
-        Data* found = nullptr;
-        const auto end_of = [&]<typename R>(std::type_identity<R>) {
-            if (auto* r = detail::sub_record_kind<R>(e)) found = kept(r->seqend_handle.value_or(Handle{}), r->seqend_xdata);
-        };
-        end_of(std::type_identity<Insert>{});
-        end_of(std::type_identity<Polyline3D>{});
-        end_of(std::type_identity<PolyfaceMesh>{});
-        end_of(std::type_identity<Polyline2D>{});
-        end_of(std::type_identity<PolygonMesh>{});
-        return found;
+        auto* s = seqend_record(e);
+        return s ? kept(s->handle.value_or(Handle{}), s->xdata) : static_cast<Data*>(nullptr);
     }
     if (auto* r = detail::sub_record_kind<Insert>(e); r && !p.face && i < r->attributes.size())
         return kept(r->attributes[i].common.handle, r->attributes[i].common.xdata);
     if (auto* r = detail::sub_record_kind<Polyline3D>(e); r && !p.face && i < r->vertices.size())
-        return kept(r->vertices[i].handle, r->vertices[i].xdata);
+        return kept(r->vertices[i].record.handle, r->vertices[i].record.xdata);
     if (auto* r = detail::sub_record_kind<PolyfaceMesh>(e)) {
         if (p.face) return i < r->faces.size() ? kept(r->faces[i].common.handle, r->faces[i].common.xdata) : nullptr;
         return i < r->vertices.size() ? kept(r->vertices[i].common.handle, r->vertices[i].common.xdata) : nullptr;
     }
     if (auto* r = detail::sub_record_kind<Polyline2D>(e); r && !p.face && i < r->vertices.size())
-        return kept(r->vertices[i].handle, r->vertices[i].xdata);
+        return kept(r->vertices[i].record.handle, r->vertices[i].record.xdata);
     if (auto* r = detail::sub_record_kind<PolygonMesh>(e); r && !p.face && i < r->vertices.size())
-        return kept(r->vertices[i].handle, r->vertices[i].xdata);
+        return kept(r->vertices[i].record.handle, r->vertices[i].record.xdata);
     return static_cast<Data*>(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "plotwerk/document_changes.hpp"
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
@@ -75,6 +76,12 @@ const std::vector<Handle>* owned_list(const HandleHashMap<std::vector<Handle>>& 
     return it == lists.end() ? nullptr : &it->second;
 }
 
+// What a 3D polyline's or a polygon mesh's vertex keeps of its record; its
+// extended data joins it later, as every sub-record's.
+VertexRecord pending_vertex_record(const PendingVertex3D& v, const EntityCommon& polyline) {
+    return vertex_record_of(v.handle, v.common->layer, vertex_fields_of(*v.common), {}, polyline);
+}
+
 // The vertices and faces onto their polyline or mesh; `place` is told
 // where each record went (its position among the vertices, or the faces).
 template <typename Place>
@@ -84,22 +91,17 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list, Place&& pla
             if (auto* v2 = std::get_if<PendingVertex2D>(&v)) {
                 const auto& d = v2->data;
                 place(v2->handle, p->vertices.size(), false);
-                Vertex2D out{{d.point.x, d.point.y, d.point.z}, d.start_width, d.end_width, d.bulge,
-                             d.tangent_direction, d.vertex_id, d.flags, {}, v2->handle,
-                             own_vertex_layer(v2->layer, p->common), own_vertex_fields(v2->fields, p->common)};
-                p->vertices.push_back(std::move(out));
+                const VertexFields* own = v2->fields.get();
+                p->vertices.push_back({{d.point.x, d.point.y, d.point.z}, d.start_width, d.end_width, d.bulge,
+                                       d.tangent_direction, d.vertex_id, d.flags,
+                                       vertex_record_of(v2->handle, v2->layer, own ? *own : VertexFields{}, {},
+                                                        p->common)});
             }
     } else if (Polyline3D* p = e.get_if_mut<Polyline3D>()) {
         for (PendingVertex& v : list)
             if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
-                Vertex3DPolyline out;
-                out.layer = v3->common->layer.str();
-                out.handle = v3->handle;
-                out.location = v3->location;
-                out.flags = v3->flags;
-                out.own = own_vertex_fields(vertex_fields_of(*v3->common), p->common);
                 place(v3->handle, p->vertices.size(), false);
-                p->vertices.push_back(std::move(out));
+                p->vertices.push_back({v3->location, v3->flags, pending_vertex_record(*v3, p->common)});
             }
     } else if (PolyfaceMesh* p = e.get_if_mut<PolyfaceMesh>()) {
         for (PendingVertex& v : list) {
@@ -121,8 +123,7 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list, Place&& pla
         for (PendingVertex& v : list)
             if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
                 place(v3->handle, p->vertices.size(), false);
-                p->vertices.push_back({v3->location, v3->flags, v3->common->layer.str(), {}, v3->handle,
-                                       own_vertex_fields(vertex_fields_of(*v3->common), p->common)});
+                p->vertices.push_back({v3->location, v3->flags, pending_vertex_record(*v3, p->common)});
             }
     }
 }
@@ -204,14 +205,10 @@ void run_post_pass(BuildState& s) {
             keep_place(s, record, h, index, face);
         });
         if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end()) {
-            const Handle end = seqend->second;
-            bool kept = true;
-            if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) mesh->seqend_handle = end;
-            else if (Polyline3D* line = entity.get_if_mut<Polyline3D>()) line->seqend_handle = end;
-            else if (Polyline2D* line2d = entity.get_if_mut<Polyline2D>()) line2d->seqend_handle = end;
-            else if (PolygonMesh* grid = entity.get_if_mut<PolygonMesh>()) grid->seqend_handle = end;
-            else kept = false;
-            if (kept) keep_place(s, end, h, 0, false, true);
+            if (SeqendRecord* end = seqend_record(entity)) {
+                end->handle = seqend->second;
+                keep_place(s, seqend->second, h, 0, false, true);
+            }
         }
         s.handled = saturating_add(s.handled, 1);
         if (s.visitor) {
@@ -240,7 +237,7 @@ void run_post_pass(BuildState& s) {
                 keep_place(s, changed.attributes[i].common.handle, h, i, false);
         }
         if (seqend != s.pending.seqends.end()) {
-            changed.seqend_handle = seqend->second;
+            changed.seqend.handle = seqend->second;
             keep_place(s, seqend->second, h, 0, false, true);
         }
     }

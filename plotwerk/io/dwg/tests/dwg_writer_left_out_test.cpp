@@ -78,9 +78,9 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
         // A vertex's data is its own record's: the polyline is written.
         Polyline3D polyline = Polyline3D::make();
         Vertex3DPolyline vertex;
-        vertex.handle = doc.allocate_handle().value();
-        vertex.xdata.mut().add_record(many);
-        vertex.xdata.mut().add_record(few);
+        vertex.record.handle = doc.allocate_handle().value();
+        vertex.record.xdata.mut().add_record(many);
+        vertex.record.xdata.mut().add_record(few);
         polyline.vertices.push_back(vertex);
         const Handle with_vertex = doc.add_entity(EntityType(polyline)).value();
         XRecord x;
@@ -108,7 +108,7 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
                         with_xdata.value, bytes),
             fmt::format("VERTEX {:X}: the extended data of MYAPP is left out: its {} bytes pass the 32767 a DWG "
                         "record holds for one application",
-                        vertex.handle.value, bytes),
+                        vertex.record.handle.value, bytes),
             fmt::format("XRECORD {:X}: a text of 70000 characters is cut to its first 65535, as much as its DWG "
                         "field holds",
                         x.handle.value),
@@ -134,7 +134,7 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
         EXPECT_EQ(kept.get_record("ACAD")->values, few.values);
         const Polyline3D* polyline_back = back.get_entity(with_vertex)->get_if<Polyline3D>();
         ASSERT_TRUE(polyline_back && polyline_back->vertices.size() == 1);
-        const ExtendedData& vertex_kept = polyline_back->vertices[0].xdata.get();
+        const ExtendedData& vertex_kept = polyline_back->vertices[0].record.xdata.get();
         EXPECT_EQ(vertex_kept.get_record("MYAPP"), nullptr);
         ASSERT_NE(vertex_kept.get_record("ACAD"), nullptr);
         EXPECT_EQ(vertex_kept.get_record("ACAD")->values, few.values);

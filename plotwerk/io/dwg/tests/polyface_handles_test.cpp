@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dwg/r12_reader.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back_fixture.hpp"
 #include "plotwerk/io/dxf/writer/tests/sample_drawings.hpp"
@@ -33,7 +35,7 @@ struct MeshHandles {
 std::optional<MeshHandles> mesh_handles(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities)
         if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
-            MeshHandles out{m->common.handle, {}, {}, {}, m->seqend_handle};
+            MeshHandles out{m->common.handle, {}, {}, {}, m->seqend.handle};
             for (const PolyfaceVertex& v : m->vertices) {
                 out.records.push_back(v.common.handle);
                 out.layers.emplace_back(v.common.layer);
@@ -65,7 +67,7 @@ CadDocument mesh_drawing(DxfVersion version) {
     mesh.faces[0].common.color = Color::index(3);
     mesh.faces[1].common.handle = Handle(0x7B1);
     mesh.faces[1].common.color = Color::by_block();
-    mesh.seqend_handle = Handle(0x7C0);
+    mesh.seqend.handle = Handle(0x7C0);
     dxf_testing::add(doc, mesh);
     return doc;
 }
@@ -134,7 +136,7 @@ TEST(PolyfaceHandles, HandlesInUseAreRenumberedWhenLoaded) {
     mesh.vertices[0].common.handle = line;             // an entity's
     mesh.vertices[1].common.handle = Handle(0x900);    // free
     mesh.faces[0].common.handle = Handle(0x900);       // twice in the mesh
-    mesh.seqend_handle = Handle{};                     // none: the writer gives one
+    mesh.seqend.handle = Handle{};                     // none: the writer gives one
     const Handle h = dxf_testing::add(doc, mesh);
     const PolyfaceMesh& placed = *doc.get_entity(h)->get_if<PolyfaceMesh>();
     const Handle v0 = placed.vertices[0].common.handle, f0 = placed.faces[0].common.handle;
@@ -155,6 +157,31 @@ TEST(PolyfaceHandles, HandlesInUseAreRenumberedWhenLoaded) {
     all.insert(all.end(), read->records.begin(), read->records.end());
     std::sort(all.begin(), all.end(), [](Handle a, Handle b) { return a.value < b.value; });
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+}
+
+// An AC1009 DWG writes every kind's SEQEND on the handle it keeps, as a
+// polyface mesh's.
+TEST(PolyfaceHandles, EveryKindsSeqendKeepsItsHandleInAnAc1009Dwg) {
+    CadDocument doc;
+    doc.version = DxfVersion::AC1009;
+    Polyline2D flat;
+    flat.vertices.resize(2);
+    flat.vertices[1].location = {1, 0, 0};
+    flat.seqend.handle = Handle(0x7D0);
+    Polyline3D pipe;
+    pipe.vertices.resize(2);
+    pipe.vertices[1].location = {1, 1, 1};
+    pipe.seqend.handle = Handle(0x7E0);
+    PolygonMesh grid;
+    grid.m_vertex_count = 1, grid.n_vertex_count = 2;
+    grid.vertices.resize(2);
+    grid.seqend.handle = Handle(0x7F0);
+    for (const EntityType& e : {EntityType(flat), EntityType(pipe), EntityType(grid)}) dxf_testing::add(doc, e);
+    const CadDocument back = through_dwg(doc, DxfVersion::AC1009);
+    std::vector<std::optional<Handle>> seqends;
+    for (const SharedEntity& e : back.entities)
+        if (const SeqendRecord* s = seqend_record(std::as_const(*e))) seqends.push_back(s->handle);
+    EXPECT_EQ(seqends, (std::vector<std::optional<Handle>>{Handle(0x7D0), Handle(0x7E0), Handle(0x7F0)}));
 }
 
 }  // namespace

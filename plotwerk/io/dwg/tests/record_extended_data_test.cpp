@@ -165,34 +165,34 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             const AttributeEntity& a = i->attributes[0];
             moved(*e, a.common.handle);
             EXPECT_EQ(tag_of(a.common.extended_data()), named("attrib", a.common.handle)) << "the attribute";
-            EXPECT_EQ(tag_of(i->seqend_xdata.get()), named("insert end", i->seqend_handle)) << "the insert's end";
+            EXPECT_EQ(tag_of(i->seqend.xdata.get()), named("insert end", i->seqend.handle)) << "the insert's end";
         } else if (const Polyline2D* p = e->get_if<Polyline2D>()) {
             if (p->vertices.size() != 2) {
                 ADD_FAILURE() << "2D vertices: " << p->vertices.size();
                 continue;
             }
-            moved(*e, p->vertices[0].handle);
-            EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("2d", p->vertices[0].handle)) << "the 2D vertex";
-            EXPECT_TRUE(p->vertices[1].xdata.get().empty());
-            EXPECT_EQ(tag_of(p->seqend_xdata.get()), named("2d end", p->seqend_handle)) << "the 2D polyline's end";
+            moved(*e, p->vertices[0].record.handle);
+            EXPECT_EQ(tag_of(p->vertices[0].record.xdata.get()), named("2d", p->vertices[0].record.handle)) << "the 2D vertex";
+            EXPECT_TRUE(p->vertices[1].record.xdata.get().empty());
+            EXPECT_EQ(tag_of(p->seqend.xdata.get()), named("2d end", p->seqend.handle)) << "the 2D polyline's end";
         } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
             if (p->vertices.size() != 2) {
                 ADD_FAILURE() << "3D vertices: " << p->vertices.size();
                 continue;
             }
-            moved(*e, p->vertices[0].handle);
-            EXPECT_EQ(tag_of(p->vertices[0].xdata.get()), named("3d", p->vertices[0].handle)) << "the 3D vertex";
-            EXPECT_TRUE(p->vertices[1].xdata.get().empty());
-            EXPECT_EQ(tag_of(p->seqend_xdata.get()), named("3d end", p->seqend_handle)) << "the 3D polyline's end";
+            moved(*e, p->vertices[0].record.handle);
+            EXPECT_EQ(tag_of(p->vertices[0].record.xdata.get()), named("3d", p->vertices[0].record.handle)) << "the 3D vertex";
+            EXPECT_TRUE(p->vertices[1].record.xdata.get().empty());
+            EXPECT_EQ(tag_of(p->seqend.xdata.get()), named("3d end", p->seqend.handle)) << "the 3D polyline's end";
         } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
             if (m->vertices.size() != 2) {
                 ADD_FAILURE() << "mesh vertices: " << m->vertices.size();
                 continue;
             }
-            moved(*e, m->vertices[0].handle);
-            EXPECT_EQ(tag_of(m->vertices[0].xdata.get()), named("mesh", m->vertices[0].handle)) << "the mesh vertex";
-            EXPECT_TRUE(m->vertices[1].xdata.get().empty());
-            EXPECT_EQ(tag_of(m->seqend_xdata.get()), named("mesh end", m->seqend_handle)) << "the mesh's end";
+            moved(*e, m->vertices[0].record.handle);
+            EXPECT_EQ(tag_of(m->vertices[0].record.xdata.get()), named("mesh", m->vertices[0].record.handle)) << "the mesh vertex";
+            EXPECT_TRUE(m->vertices[1].record.xdata.get().empty());
+            EXPECT_EQ(tag_of(m->seqend.xdata.get()), named("mesh end", m->seqend.handle)) << "the mesh's end";
         } else if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
             if (m->vertices.size() != 3 || m->faces.size() != 1) {
                 ADD_FAILURE() << "polyface: " << m->vertices.size() << " vertices, " << m->faces.size() << " faces";
@@ -204,7 +204,7 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             EXPECT_TRUE(m->vertices[1].common.extended_data().empty());
             const EntityCommon& f = m->faces[0].common;
             EXPECT_EQ(tag_of(f.extended_data()), named("face", f.handle)) << "the face";
-            EXPECT_EQ(tag_of(m->seqend_xdata.get()), named("face end", m->seqend_handle)) << "the polyface's end";
+            EXPECT_EQ(tag_of(m->seqend.xdata.get()), named("face end", m->seqend.handle)) << "the polyface's end";
         }
     }
     EXPECT_EQ(kinds, (std::vector<std::string_view>{"LINE", "INSERT", "POLYLINE", "POLYLINE", "POLYLINE", "POLYLINE"}));

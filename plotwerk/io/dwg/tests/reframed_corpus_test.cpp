@@ -4,7 +4,10 @@
 // with a stray record of another kind first, blocks without their names
 // whose owner names a space, a later block, an earlier one or nothing, a
 // table or a section given again, a long text with one byte of another code
-// page, lines ended by CR alone. Taken DXF -> DWG -> DXF, every record comes
+// page, lines ended by CR alone (all of them, or those of one section or
+// one record among lines ended by CR LF or LF), a long text split inside a
+// UTF-8 character into a group of a two-byte code page, a polyline's first
+// vertex on the polyline's handle. Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
 // their block (a block without a name in any block of its own), the stray
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -50,6 +54,13 @@ enum class Habit {
     section_again,          // ENTITIES in two sections
     text_byte,              // a long text, UTF-8 but one byte of the file's code page
     cr_lines,               // every line ended by CR alone
+    // Lines ended per line, and a text split into another code page.
+    cr_section_in_crlf,  // the lines of ENTITIES ended by CR alone, the others by CR LF
+    cr_section_in_lf,    // ... the others by LF
+    cr_record_in_crlf,   // the lines of one record of ENTITIES ended by CR alone, the others by CR LF
+    cr_record_in_lf,     // ... the others by LF
+    text_split_page,     // a long text split inside a UTF-8 character, the rest in a two-byte code page
+    vertex_on_polyline,  // each POLYLINE's first VERTEX on the POLYLINE's handle
 };
 
 // The habits' names, in their order, as the test names hold them.
@@ -63,8 +74,15 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "table_again",
                                             "section_again",
                                             "text_byte",
-                                            "cr_lines"};
-static_assert(std::size(kHabitNames) == static_cast<std::size_t>(Habit::cr_lines) + 1);
+                                            "cr_lines",
+                                            "cr_section_in_crlf",
+                                            "cr_section_in_lf",
+                                            "cr_record_in_crlf",
+                                            "cr_record_in_lf",
+                                            "text_split_page",
+                                            "vertex_on_polyline"};
+constexpr Habit kLastHabit = Habit::vertex_on_polyline;
+static_assert(std::size(kHabitNames) == static_cast<std::size_t>(kLastHabit) + 1);
 
 // ---- the file as it was ----
 
@@ -150,6 +168,7 @@ struct Rewrite {
     std::vector<Pair> pairs;
     Texts texts;  // the values the rewrite gives
     std::string line_end = "\n";
+    std::pair<std::size_t, std::size_t> cr_pairs{0, 0};  // the pairs [first, last) whose lines end in CR alone
     std::vector<Said> said;
     std::set<std::string> nameless;  // the blocks written without their names, by the names they had
     std::optional<TextCheck> text;
@@ -387,6 +406,39 @@ std::pair<std::string, std::string> stray_of(const Source& s) {
     return {};
 }
 
+// The file's first MTEXT in ENTITIES (else one added before its ENDSEC)
+// given the text of two 3 groups and a 1, as the rewrite's text check
+// judges it; something the read does to it said.
+std::optional<Rewrite> with_long_text(const Source& s, Rewrite w, const std::array<std::string, 3>& groups) {
+    const Record* mtext = s.first("ENTITIES", "MTEXT");
+    const Record* end = s.first("ENTITIES", "ENDSEC");
+    if (!end) return std::nullopt;
+    const std::vector<Pair> text = {one_pair(w.texts, 3, groups[0]), one_pair(w.texts, 3, groups[1]),
+                                    one_pair(w.texts, 1, groups[2])};
+    w.said = {{"", true}};
+    if (!mtext) {
+        w.pairs = with_pairs_at(
+            s.pairs, end->first,
+            {one_pair(w.texts, 0, "MTEXT"), one_pair(w.texts, 100, "AcDbEntity"), one_pair(w.texts, 8, "0"),
+             one_pair(w.texts, 100, "AcDbMText"), one_pair(w.texts, 10, "0.0"), one_pair(w.texts, 20, "0.0"),
+             one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 41, "100.0"),
+             one_pair(w.texts, 71, "1"), one_pair(w.texts, 72, "1"), text[0], text[1], text[2]});
+        return w;
+    }
+    w.text->replaced = mtext->own ? hex_of(s.pairs[*mtext->own].value) : std::nullopt;
+    bool placed = false;
+    for (std::size_t i = 0; i < s.pairs.size(); ++i) {
+        const bool text_group =
+            i > mtext->first && i < mtext->last && (s.pairs[i].code == 1 || s.pairs[i].code == 3);
+        if (!text_group)
+            w.pairs.push_back(s.pairs[i]);
+        else if (!placed)
+            w.pairs.insert(w.pairs.end(), text.begin(), text.end());
+        placed = placed || text_group;
+    }
+    return w;
+}
+
 // The file's first MTEXT in ENTITIES given a long text (two 3 groups and
 // a 1, UTF-8 but for one byte of the file's code page in the second 3),
 // or one added where the file has none (a TEXT in a file before AC1015).
@@ -417,31 +469,8 @@ std::optional<Rewrite> stray_byte_text(const Source& s) {
         w.said = {{"", true}};
         return w;
     }
-    const std::vector<Pair> text = {one_pair(w.texts, 3, first), one_pair(w.texts, 3, second),
-                                    one_pair(w.texts, 1, last)};
     w.text = TextCheck{start, first + decoded + last, std::nullopt};
-    w.said = {{"", true}};
-    if (!mtext) {
-        w.pairs = with_pairs_at(
-            s.pairs, end->first,
-            {one_pair(w.texts, 0, "MTEXT"), one_pair(w.texts, 100, "AcDbEntity"), one_pair(w.texts, 8, "0"),
-             one_pair(w.texts, 100, "AcDbMText"), one_pair(w.texts, 10, "0.0"), one_pair(w.texts, 20, "0.0"),
-             one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 41, "100.0"),
-             one_pair(w.texts, 71, "1"), one_pair(w.texts, 72, "1"), text[0], text[1], text[2]});
-        return w;
-    }
-    w.text->replaced = mtext->own ? hex_of(s.pairs[*mtext->own].value) : std::nullopt;
-    bool placed = false;
-    for (std::size_t i = 0; i < s.pairs.size(); ++i) {
-        const bool text_group =
-            i > mtext->first && i < mtext->last && (s.pairs[i].code == 1 || s.pairs[i].code == 3);
-        if (!text_group)
-            w.pairs.push_back(s.pairs[i]);
-        else if (!placed)
-            w.pairs.insert(w.pairs.end(), text.begin(), text.end());
-        placed = placed || text_group;
-    }
-    return w;
+    return with_long_text(s, std::move(w), {first, second, last});
 }
 
 // Every line ended by CR alone.
@@ -449,6 +478,65 @@ std::optional<Rewrite> cr_only(const Source& s) {
     Rewrite w;
     w.pairs = s.pairs;
     w.line_end = "\r";
+    return w;
+}
+
+// The lines of ENTITIES (a section), or of its first MTEXT, else its first
+// record (a record), ended by CR alone; the other lines by CR LF or by LF.
+std::optional<Rewrite> cr_part(const Source& s, bool section, std::string line_end) {
+    const Record* head = s.first("ENTITIES", "SECTION");
+    const Record* end = s.first("ENTITIES", "ENDSEC");
+    const std::vector<const Record*> held = s.held("ENTITIES");
+    if (!head || !end || held.empty()) return std::nullopt;
+    const Record* record = s.first("ENTITIES", "MTEXT");
+    if (!record) record = held.front();
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.line_end = std::move(line_end);
+    w.cr_pairs = section ? std::pair{head->first, end->last} : std::pair{record->first, record->last};
+    return w;
+}
+
+// A long text of a file whose texts are UTF-8 and whose code page is
+// Shift_JIS: its first 3 group UTF-8 to the first bytes of a character,
+// whose last byte opens the second 3, which holds Shift_JIS characters
+// with an ASCII trail byte each (more of them than the UTF-8 characters
+// before), then a 1.
+std::optional<Rewrite> split_into_page(const Source& s) {
+    if (!texts_are_utf8(s) || s.code_page.empty() ||
+        encoding_from_code_page(s.code_page) != encoding_from_code_page("ANSI_932"))
+        return std::nullopt;
+    const std::string start = "Split text: ";
+    std::string first = start, whole_first = start;
+    for (int i = 0; i < 19; ++i) first += "UTF-8 \u90E8\u5206";  // 部分
+    std::string second = first.substr(first.size() - 1);
+    first.resize(first.size() - 1);
+    std::string decoded;
+    for (int i = 0; i < 60; ++i) {
+        second += "\x96\x7B";  // 本 in Shift_JIS
+        decoded += "\u672C";
+    }
+    const std::string last = " Ende.";
+    Rewrite w;
+    w.text = TextCheck{start, first + second.substr(0, 1) + decoded + last, std::nullopt};
+    return with_long_text(s, std::move(w), {first, second, last});
+}
+
+// Each POLYLINE's first VERTEX on the POLYLINE's handle, as an R12 writer
+// gives it; nothing where no POLYLINE with a handle has a VERTEX with one.
+std::optional<Rewrite> vertex_on_polyline(const Source& s) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    bool given = false;
+    for (std::size_t i = 0; i + 1 < s.records.size(); ++i) {
+        const Record& polyline = s.records[i];
+        const Record& vertex = s.records[i + 1];
+        if (polyline.kind != "POLYLINE" || vertex.kind != "VERTEX" || !polyline.own || !vertex.own) continue;
+        w.pairs[*vertex.own].value = s.pairs[*polyline.own].value;
+        given = true;
+    }
+    if (!given) return std::nullopt;
+    w.said = {{"stood on their polyline's handle", true}};
     return w;
 }
 
@@ -472,6 +560,16 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return stray_byte_text(s);
         case Habit::cr_lines:
             return cr_only(s);
+        case Habit::cr_section_in_crlf:
+        case Habit::cr_section_in_lf:
+            return cr_part(s, true, habit == Habit::cr_section_in_crlf ? "\r\n" : "\n");
+        case Habit::cr_record_in_crlf:
+        case Habit::cr_record_in_lf:
+            return cr_part(s, false, habit == Habit::cr_record_in_crlf ? "\r\n" : "\n");
+        case Habit::text_split_page:
+            return split_into_page(s);
+        case Habit::vertex_on_polyline:
+            return vertex_on_polyline(s);
     }
     return std::nullopt;
 }
@@ -493,6 +591,19 @@ std::string binary_of(const std::vector<Pair>& pairs) {
         out.emplace_back(p.code, std::move(value));
     }
     return io::dxf::reader::fixtures::binary_dxf(out);
+}
+
+// The pairs as a text file, the lines of cr_pairs ended by CR alone and
+// the others by line_end.
+std::string text_with_ends(const Rewrite& w) {
+    const auto [from, to] = w.cr_pairs;
+    if (from == to) return text_of(w.pairs, w.line_end);
+    const auto part = [&](std::size_t b, std::size_t e) {
+        return std::vector<Pair>(w.pairs.begin() + static_cast<std::ptrdiff_t>(b),
+                                 w.pairs.begin() + static_cast<std::ptrdiff_t>(e));
+    };
+    return text_of(part(0, from), w.line_end) + text_of(part(from, to), "\r") +
+           text_of(part(to, w.pairs.size()), w.line_end);
 }
 
 // ---- the judge ----
@@ -776,7 +887,7 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     ASSERT_TRUE(w) << "the habit does not apply to the file";
     const Trip& plain = plain_trip(c.file);
     ASSERT_EQ(plain.error, "");
-    const Trip other = trip(c.binary ? binary_of(w->pairs) : text_of(w->pairs, w->line_end));
+    const Trip other = trip(c.binary ? binary_of(w->pairs) : text_with_ends(*w));
     ASSERT_EQ(other.error, "");
 
     const View before = view_of(plain.back, w->text), after = view_of(other.back, w->text);
@@ -821,7 +932,8 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
 // but its spaces, or one (no block before or after it), no OBJECTS (R12),
 // ENTITIES of one record and its attributes, or texts in a code page of
 // their own (ANSI_1252 before AC1021), in which one more byte of that page
-// is no stray byte.
+// is no stray byte; a text split into Shift_JIS needs a file whose texts
+// are UTF-8 and whose code page is Shift_JIS.
 constexpr Habit kBlockHabits[] = {Habit::blocks_owned_by_space, Habit::blocks_name_later,
                                   Habit::blocks_name_earlier, Habit::blocks_name_nothing};
 bool applies(std::string_view file, Habit h) {
@@ -829,6 +941,9 @@ bool applies(std::string_view file, Habit h) {
     const bool two_blocks = h == Habit::blocks_name_later || h == Habit::blocks_name_earlier;
     const bool utf8 =
         file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
+    if (h == Habit::text_split_page) return file.find("-cp932") != std::string_view::npos;
+    // Only these drawings hold POLYLINEs with handles.
+    if (h == Habit::vertex_on_polyline) return file == "dwg/desk-ac1021.dwg" || file == "dwg/foundation-plan-ac1018.dwg";
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
         file.starts_with("dwg/title-block"))
         if (block_habit) return false;
@@ -842,7 +957,7 @@ bool applies(std::string_view file, Habit h) {
 // a text checked and decoded by the binary reader; in the DXF files of the
 // corpus (the DXF of a DWG is framed the same way).
 constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
-                                   Habit::blocks_name_later, Habit::text_byte};
+                                   Habit::blocks_name_later, Habit::text_byte, Habit::text_split_page};
 bool in_binary(std::string_view file, Habit h) {
     return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
 }
@@ -850,7 +965,7 @@ bool in_binary(std::string_view file, Habit h) {
 std::vector<FrameCase> frame_cases() {
     std::vector<FrameCase> out;
     for (const char* file : corpus_files())
-        for (int h = 0; h <= static_cast<int>(Habit::cr_lines); ++h) {
+        for (int h = 0; h <= static_cast<int>(kLastHabit); ++h) {
             const Habit habit = static_cast<Habit>(h);
             if (!applies(file, habit)) continue;
             out.push_back({file, habit});

@@ -345,7 +345,7 @@ TEST(SharedHandleLinks, WhatLinksBackNamesTheRecordItMeant) {
              const Polyline3D* p = the<Polyline3D>(d);
              ASSERT_TRUE(p && p->vertices.size() == 2);
              EXPECT_TRUE(names_an_object(d, Handle(0x80), "XRECORD"));
-             EXPECT_EQ(data_handles(p->vertices[0].xdata.get()), std::vector<Handle>{p->common.handle});
+             EXPECT_EQ(data_handles(p->vertices[0].record.xdata.get()), std::vector<Handle>{p->common.handle});
          }},
         {"a line's reactor of the hatch it bounds, both at xrecords' handles, OBJECTS first",
          section("OBJECTS", root({{"X", "80"}, {"Y", "81"}}) + xrecord("80", "C") + xrecord("81", "C")) +

@@ -92,11 +92,11 @@ std::vector<std::pair<Handle, std::string>> sub_records(const CadDocument& doc) 
     std::vector<std::pair<Handle, std::string>> out;
     for (const SharedEntity& e : doc.entities) {
         if (const Polyline3D* p = e->get_if<Polyline3D>())
-            for (const Vertex3DPolyline& v : p->vertices) out.emplace_back(v.handle, v.layer);
+            for (const Vertex3DPolyline& v : p->vertices) out.emplace_back(v.record.handle, vertex_layer(v.record, p->common));
         if (const Polyline2D* p = e->get_if<Polyline2D>())
-            for (const Vertex2D& v : p->vertices) out.emplace_back(v.handle, vertex_layer(v, p->common));
+            for (const Vertex2D& v : p->vertices) out.emplace_back(v.record.handle, vertex_layer(v.record, p->common));
         if (const PolygonMesh* m = e->get_if<PolygonMesh>())
-            for (const PolygonMeshVertex& v : m->vertices) out.emplace_back(v.handle, v.layer);
+            for (const PolygonMeshVertex& v : m->vertices) out.emplace_back(v.record.handle, vertex_layer(v.record, m->common));
         if (const Insert* i = e->get_if<Insert>())
             for (const AttributeEntity& a : i->attributes) out.emplace_back(a.common.handle, a.value);
     }
@@ -324,7 +324,7 @@ TEST(SubRecordHandles, OneThatAnotherRecordHoldsGetsANewHandleWithANotification)
 // The handle of the first 3D polyline's SEQEND; none when it keeps none.
 std::optional<Handle> polyline_seqend(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities)
-        if (const Polyline3D* p = e->get_if<Polyline3D>()) return p->seqend_handle;
+        if (const Polyline3D* p = e->get_if<Polyline3D>()) return p->seqend.handle;
     return std::nullopt;
 }
 

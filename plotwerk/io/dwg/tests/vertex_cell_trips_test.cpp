@@ -55,10 +55,11 @@ VertexLayers vertex_layers(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities) {
         if (const Polyline3D* p = e->get_if<Polyline3D>(); p && out.polyline.empty()) {
             out.polyline.emplace_back(p->common.layer.str());
-            for (const Vertex3DPolyline& v : p->vertices) out.polyline.push_back(v.layer);
+            for (const Vertex3DPolyline& v : p->vertices)
+                out.polyline.emplace_back(vertex_layer(v.record, p->common));
         } else if (const PolygonMesh* m = e->get_if<PolygonMesh>(); m && out.mesh.empty()) {
             out.mesh.emplace_back(m->common.layer.str());
-            for (const PolygonMeshVertex& v : m->vertices) out.mesh.push_back(v.layer);
+            for (const PolygonMeshVertex& v : m->vertices) out.mesh.emplace_back(vertex_layer(v.record, m->common));
         } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>(); f && out.polyface.empty()) {
             out.polyface.emplace_back(f->common.layer.str());
             for (const PolyfaceVertex& v : f->vertices) out.polyface.emplace_back(v.common.layer.str());
@@ -74,12 +75,15 @@ TEST_P(VertexCellTrips, VerticesKeepTheirOwnLayers) {
     for (std::string_view name : {"PIPES", "RUN-A", "RUN-B", "TERRAIN", "GRID"}) add_layer(doc, name);
     Polyline3D p = Polyline3D::make();
     p.common.layer = InternedName("PIPES");
-    p.vertices = {{"RUN-A", {}, {0, 0, 0}, 32}, {"RUN-B", {}, {1, 0, 0}, 32}, {"0", {}, {1, 1, 1}, 32}};
+    p.vertices = {{{0, 0, 0}, 32, {{}, "RUN-A"}}, {{1, 0, 0}, 32, {{}, "RUN-B"}}, {{1, 1, 1}, 32, {{}, "0"}}};
     doc.add_entity(std::move(p)).value();
     PolygonMesh m = PolygonMesh::make();
     m.common.layer = InternedName("TERRAIN");
     m.m_vertex_count = m.n_vertex_count = 2;
-    m.vertices = {{{0, 0, 0}, 64, "GRID"}, {{1, 0, 0}, 64, "TERRAIN"}, {{0, 1, 0}, 64, "0"}, {{1, 1, 1}, 64, "GRID"}};
+    m.vertices = {{{0, 0, 0}, 64, {{}, "GRID"}},
+                  {{1, 0, 0}, 64, {{}, "TERRAIN"}},
+                  {{0, 1, 0}, 64, {{}, "0"}},
+                  {{1, 1, 1}, 64, {{}, "GRID"}}};
     doc.add_entity(std::move(m)).value();
 
     const VertexLayers want{{"PIPES", "RUN-A", "RUN-B", "0"}, {"TERRAIN", "GRID", "TERRAIN", "0", "GRID"}, {}};
@@ -191,8 +195,8 @@ TEST(VertexCorpus, FoundationPlanPolylineVerticesStandOnItsLayer) {
     EXPECT_EQ(found->common.layer, "G-ANNO-DIMS");
     std::vector<std::uint64_t> handles;
     for (const Vertex3DPolyline& v : found->vertices) {
-        handles.push_back(v.handle.value);
-        EXPECT_EQ(v.layer, "G-ANNO-DIMS") << v.handle.value;
+        handles.push_back(v.record.handle.value);
+        EXPECT_EQ(vertex_layer(v.record, found->common), "G-ANNO-DIMS") << v.record.handle.value;
     }
     EXPECT_EQ(handles, (std::vector<std::uint64_t>{0x1218, 0x1219, 0x121A, 0x121B, 0x121C, 0x121D, 0x121E}));
 }

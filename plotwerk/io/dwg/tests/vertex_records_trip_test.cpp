@@ -55,9 +55,8 @@ Record record_of(const EntityCommon& c) {
 }
 
 // A vertex of the kinds that keep their fields apart, as it is written.
-template <typename V>
-Record vertex_of(const EntityCommon& polyline, const V& v, std::string_view layer) {
-    return record_of(vertex_record_common(polyline, v.handle, layer, v.own, &v.xdata));
+Record vertex_of(const EntityCommon& polyline, const VertexRecord& v) {
+    return record_of(vertex_record_common(polyline, v.handle, &v));
 }
 
 // The records of the drawing's one heavy polyline, and its SEQEND's handle.
@@ -68,18 +67,18 @@ struct Written {
 Written written_with(const EntityType& e) {
     Written out;
     if (const Polyline2D* p = e.get_if<Polyline2D>()) {
-        for (const Vertex2D& v : p->vertices) out.records.push_back(vertex_of(p->common, v, vertex_layer(v, p->common)));
-        out.seqend = p->seqend_handle;
+        for (const Vertex2D& v : p->vertices) out.records.push_back(vertex_of(p->common, v.record));
+        out.seqend = p->seqend.handle;
     } else if (const Polyline3D* p3 = e.get_if<Polyline3D>()) {
-        for (const Vertex3DPolyline& v : p3->vertices) out.records.push_back(vertex_of(p3->common, v, v.layer));
-        out.seqend = p3->seqend_handle;
+        for (const Vertex3DPolyline& v : p3->vertices) out.records.push_back(vertex_of(p3->common, v.record));
+        out.seqend = p3->seqend.handle;
     } else if (const PolygonMesh* m = e.get_if<PolygonMesh>()) {
-        for (const PolygonMeshVertex& v : m->vertices) out.records.push_back(vertex_of(m->common, v, v.layer));
-        out.seqend = m->seqend_handle;
+        for (const PolygonMeshVertex& v : m->vertices) out.records.push_back(vertex_of(m->common, v.record));
+        out.seqend = m->seqend.handle;
     } else if (const PolyfaceMesh* f = e.get_if<PolyfaceMesh>()) {
         for (const PolyfaceVertex& v : f->vertices) out.records.push_back(record_of(v.common));
         for (const PolyfaceFace& face : f->faces) out.records.push_back(record_of(face.common));
-        out.seqend = f->seqend_handle;
+        out.seqend = f->seqend.handle;
     }
     return out;
 }

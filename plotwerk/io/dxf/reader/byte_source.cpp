@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace plotwerk::io::dxf::reader {
 
@@ -24,30 +25,65 @@ std::expected<void, support::file::IoError> MemorySource::seek(std::uint64_t pos
 std::expected<std::size_t, support::file::IoError> CrLineEndSource::read(std::span<std::byte> out) {
     if (out.empty()) return 0;
     std::size_t n = 0;
+    // What an earlier read decided past its end comes first.
+    for (; pending_ > 0 && n < out.size(); --pending_) out[n++] = pending_byte_;
+    if (pending_ > 0) return n;
     if (held_) {
-        out[0] = *held_;
-        held_.reset();
-        n = 1;
+        if (n == out.size()) return n;
+        out[n++] = *std::exchange(held_, std::nullopt);
     }
+    const std::size_t from = n;
     auto got = inner_->read(out.subspan(n));
     if (!got) return std::unexpected(std::move(got.error()));
     n += *got;
     char* const p = reinterpret_cast<char*>(out.data());
-    for (auto* cr = static_cast<char*>(std::memchr(p, '\r', n)); cr;
-         cr = static_cast<char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(p + n - cr - 1)))) {
-        if (cr + 1 < p + n) {
-            if (cr[1] != '\n') *cr = '\n';
-            continue;
+    for (std::size_t i = from; i < n;) {
+        const auto* cr = static_cast<const char*>(std::memchr(p + i, '\r', n - i));
+        if (!cr) break;
+        const auto run = static_cast<std::size_t>(cr - p);
+        std::size_t after = run;
+        while (after < n && p[after] == '\r') ++after;
+        if (after == n) {
+            // The run reaches the end of the read: the bytes after it tell.
+            auto reads_as = decide_run_at_end();
+            if (!reads_as) return std::unexpected(std::move(reads_as.error()));
+            std::memset(p + run, static_cast<int>(*reads_as), n - run);
+            break;
         }
-        // The last byte read: the byte after it tells, kept for the next read.
-        std::byte next[1];
-        auto after = inner_->read(next);
-        if (!after) return std::unexpected(std::move(after.error()));
-        if (*after == 0 || next[0] != std::byte{'\n'}) *cr = '\n';
-        if (*after > 0) held_ = next[0];
-        break;
+        if (p[after] != '\n') std::memset(p + run, '\n', after - run);
+        i = after;
     }
     return n;
+}
+
+std::expected<std::byte, support::file::IoError> CrLineEndSource::decide_run_at_end() {
+    std::byte next[1];
+    for (;;) {
+        auto got = inner_->read(next);
+        if (!got) return std::unexpected(std::move(got.error()));
+        if (*got == 0) break;
+        if (next[0] != std::byte{'\r'}) {
+            held_ = next[0];
+            break;
+        }
+        ++pending_;
+    }
+    // The run keeps its carriage returns before a line feed; else each
+    // ends a line.
+    pending_byte_ = held_ == std::byte{'\n'} ? std::byte{'\r'} : std::byte{'\n'};
+    return pending_byte_;
+}
+
+void BufferedSource::end_lines_at_cr_from(std::uint64_t position) {
+    if (!ends_at_cr_) {
+        ends_at_cr_ = true;
+        source_ = std::make_unique<CrLineEndSource>(std::move(source_));
+        // The bytes read now differ from the data's, so they are copied.
+        memory_.reset();
+        buf_.resize(window_size_);
+        window_ = buf_.data();
+    }
+    seek(position);
 }
 
 BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size)

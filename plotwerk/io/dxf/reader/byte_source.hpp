@@ -52,22 +52,31 @@ private:
 
 // A text file whose lines end in a carriage return alone, as older programs
 // wrote them, read as lines that end in a line feed: each carriage return
-// that no line feed follows reads as one (a carriage return and a line feed
-// stay as they are, and so does a line feed alone). Byte for byte, so every
-// position is the file's.
+// that no line feed follows reads as one. A line feed keeps the carriage
+// returns right before it (CR LF, and the CR CR LF of a writer that ended
+// its lines twice, end one line each), and so does a line feed alone. Byte
+// for byte, so every position is the file's.
 class CrLineEndSource final : public ByteSource {
 public:
     explicit CrLineEndSource(std::unique_ptr<ByteSource> inner) noexcept : inner_(std::move(inner)) {}
 
     std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) override;
     std::expected<void, support::file::IoError> seek(std::uint64_t position) override {
+        pending_ = 0;
         held_.reset();
         return inner_->seek(position);
     }
 
 private:
+    // Decides the run of carriage returns that ends a read by the bytes
+    // after it, read here: the run's bytes past the read (pending_, each
+    // pending_byte_) and the byte after the run (held_) are given first next.
+    std::expected<std::byte, support::file::IoError> decide_run_at_end();
+
     std::unique_ptr<ByteSource> inner_;
-    std::optional<std::byte> held_;  // read past a carriage return that ended a read, given first next
+    std::uint64_t pending_ = 0;              // bytes of a decided run not yet given
+    std::byte pending_byte_{'\r'};           // what each of them reads as
+    std::optional<std::byte> held_;          // the byte after that run, given after it
 };
 
 // Reads a source through a fixed buffer. A seek only drops the buffer; the
@@ -127,6 +136,11 @@ public:
 
     void seek(std::uint64_t position) noexcept;
     std::uint64_t position() const noexcept { return base_ + pos_; }
+    // From the byte at `position` on (a line's first), lines end also at a
+    // carriage return that no line feed follows (CrLineEndSource); the
+    // views given before are gone. Once on, it stays on.
+    void end_lines_at_cr_from(std::uint64_t position);
+    bool ends_lines_at_cr() const noexcept { return ends_at_cr_; }
     // How many bytes from p, within a line that take_buffered_line gave,
     // lie in the buffer (past the line too).
     std::size_t buffered_from(const char* p) const noexcept {
@@ -148,6 +162,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t base_ = 0;  // position of window_[0] in the source
     bool seek_pending_ = false;
+    bool ends_at_cr_ = false;  // see end_lines_at_cr_from
     std::string spill_;
 };
 

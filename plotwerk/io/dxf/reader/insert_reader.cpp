@@ -186,8 +186,7 @@ DxfResult<Insert> read_insert(SectionReader& section) {
         if ((attributes_follow || !ins->attributes.empty()) && is_code0_named(**pair, "SEQEND")) {
             auto seqend = read_seqend(section.stream);
             if (!seqend) return std::unexpected(std::move(seqend.error()));
-            ins->seqend_handle = seqend->handle;
-            ins->seqend_xdata = std::move(seqend->xdata);
+            ins->seqend = std::move(*seqend);
             return ins;
         }
         section.stream.push_back(std::move(**pair));

@@ -109,8 +109,7 @@ struct PolylineBuilder {
     std::vector<PolygonMeshVertex> mesh_vertices;
     std::vector<PolyfaceVertex> face_vertices;
     std::vector<PolyfaceFace> faces;
-    std::optional<Handle> seqend_handle;
-    EntityExtendedData seqend_xdata;  // kept where the SEQEND's handle is
+    SeqendRecord seqend;
 
     bool take(const DxfCodePair& p) {
         if (normal.take(p)) return true;
@@ -151,13 +150,9 @@ struct PolylineBuilder {
             }
             // A polyface mesh has no use for a VERTEX that is neither.
         } else if (flags & kPolygonMesh) {
-            PolygonMeshVertex out{v.location, v.flags, c.layer.str(), std::move(c.xdata), c.handle, {}};
-            out.own = own_vertex_fields(vertex_fields_of(c), common);
-            mesh_vertices.push_back(std::move(out));
+            mesh_vertices.push_back({v.location, v.flags, vertex_record_of(std::move(c), common)});
         } else if (flags & k3dPolyline) {
-            Vertex3DPolyline out{c.layer.str(), c.handle, v.location, v.flags, std::move(c.xdata), {}};
-            out.own = own_vertex_fields(vertex_fields_of(c), common);
-            vertices_3d.push_back(std::move(out));
+            vertices_3d.push_back({v.location, v.flags, vertex_record_of(std::move(c), common)});
         } else {
             any_own_width = any_own_width || v.own_start_width || v.own_end_width;
             Vertex2D out;
@@ -167,30 +162,33 @@ struct PolylineBuilder {
             out.bulge = v.bulge;
             out.tangent_direction = v.tangent_direction;
             out.flags = static_cast<std::uint8_t>(v.flags);
-            out.xdata = std::move(c.xdata);
-            out.handle = c.handle;
-            out.layer = own_vertex_layer(c.layer, common);
-            out.own = own_vertex_fields(vertex_fields_of(c), common);
+            out.record = vertex_record_of(std::move(c), common);
             vertices_2d.push_back(std::move(out));
         }
     }
 
+    // The polyline of kind P with what every kind keeps as read: the
+    // POLYLINE's common data, the vertices and the SEQEND.
+    template <typename P, typename V>
+    P with_records(std::vector<V>& vertices) {
+        P p;
+        p.common = std::move(common);
+        p.vertices = std::move(vertices);
+        p.seqend = std::move(seqend);
+        return p;
+    }
+
     EntityType build() && {
         if (flags & kPolyface) {
-            PolyfaceMesh m;
-            m.common = std::move(common);
+            PolyfaceMesh m = with_records<PolyfaceMesh>(face_vertices);
+            m.faces = std::move(faces);
             m.flags = flags & 0xFF;
             m.elevation = elevation;
-            m.vertices = std::move(face_vertices);
-            m.faces = std::move(faces);
-            m.seqend_handle = seqend_handle;
-            m.seqend_xdata = std::move(seqend_xdata);
             return m;
         }
         const Vector3 n = normal.get().value_or(Vector3{0, 0, 1});
         if (flags & kPolygonMesh) {
-            PolygonMesh m;
-            m.common = std::move(common);
+            PolygonMesh m = with_records<PolygonMesh>(mesh_vertices);
             m.elevation = elevation;
             m.flags = flags & 0xB7;
             m.m_vertex_count = m_count;
@@ -199,15 +197,11 @@ struct PolylineBuilder {
             m.n_density = n_density;
             m.smooth_surface_type = smooth_type;
             m.normal = n;
-            m.vertices = std::move(mesh_vertices);
-            m.seqend_handle = seqend_handle;
-            m.seqend_xdata = std::move(seqend_xdata);
             return m;
         }
         if (flags & k3dPolyline) {
             // The model has no default widths for a 3D polyline.
-            Polyline3D p;
-            p.common = std::move(common);
+            Polyline3D p = with_records<Polyline3D>(vertices_3d);
             p.flags.closed = (flags & 1) != 0;
             p.flags.spline_fit = (flags & 4) != 0;
             p.flags.is_3d_polyline = true;
@@ -218,13 +212,9 @@ struct PolylineBuilder {
             p.smooth_surface_type = smooth_type;
             p.elevation = elevation;
             p.normal = n;
-            p.vertices = std::move(vertices_3d);
-            p.seqend_handle = seqend_handle;
-            p.seqend_xdata = std::move(seqend_xdata);
             return p;
         }
-        Polyline2D p;
-        p.common = std::move(common);
+        Polyline2D p = with_records<Polyline2D>(vertices_2d);
         p.flags = flags;
         p.smooth_surface_type = smooth_type;
         p.thickness = thickness;
@@ -232,9 +222,6 @@ struct PolylineBuilder {
         p.normal = n;
         p.start_width = any_own_width ? 0 : start_width;
         p.end_width = any_own_width ? 0 : end_width;
-        p.vertices = std::move(vertices_2d);
-        p.seqend_handle = seqend_handle;
-        p.seqend_xdata = std::move(seqend_xdata);
         return p;
     }
 };
@@ -259,8 +246,7 @@ DxfResult<EntityType> read_polyline_entity(SectionReader& section) {
             if (p.value == "SEQEND") {
                 auto seqend = read_seqend(section.stream);
                 if (!seqend) return std::unexpected(std::move(seqend.error()));
-                b.seqend_handle = seqend->handle;
-                b.seqend_xdata = std::move(seqend->xdata);
+                b.seqend = std::move(*seqend);
                 break;
             }
             // Any other record ends the polyline without its SEQEND.

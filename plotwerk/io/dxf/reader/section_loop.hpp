@@ -1,6 +1,7 @@
 #pragma once
 // The record loop of the BLOCKS, ENTITIES and OBJECTS sections.
 
+#include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
@@ -29,17 +30,10 @@ inline DxfResult<void> skip_record(DxfStreamReader& stream) {
     }
 }
 
-// What a SEQEND record keeps of its own: its handle (5) and its extended
-// data.
-struct SeqendRead {
-    std::optional<Handle> handle;
-    EntityExtendedData xdata;
-};
-
 // Reads the rest of a SEQEND record, up to the next code-0 pair (pushed
-// back).
-inline DxfResult<SeqendRead> read_seqend(DxfStreamReader& stream) {
-    SeqendRead out;
+// back): what it keeps of its own, its handle (5) and its extended data.
+inline DxfResult<SeqendRecord> read_seqend(DxfStreamReader& stream) {
+    SeqendRecord out;
     LentPair pair(stream);
     for (;;) {
         auto more = next_record_pair(stream, pair.get());

@@ -244,7 +244,9 @@ bool is_utf16_line(std::string_view line, std::string_view next) noexcept {
     if (const std::size_t nul = code_text.find('\0'); nul != std::string_view::npos)
         return DxfError::parse(fmt::format("Invalid DXF code at line {}: a NUL byte follows '{}'", code_line,
                                            support::text::utf8_lossy(code_text.substr(0, nul))));
-    if (!is_utf8(code_text)) return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line));
+    if (!is_utf8(code_text))
+        return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}: '{}'", code_line,
+                                           support::text::utf8_lossy(code_text)));
     return DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text));
 }
 
@@ -326,8 +328,9 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     std::string_view value;
     bool in_lanes;  // the value's lanes can be read from the buffer
     // A comment (999) is no part of the drawing, wherever it stands: the
-    // pair after it is read in its place.
-    do {
+    // pair after it is read in its place. A pair whose lines turn out to end
+    // in a carriage return alone is read again from its code line.
+    for (;;) {
         offset = source_.position();
         // Every line read holds at least one byte, so the count of lines
         // stays within the count of bytes and cannot overflow.
@@ -345,7 +348,10 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         }
         lines_read_ = code_line;
         const std::int64_t parsed = parse_plain_code(code_text);
-        if (parsed == kNoCode) [[unlikely]] return std::unexpected(invalid_first_code(code_text, code_line));
+        if (parsed == kNoCode) [[unlikely]] {
+            if (read_again_at_cr(code_text, true, offset, code_line)) continue;
+            return std::unexpected(invalid_first_code(code_text, code_line));
+        }
         code = static_cast<std::int32_t>(parsed);
 
         in_lanes = false;
@@ -359,7 +365,9 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
             value = **line;
         }
         lines_read_ = code_line + 1;
-    } while (__builtin_expect(code == 999, 0));
+        if (__builtin_expect(code != 999, 1)) break;
+        if (read_again_at_cr(value, false, offset, code_line)) continue;
+    }
     start_file_pair();
     context_.byte_offset = offset;
     context_.line = code_line;
@@ -385,6 +393,10 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         return in_lanes ? reads_whole_in_full(shape, value) : value_reads_whole(shape, value);
     };
     if (encoding_ || look) [[unlikely]] {
+        if (look && !value.empty() && std::memchr(value.data(), '\r', value.size())) {
+            if (read_again_at_cr(value, false, offset, code_line)) return next_view_again();
+            value = without_line_end(value);
+        }
         // The line as read: an escape may decode to a NUL, which is text.
         const bool damaged = value_shows_damage(code, value);
         if (damaged)
@@ -423,8 +435,48 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     return DxfPairView{code, value};
 }
 
+namespace {
+
+// Where a line read up to its line feed holds the end of another: its first
+// carriage return, unless only carriage returns follow it (a line feed
+// keeps those before it); npos where there is none.
+std::size_t line_end_inside(std::string_view line) noexcept {
+    const std::size_t cr = line.find('\r');
+    if (cr == std::string_view::npos) return cr;
+    const std::size_t after = line.find_first_not_of('\r', cr);
+    return after == std::string_view::npos ? after : cr;
+}
+
+}  // namespace
+
+bool DxfTextReader::read_again_at_cr(std::string_view line, bool holds_code, std::uint64_t offset,
+                                     std::uint64_t code_line) {
+    if (source_.ends_lines_at_cr()) return false;
+    const std::size_t end = line_end_inside(line);
+    if (end == std::string_view::npos) return false;
+    // The carriage return ends a line only where the pair reads on as one:
+    // a code before it, or a code line after the value it ends (else it is
+    // a character of the value, as it always was).
+    std::string_view code_text = line.substr(0, end);
+    if (!holds_code) {
+        code_text = line.substr(end + 1);
+        code_text = code_text.substr(0, code_text.find('\r'));
+    }
+    if (parse_plain_code(code_text) == kNoCode) return false;
+    source_.end_lines_at_cr_from(offset);
+    lines_read_ = code_line - 1;
+    return true;
+}
+
+DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view_again() { return next_view(); }
+
 DxfError DxfTextReader::invalid_first_code(std::string_view code_text, std::uint64_t code_line) {
-    if (code_line != 1 || code_text.find('\0') == std::string_view::npos) return invalid_code(code_text, code_line);
+    if (code_text.find('\0') == std::string_view::npos) {
+        // A carriage return ends the line that holds no code, whatever
+        // follows it: the line is told as far as it goes.
+        return invalid_code(code_text.substr(0, code_text.find('\r')), code_line);
+    }
+    if (code_line != 1) return invalid_code(code_text, code_line);
     // The first line's NULs tell UTF-16 from a NUL after a code by the line
     // after it; the read ends here, so the line is taken.
     const std::string line(code_text);

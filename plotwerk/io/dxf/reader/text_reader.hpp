@@ -79,6 +79,22 @@ private:
         if (n > 0 && line[n - 1] == '\r') --n;
         return {line.data(), n};
     }
+    // A line without the carriage returns left before its line feed (a
+    // writer that ended its lines twice).
+    static std::string_view without_line_end(std::string_view line) noexcept {
+        std::size_t n = line.size();
+        while (n > 0 && line[n - 1] == '\r') --n;
+        return {line.data(), n};
+    }
+    // Whether a line of the pair from `offset` (its code line's number
+    // code_line) holds the end of another at a carriage return alone, where
+    // the pair reads on as pairs (holds_code: it is the code line): the
+    // lines are then read at every end they have, the pair again from its
+    // code line. False once they are.
+    [[gnu::noinline]] bool read_again_at_cr(std::string_view line, bool holds_code, std::uint64_t offset,
+                                            std::uint64_t code_line);
+    // next_view, once more after read_again_at_cr.
+    [[gnu::noinline]] DxfResult<std::optional<DxfPairView>> next_view_again();
     // The next line past the buffered ones, stripped; nothing at the end.
     [[gnu::noinline]] DxfResult<std::optional<std::string_view>> read_line_slow();
     // A record type written in another letter case than the read knows it

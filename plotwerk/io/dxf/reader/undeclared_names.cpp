@@ -66,12 +66,6 @@ public:
         // A name of another letter case than one made before is that layer.
         if (made_keys_.insert(table_key(*name)).second) names_.push_back(*name);
     }
-    // Vertices hold their layer as plain text, nearly always the text of
-    // the layer before: only a new one is interned.
-    void need_text(const std::string& layer) {
-        if (last_ && *last_ == layer) return;
-        need(InternedName(layer));
-    }
     const std::vector<std::string>& names() const noexcept { return names_; }
 
 private:
@@ -114,11 +108,9 @@ private:
         if (c.xdata.allocated()) need_applications(c.extended_data());
     }
     // A vertex's own layer (none: its polyline's) and line type.
-    template <typename Name>
-    void need_vertex(const Name& layer, const OwnVertexFields& own) {
-        if constexpr (std::is_same_v<Name, InternedName>) layers.need(layer);
-        else layers.need_text(layer);
-        if (const VertexFields* f = own.get()) line_types.need(f->linetype.str());
+    void need_vertex(const VertexRecord& v) {
+        layers.need(v.layer);
+        if (const VertexFields* f = v.own.get()) line_types.need(f->linetype.str());
     }
     void need_block(std::string_view name, bool& by) {
         const std::size_t before = blocks.names().size();
@@ -133,11 +125,11 @@ private:
             need_block(insert->block_name, blocks_by_inserts);
             for (const AttributeEntity& a : insert->attributes) text_styles.need(a.style.str());
         } else if (const Polyline2D* p2 = e.get_if<Polyline2D>()) {
-            for (const Vertex2D& v : p2->vertices) need_vertex(v.layer, v.own);
+            for (const Vertex2D& v : p2->vertices) need_vertex(v.record);
         } else if (const Polyline3D* p = e.get_if<Polyline3D>()) {
-            for (const Vertex3DPolyline& v : p->vertices) need_vertex(v.layer, v.own);
+            for (const Vertex3DPolyline& v : p->vertices) need_vertex(v.record);
         } else if (const PolygonMesh* m = e.get_if<PolygonMesh>()) {
-            for (const PolygonMeshVertex& v : m->vertices) need_vertex(v.layer, v.own);
+            for (const PolygonMeshVertex& v : m->vertices) need_vertex(v.record);
         } else if (const PolyfaceMesh* f = e.get_if<PolyfaceMesh>()) {
             for (const PolyfaceVertex& v : f->vertices) need_common(v.common);
             for (const PolyfaceFace& face : f->faces) need_common(face.common);

@@ -181,7 +181,7 @@ TEST(TextReader, Errors) {
         {"1.5\nx\n", {error("Parse error: Invalid DXF code at line 1: '1.5'")}},
         {"2147483648\nx\n", {error("Parse error: Invalid DXF code at line 1: '2147483648'")}},
         {"+-1\nx\n", {error("Parse error: Invalid DXF code at line 1: '+-1'")}},
-        {"\xFF\nx\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
+        {"\xFF\nx\n", {error("Parse error: Invalid UTF-8 in code at line 1: '\uFFFD'")}},
         {"0\nA\n0\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 0 at line 3")}},
         {"0\nA\n 70\r\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 70 at line 3")}},
         {"+5\nx\n-3\ny\n", {{5, "x"}, {-3, "y"}}},
@@ -198,7 +198,7 @@ TEST(TextReader, Errors) {
         {" 10\r\r\nx\n", {{10, "x"}}},
         {"0\nA\n 1\x01\nx\n", {{0, "A"}, error("Parse error: Invalid DXF code at line 3: ' 1\x01'")}},
         {"1\t0\nx\n", {error("Parse error: Invalid DXF code at line 1: '1\t0'")}},
-        {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
+        {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1: '8\uFFFD'")}},
         // Three-character code lines, the common width (each value one its
         // code can have).
         {"  0\na\n 10\n1.5\n330\n1C\n007\nd\n+10\n2\n-10\nf\n", {{0, "a"}, {10, "1.5"}, {330, "1C"}, {7, "d"}, {10, "2"}, {-10, "f"}}},

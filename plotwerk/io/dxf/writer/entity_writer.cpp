@@ -290,15 +290,16 @@ StickyWriter& SectionWriter::write_entity_head(std::string_view name, const Enti
     return w_;
 }
 
-DxfResult<void> SectionWriter::write_seqend(Handle handle, Handle owner, const EntityCommon& main,
-                                            const EntityExtendedData* xdata) {
+DxfResult<void> SectionWriter::write_seqend(const SeqendRecord& seqend, const EntityCommon& owner) {
+    const Handle kept = seqend.handle.value_or(Handle{});
+    const Handle handle = kept.is_null() ? take_handle() : kept;
     w_.write_string(0, "SEQEND");
     w_.write_handle(5, handle);
-    w_.write_handle(330, owner);
+    w_.write_handle(330, owner.handle);
     w_.write_string(100, "AcDbEntity");
     if (paper_space_) w_.write_i16(67, 1);
-    w_.write_string(8, main.layer);
-    if (xdata) write_xdata(w_, xdata->get().records());
+    w_.write_string(8, owner.layer);
+    write_xdata(w_, seqend.xdata.get().records());
     return w_.status();
 }
 

@@ -148,11 +148,24 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     // A VERTEX record's own extended data closes it.
     auto own_xdata = [&](const EntityExtendedData& x) { return write_xdata(w, x.get().records()); };
     auto own_or_new = [&](Handle h) { return h.is_null() ? take_handle() : h; };
-    // A vertex's layer and fields as written: its own, else those its
-    // polyline gives it.
+    // A VERTEX record's head: its handle, layer and fields as it keeps them
+    // (none kept: a new handle and those its polyline gives).
     EntityCommon fields;
-    auto vertex_common = [&](std::string_view layer, const OwnVertexFields& own) -> const EntityCommon& {
-        return fields = vertex_record_common(entity.common(), Handle{}, layer, own, nullptr);
+    auto vertex_head = [&](const VertexRecord* v, std::string_view marker) {
+        const Handle h = own_or_new(v ? v->handle : Handle{});
+        fields = vertex_record_common(entity.common(), h, v);
+        return write_vertex_head(h, entity.handle(), fields, marker);
+    };
+    // The VERTEX records of a polyline kind whose vertices keep their
+    // records (each the head, the kind's groups by `groups`, its own
+    // extended data), then its SEQEND.
+    auto vertex_records = [&](const auto& p, std::string_view marker, auto&& groups) {
+        for (const auto& v : p.vertices) {
+            vertex_head(&v.record, marker);
+            groups(v);
+            own_xdata(v.record.xdata);
+        }
+        return write_seqend(p.seqend, p.common);
     };
     switch (entity.tag()) {
     case entity_tag<Polyline>(): {
@@ -162,11 +175,11 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(70, static_cast<std::int16_t>((p.flags & 1) | 8));
         xdata(c);
         for (const PolylineVertex& v : p.vertices) {
-            write_vertex_head(take_handle(), c.handle, vertex_common(c.layer, {}), "AcDb3dPolylineVertex");
+            vertex_head(nullptr, "AcDb3dPolylineVertex");
             w.write_point3d(10, v.location);
             w.write_i16(70, 32);
         }
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend({}, c);
     }
     case entity_tag<Polyline2D>(): {
         const Polyline2D& p = *entity.get_if<Polyline2D>();
@@ -188,17 +201,14 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         if (p.end_width != 0) w.write_double(41, p.end_width);
         write_normal(w, p.normal);
         xdata(c);
-        for (const Vertex2D& v : p.vertices) {
-            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(vertex_layer(v, c), v.own), "AcDb2dVertex");
+        return vertex_records(p, "AcDb2dVertex", [&](const Vertex2D& v) {
             w.write_point3d(10, v.location);
             if (v.start_width != 0) w.write_double(40, v.start_width);
             if (v.end_width != 0) w.write_double(41, v.end_width);
             if (v.bulge != 0) w.write_double(42, v.bulge);
             w.write_i16(70, v.flags);
             w.write_double(50, degrees(v.tangent_direction));
-            own_xdata(v.xdata);
-        }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
+        });
     }
     case entity_tag<Polyline3D>(): {
         const Polyline3D& p = *entity.get_if<Polyline3D>();
@@ -207,13 +217,10 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(70, p.flags.to_bits());
         if (p.smooth_surface_type != 0) w.write_i16(75, p.smooth_surface_type);
         xdata(c);
-        for (const Vertex3DPolyline& v : p.vertices) {
-            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(v.layer, v.own), "AcDb3dPolylineVertex");
+        return vertex_records(p, "AcDb3dPolylineVertex", [&](const Vertex3DPolyline& v) {
             w.write_point3d(10, v.location);
             w.write_i16(70, static_cast<std::int16_t>(v.flags));
-            own_xdata(v.xdata);
-        }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
+        });
     }
     case entity_tag<LwPolyline>(): {
         const LwPolyline& p = *entity.get_if<LwPolyline>();
@@ -249,7 +256,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             write_face_record(w, f);
             own_xdata(f.common.xdata);
         }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
+        return write_seqend(p.seqend, c);
     }
     case entity_tag<PolygonMesh>(): {
         const PolygonMesh& p = *entity.get_if<PolygonMesh>();
@@ -263,13 +270,10 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_i16(75, static_cast<std::int16_t>(p.smooth_surface_type));
         write_normal(w, p.normal);
         xdata(c);
-        for (const PolygonMeshVertex& v : p.vertices) {
-            write_vertex_head(own_or_new(v.handle), c.handle, vertex_common(v.layer, v.own), "AcDbPolygonMeshVertex");
+        return vertex_records(p, "AcDbPolygonMeshVertex", [&](const PolygonMeshVertex& v) {
             w.write_point3d(10, v.location);
             if (v.flags != 0) w.write_i16(70, static_cast<std::int16_t>(v.flags));
-            own_xdata(v.xdata);
-        }
-        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c, &p.seqend_xdata);
+        });
     }
     case entity_tag<Mesh>(): {
         const Mesh& m = *entity.get_if<Mesh>();

@@ -53,8 +53,8 @@ void thickness(W& w, double t) {
 }
 
 // The polyline kinds as POLYLINE with VERTEX records and a SEQEND. A
-// vertex that keeps a layer of its own (of a 3D polyline or a mesh) stands
-// on it; the others, and the SEQEND, stand on the polyline's.
+// vertex that keeps a layer of its own stands on it; the others, and the
+// SEQEND, stand on the polyline's.
 template <typename R>
 void write_polyline(R12Writer& o, const R& r, bool ps) {
     auto& w = o.w;
@@ -71,7 +71,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         thickness(w, r.thickness);
         o.normal(r.normal);
         for (const auto& v : r.vertices) {
-            o.vertex_start(r.common.layer, ps, v.location);
+            o.vertex_start(vertex_layer(v.record, r.common), ps, v.location);
             two_widths(w, v.start_width, v.end_width);
             if (v.bulge != 0) w.write_double(42, v.bulge);
             w.write_i16(70, static_cast<std::int16_t>(v.flags & (1 | 2 | 8 | 16)));
@@ -83,7 +83,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
                                                      (r.flags.continuous_linetype ? 128 : 0));
         o.polyline_start(r.common, ps, flags, 0);
         for (const auto& v : r.vertices) {
-            o.vertex_start(v.layer, ps, v.location);
+            o.vertex_start(vertex_layer(v.record, r.common), ps, v.location);
             w.write_i16(70, static_cast<std::int16_t>((v.flags & (1 | 8 | 16)) | 32));
         }
         o.seqend(r.common.layer, ps);
@@ -110,7 +110,7 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         }
         o.normal(r.normal);
         for (const auto& v : r.vertices) {
-            o.vertex_start(v.layer, ps, v.location);
+            o.vertex_start(vertex_layer(v.record, r.common), ps, v.location);
             w.write_i16(70, 64);
         }
         o.seqend(r.common.layer, ps);

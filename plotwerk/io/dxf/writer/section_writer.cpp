@@ -45,7 +45,7 @@ bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
     // A light-weight polyline has no record of a vertex's own to carry its
     // extended data.
     return std::any_of(p.vertices.begin(), p.vertices.end(),
-                       [](const Vertex2D& v) { return v.flags != 0 || !v.xdata.get().empty(); });
+                       [](const Vertex2D& v) { return v.flags != 0 || !v.record.xdata.get().empty(); });
 }
 
 Handle compute_max_handle(const CadDocument& doc, HandleSet* attribute_definitions) {

@@ -379,9 +379,9 @@ private:
     void write_special_header_variable(const header_fields::Field& field);
     DxfResult<void> write_block_entities(const BlockRecord& record);
     void order_paper_space_viewports(const BlockRecord& record);
-    // A SEQEND record, closed by its own extended data where it keeps some.
-    DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main,
-                                 const EntityExtendedData* xdata = nullptr);
+    // The SEQEND record of `owner` on its kept handle, else a new one,
+    // closed by its own extended data where it keeps some.
+    DxfResult<void> write_seqend(const SeqendRecord& seqend, const EntityCommon& owner);
 
     StickyWriter w_;
     const CadDocument& doc_;

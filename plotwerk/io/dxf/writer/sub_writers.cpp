@@ -279,8 +279,7 @@ DxfResult<void> SectionWriter::write_insert_body(const Insert& ins, Handle owner
         }
     }
     if (ins.attributes.empty()) return w.status();
-    Handle seqend = ins.seqend_handle && !ins.seqend_handle->is_null() ? *ins.seqend_handle : take_handle();
-    return write_seqend(seqend, ins.common.handle, ins.common, &ins.seqend_xdata);
+    return write_seqend(ins.seqend, ins.common);
 }
 
 }  // namespace plotwerk::io::dxf::writer

@@ -151,7 +151,7 @@ TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
     const Polyline3D* p = b.doc.get_entity(Handle(0x40))->get_if<Polyline3D>();
     ASSERT_NE(p, nullptr);
     std::vector<std::uint64_t> order;
-    for (const Vertex3DPolyline& v : p->vertices) order.push_back(v.handle.value);
+    for (const Vertex3DPolyline& v : p->vertices) order.push_back(v.record.handle.value);
     EXPECT_THAT(order, ElementsAre(0x43, 0x41, 0x42));
     EXPECT_TRUE(p->flags.closed);
 
@@ -164,7 +164,7 @@ TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
     EXPECT_EQ(insert->attributes[0].tag, "TAG2");
     EXPECT_EQ(insert->attributes[1].tag, "TAG1");
     EXPECT_EQ(insert->attributes[1].line_count, 3);
-    EXPECT_EQ(insert->seqend_handle, Handle(0x53));
+    EXPECT_EQ(insert->seqend.handle, Handle(0x53));
     // Only the entities that changed lost their cached records.
     EXPECT_EQ(insert->common.raw_record, nullptr);
     EXPECT_NE(b.doc.get_entity(Handle(0x60))->common().raw_record, nullptr);

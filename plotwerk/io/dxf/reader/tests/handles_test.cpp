@@ -238,7 +238,7 @@ TEST(DxfHandles, RecordsWithoutHandlesTakeThemAboveEveryHandleOfTheFile) {
         for (const Insert* i : testing::entities_of<Insert>(doc)) {
             given.push_back(i->common.handle);
             for (const AttributeEntity& a : i->attributes) given.push_back(a.common.handle);
-            if (i->seqend_handle) given.push_back(*i->seqend_handle);
+            if (i->seqend.handle) given.push_back(*i->seqend.handle);
         }
         if (const LineType* plain = doc.line_types.get("PLAIN")) given.push_back(plain->handle);
         std::erase_if(given, [&](Handle h) { return h.value >= next && c.held.contains(h.value - next); });
@@ -295,6 +295,73 @@ TEST(DxfHandles, EachBlockKeepsItsOwnBeginWhenBeginsShareAHandle) {
             ASSERT_NE(l, nullptr) << h;
             EXPECT_NE(l->get_if<Line>(), nullptr) << h;
         }
+    }
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dxf::reader
+
+namespace plotwerk::io::dxf::reader {
+namespace {
+
+// A POLYLINE of three vertices and its SEQEND, each record on the handle
+// given (none where empty).
+Pairs polyline(const char* flags, std::initializer_list<const char*> handles) {
+    auto with = [](Pairs p, const std::string& h) {
+        if (!h.empty()) p.insert(p.begin() + 1, {5, h});
+        return p;
+    };
+    const std::vector<std::string> h(handles.begin(), handles.end());
+    Pairs out = with({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, flags}}, h[0]);
+    for (std::size_t i = 1; i + 1 < h.size(); ++i)
+        out = concat({out, with({{0, "VERTEX"}, {8, "0"}, {10, fmt::format("{}", i)}, {20, "0"}, {30, "0"},
+                                 {70, std::string(flags) == "8" ? "32" : "0"}},
+                                h[i])});
+    return concat({out, with({{0, "SEQEND"}, {8, "0"}}, h.back())});
+}
+
+TEST(DxfHandles, ARecordOnItsOwnersHandleTakesANewOneAndTheOwnerKeepsIt) {
+    // As an R12 writer gives each polyline's first vertex the polyline's
+    // handle; an insert's attribute and a SEQEND on their owner's too.
+    const Pairs file = section(
+        "ENTITIES", concat({polyline("0", {"90", "90", "91", "92", "93"}), polyline("8", {"A0", "A0", "A1", "A2", "A0"}),
+                            insert_with_attribute("C0", "C0", "C1"), line("D0"),
+                            Pairs{{1001, "ACAD"}, {1005, "90"}, {1005, "A0"}}}));
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Pairs all = file;
+        all.push_back({0, "EOF"});
+        const auto read = testing::read_dxf(binary ? fixtures::binary_dxf(all) : fixtures::text_dxf(all));
+        ASSERT_TRUE(read) << read.error().to_string();
+        const CadDocument& doc = read->document;
+        for (const std::uint64_t h : {0x90u, 0xA0u, 0xC0u}) {
+            const EntityType* e = doc.get_entity(Handle(h));
+            ASSERT_NE(e, nullptr) << h;
+            EXPECT_TRUE(e->get_if<Polyline2D>() || e->get_if<Polyline3D>() || e->get_if<Insert>()) << h;
+            EXPECT_EQ(holders(doc, Handle(h)), std::vector<std::string>{"entity"}) << h;
+        }
+        // The others keep theirs.
+        for (const std::uint64_t h : {0x91u, 0x92u, 0x93u, 0xA1u, 0xA2u, 0xC1u})
+            EXPECT_EQ(holders(doc, Handle(h)), std::vector<std::string>{"sub-record"}) << h;
+        std::vector<std::uint64_t> held;
+        for (const SharedEntity& e : doc.entities)
+            for_each_sub_record_handle(*e, [&](Handle h) { held.push_back(h.value); });
+        std::ranges::sort(held);
+        EXPECT_EQ(held.size(), 10u);
+        EXPECT_EQ(std::ranges::adjacent_find(held), held.end());
+        EXPECT_EQ(std::ranges::count(held, 0), 0);
+        EXPECT_TRUE(testing::has_notice(doc, "2 vertices stood on their polyline's handle; each took a new one"));
+        EXPECT_TRUE(testing::has_notice(doc, "1 attributes stood on their insert's handle; each took a new one"));
+        EXPECT_TRUE(testing::has_notice(doc, "1 sequence ends stood on their owner's handle; each took a new one"));
+        EXPECT_FALSE(notified(doc, "already in use"));
+        // What names the handle names the owner still.
+        const EntityType* naming = doc.get_entity(Handle(0xD0));
+        ASSERT_NE(naming, nullptr);
+        const ExtendedDataRecord* acad = naming->common().extended_data().get_record("ACAD");
+        ASSERT_NE(acad, nullptr);
+        ASSERT_EQ(acad->values.size(), 2u);
+        EXPECT_EQ(acad->values[0].as_handle(), Handle(0x90));
+        EXPECT_EQ(acad->values[1].as_handle(), Handle(0xA0));
     }
 }
 

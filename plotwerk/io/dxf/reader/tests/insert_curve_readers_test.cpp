@@ -238,7 +238,7 @@ TEST(InsertReader, AttributesAndSeqend) {
         EXPECT_EQ(ins->attributes[0].common.handle, Handle(0xA1));
         EXPECT_EQ(ins->attributes[1].tag, "TWO");
         EXPECT_EQ(ins->attributes[1].height, 4);
-        EXPECT_EQ(ins->seqend_handle, Handle(0x1F));
+        EXPECT_EQ(ins->seqend.handle, Handle(0x1F));
         EXPECT_NE(doc.entities[1]->get_if<Line>(), nullptr);
     }
 }
@@ -248,7 +248,7 @@ TEST(InsertReader, WhatFollowsWithoutAttributes) {
     CadDocument doc = entity_drawing({{0, "INSERT"}, {66, "1"}, {0, "LINE"}});
     ASSERT_EQ(doc.entities.size(), 2u);
     EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
-    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend.handle, std::nullopt);
     EXPECT_NE(doc.entities[1]->get_if<Line>(), nullptr);
     // Attributes that follow belong to the insert whatever its 66 says (2
     // here), with the SEQEND after them.
@@ -256,12 +256,12 @@ TEST(InsertReader, WhatFollowsWithoutAttributes) {
     ASSERT_EQ(doc.entities.size(), 2u);
     ASSERT_EQ(doc.entities[0]->get_if<Insert>()->attributes.size(), 1u);
     EXPECT_EQ(doc.entities[0]->get_if<Insert>()->attributes[0].tag, "T");
-    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, Handle(0x1F));
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend.handle, Handle(0x1F));
     EXPECT_NE(doc.entities[1]->get_if<Point>(), nullptr);
     // Without 66 and without attributes a SEQEND is not the insert's.
     doc = entity_drawing({{0, "INSERT"}, {0, "SEQEND"}, {5, "1F"}, {0, "POINT"}});
     ASSERT_EQ(doc.entities.size(), 2u);
-    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
+    EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend.handle, std::nullopt);
     // Attributes up to the end of the input.
     doc = entity_drawing({{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}, {2, "T"}});
     ASSERT_EQ(doc.entities.size(), 1u);

@@ -110,10 +110,10 @@ TEST(PolylineReader, TwoDimensionalVerticesAndWidths) {
         first.flags = 3;  // low byte of 259
         // Its own handle and layer; no field of its own (by layer, as the
         // polyline's colour is).
-        first.handle = Handle(0x1F);
-        first.layer = InternedName("VL");
+        first.record.handle = Handle(0x1F);
+        first.record.layer = InternedName("VL");
         EXPECT_EQ(p->vertices[0], first);
-        EXPECT_EQ(p->vertices[1].layer, InternedName{});  // the polyline's
+        EXPECT_EQ(p->vertices[1].record.layer, InternedName{});  // the polyline's
         EXPECT_EQ(p->vertices[1].location, (Vector3{0, 4, 5}));  // each coordinate on its own
     }
     {
@@ -160,9 +160,9 @@ TEST(PolylineReader, ThreeDimensionalVertices) {
     // A colour of its own: the polyline's is by layer.
     VertexFields own;
     own.color = Color::from_index(3);
-    EXPECT_EQ(p->vertices[0], (Vertex3DPolyline{"V", Handle(0x2A), {1, 2, 3}, 32, {}, OwnVertexFields(own)}));
-    // Default layer, no handle, all sixteen flag bits.
-    EXPECT_EQ(p->vertices[1], (Vertex3DPolyline{"0", Handle{}, {}, 0xFFFF}));
+    EXPECT_EQ(p->vertices[0], (Vertex3DPolyline{{1, 2, 3}, 32, {Handle(0x2A), "V", OwnVertexFields(own), {}}}));
+    // The polyline's layer (none of its own), no handle, all sixteen flag bits.
+    EXPECT_EQ(p->vertices[1], (Vertex3DPolyline{{}, 0xFFFF}));
     EXPECT_EQ(p->common.owner_handle, Handle{});  // the VERTEX's 330 is not the polyline's
 }
 
@@ -217,7 +217,7 @@ TEST(PolylineReader, PolygonMesh) {
     // Flags 64 in a polygon mesh make a mesh vertex, not a polyface vertex;
     // a mesh vertex keeps its own layer.
     ASSERT_EQ(m->vertices.size(), 2u);
-    EXPECT_EQ(m->vertices[0], (PolygonMeshVertex{{1, 2, 3}, 64, "V", {}, Handle(0xB1), {}}));
+    EXPECT_EQ(m->vertices[0], (PolygonMeshVertex{{1, 2, 3}, 64, {Handle(0xB1), "V", {}, {}}}));
     EXPECT_EQ(m->vertices[1], (PolygonMeshVertex{{4, 5, 0}, 192}));
 }
 
@@ -484,8 +484,8 @@ TEST(PolylineRoundTrip, WriterToReader) {
     p3.flags.closed = true;
     p3.elevation = 0;
     for (std::size_t i = 0; i < p3.vertices.size(); ++i) {
-        p3.vertices[i].handle = Handle(0x900 + i);
-        p3.vertices[i].layer = "V" + std::to_string(i);
+        p3.vertices[i].record.handle = Handle(0x900 + i);
+        p3.vertices[i].record.layer = "V" + std::to_string(i);
     }
     handles.push_back(add(doc, p3));
 
@@ -577,22 +577,22 @@ TEST(PolylineRoundTrip, WriterToReader) {
                 // A heavy polyline reads back the handles its records were
                 // written with.
                 if (Polyline3D* p = got.get_if_mut<Polyline3D>()) {
-                    EXPECT_TRUE(p->seqend_handle);
-                    p->seqend_handle = expected.get_if<Polyline3D>()->seqend_handle;
+                    EXPECT_TRUE(p->seqend.handle);
+                    p->seqend.handle = expected.get_if<Polyline3D>()->seqend.handle;
                 }
                 if (Polyline2D* p = got.get_if_mut<Polyline2D>()) {
                     const Polyline2D& made = *expected.get_if<Polyline2D>();
-                    EXPECT_TRUE(p->seqend_handle);
-                    p->seqend_handle = made.seqend_handle;
+                    EXPECT_TRUE(p->seqend.handle);
+                    p->seqend.handle = made.seqend.handle;
                     for (std::size_t i = 0; i < p->vertices.size() && i < made.vertices.size(); ++i) {
-                        EXPECT_FALSE(p->vertices[i].handle.is_null());
-                        p->vertices[i].handle = made.vertices[i].handle;
+                        EXPECT_FALSE(p->vertices[i].record.handle.is_null());
+                        p->vertices[i].record.handle = made.vertices[i].record.handle;
                     }
                 }
                 if (PolyfaceMesh* m = got.get_if_mut<PolyfaceMesh>()) {
                     const PolyfaceMesh& made = *expected.get_if<PolyfaceMesh>();
-                    EXPECT_TRUE(m->seqend_handle);
-                    m->seqend_handle = made.seqend_handle;
+                    EXPECT_TRUE(m->seqend.handle);
+                    m->seqend.handle = made.seqend.handle;
                     for (std::size_t i = 0; i < m->vertices.size() && i < made.vertices.size(); ++i)
                         m->vertices[i].common.handle = made.vertices[i].common.handle;
                     for (std::size_t i = 0; i < m->faces.size() && i < made.faces.size(); ++i)

@@ -28,6 +28,25 @@ const std::string kGroesse =
     "Gr\xC3\xB6\xC3\x9F"
     "e";                                    // UTF-8
 const std::string kNihon = "\u65E5\u672C";  // Shift_JIS 93 FA 96 7B
+// "UTF-8 部分" (a part) ten times: the UTF-8 bytes but the last character's
+// (E5 88 86), and the text; and 本 (book) thirty times in Shift_JIS, each
+// character with an ASCII trail byte (96 7B), and the text.
+const std::string kBubunText = [] {
+    std::string t;
+    for (int i = 0; i < 10; ++i) t += "UTF-8 \u90E8\u5206";
+    return t;
+}();
+const std::string kBubun = kBubunText.substr(0, kBubunText.size() - 3);
+const std::string kHonSjis = [] {
+    std::string t;
+    for (int i = 0; i < 30; ++i) t += "\x96\x7B";
+    return t;
+}();
+const std::string kHonText = [] {
+    std::string t;
+    for (int i = 0; i < 30; ++i) t += "\u672C";
+    return t;
+}();
 
 // A TEXT or MTEXT whose text the groups give (an MTEXT's 3 groups, then
 // its 1).
@@ -91,6 +110,18 @@ TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
         // A UTF-8 text with one Shift_JIS character in the same group
         // keeps its UTF-8.
         {"AC1032", "ANSI_932", {"a", "Gr\xC3\xB6\x93\xFA\xC3\x9F" "e"}, "aGr\u00F6\u65E5\u00DFe", said_932},
+        // A UTF-8 group whose last character ends in a Shift_JIS group
+        // (the two together hold more runs of Shift_JIS than UTF-8
+        // characters): each group as its own bytes say, the split
+        // character whole in the first; so too where the split character's
+        // group is mostly UTF-8 with a Shift_JIS character in it.
+        {"AC1032", "ANSI_932", {kBubun + "\xE5\x88", "\x86" + kHonSjis}, kBubunText + kHonText, said_932},
+        {"AC1032", "ANSI_932", {"\x93\xFA" + kBubun + "\xE5\x88", "\x86" + kHonSjis},
+         "\u65E5" + kBubunText + kHonText, said_932},
+        // A Shift_JIS character split between two groups whose bytes after
+        // it are not all Shift_JIS; and one split before an ASCII trail byte.
+        {"AC1032", "ANSI_932", {"\x93\xFA\x96", "\x7B\xFF"}, kNihon + "\uFFFD", said_932},
+        {"AC1032", "ANSI_932", {"\xFF\x93\xFA\x96", "\x7B"}, "\uFFFD" + kNihon, said_932},
         // A code page named before AC1021 decodes every byte.
         {"AC1015", "ANSI_1252", {degree, kGroesse}, "45\u00B0 Gr\u00C3\u00B6\u00C3\u0178e", {}},
     };
@@ -159,11 +190,30 @@ std::string written(const CadDocument& doc) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-// Lines that end in a carriage return alone, as older programs wrote them,
-// read as lines: the drawing reads as its LF form does, and so does one
-// whose lines end in a mix of CR, LF and CR LF once its first line ends in
-// CR. In a file whose first line ends in LF or CR LF, a carriage return
-// inside a value stays in it.
+// The line numbers (from 0) of the lines from the one that reads `first`
+// to the one that reads `last` after it, one line before and after each
+// more (`around`: 1 takes a pair's code line with its value).
+std::pair<std::size_t, std::size_t> lines_between(const std::string& lf, std::string_view first,
+                                                   std::string_view last, std::size_t around) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < lf.size();) {
+        const std::size_t end = lf.find('\n', at);
+        lines.push_back(std::string_view(lf).substr(at, end - at));
+        at = end + 1;
+    }
+    std::size_t from = 0;
+    while (from < lines.size() && lines[from] != first) ++from;
+    std::size_t to = from;
+    while (to < lines.size() && lines[to] != last) ++to;
+    return {from - around, to + around};
+}
+
+// Lines may end in a carriage return alone, a line feed alone or both, and
+// in a mix of them wherever they stand (as older programs wrote them, and
+// files that several programs wrote in turn): each line is read at the end
+// it has, so the drawing reads as its LF form does. A line feed keeps the
+// carriage returns right before it (a writer that ended its lines twice).
+// A carriage return that no pair reads on after stays in its value.
 TEST(TextDecoding, LinesEndingInCarriageReturn) {
     const std::string lf = small_drawing_lf();
     auto plain = read_dxf(lf);
@@ -175,6 +225,10 @@ TEST(TextDecoding, LinesEndingInCarriageReturn) {
         for (char ch : lf) out += ch == '\n' ? end_of(line++) : std::string(1, ch);
         return out;
     };
+    // The ENTITIES section's lines, and those of its MTEXT record.
+    const auto [section_from, section_to] = lines_between(lf, "ENTITIES", "ENDSEC", 3);
+    const auto [record_from, record_to] = lines_between(lf, "MTEXT", "ENDSEC", 1);
+    const auto in = [](std::size_t i, std::size_t from, std::size_t to) { return i >= from && i + 2 <= to; };
     struct Form {
         const char* name;
         std::string file;
@@ -185,8 +239,24 @@ TEST(TextDecoding, LinesEndingInCarriageReturn) {
         {"CR, then a mix", with_ends([](std::size_t i) {
              return std::string(i == 0 || i % 3 == 1 ? "\r" : i % 3 == 2 ? "\n" : "\r\n");
          })},
+        {"LF, then a mix", with_ends([](std::size_t i) {
+             return std::string(i % 3 == 1 ? "\r" : i % 3 == 2 || i == 0 ? "\n" : "\r\n");
+         })},
         {"CR after a byte-order mark",
          "\xEF\xBB\xBF" + with_ends([](std::size_t) { return std::string("\r"); })},
+        {"CR LF, a section in CR",
+         with_ends([&](std::size_t i) { return std::string(in(i, section_from, section_to) ? "\r" : "\r\n"); })},
+        {"LF, a section in CR",
+         with_ends([&](std::size_t i) { return std::string(in(i, section_from, section_to) ? "\r" : "\n"); })},
+        {"CR LF, a record in CR",
+         with_ends([&](std::size_t i) { return std::string(in(i, record_from, record_to) ? "\r" : "\r\n"); })},
+        {"LF, a record in CR",
+         with_ends([&](std::size_t i) { return std::string(in(i, record_from, record_to) ? "\r" : "\n"); })},
+        {"LF, a record's value line in CR",
+         with_ends([&](std::size_t i) { return std::string(i == record_from + 1 ? "\r" : "\n"); })},
+        {"ended twice", with_ends([](std::size_t) { return std::string("\r\r\n"); })},
+        {"CR, a record ended twice",
+         with_ends([&](std::size_t i) { return std::string(in(i, record_from, record_to) ? "\r\r\n" : "\r"); })},
     };
     for (const Form& f : forms) {
         SCOPED_TRACE(f.name);
@@ -209,30 +279,57 @@ TEST(TextDecoding, LinesEndingInCarriageReturn) {
     }
 }
 
+// A line that holds no code is refused by the line it is, up to a carriage
+// return that ends it, whatever its end: never as all the lines to the
+// next line feed.
+TEST(TextDecoding, LineWithoutCodeToldByItsOwnEnd) {
+    struct Case {
+        std::string file;
+        std::string error;
+    };
+    const std::string head = "0\nSECTION\n2\nENTITIES\n";
+    const Case cases[] = {
+        {head + "abc\r0\rLINE\r8\r0\n0\nENDSEC\n", "Parse error: Invalid DXF code at line 5: 'abc'"},
+        {head + "0\rLINE\r8\r0\rab\xE9\r0\nENDSEC\n", "Parse error: Invalid UTF-8 in code at line 9: 'ab\uFFFD'"},
+        {head + "0\r\nLINE\r\n8\r\n0\r\nx\r\r\n", "Parse error: Invalid DXF code at line 9: 'x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{:?}", c.file));
+        auto o = read_dxf(c.file);
+        ASSERT_FALSE(o.has_value());
+        EXPECT_EQ(o.error().to_string(), c.error);
+    }
+}
+
 // The source that reads CR-ended lines as LF-ended ones, whatever the reads
 // it is asked for: a carriage return at the end of one read is told by the
 // byte after it, which the next read gives.
 TEST(TextDecoding, CarriageReturnLineEndsAcrossReads) {
-    const std::string file = "0\rA\r\nB\n\r\rC\r";
-    const std::string expected = "0\nA\r\nB\n\n\nC\n";
-    for (std::size_t chunk = 1; chunk <= file.size(); ++chunk) {
-        SCOPED_TRACE(chunk);
-        std::vector<std::byte> bytes(file.size());
-        std::memcpy(bytes.data(), file.data(), file.size());
-        CrLineEndSource source(std::make_unique<MemorySource>(std::move(bytes)));
-        std::string got;
-        std::vector<std::byte> buffer(chunk);
-        for (;;) {
+    const std::pair<std::string, std::string> files[] = {
+        {"0\rA\r\nB\n\r\rC\r", "0\nA\r\nB\n\n\nC\n"},
+        // A line feed keeps every carriage return right before it.
+        {"0\r\r\nA\r\r\r\nB\r\rC\r\r", "0\r\r\nA\r\r\r\nB\n\nC\n\n"},
+    };
+    for (const auto& [file, expected] : files) {
+        for (std::size_t chunk = 1; chunk <= file.size(); ++chunk) {
+            SCOPED_TRACE(fmt::format("{:?} in reads of {}", file, chunk));
+            std::vector<std::byte> bytes(file.size());
+            std::memcpy(bytes.data(), file.data(), file.size());
+            CrLineEndSource source(std::make_unique<MemorySource>(std::move(bytes)));
+            std::string got;
+            std::vector<std::byte> buffer(chunk);
+            for (;;) {
+                auto n = source.read(buffer);
+                ASSERT_TRUE(n.has_value());
+                if (*n == 0) break;
+                got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+            }
+            EXPECT_EQ(got, expected);
+            ASSERT_TRUE(source.seek(2).has_value());
             auto n = source.read(buffer);
             ASSERT_TRUE(n.has_value());
-            if (*n == 0) break;
-            got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+            EXPECT_EQ(got.substr(2, *n), std::string(reinterpret_cast<const char*>(buffer.data()), *n));
         }
-        EXPECT_EQ(got, expected);
-        ASSERT_TRUE(source.seek(2).has_value());
-        auto n = source.read(buffer);
-        ASSERT_TRUE(n.has_value());
-        EXPECT_EQ(got.substr(2, *n), std::string(reinterpret_cast<const char*>(buffer.data()), *n));
     }
 }
 

@@ -346,7 +346,7 @@ TEST(WriterHabits, AttributesWithoutTheirFlag) {
         ASSERT_EQ(inserts.size(), 1u);
         ASSERT_EQ(inserts[0]->attributes.size(), 1u);
         EXPECT_EQ(inserts[0]->attributes[0].value, "V");
-        EXPECT_EQ(inserts[0]->seqend_handle, std::optional<Handle>(Handle(0x2C)));
+        EXPECT_EQ(inserts[0]->seqend.handle, std::optional<Handle>(Handle(0x2C)));
         EXPECT_TRUE(entities_of<AttributeEntity>(o->document).empty());
         EXPECT_EQ(kinds_in(o->document, "*Model_Space"), (std::vector<std::string>{"INSERT", "LINE"}));
         EXPECT_TRUE(mended(o->document).empty());

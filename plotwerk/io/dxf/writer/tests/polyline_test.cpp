@@ -104,8 +104,8 @@ TEST(PolylineBodies, TwoDimensionalFormsAndHandles) {
 TEST(PolylineBodies, StoredHandlesMeshesAndPaperSpace) {
     CadDocument doc;
     Polyline3D p3 = Polyline3D::from_points({{0, 0, 0}, {1, 0, 1}, {1, 1, 2}});
-    p3.vertices[0].handle = Handle(0x4F00);
-    p3.vertices[2].handle = Handle(0x5000);  // above everything else: the seed must still pass it
+    p3.vertices[0].record.handle = Handle(0x4F00);
+    p3.vertices[2].record.handle = Handle(0x5000);  // above everything else: the seed must still pass it
     add(doc, p3, "*Paper_Space");
     PolyfaceMesh mesh;
     for (double x : {0.0, 1.0, 2.0, 3.0}) mesh.add_vertex(PolyfaceVertex::make({x, 0, 0}));

@@ -529,23 +529,23 @@ TEST(R12Writer, VertexFlagsAndMeshElevation) {
         if (const PolygonMesh* m = e->get_if<PolygonMesh>()) { EXPECT_EQ(m->elevation, 7.5); }
 }
 
-// A vertex that keeps a layer of its own (of a 3D polyline, a polygon mesh,
-// a polyface mesh's vertices and faces) stands on it, as the other writers
-// keep it; a 2D vertex and every SEQEND stand on the polyline's layer. The
+// A vertex that keeps a layer of its own (of every polyline kind, a
+// polyface mesh's vertices and faces) stands on it, as the other writers
+// keep it; the others and every SEQEND stand on the polyline's layer. The
 // layers come back through our reader.
 TEST(R12Writer, VerticesKeepTheirOwnLayers) {
     CadDocument doc;
     Polyline3D pipe;
     pipe.common.layer = "PIPES";
     pipe.vertices.resize(2);
-    pipe.vertices[0].layer = "RUN-A";
-    pipe.vertices[1].layer = "RUN-B";
+    pipe.vertices[0].record.layer = "RUN-A";
+    pipe.vertices[1].record.layer = "RUN-B";
     add(doc, pipe);
     PolygonMesh grid;
     grid.common.layer = "GRID";
     grid.m_vertex_count = 1, grid.n_vertex_count = 2;
     grid.vertices.resize(2);
-    grid.vertices[1].layer = "NODES";
+    grid.vertices[1].record.layer = "NODES";
     add(doc, grid);
     PolyfaceMesh faces;
     faces.common.layer = "MESH";
@@ -556,23 +556,24 @@ TEST(R12Writer, VerticesKeepTheirOwnLayers) {
     add(doc, faces);
     Polyline2D flat;
     flat.common.layer = "FLAT";
-    flat.vertices.resize(1);
+    flat.vertices.resize(2);
+    flat.vertices[1].record.layer = "EDGE";
     add(doc, flat);
 
     std::vector<std::string> layers;
     for (const Pairs& r : model_records(doc))
         if (r[0] != Pair{0, "POLYLINE"}) layers.push_back(r[0].second + " " + r[1].second);
-    EXPECT_EQ(layers, (std::vector<std::string>{"VERTEX RUN-A", "VERTEX RUN-B", "SEQEND PIPES", "VERTEX 0",
+    EXPECT_EQ(layers, (std::vector<std::string>{"VERTEX RUN-A", "VERTEX RUN-B", "SEQEND PIPES", "VERTEX GRID",
                                                 "VERTEX NODES", "SEQEND GRID", "VERTEX CORNERS", "VERTEX FACES",
-                                                "SEQEND MESH", "VERTEX FLAT", "SEQEND FLAT"}));
+                                                "SEQEND MESH", "VERTEX FLAT", "VERTEX EDGE", "SEQEND FLAT"}));
 
     auto back = read_back(write_bytes(doc));
     ASSERT_TRUE(back) << back.error().to_string();
     const Polyline3D* read = last_entity<Polyline3D>(*back);
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->vertices.size(), 2u);
-    EXPECT_EQ(read->vertices[0].layer, "RUN-A");
-    EXPECT_EQ(read->vertices[1].layer, "RUN-B");
+    EXPECT_EQ(read->vertices[0].record.layer, "RUN-A");
+    EXPECT_EQ(read->vertices[1].record.layer, "RUN-B");
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(DxfRoundTrip, InsertWithAttributesWritesAgainTheSame) {
             ASSERT_EQ(with_attributes->attributes.size(), 2u);
             EXPECT_EQ(with_attributes->attributes[1].tag, "TAG2");
             EXPECT_EQ(with_attributes->attributes[1].value, "two");
-            EXPECT_TRUE(with_attributes->seqend_handle.has_value());
+            EXPECT_TRUE(with_attributes->seqend.handle.has_value());
             const DxfVersion written = binary && v < DxfVersion::AC1021 ? DxfVersion::AC1024 : v;
             EXPECT_EQ(write_bytes(*read, written, binary), first);
         }

@@ -288,7 +288,7 @@ TEST(HandleSeed, CountsEveryNewHandle) {
     splined.flags = 4;
     Polyline3D three;
     three.vertices.resize(3);
-    three.vertices[0].handle = Handle(0x900);
+    three.vertices[0].record.handle = Handle(0x900);
     Insert with_handles = Insert::make("B", {});
     with_handles.attributes = {AttributeEntity::make("A", ""), AttributeEntity::make("B", "")};
     with_handles.attributes[0].common.handle = Handle(0x901);

@@ -58,12 +58,11 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert);
 
 // ---- polylines and meshes ----
 struct OwnedVertex {
-    Handle handle;  // 0: takes the next free handle
     Vector3 point;
     std::uint8_t flags;
-    std::string_view layer;  // the vertex's own; viewed, its owner outlives the write
-    const EntityExtendedData* xdata = nullptr;  // the vertex's own, if any
-    const OwnVertexFields* own = nullptr;       // the same
+    // What the vertex keeps of its record (viewed, its owner outlives the
+    // write); none: it takes the next free handle and all its polyline gives.
+    const VertexRecord* record = nullptr;
 };
 // The owned-record references of a heavy polyline header.
 void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend);
@@ -75,8 +74,7 @@ DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
 // A null seqend takes the next free handle, as a vertex's does.
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
                                       std::uint8_t curve_flags, std::uint8_t flags,
-                                      const std::vector<OwnedVertex>& vertices, Handle seqend,
-                                      const EntityExtendedData* seqend_xdata = nullptr);
+                                      const std::vector<OwnedVertex>& vertices, const SeqendRecord& seqend);
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& polyline);
 // The body after the common data; raw_points writes every vertex as two
 // raw doubles (else all but the first relative to the one before).

@@ -15,8 +15,30 @@ namespace ent = object_reader::entities;
 namespace {
 
 Handle own_or_next(Handle stored, DwgObjectWriter& w) { return stored.is_null() ? w.take_handle() : stored; }
+Handle own_or_next(const SeqendRecord& seqend, DwgObjectWriter& w) {
+    return own_or_next(seqend.handle.value_or(Handle{}), w);
+}
 
 std::int32_t owned_count(const std::vector<Handle>& owned) { return static_cast<std::int32_t>(owned.size()); }
+
+const VertexRecord* record_of(const OwnedVertex& v) { return v.record; }
+template <typename V>
+const VertexRecord* record_of(const V& v) {
+    return &v.record;
+}
+
+// The handles a polyline's vertex records are written on: each its own,
+// else the next free one.
+template <typename V>
+std::vector<Handle> vertex_handles(DwgObjectWriter& w, const std::vector<V>& vertices) {
+    std::vector<Handle> owned;
+    owned.reserve(vertices.size());
+    for (const V& v : vertices) {
+        const VertexRecord* r = record_of(v);
+        owned.push_back(own_or_next(r ? r->handle : Handle{}, w));
+    }
+    return owned;
+}
 
 // The bodies whose fields are one walk shared with the reader.
 template <typename D>
@@ -92,11 +114,33 @@ DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
     return done;
 }
 
+namespace {
+
+// A polyline's links to its records, and the polyline's record done.
+DxfResult<void> close_owner(DwgObjectWriter& w, const EntityCommon& owner, const std::vector<Handle>& owned,
+                            Handle seqend) {
+    write_owned_handles(w, owned, seqend);
+    return w.register_object(owner.handle);
+}
+
+// The vertex records of a polyline kind that keeps them (2D, 3D, polygon
+// mesh), each of `type` on its handle of `owned` with its common data as it
+// keeps it and the kind's fields by `fields`; then its SEQEND.
+template <typename V, typename Fields>
+DxfResult<void> write_vertex_chain(DwgObjectWriter& w, const EntityCommon& polyline, const std::vector<V>& vertices,
+                                   const std::vector<Handle>& owned, Handle seqend, const SeqendRecord& kept,
+                                   std::int16_t type, Fields&& fields) {
+    return write_owned_chain(w, polyline, owned, seqend, [&](std::size_t i) {
+        w.write_common_entity_data(type, vertex_record_common(polyline, owned[i], record_of(vertices[i])));
+        fields(vertices[i]);
+    }, &kept.xdata);
+}
+
+}  // namespace
+
 DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
-    std::vector<Handle> owned;
-    owned.reserve(p.vertices.size());
-    for (const Vertex2D& v : p.vertices) owned.push_back(own_or_next(v.handle, w));
-    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w);
+    const std::vector<Handle> owned = vertex_handles(w, p.vertices);
+    const Handle seqend = own_or_next(p.seqend, w);
 
     w.write_common_entity_data(tc::kPolyline2d, p.common);
     ent::Polyline2dData head;
@@ -104,49 +148,33 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     head.owned_count = owned_count(owned);
     head.curve_type = p.smooth_surface_type;
     walked(w, head);
-    write_owned_handles(w, owned, seqend);
-    if (auto done = w.register_object(p.common.handle); !done) return done;
-
-    return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
-        const Vertex2D& v = p.vertices[i];
-        w.write_common_entity_data(tc::kVertex2d,
-                                   vertex_record_common(p.common, owned[i], vertex_layer(v, p.common), v.own, &v.xdata));
+    if (auto done = close_owner(w, p.common, owned, seqend); !done) return done;
+    return write_vertex_chain(w, p.common, p.vertices, owned, seqend, p.seqend, tc::kVertex2d, [&](const Vertex2D& v) {
         walked(w, ent::Vertex2dData{p3(v.location), v.start_width, v.end_width, v.bulge, v.tangent_direction, v.id,
                                     v.flags});
-    }, &p.seqend_xdata);
+    });
 }
 
 DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
                                       std::uint8_t curve_flags, std::uint8_t flags,
-                                      const std::vector<OwnedVertex>& vertices, Handle stored_seqend,
-                                      const EntityExtendedData* seqend_xdata) {
-    std::vector<Handle> owned;
-    owned.reserve(vertices.size());
-    for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w));
-    const Handle seqend = own_or_next(stored_seqend, w);
+                                      const std::vector<OwnedVertex>& vertices, const SeqendRecord& kept_seqend) {
+    const std::vector<Handle> owned = vertex_handles(w, vertices);
+    const Handle seqend = own_or_next(kept_seqend, w);
 
     w.write_common_entity_data(tc::kPolyline3d, common);
     walked(w, ent::Polyline3dData{curve_flags, flags, owned_count(owned)});
-    write_owned_handles(w, owned, seqend);
-    if (auto done = w.register_object(common.handle); !done) return done;
-
-    const OwnVertexFields none;
-    return write_owned_chain(w, common, owned, seqend, [&](std::size_t i) {
-        const OwnedVertex& v = vertices[i];
-        w.write_common_entity_data(tc::kVertex3d,
-                                   vertex_record_common(common, owned[i], v.layer, v.own ? *v.own : none, v.xdata));
-        walked(w, ent::Vertex3dData{vertices[i].flags, p3(vertices[i].point)});
-    }, seqend_xdata);
+    if (auto done = close_owner(w, common, owned, seqend); !done) return done;
+    return write_vertex_chain(w, common, vertices, owned, seqend, kept_seqend, tc::kVertex3d,
+                              [&](const OwnedVertex& v) { walked(w, ent::Vertex3dData{v.flags, p3(v.point)}); });
 }
 
 DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
     for (const Vertex3DPolyline& v : p.vertices)
-        vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags), v.layer, &v.xdata, &v.own});
+        vertices.push_back({v.location, static_cast<std::uint8_t>(v.flags), &v.record});
     const std::uint8_t curve = p.smooth_surface_type == 5 ? 1 : p.smooth_surface_type == 6 ? 2 : 0;
-    return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices,
-                                 p.seqend_handle.value_or(Handle{}), &p.seqend_xdata);
+    return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices, p.seqend);
 }
 
 DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
@@ -154,30 +182,24 @@ DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
     // vertex and the SEQEND take new handles.
     std::vector<OwnedVertex> vertices;
     vertices.reserve(p.vertices.size());
-    for (const PolylineVertex& v : p.vertices)
-        vertices.push_back({Handle{}, v.location, 32, p.common.layer, nullptr, nullptr});
-    return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices, Handle{});
+    for (const PolylineVertex& v : p.vertices) vertices.push_back({v.location, 32});
+    return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices, {});
 }
 
 DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
-    std::vector<Handle> owned;
-    owned.reserve(p.vertices.size());
-    for (const PolygonMeshVertex& v : p.vertices) owned.push_back(own_or_next(v.handle, w));
-    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w);
+    const std::vector<Handle> owned = vertex_handles(w, p.vertices);
+    const Handle seqend = own_or_next(p.seqend, w);
 
     w.write_common_entity_data(tc::kPolylineMesh, p.common);
     walked(w, ent::PolygonMeshData{static_cast<std::int16_t>(p.flags), static_cast<std::int16_t>(p.smooth_surface_type),
                                    static_cast<std::int16_t>(p.m_vertex_count),
                                    static_cast<std::int16_t>(p.n_vertex_count), static_cast<std::int16_t>(p.m_density),
                                    static_cast<std::int16_t>(p.n_density), owned_count(owned)});
-    write_owned_handles(w, owned, seqend);
-    if (auto done = w.register_object(p.common.handle); !done) return done;
-
-    return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
-        const PolygonMeshVertex& v = p.vertices[i];
-        w.write_common_entity_data(tc::kVertexMesh, vertex_record_common(p.common, owned[i], v.layer, v.own, &v.xdata));
-        walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
-    }, &p.seqend_xdata);
+    if (auto done = close_owner(w, p.common, owned, seqend); !done) return done;
+    return write_vertex_chain(w, p.common, p.vertices, owned, seqend, p.seqend, tc::kVertexMesh,
+                              [&](const PolygonMeshVertex& v) {
+                                  walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(v.flags), p3(v.location)});
+                              });
 }
 
 DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
@@ -185,13 +207,12 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
     owned.reserve(p.vertices.size() + p.faces.size());
     for (const PolyfaceVertex& v : p.vertices) owned.push_back(own_or_next(v.common.handle, w));
     for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w));
-    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w);
+    const Handle seqend = own_or_next(p.seqend, w);
 
     w.write_common_entity_data(tc::kPolylinePface, p.common);
     walked(w, ent::PolyfaceMeshData{static_cast<std::int16_t>(bs_list_size(p.vertices.size())),
                                     static_cast<std::int16_t>(bs_list_size(p.faces.size())), owned_count(owned)});
-    write_owned_handles(w, owned, seqend);
-    if (auto done = w.register_object(p.common.handle); !done) return done;
+    if (auto done = close_owner(w, p.common, owned, seqend); !done) return done;
 
     const std::size_t vertex_count = p.vertices.size();
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
@@ -207,7 +228,7 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
             w.write_common_entity_data(tc::kVertexPfaceFace, common);
             walked(w, ent::PfaceFaceData{{f.index1, f.index2, f.index3, f.index4}});
         }
-    }, &p.seqend_xdata);
+    }, &p.seqend.xdata);
 }
 
 DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh) {

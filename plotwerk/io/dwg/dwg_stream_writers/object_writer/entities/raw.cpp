@@ -19,7 +19,7 @@ bool is_always_encoded(const EntityType& e, DxfVersion target) {
     if (e.get_if<Polyline>() || e.get_if<Polyline2D>() || e.get_if<Polyline3D>() ||
         e.get_if<PolyfaceMesh>() || e.get_if<PolygonMesh>())
         return true;
-    if (const Insert* i = e.get_if<Insert>()) return !i->attributes.empty() || i->seqend_handle.has_value();
+    if (const Insert* i = e.get_if<Insert>()) return !i->attributes.empty() || i->seqend.handle.has_value();
     if (const MText* t = e.get_if<MText>())
         return target == DxfVersion::AC1032 && (t->background_flags & 0x10) != 0 &&
                (t->background_flags & 0x01) == 0;

@@ -211,8 +211,8 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
         owned.reserve(insert.attributes.size());
         for (const AttributeEntity& a : insert.attributes)
             owned.push_back(a.common.handle.is_null() ? w.take_handle() : a.common.handle);
-        seqend = insert.seqend_handle && !insert.seqend_handle->is_null() ? *insert.seqend_handle
-                                                                          : w.take_handle();
+        seqend = insert.seqend.handle.value_or(Handle{});
+        if (seqend.is_null()) seqend = w.take_handle();
     }
 
     w.write_common_entity_data(type, insert.common);
@@ -258,7 +258,7 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
         write_attribute_record(w, a, common, nullptr);
         if (auto done = w.register_object(owned[i]); !done) return done;
     }
-    auto done = write_owned_seqend(w, insert.common, seqend, &insert.seqend_xdata);
+    auto done = write_owned_seqend(w, insert.common, seqend, &insert.seqend.xdata);
     w.previous_entity = saved_previous;
     w.next_entity = saved_next;
     return done;

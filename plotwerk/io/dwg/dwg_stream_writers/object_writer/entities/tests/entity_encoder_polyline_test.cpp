@@ -24,7 +24,7 @@ void weights_as_read(DxfVersion version, std::vector<V>& vertices) {
     if (version > DxfVersion::AC1014) return;
     VertexFields f;
     f.line_weight = LineWeight::value(0);
-    for (V& x : vertices) x.own = OwnVertexFields(f);
+    for (V& x : vertices) x.record.own = OwnVertexFields(f);
 }
 
 class PolylineEncoders : public ::testing::TestWithParam<DxfVersion> {
@@ -95,11 +95,11 @@ TEST_P(PolylineEncoders, Polyline2D) {
     expect_round_trips(v(), make, cases, [this](Polyline2D& e, const auto& back) {
         if (!ids_kept())
             for (Vertex2D& x : e.vertices) x.id = 0;
-        EXPECT_TRUE(back.first->seqend_handle);
-        e.seqend_handle = back.first->seqend_handle;
+        EXPECT_TRUE(back.first->seqend.handle);
+        e.seqend.handle = back.first->seqend.handle;
         for (std::size_t i = 0; i < e.vertices.size() && i < back.first->vertices.size(); ++i) {
-            EXPECT_FALSE(back.first->vertices[i].handle.is_null());
-            e.vertices[i].handle = back.first->vertices[i].handle;
+            EXPECT_FALSE(back.first->vertices[i].record.handle.is_null());
+            e.vertices[i].record.handle = back.first->vertices[i].record.handle;
         }
         weights_as_read(v(), e.vertices);
     });
@@ -163,7 +163,7 @@ TEST_P(PolylineEncoders, Polyline3DAndGenericPolyline) {
         ASSERT_EQ(first->vertices.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             EXPECT_EQ(first->vertices[i].location, points[i]);
-            EXPECT_FALSE(first->vertices[i].handle.is_null());
+            EXPECT_FALSE(first->vertices[i].record.handle.is_null());
         }
         EXPECT_EQ(*second, *first);
     }
@@ -183,10 +183,10 @@ TEST_P(PolylineEncoders, PolygonAndPolyfaceMeshes) {
     PolygonMesh grid_expected = grid;
     grid_expected.common = EntityCommon{};
     // As a 2D polyline's, the records take their handles when first written.
-    EXPECT_TRUE(grid_back.first->seqend_handle);
-    grid_expected.seqend_handle = grid_back.first->seqend_handle;
+    EXPECT_TRUE(grid_back.first->seqend.handle);
+    grid_expected.seqend.handle = grid_back.first->seqend.handle;
     for (std::size_t i = 0; i < grid.vertices.size() && i < grid_back.first->vertices.size(); ++i)
-        grid_expected.vertices[i].handle = grid_back.first->vertices[i].handle;
+        grid_expected.vertices[i].record.handle = grid_back.first->vertices[i].record.handle;
     weights_as_read(v(), grid_expected.vertices);
     EXPECT_EQ(*grid_back.first, grid_expected);
     EXPECT_EQ(*grid_back.second, *grid_back.first);

@@ -280,7 +280,7 @@ TEST_P(TextEncoders, InsertWithAttributes) {
     const Insert* second = back.second.get_entity(h)->get_if<Insert>();
     ASSERT_TRUE(first && second);
     ASSERT_EQ(first->attributes.size(), 3u);
-    ASSERT_TRUE(first->seqend_handle.has_value());
+    ASSERT_TRUE(first->seqend.handle.has_value());
     std::vector<std::uint64_t> handles;
     for (std::size_t k = 0; k < 3; ++k) {
         const AttributeEntity& a = first->attributes[k];
@@ -296,13 +296,13 @@ TEST_P(TextEncoders, InsertWithAttributes) {
     EXPECT_EQ(first->attributes[2].is_multiline, r2018());
     // The attributes and the sequence end took new handles in order, and
     // the drawing's handle seed lies above them.
-    handles.push_back(first->seqend_handle->value);
+    handles.push_back(first->seqend.handle->value);
     for (std::size_t k = 1; k < handles.size(); ++k) EXPECT_EQ(handles[k], handles[k - 1] + 1);
     EXPECT_GT(back.first.header.handle_seed.value, handles.back());
     // Read again, the attributes keep the handles they were given.
     ASSERT_EQ(second->attributes.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(second->attributes[k].common.handle.value, handles[k]);
-    EXPECT_EQ(second->seqend_handle, first->seqend_handle);
+    EXPECT_EQ(second->seqend.handle, first->seqend.handle);
     Insert a = *first, b = *second;
     testing::clear_owned_commons(a);
     testing::clear_owned_commons(b);
