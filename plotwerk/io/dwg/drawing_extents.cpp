@@ -293,7 +293,10 @@ void DrawingExtents::find_knots(const BlockRecord& from) {
             continue;
         }
         if (o.low == o.index) {
-            const std::size_t first = std::find(stack.begin(), stack.end(), v.block) - stack.begin();
+            // The component is the stack from this block up (found from the
+            // top: the stack may be long, the component short).
+            std::size_t first = stack.size() - 1;
+            while (stack[first] != v.block) --first;
             const bool knot = stack.size() - first > 1 || v.itself;
             Knot k;
             k.followed = stack.size() - first <= kMaxKnotFollowed;
