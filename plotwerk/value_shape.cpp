@@ -20,13 +20,13 @@ ValueShape shape_of(GroupCodeValueType type) noexcept {
     switch (type) {
         case GroupCodeValueType::Byte:
         case GroupCodeValueType::Int16:
-            return ValueShape::Short;
+            return ValueShape::Int16;
         case GroupCodeValueType::Int32:
-            return ValueShape::Long;
+            return ValueShape::Int32AnySign;
         case GroupCodeValueType::Int64:
-            return ValueShape::Integer;
+            return ValueShape::Int64;
         case GroupCodeValueType::Bool:
-            return ValueShape::Flag;
+            return ValueShape::Int32;
         case GroupCodeValueType::Double:
             return ValueShape::Real;
         case GroupCodeValueType::Handle:
@@ -47,9 +47,9 @@ ValueShape shape_of(XRecordValueType type) noexcept {
         case XRecordValueType::Int16:
         case XRecordValueType::Int32:
         case XRecordValueType::Int64:
-            return ValueShape::Integer;
+            return ValueShape::Int64;
         case XRecordValueType::Boolean:
-            return ValueShape::Flag;
+            return ValueShape::Int32;
         case XRecordValueType::Handle:
         case XRecordValueType::ObjectReference:
             return ValueShape::Handle;
@@ -68,7 +68,7 @@ const ValueShapes kValueShapes = [] {
     t[5] = ValueShape::Handle;
     t[105] = ValueShape::Handle;
     // Extended data takes its 32-bit integers signed.
-    t[1071] = ValueShape::Flag;
+    t[1071] = ValueShape::Int32;
     // The true colours (a record's, a background's, a border's): 24 bits.
     for (std::size_t c = 420; c <= 427; ++c) t[c] = ValueShape::Colour;
     return t;
@@ -154,7 +154,7 @@ bool reads_as_integer(std::string_view s, int bits) noexcept {
 }
 
 // A 32-bit integer of either sign (-2147483648 to 4294967295).
-bool reads_as_long(std::string_view s) noexcept {
+bool reads_as_int32_any_sign(std::string_view s) noexcept {
     if (reads_as_integer(s, 32)) return true;
     const auto v = reads_as_integer(s, 64) ? parse_decimal_i64(s) : std::nullopt;
     return v && std::in_range<std::uint32_t>(*v);
@@ -187,14 +187,14 @@ bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept {
     switch (shape) {
         case ValueShape::Any:
             return true;
-        case ValueShape::Integer:
+        case ValueShape::Int64:
             return reads_as_integer(s, 64);
-        case ValueShape::Flag:
+        case ValueShape::Int32:
             return reads_as_integer(s, 32);
-        case ValueShape::Short:
+        case ValueShape::Int16:
             return reads_as_integer(s, 16);
-        case ValueShape::Long:
-            return reads_as_long(s);
+        case ValueShape::Int32AnySign:
+            return reads_as_int32_any_sign(s);
         case ValueShape::Colour:
             return reads_as_colour(s);
         case ValueShape::Real:

@@ -16,17 +16,21 @@
 namespace plotwerk {
 
 // What a value of a code must be to read whole as its type, at the width
-// its group holds: any text; a decimal integer within 64 bits (the 64-bit
-// integer codes); within 32 bits, signed (flag codes and the 32-bit
-// integers of extended data) or of either sign (the other 32-bit integer
-// codes, which readers of packed colours take unsigned); within 16 bits,
-// signed (the 16-bit and byte codes, which the readers take as 16-bit
-// values); a true colour of 24 bits (0 to 16777215); a finite decimal
-// number (real codes: not inf or nan, nor past the range of a double);
-// hexadecimal digits within 64 bits (handle codes, and codes 5 and 105,
-// which hold a record's handle wherever they stand but where a record's
-// reader says otherwise); pairs of hexadecimal digits (binary chunks).
-enum class ValueShape : std::uint8_t { Any, Integer, Flag, Real, Handle, Bytes, Short, Long, Colour };
+// its group holds. The integer shapes are named by their width; the
+// readers take byte codes as 16-bit values and narrow them themselves.
+enum class ValueShape : std::uint8_t {
+    Any,           // any text
+    Int64,         // a decimal integer within 64 bits, signed (the 64-bit integer codes)
+    Int32,         // within 32 bits, signed (flag codes, extended data's 1071)
+    Real,          // a finite decimal number (not inf or nan, nor past the range of a double)
+    Handle,        // hexadecimal digits within 64 bits (handle codes; 5 and 105 hold a
+                   // record's handle wherever they stand but where a record's reader says otherwise)
+    Bytes,         // pairs of hexadecimal digits (binary chunks)
+    Int16,         // within 16 bits, signed (the 16-bit and byte codes)
+    Int32AnySign,  // within 32 bits of either sign (the other 32-bit codes, which
+                   // readers of packed colours take unsigned)
+    Colour,        // a true colour of 24 bits (0 to 16777215)
+};
 
 namespace detail {
 
@@ -108,10 +112,10 @@ private:
             const std::uint32_t d = digits();
             return d != 0 && (v.in() & ~d & ~points & ~minus) == 0 && (points & (points - 1)) == 0;
         }
-        case ValueShape::Integer:
-        case ValueShape::Flag:
-        case ValueShape::Short:
-        case ValueShape::Long:
+        case ValueShape::Int64:
+        case ValueShape::Int32:
+        case ValueShape::Int16:
+        case ValueShape::Int32AnySign:
         case ValueShape::Colour: {
             const std::uint32_t spaces = equal(' ');
             const std::uint32_t rest = v.in() & ~spaces;
@@ -119,10 +123,10 @@ private:
             // A true colour is never negative.
             const std::uint32_t minus = shape == ValueShape::Colour ? 0u : equal('-') & lead;
             const std::uint32_t d = digits();
-            const std::size_t most = shape == ValueShape::Flag || shape == ValueShape::Long ? 9u
-                                     : shape == ValueShape::Short                            ? 4u
-                                     : shape == ValueShape::Colour                           ? 7u
-                                                                                             : 18u;
+            const std::size_t most = shape == ValueShape::Int32 || shape == ValueShape::Int32AnySign ? 9u
+                                     : shape == ValueShape::Int16                                    ? 4u
+                                     : shape == ValueShape::Colour                                   ? 7u
+                                                                                                     : 18u;
             return d != 0 && v.size() <= most &&
                    (v.in() & ~d & ~spaces & ~minus) == 0 && (spaces & ~(lead - 1)) == 0;
         }

@@ -167,7 +167,7 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     print_notes(written, false);
     // Say what the file could not carry rather than drop it silently.
     const auto kinds = plotwerk::io::dwg::dwg_writer::left_out_kinds(*document, parts_left_out);
-    for (const std::string& text : plotwerk::io::dwg::dwg_writer::left_out_lines(kinds)) {
+    for (const std::string& text : plotwerk::io::dwg::dwg_writer::left_out_kind_lines(kinds)) {
         const std::string line = text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
@@ -290,10 +290,10 @@ void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts) {
     }
     print_notes(notes, false, "DXF");
     for (const auto& [key, handles] : records) {
+        namespace dwg_writer = plotwerk::io::dwg::dwg_writer;
         const std::string line =
-            plotwerk::io::dwg::dwg_writer::left_out_line({key.second, !key.first, handles.size(),
-                                                          "longer than its DXF count holds", "the end of a list",
-                                                          plotwerk::io::dwg::dwg_writer::LeftOutSubject::Record, {}}) +
+            dwg_writer::left_out_kind_line({key.second, !key.first, handles.size(), "longer than its DXF count holds",
+                                            "the end of a list", dwg_writer::LeftOutSubject::Record, {}}) +
             "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

@@ -142,7 +142,7 @@ void Reader::skip(std::string_view reason) {
     if (auto it = skipped.find(reason); it != skipped.end()) {
         ++it->second;
     } else if (skipped.size() >= kMaxSkipReasons) {
-        ++skipped["other"];
+        ++skipped[std::string(kOtherReasons)];
     } else {
         skipped.emplace(std::string(reason), 1);
     }

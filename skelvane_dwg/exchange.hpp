@@ -366,6 +366,10 @@ struct LayerMoves {
     std::vector<std::string> lines() const;
 };
 
+// The reason that counts the records skipped for reasons past the first
+// kMaxSkipReasons, which are counted each by its own.
+inline constexpr std::string_view kOtherReasons = "other";
+
 struct Document {
     std::int16_t units = 0;           // INSUNITS
     std::int16_t length_format = 2;   // LUNITS

@@ -178,9 +178,18 @@ std::string Summary::text() const {
     std::string out = fmt::format("wrote {}, {}, {}", counted(entities, "entity", "entities"), counted(blocks, "block", "blocks"),
                                   counted(layers, "layer", "layers"));
     if (skipped.empty()) return out;
+    // The most frequent reasons first, ties by their text; the reasons past
+    // those named, counted together as "other", last.
+    std::vector<std::pair<std::string_view, std::uint64_t>> reasons(skipped.begin(), skipped.end());
+    std::sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) {
+        const bool a_other = a.first == exchange::kOtherReasons, b_other = b.first == exchange::kOtherReasons;
+        if (a_other != b_other) return b_other;
+        if (a.second != b.second) return a.second > b.second;
+        return a.first < b.first;
+    });
     std::uint64_t total = 0;
     std::string list;
-    for (const auto& [reason, count] : skipped) {
+    for (const auto& [reason, count] : reasons) {
         total += count;
         if (!list.empty()) list += ", ";
         list += fmt::format("{} {}", count, reason);

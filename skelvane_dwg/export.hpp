@@ -37,7 +37,8 @@ struct Summary {
     std::uint64_t blocks = 0;
     std::uint64_t layers = 0;
     // "wrote {} entities, {} blocks, {} layers" and, with skipped records,
-    // "; skipped {}: {}" listing each count and reason.
+    // "; skipped {}: {}" listing each count and reason: by count, the most
+    // first, then by text, "other" last.
     std::string text() const;
 };
 

@@ -73,7 +73,7 @@ constexpr std::size_t kOwnersNamed = 10;
 // for several owners "left out 31 entities owned by 1F3 (28) and 2A0 (3):
 // their blocks are not in the file", the first ten named, then "and 4
 // other handles".
-std::string left_out_line(std::span<const std::pair<plotwerk::Handle, std::uint64_t>> owners) {
+std::string missing_blocks_line(std::span<const std::pair<plotwerk::Handle, std::uint64_t>> owners) {
     std::uint64_t total = 0;
     for (const auto& [owner, count] : owners) total = plotwerk::saturating_add(total, count);
     const char* noun = total == 1 ? "entity" : "entities";
@@ -179,14 +179,14 @@ std::string left_out_lines(const CadDocument& doc, const plotwerk::io::dxf::writ
                               further[1].blocks, further[1].blocks == 1 ? "block" : "blocks",
                               further[1].blocks == 1 ? "its list" : "their lists",
                               further[1].blocks == 1 ? "does" : "do");
-    std::string out = missing.empty() ? std::string() : left_out_line(missing) + "\n";
+    std::string out = missing.empty() ? std::string() : missing_blocks_line(missing) + "\n";
     out += blocks;
     plotwerk::HandleSet told;
     for (const plotwerk::ReadDiagnostic& d : stats.diagnostics)
         if (d.handle && (d.code == "auxiliary-object-preserved" || plotwerk::io::dwg::is_record_failure(d.code)))
             told.insert(plotwerk::Handle(*d.handle));
     for (const auto& k : plotwerk::io::dxf::writer::left_out_object_kinds(doc, told))
-        out += plotwerk::io::dwg::dwg_writer::left_out_line(
+        out += plotwerk::io::dwg::dwg_writer::left_out_kind_line(
             {k.kind, false, k.count, k.reason, {}, plotwerk::io::dwg::dwg_writer::LeftOutSubject::Record, {}, 0}) +
                "\n";
     return out;

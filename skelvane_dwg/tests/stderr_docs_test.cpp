@@ -7,8 +7,9 @@
 // the DWG it writes; from-json of the example to DXF and to DWG. Lines
 // that only some drawings make are made from small inputs: what the DWG
 // writer leaves out, by each of its reasons; the entities a block's list
-// does not name (to-dxf); the line of a failure of the program itself; and
-// from-json's count of the records it skipped, on standard output.
+// does not name (to-dxf); the line of a failure of the program itself;
+// from-json's count of the records it skipped, on standard output, in its
+// order; and to-dwg's cut of a SummaryInfo text, its numbers as quoted.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
@@ -374,7 +376,7 @@ TEST(StderrLinesOfSmallInputs, WhatTheDwgWriterLeavesOut) {
         c.add(doc);
         std::vector<std::string> lines;
         for (const auto& k : plotwerk::io::dwg::dwg_writer::left_out_kinds(doc))
-            lines.push_back(plotwerk::io::dwg::dwg_writer::left_out_line(k));
+            lines.push_back(plotwerk::io::dwg::dwg_writer::left_out_kind_line(k));
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
         for (const std::string& line : lines) EXPECT_EQ(missing_in(line, notes()), "") << line;
     }
@@ -418,16 +420,29 @@ TEST_F(StderrInNotes, FromJsonSaysWhatItSkippedAndMoved) {
     std::string undefined;
     for (int i = 0; i < 18; ++i)
         undefined += fmt::format(R"(, {{"type": "line", "layer": "L{}", "start": [0, 0, 0], "end": [1, 0, 0]}})", i);
+    // A kind met twice, then eighteen met once: the first sixteen reasons
+    // met are named, the most frequent first, ties by their text ("k10"
+    // before "k2"), and the last three counted as "other", last.
+    std::string kinds = R"({"type": "twice"}, {"type": "twice"})";
+    std::vector<std::string> named;
+    for (int i = 0; i < 18; ++i) {
+        kinds += fmt::format(R"(, {{"type": "k{}"}})", i);
+        if (i < 15) named.push_back(fmt::format("1 unknown type \"k{}\"", i));
+    }
+    std::sort(named.begin(), named.end());
+    const std::string by_count = "2 unknown type \"twice\", " + fmt::format("{}", fmt::join(named, ", ")) + ", 3 other";
     const struct {
         const char* name;
         std::string entities;
         std::string out;
+        bool as_in_notes = true;  // a line the notes show, values aside
     } cases[] = {
         {"skips",
          R"({"type": "cloud", "layer": "Walls"}, {"type": "cloud", "layer": "Walls"},
             {"type": "circle", "layer": "Walls", "center": [0, 0, 0], "radius": 0},
             {"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]})",
-         "wrote 1 entity, 0 blocks, 2 layers; skipped 3: 1 degenerate circle, 2 unknown type \"cloud\"\n"},
+         "wrote 1 entity, 0 blocks, 2 layers; skipped 3: 2 unknown type \"cloud\", 1 degenerate circle\n"},
+        {"reasons past those named", kinds, "wrote 0 entities, 0 blocks, 2 layers; skipped 20: " + by_count + "\n", false},
         {"layers", R"({"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [1, 0, 0]})" + undefined,
          "wrote 19 entities, 0 blocks, 2 layers\n"},
     };
@@ -442,8 +457,33 @@ TEST_F(StderrInNotes, FromJsonSaysWhatItSkippedAndMoved) {
             {SKELVANE_DWG_BINARY, "from-json", input.string(), (dir_ / "out.dxf").string()}, dir_);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
+        if (!c.as_in_notes) continue;
         for (const std::string& line : lines_of(r.out + r.err)) EXPECT_EQ(missing_in(line, notes()), "") << line;
     }
+    // The notes show the order as the program prints it.
+    EXPECT_TRUE(found_in(escaped("; skipped 3: 2 unknown type \"cloud\", 1 degenerate circle`"), notes()));
+}
+
+// The cut of a SummaryInfo text, numbers and all: the notes quote the line
+// to-dwg prints of a title one character past its field, and a title that
+// fills its field is kept whole, said nowhere.
+TEST_F(StderrInNotes, ToDwgSaysTheSummaryCutAsTheNotesQuoteIt) {
+    const auto to_dwg_of_title = [&](std::size_t characters) {
+        const fs::path input = dir_ / "title.dxf";
+        std::ofstream(input) << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$TITLE\n1\n"
+                             << std::string(characters, 'a') << "\n0\nENDSEC\n0\nEOF\n";
+        const auto r = subprocess_test::run(
+            {SKELVANE_DWG_BINARY, "to-dwg", input.string(), (dir_ / "title.dwg").string()}, dir_);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.err;
+    };
+    EXPECT_EQ(to_dwg_of_title(65534), "");
+    const std::vector<std::string> said = lines_of(to_dwg_of_title(65535));
+    const std::string cut = "summary $TITLE: a text of 65535 characters is cut to its first 65534, as much as its DWG "
+                            "field holds";
+    ASSERT_NE(std::find(said.begin(), said.end(), cut), said.end()) << testing::PrintToString(said);
+    EXPECT_TRUE(found_in(escaped("`" + cut + "`"), notes())) << cut;
+    for (const std::string& line : said) EXPECT_EQ(missing_in(line, notes()), "") << line;
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {

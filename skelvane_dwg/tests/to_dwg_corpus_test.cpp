@@ -94,7 +94,7 @@ TEST_P(ToDwgCorpus, WritesEachVersionAndReadsBack) {
     // Every entity of the drawing has a way into the file.
     doc.version = DxfVersion::AC1032;
     for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(doc))
-        EXPECT_FALSE(kind.entity) << plotwerk::io::dwg::dwg_writer::left_out_line(kind);
+        EXPECT_FALSE(kind.entity) << plotwerk::io::dwg::dwg_writer::left_out_kind_line(kind);
 
     const fs::path dwg = scratch(stem + ".dwg");
     ::testing::internal::CaptureStderr();

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plotwerk/entity_in_order.hpp"
 #include "plotwerk/io/dwg/mtext_extent.hpp"
+#include "plotwerk/reference_blocks.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -78,6 +81,34 @@ BoundingBox3D attribute_extent(const CadDocument& document, const AttributeEntit
     return BoundingBox3D::ocs_to_wcs(box, a.normal);
 }
 
+// Whether a table's rows run up from its insertion point: as its own
+// cell style marks it (the property word says it is given, the override
+// word that it runs upward), else as its override of the older form, else
+// as its table style.
+bool flows_upward(const CadDocument& document, const TableEntity& t) {
+    if (t.table_style && !t.table_style->legacy && (t.table_style->property_flags & kFlowUpwardProperty))
+        return (t.table_style->property_override_flags & kFlowUpwardProperty) != 0;
+    if (t.legacy_override && (t.legacy_override->flags & 0x4))
+        return t.legacy_override->flow_direction.value_or(0) != 0;
+    const ObjectType* style = t.style_handle ? document.objects.find(*t.style_handle) : nullptr;
+    const TableStyle* s = style ? style->get_if<TableStyle>() : nullptr;
+    return s && s->flow_direction == 1;
+}
+
+// A table's box in its flow direction: the entity's box has its rows run
+// down from the insertion point; rows that run up reach as far the other
+// way, so the box moves back by their height along the downward axis.
+BoundingBox3D table_extent(const CadDocument& document, const TableEntity& t, const BoundingBox3D& downward) {
+    if (!flows_upward(document, t)) return downward;
+    double h = 0;
+    for (const TableRow& row : t.rows) h += row.height;
+    const Vector3 x = t.direction.length() > 1e-12 ? t.direction.normalized() : Vector3{1, 0, 0};
+    const Vector3 n = t.normal.length() > 1e-12 ? t.normal.normalized() : Vector3{0, 0, 1};
+    Vector3 down = x.cross(n);
+    down = down.length() > 1e-12 ? down.normalized() : Vector3{0, -1, 0};
+    return {downward.min - down * h, downward.max - down * h};
+}
+
 }  // namespace
 
 struct DrawingExtents::Placement {
@@ -144,6 +175,10 @@ void DrawingExtents::measure(const EntityType& e, int depth, Measured& into) {
         grow(into.box, mtext_extent(*text, style_width_factor(*document_, text->style)));
         return;
     }
+    if (const TableEntity* table = e.get_if<TableEntity>()) {
+        grow(into.box, table_extent(*document_, *table, e.bounding_box()));
+        return;
+    }
     const BoundingBox3D box = e.bounding_box();
     // The zero box of a record of a class whose geometry is not kept (a
     // proxy, a camera) says only that there is nothing to measure.
@@ -152,26 +187,32 @@ void DrawingExtents::measure(const EntityType& e, int depth, Measured& into) {
 }
 
 DrawingExtents::Measured DrawingExtents::contents_of(const BlockRecord& block, int depth) {
-    Contents& slot = blocks_[&block];
-    if (slot.whole && depth + slot.whole->levels <= kMaxNesting) return *slot.whole;
-    // A block reached again through its own contents adds nothing.
-    if (slot.measuring) return {};
-    const std::pair<const BlockRecord*, int> key{&block, depth};
-    if (auto it = cut_.find(key); it != cut_.end()) return {it->second, 0, true};
-    slot.measuring = true;
+    if (!blocks_[&block].placed) find_knots(block);
+    BlockState& state = blocks_.find(&block)->second;
+    // A block met while it is still being measured adds nothing to that
+    // measurement.
+    if (state.measuring) return {};
+    const Opened opened{&block, open_members(state)};
+    if (auto it = whole_.find(opened); it != whole_.end() && depth + it->second.levels <= kMaxNesting)
+        return it->second;
+    const std::pair<Opened, int> at_depth{opened, depth};
+    if (auto it = cut_.find(at_depth); it != cut_.end()) return {it->second, 0, true};
+    state.measuring = true;
+    const bool unfollowed = state.knot >= 0 && !knots_[static_cast<std::size_t>(state.knot)].followed;
+    const std::int32_t around = std::exchange(within_knot_, unfollowed ? state.knot : -1);
     Measured m = measure_contents(block, depth);
-    // Measuring may have added blocks (and moved this one's slot).
-    Contents& after = blocks_.find(&block)->second;
-    after.measuring = false;
-    if (m.cut) cut_.try_emplace(key, m.box);
-    else after.whole = m;
+    within_knot_ = around;
+    // Measuring may have added blocks (and moved this one's state).
+    blocks_.find(&block)->second.measuring = false;
+    if (m.cut) cut_.try_emplace(at_depth, m.box);
+    else whole_.insert_or_assign(opened, m);
     return m;
 }
 
 DrawingExtents::Measured DrawingExtents::measure_contents(const BlockRecord& block, int depth) {
     Measured m;
     Vector3 base = block.base_point;
-    if (!block.is_xref && !block.is_overlay) {
+    if (!is_reference_block(block)) {
         std::size_t hint = 0;
         for (const Handle h : block.entity_handles) {
             const EntityType* e = entity_in_order(*document_, h, hint);
@@ -192,10 +233,103 @@ DrawingExtents::Measured DrawingExtents::measure_contents(const BlockRecord& blo
     return m;
 }
 
+std::uint32_t DrawingExtents::open_members(const BlockState& state) const {
+    if (state.knot < 0) return 0;
+    const Knot& knot = knots_[static_cast<std::size_t>(state.knot)];
+    if (!knot.followed) return 0;
+    std::uint32_t open = 0;
+    for (std::size_t i = 0; i < knot.members.size(); ++i)
+        if (blocks_.find(knot.members[i])->second.measuring) open |= std::uint32_t{1} << i;
+    return open;
+}
+
+std::vector<const BlockRecord*> DrawingExtents::inserted_blocks(const BlockRecord& block) const {
+    std::vector<const BlockRecord*> out;
+    if (is_reference_block(block)) return out;  // its contents are not measured
+    std::size_t hint = 0;
+    for (const Handle h : block.entity_handles) {
+        const EntityType* e = entity_in_order(*document_, h, hint);
+        const std::string* name = nullptr;
+        if (const Insert* insert = e ? e->get_if<Insert>() : nullptr) name = &insert->block_name;
+        else if (const Dimension* dim = e ? e->get_if<Dimension>() : nullptr) name = &dim->base().block_name;
+        if (const BlockRecord* b = name ? document_->block_records.get(*name) : nullptr) out.push_back(b);
+    }
+    return out;
+}
+
+void DrawingExtents::find_knots(const BlockRecord& from) {
+    // Tarjan's strongly connected components over the blocks not yet
+    // placed, without recursion: a knot is a component of more than one
+    // block, or one block that inserts itself. Blocks placed before are
+    // in no component with these (a component is found whole).
+    struct Visit {
+        const BlockRecord* block;
+        std::vector<const BlockRecord*> next;
+        std::size_t at = 0;
+        bool itself = false;  // the block inserts itself
+    };
+    struct Order {
+        std::size_t index, low;
+        bool on_stack;
+    };
+    absl::flat_hash_map<const BlockRecord*, Order> order;
+    std::vector<const BlockRecord*> stack;
+    std::vector<Visit> visits;
+    const auto enter = [&](const BlockRecord& b) {
+        order.emplace(&b, Order{order.size(), order.size(), true});
+        stack.push_back(&b);
+        visits.push_back({&b, inserted_blocks(b)});
+    };
+    enter(from);
+    while (!visits.empty()) {
+        Visit& v = visits.back();
+        Order& o = order.find(v.block)->second;
+        if (v.at < v.next.size()) {
+            const BlockRecord* w = v.next[v.at++];
+            v.itself = v.itself || w == v.block;
+            if (blocks_[w].placed) continue;
+            if (auto it = order.find(w); it == order.end()) enter(*w);
+            else if (it->second.on_stack) o.low = std::min(o.low, it->second.index);
+            continue;
+        }
+        if (o.low == o.index) {
+            // The component is the stack from this block up (found from the
+            // top: the stack may be long, the component short).
+            std::size_t first = stack.size() - 1;
+            while (stack[first] != v.block) --first;
+            const bool knot = stack.size() - first > 1 || v.itself;
+            Knot k;
+            k.followed = stack.size() - first <= kMaxKnotFollowed;
+            for (std::size_t i = first; i < stack.size(); ++i) {
+                order.find(stack[i])->second.on_stack = false;
+                BlockState& state = blocks_[stack[i]];
+                state.placed = true;
+                if (!knot) continue;
+                state.knot = static_cast<std::int32_t>(knots_.size());
+                k.members.push_back(stack[i]);
+            }
+            stack.resize(first);
+            if (knot) knots_.push_back(std::move(k));
+        }
+        const std::size_t low = o.low;
+        visits.pop_back();
+        if (!visits.empty()) {
+            Order& parent = order.find(visits.back().block)->second;
+            parent.low = std::min(parent.low, low);
+        }
+    }
+}
+
 DrawingExtents::Measured DrawingExtents::placed_contents(const std::string& block_name, const Placement& placement,
                                                          int depth) {
     const BlockRecord* block = document_->block_records.get(block_name);
     if (!block) return {};
+    // In a knot too large to follow, a member's inserts of the others add
+    // nothing.
+    if (within_knot_ >= 0) {
+        auto it = blocks_.find(block);
+        if (it != blocks_.end() && it->second.knot == within_knot_) return {};
+    }
     if (depth > kMaxNesting) return {std::nullopt, 0, true};
     const Measured inner = contents_of(*block, depth);
     Measured out{std::nullopt, inner.levels + 1, inner.cut};

@@ -72,12 +72,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& document, std::span<c
 // out the end of a text of 1 MTEXT entity: ..."; of values written as much
 // as their fields hold, "wrote 3 values of 2 XRECORD objects as much as
 // their DWG fields hold".
-std::string left_out_line(const LeftOutKind& kind);
+std::string left_out_kind_line(const LeftOutKind& kind);
 // The lines of the kinds, in their order: those of external references
 // (`whose`) up to the bound of a note's kind, then in place of the others
 // one line that counts them ("left out 40 more entities of 12 external
 // references: ...").
-std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds);
+std::vector<std::string> left_out_kind_lines(std::span<const LeftOutKind> kinds);
 
 // A header value that no DWG field holds as it is, and the nearest value
 // the field holds, written in its place: texts as a DXF file gives them.

@@ -106,7 +106,7 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc, std::span<const 
     return out;
 }
 
-std::string left_out_line(const LeftOutKind& k) {
+std::string left_out_kind_line(const LeftOutKind& k) {
     const bool one = k.count == 1;
     const char* noun = k.entity ? (one ? "entity" : "entities") : (one ? "object" : "objects");
     if (k.values != 0)
@@ -129,7 +129,7 @@ std::string left_out_line(const LeftOutKind& k) {
     return fmt::format("left out {} {} {}{}: {}", k.count, k.kind, noun, whose, k.reason);
 }
 
-std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds) {
+std::vector<std::string> left_out_kind_lines(std::span<const LeftOutKind> kinds) {
     std::vector<std::string> out;
     out.reserve(std::min(kinds.size(), NotificationCollection::kMaxNotifications + 1));
     std::size_t listed = 0;
@@ -140,7 +140,7 @@ std::vector<std::string> left_out_lines(std::span<const LeftOutKind> kinds) {
     for (const LeftOutKind& k : kinds) {
         if (k.whose.empty() || listed < NotificationCollection::kMaxNotifications) {
             listed += !k.whose.empty();
-            out.push_back(left_out_line(k));
+            out.push_back(left_out_kind_line(k));
             continue;
         }
         if (!counted_at) {

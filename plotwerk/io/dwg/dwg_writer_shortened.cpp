@@ -30,7 +30,7 @@ constexpr CutPart kCutParts[] = {
     {"the end of a name", "longer than its DWG field holds, and then another record's: written as a name of its own"},
     {"characters of a name",
      "a DWG name cannot hold them, and without them it is another application's: written as a name of its own"},
-    {"a value as much as its DWG field holds", ""},  // a count of values written, see left_out_line
+    {"a value as much as its DWG field holds", ""},  // a count of values written, see left_out_kind_line
 };
 
 std::string extended_data_too_large() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "plotwerk/entities/mtext_format.hpp"
 
@@ -50,28 +51,94 @@ Paragraph measure(const MTextParagraph& p, double height, double width_factor) {
 // The text's lines laid out: paragraphs wider than the reference
 // rectangle wrap into as many lines as their width needs, at most one a
 // word; the text is as wide as its widest line.
-Size estimate(const MText& m, double width_factor) {
-    const double height = positive_or(m.height, 0);
-    const double spacing = positive_or(m.line_spacing_factor, 1);
-    const double rectangle = positive_or(m.rectangle_width, 0);
-    const MTextDocument doc = parse_mtext(m.value, true);
-    // Each line but the last steps down by its pitch; the last adds its height.
-    Size out;
-    std::optional<double> previous;
-    for (const MTextParagraph& p : doc.paragraphs) {
-        Paragraph line = measure(p, height, width_factor);
+class Layout {
+public:
+    Layout(const MText& m) noexcept
+        : height_(positive_or(m.height, 0)),
+          spacing_(positive_or(m.line_spacing_factor, 1)),
+          rectangle_(positive_or(m.rectangle_width, 0)) {}
+
+    double height() const noexcept { return height_; }
+
+    void add(Paragraph line) {
         double lines = 1;
-        if (rectangle > 0 && line.width > rectangle) {
-            lines = std::min(std::ceil(line.width / rectangle), static_cast<double>(line.words));
-            line.width = std::max(rectangle, line.width / lines);
+        if (rectangle_ > 0 && line.width > rectangle_) {
+            lines = std::min(std::ceil(line.width / rectangle_), static_cast<double>(line.words));
+            line.width = std::max(rectangle_, line.width / lines);
         }
-        out.width = std::max(out.width, line.width);
-        if (previous) out.height += kLinePitch * *previous * spacing;
-        out.height += kLinePitch * line.height * spacing * (lines - 1);
-        previous = line.height;
+        out_.width = std::max(out_.width, line.width);
+        // Each line but the last steps down by its pitch; the last adds its
+        // height.
+        if (previous_) out_.height += kLinePitch * *previous_ * spacing_;
+        out_.height += kLinePitch * line.height * spacing_ * (lines - 1);
+        previous_ = line.height;
     }
-    out.height += previous.value_or(height);
+
+    Size size() const {
+        Size out = out_;
+        out.height += previous_.value_or(height_);
+        return out;
+    }
+
+private:
+    double height_, spacing_, rectangle_;
+    Size out_;
+    std::optional<double> previous_;
+};
+
+// Whether the value holds only characters that stand for themselves
+// (printable ASCII but the code characters \ { } ^ %) and paragraph breaks
+// (\P or a line feed): text as a program writes it from plain lines.
+bool plain_paragraphs(std::string_view value) noexcept {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\') {
+            if (i + 1 < value.size() && value[i + 1] == 'P') {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (c == '\n') continue;
+        if (c < 0x20 || c > 0x7E || c == '{' || c == '}' || c == '^' || c == '%') return false;
+    }
+    return true;
+}
+
+// A paragraph of plain characters, measured as the one span that parsing
+// it gives (none for an empty one).
+Paragraph measure_plain(std::string_view text, double height, double width_factor) {
+    Paragraph out;
+    if (text.empty()) {
+        out.height = height;
+        return out;
+    }
+    out.width += estimated_text_width(text, height, width_factor);
+    out.height = std::max(out.height, height);
+    out.words += static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
     return out;
+}
+
+Size estimate(const MText& m, double width_factor) {
+    Layout layout(m);
+    const std::string_view value = m.value;
+    if (plain_paragraphs(value)) {
+        // Most texts are plain lines: they are measured where they stand,
+        // with the paragraphs parsing gives, the last one only when it
+        // holds something.
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] != '\\' && value[i] != '\n') continue;
+            layout.add(measure_plain(value.substr(start, i - start), layout.height(), width_factor));
+            i += value[i] == '\\';
+            start = i + 1;
+        }
+        if (start < value.size()) layout.add(measure_plain(value.substr(start), layout.height(), width_factor));
+        return layout.size();
+    }
+    for (const MTextParagraph& p : parse_mtext(value, true).paragraphs)
+        layout.add(measure(p, layout.height(), width_factor));
+    return layout.size();
 }
 
 }  // namespace

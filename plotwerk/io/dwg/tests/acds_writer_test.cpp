@@ -146,7 +146,7 @@ TEST_P(AcdsFile, SolidsCarryTheirModelThroughTheDataStore) {
     region.acis_data.sat = solid.acis_data.sat;
     const Handle r = f.doc.add_entity(region).value();
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc))
-        EXPECT_FALSE(k.entity) << dwg_writer::left_out_line(k);
+        EXPECT_FALSE(k.entity) << dwg_writer::left_out_kind_line(k);
 
     const Bytes file = dwg_writer::write_to_vec(f.doc).value();
     const auto store = section_of(file, "AcDb:AcDsPrototype_1b");

@@ -365,7 +365,8 @@ TEST(BlockReferences, AReferencesEntitiesAreLeftOutAndNamedByNothing) {
     EXPECT_EQ(doc.block_records.get("sheet layout")->entity_handles.size(), 1u);
     // A DWG file holds the reference's block empty too, and says so.
     std::vector<std::string> lines;
-    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc)) lines.push_back(dwg_writer::left_out_line(k));
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc))
+        lines.push_back(dwg_writer::left_out_kind_line(k));
     EXPECT_EQ(lines, std::vector<std::string>{"left out 1 LWPOLYLINE entity of the external reference \"sheet layout\": a DWG file holds a reference's block empty"});
     const CadDocument back = via_dwg(doc);
     EXPECT_EQ(back.block_records.get("sheet layout")->entity_handles.size(), 0u);

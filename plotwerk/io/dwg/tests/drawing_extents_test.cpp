@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "plotwerk/io/dwg/drawing_extents.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/mtext_extent.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "support/file.hpp"
 
@@ -167,6 +169,23 @@ TEST(DrawingExtents, EachKindCountsWhatItDraws) {
     expect_extents(cases);
 }
 
+// Plain lines are measured without parsing: each box is the one of the
+// same text in a group of its own, which goes through the parser.
+TEST(MTextExtent, PlainLinesMeasureAsTheirParsedForm) {
+    for (const char* value : {"", "AB", "AB\\P", "AB\\P\\PCD", "\\PAB", "A B C\nD", "Room 12\\PFloor finish: oak",
+                              "one two three four five six seven eight nine ten"}) {
+        SCOPED_TRACE(value);
+        MText m = MText::make();
+        m.height = 2.5;
+        m.rectangle_width = 10;
+        m.line_spacing_factor = 1.5;
+        m.value = value;
+        const BoundingBox3D plain = mtext_extent(m, 0.8);
+        m.value = std::string("{") + value + "}";
+        EXPECT_EQ(plain, mtext_extent(m, 0.8));
+    }
+}
+
 // A chain of blocks longer than the bound, reached from its start and from
 // its middle: each insert counts kMaxNesting + 1 levels below it, whichever
 // comes first.
@@ -177,6 +196,84 @@ TEST(DrawingExtents, ABlockCutAtTheBoundServesOnlyItsDepth) {
     const double levels = DrawingExtents::kMaxNesting + 1;
     expect_extents({{"the start first", chain, start + middle, {0, 0, 0}, {levels, 131, 0}},
                     {"the middle first", chain, middle + start, {0, 0, 0}, {levels, 131, 0}}});
+}
+
+// Blocks that insert one another (a damaged file): each insert counts its
+// block with the blocks below it but the ones still being measured above,
+// whichever insert comes first. A holds a unit line and B 100 along x, B a
+// unit line and A 100 along y: an insert of A reaches x 101 through B, one
+// of B y 101 through A. Around a knot of three, an insert of A reaches C
+// through B, one of C reaches A and B through A. A knot of more blocks
+// than are followed counts each block's own lines only.
+TEST(DrawingExtents, BlocksThatInsertOneAnotherCountTheSameInEitherOrder) {
+    const std::string unit = line({0, 0, 0}, {1, 1, 0});
+    const std::string two =
+        block("A", {}, unit + insert("B", {100, 0, 0})) + block("B", {}, unit + insert("A", {0, 100, 0}));
+    const std::string three = block("A", {}, unit + insert("B", {100, 0, 0})) +
+                              block("B", {}, unit + insert("C", {0, 100, 0})) +
+                              block("C", {}, unit + insert("A", {1000, 0, 0}));
+    std::string knot;
+    const int members = static_cast<int>(DrawingExtents::kMaxKnotFollowed) + 1;
+    for (int k = 0; k < members; ++k) {
+        std::string inserts;
+        for (int other = 0; other < members; ++other)
+            if (other != k) inserts += insert(fmt::format("K{}", other), {10.0 * other, 0, 0});
+        knot += block(fmt::format("K{}", k), {}, line({0, 0, 0}, {1, 1, 0}) + inserts);
+    }
+    const std::string a = insert("A", {0, 0, 0}), b = insert("B", {0, 0, 0}), c = insert("C", {0, 0, 0});
+    const std::string k0 = insert("K0", {0, 0, 0}), k1 = insert("K1", {5, 5, 0});
+    expect_extents({
+        {"two, A first", two, a + b, {0, 0, 0}, {101, 101, 0}},
+        {"two, B first", two, b + a, {0, 0, 0}, {101, 101, 0}},
+        {"three, A first", three, a + c, {0, 0, 0}, {1101, 101, 0}},
+        {"three, C first", three, c + a, {0, 0, 0}, {1101, 101, 0}},
+        {"a knot too large to follow", knot, k0 + k1, {0, 0, 0}, {6, 6, 0}},
+    });
+}
+
+// A table counts its rows down from its insertion point, or up where its
+// flow direction runs upward: by its own override, or by its table style.
+TEST(DrawingExtents, ATableCountsItsRowsInItsFlowDirection) {
+    struct Flow {
+        const char* name;
+        std::function<void(CadDocument&, TableEntity&)> set;
+        double min_y, max_y;
+    };
+    const auto styled_upward = [](CadDocument& d, TableEntity& t) {
+        TableStyle style = TableStyle::make("UP");
+        style.handle = d.allocate_handle().value();
+        style.flow_direction = 1;
+        t.style_handle = style.handle;
+        d.objects.insert_or_assign(style.handle, style);
+    };
+    const std::vector<Flow> cases = {
+        {"downward, as tables run", [](CadDocument&, TableEntity&) {}, 19.25, 20},
+        {"upward by its own override",
+         [](CadDocument&, TableEntity& t) {
+             t.legacy_override.emplace();
+             t.legacy_override->flags = 0x4;
+             t.legacy_override->flow_direction = 1;
+         },
+         20, 20.75},
+        {"upward by its style", styled_upward, 20, 20.75},
+        {"downward by its own cell style over an upward style",
+         [&](CadDocument& d, TableEntity& t) {
+             styled_upward(d, t);
+             t.table_style.emplace();
+             t.table_style->property_flags = kFlowUpwardProperty;
+         },
+         19.25, 20},
+    };
+    for (const Flow& c : cases) {
+        SCOPED_TRACE(c.name);
+        CadDocument doc;
+        TableEntity table = TableEntity::make({10, 20, 0}, 3, 2);  // rows 0.25 high, columns 2.5 wide
+        c.set(doc, table);
+        (void)doc.add_entity(table).value();
+        const CadDocument back = testing::via_dwg(doc);
+        expect_near(back.header.extmin, {10, c.min_y, 0});
+        expect_near(back.header.extmax, {15, c.max_y, 0});
+    }
 }
 
 // Where nothing can be measured the file's own values stay, "unknown" or

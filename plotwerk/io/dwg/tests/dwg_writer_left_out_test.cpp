@@ -40,7 +40,8 @@ TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
     doc.objects.insert_or_assign(data.handle, data);
 
     std::vector<std::string> lines;
-    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc)) lines.push_back(dwg_writer::left_out_line(k));
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc))
+        lines.push_back(dwg_writer::left_out_kind_line(k));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "left out 2 CAMERA entities: read without its fields, so there is nothing to encode");
     const std::string object = "left out 1 ACME_DATA object: read without its record, so there is nothing to encode";
@@ -115,7 +116,7 @@ TEST(DwgWriterLeftOut, TextsAndExtendedDataPastTheirFieldsAreSaid) {
         EXPECT_EQ(said, expected);
         std::vector<std::string> lines;
         for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc, parts))
-            lines.push_back(dwg_writer::left_out_line(k));
+            lines.push_back(dwg_writer::left_out_kind_line(k));
         for (const char* line : {
                  "left out the extended data of an application of 1 LINE entity: more than the 32767 bytes a DWG "
                  "record holds for one application",
@@ -160,7 +161,7 @@ TEST(DwgWriterLeftOut, CustomPropertiesPastTheSectionsCount) {
                         "summary: 65537 custom properties are cut to the first 65535, as many as its DWG section counts"});
     std::vector<std::string> lines;
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc, parts))
-        lines.push_back(dwg_writer::left_out_line(k));
+        lines.push_back(dwg_writer::left_out_kind_line(k));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "left out 2 custom properties: more than the 65535 a DWG file holds"),
               lines.end());
     const CadDocument back = dwg_reader::DwgReader::from_bytes(file, {}).read().value();
@@ -208,7 +209,8 @@ TEST(DwgWriterLeftOut, StylesAnOlderFileCannotCarryAreNamed) {
         if (o.get_if<TableStyle>() || o.get_if<MultiLeaderStyle>()) ++styles[std::string(o.dxf_name())];
     ASSERT_FALSE(styles.empty());
     std::vector<std::string> lines;
-    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc))
+        lines.push_back(dwg_writer::left_out_kind_line(k));
     for (const auto& [kind, n] : styles) {
         const std::string line = fmt::format("left out {} {} {}: not writable in a file of this version", n, kind,
                                              n == 1 ? "object" : "objects");

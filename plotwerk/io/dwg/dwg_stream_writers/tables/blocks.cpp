@@ -215,8 +215,10 @@ void DwgObjectWriter::write_block_entities() {
         write_block_record(b, handles, *listing);
         write_block_delimiter(b, b.block_entity_handle, true);
         // With lent entities, model space's extents grow here over the
-        // whole list, in its order, as write_model_space_extents does.
-        const bool extents = lent && &b == model;
+        // whole list, in its order, as write_model_space_extents does, and
+        // as there only where the header's are not valid.
+        const bool extents =
+            lent && &b == model && !extents_valid(document->header.extmin, document->header.extmax);
         DrawingExtents growth(*document);
         const std::vector<Handle>& listed = b.entity_handles;
         std::size_t k = 0;

@@ -204,7 +204,8 @@ TEST(AcisEncoders, DatesAndDataStore) {
     solid.acis_data.sat = AcisData::strip_sat_terminator(kCube);
     (void)f.doc.add_entity(solid).value();
     std::vector<std::string> lines;
-    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc))
+        lines.push_back(dwg_writer::left_out_kind_line(k));
     EXPECT_EQ(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return l.find("3DSOLID") != std::string::npos; }),
               lines.end());
@@ -214,7 +215,8 @@ TEST(AcisEncoders, DatesAndDataStore) {
     broken.acis_data.sat = "not ACIS";
     const Handle broken_handle = f.doc.add_entity(broken).value();
     lines.clear();
-    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc))
+        lines.push_back(dwg_writer::left_out_kind_line(k));
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "left out 1 3DSOLID entity: ACIS data left out: its SAT text does not convert to SAB"),
               lines.end());

@@ -407,7 +407,7 @@ TEST(ExtendedKindEncoder, WithoutGroupsLeftOutWithReason) {
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc))
         if (k.kind == "CAMERA") {
             listed = true;
-            EXPECT_EQ(dwg_writer::left_out_line(k),
+            EXPECT_EQ(dwg_writer::left_out_kind_line(k),
                       "left out 1 CAMERA entity: read without its fields, so there is nothing to encode");
         }
     EXPECT_TRUE(listed);
