@@ -641,8 +641,9 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // The one of the block whose entities the holder's fields name (not the
     // block's begin or end, which no such field names). An entity may stand
     // at its block record's own handle, which then names only the block
-    // where the field names a record of any kind.
-    if (!read.block.is_null() && (read.block != h || broad_target(t) == T::Entity))
+    // where the field may name the block's record (a dynamic block's
+    // selection names entities and elements only).
+    if (!read.block.is_null() && (read.block != h || !matches(t, RecordFamily::TableRecord, T::BlockRecord)))
         if (const Candidate* c = pool.the_one_member_of(read.block)) return c->at;
     // The one whose extension dictionary (or dictionary entry) is the
     // holder's owner; an owner that is the handle the field names tells

@@ -200,14 +200,6 @@ TEST_P(RenumberedCorpus, EveryRecordComesBack) {
     EXPECT_EQ(table_orders(other.back), table_orders(plain.back));
 }
 
-// The trips that still differ: where each block numbers from 1 in reverse,
-// a dynamic block's stretch action selects a CIRCLE of its block where the
-// file meant an INSERT on the same handle. Taken in once that selection
-// names the record the file meant.
-constexpr std::pair<std::string_view, Counters> kLinksBackPending[] = {
-    {"dwg/pipe-system-ac1032.dwg", Counters::EachBlockDown},
-};
-
 // Every file of the corpus and the drawings with dynamic blocks, each way
 // of counting.
 std::vector<CorpusCase> corpus_cases() {
@@ -216,9 +208,7 @@ std::vector<CorpusCase> corpus_cases() {
         for (const char* file : *files)
             for (const Counters counters : {Counters::EachSection, Counters::EachTable, Counters::EachBlock,
                                             Counters::EachBlockDown, Counters::FileDown})
-                if (std::ranges::find(kLinksBackPending, std::pair<std::string_view, Counters>{file, counters}) ==
-                    std::end(kLinksBackPending))
-                    out.push_back({file, counters});
+                out.push_back({file, counters});
     return out;
 }
 

@@ -43,33 +43,33 @@ Handle first_of(const CadDocument& d, std::string_view block) {
     return listed.empty() ? Handle{} : listed.front();
 }
 
-// Blocks B2 (read first, its line keeps 80) and B1, whose line at 80 moves;
-// B1 holds what names its line besides.
+// Blocks B2 (read first, its line keeps 80, or the handle given) and B1,
+// whose line at that handle moves; B1 holds what names its line besides.
 std::string two_blocks(const std::string& in_b1, const std::string& tables = {},
-                       const std::string& b1 = block_record("40", "B1")) {
+                       const std::string& b1 = block_record("40", "B1"), std::string_view line = "80") {
     return section("TABLES", tables + block_table(block_record("30", "B2") + b1)) +
-           blocks(block_of("31", "B2", "32", "30", line_in("30", "80")) +
-                  block_of("41", "B1", "42", "40", line_in("40", "80") + in_b1));
+           blocks(block_of("31", "B2", "32", "30", line_in("30", line)) +
+                  block_of("41", "B1", "42", "40", line_in("40", line) + in_b1));
 }
 // B1's record with its extension dictionary 43, which holds a move action
-// that selects the line at 80 and a visibility parameter that shows it:
-// B1's dynamic-block records.
-std::string dynamic_b1() {
+// that selects the line at 80 (or the handle given) and a visibility
+// parameter that shows it: B1's dynamic-block records.
+std::string dynamic_b1(std::string_view line = "80") {
     const std::string b1 = dxf({{0, "BLOCK_RECORD"}, {5, "40"}, {102, "{ACAD_XDICTIONARY"}, {360, "43"}, {102, "}"},
                                 {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"}, {2, "B1"}});
     const auto owned_by_43 = [](std::string_view type, std::string_view h) {
         return dxf({{0, type}, {5, h}, {102, "{ACAD_REACTORS"}, {330, "43"}, {102, "}"}, {330, "43"}});
     };
-    return two_blocks({}, {}, b1) +
+    return two_blocks({}, {}, b1, line) +
            section("OBJECTS",
                    root({}) +
                        dxf({{0, "DICTIONARY"}, {5, "43"}, {330, "40"}, {100, "AcDbDictionary"}, {280, "1"}, {281, "1"},
                             {3, "MOVE"}, {360, "44"}, {3, "VISIBILITY"}, {360, "45"}}) +
                        owned_by_43("BLOCKMOVEACTION", "44") +
-                       dxf({{100, "AcDbBlockAction"}, {330, "80"}, {91, "1"}, {100, "AcDbBlockMoveAction"}}) +
+                       dxf({{100, "AcDbBlockAction"}, {330, line}, {91, "1"}, {100, "AcDbBlockMoveAction"}}) +
                        owned_by_43("BLOCKVISIBILITYPARAMETER", "45") +
-                       dxf({{100, "AcDbBlockVisibilityParameter"}, {281, "1"}, {301, "Vis"}, {302, ""}, {331, "80"},
-                            {303, "A"}, {94, "1"}, {332, "80"}}));
+                       dxf({{100, "AcDbBlockVisibilityParameter"}, {281, "1"}, {301, "Vis"}, {302, ""}, {331, line},
+                            {303, "A"}, {94, "1"}, {332, line}}));
 }
 
 // Blocks B2 and B1 each inserting B3 at 90, which B3's record lists twice.
@@ -133,6 +133,20 @@ std::string multileader_of_b1() {
 TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
     const Said b1_first_moved =
         said_of_records(entity_moved(0x80, [](const CadDocument& d) { return first_of(d, "B1"); }));
+    // B1's move action selects B1's line, and its visibility parameter
+    // shows it.
+    const auto b1_line_selected = [](const CadDocument& d) {
+        const Handle line = first_of(d, "B1");
+        const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
+        ASSERT_TRUE(v && v->states.size() == 1);
+        EXPECT_EQ(v->entities, std::vector<Handle>{line});
+        EXPECT_EQ(v->states[0].first_handles, std::vector<Handle>{line});
+        const DynamicBlockObject* move = object_at<DynamicBlockObject>(d, Handle(0x44));
+        ASSERT_TRUE(move && move->value.allocated());
+        const auto* action = std::get_if<BlockMoveAction>(&move->value.get().payload);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->action.handles, std::vector<Handle>{line});
+    };
     const SharedCase cases[] = {
         {"a hatch's boundary", two_blocks(hatch("81", "80", "40")), b1_first_moved,
          [](const CadDocument& d) {
@@ -155,18 +169,13 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
              EXPECT_EQ(second->last_active_viewport, Handle(0x90));
          }},
         {"a dynamic block's move action and visibility parameter", dynamic_b1(), b1_first_moved,
-         [](const CadDocument& d) {
-             const Handle line = first_of(d, "B1");
-             const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
-             ASSERT_TRUE(v && v->states.size() == 1);
-             EXPECT_EQ(v->entities, std::vector<Handle>{line});
-             EXPECT_EQ(v->states[0].first_handles, std::vector<Handle>{line});
-             const DynamicBlockObject* move = object_at<DynamicBlockObject>(d, Handle(0x44));
-             ASSERT_TRUE(move && move->value.allocated());
-             const auto* action = std::get_if<BlockMoveAction>(&move->value.get().payload);
-             ASSERT_NE(action, nullptr);
-             EXPECT_EQ(action->action.handles, std::vector<Handle>{line});
-         }},
+         b1_line_selected},
+        // The lines at B1's record's own handle, both moving: a selection
+        // names entities and elements only, never the record, so B1's own.
+        {"a dynamic block's selection at its block record's handle", dynamic_b1("40"),
+         said_of_records(entity_moved(0x40, [](const CadDocument& d) { return first_of(d, "B2"); }),
+                         entity_moved(0x40, [](const CadDocument& d) { return first_of(d, "B1"); })),
+         b1_line_selected},
         {"a multileader's block attribute", multileader_of_b1(), b1_first_moved,
          [](const CadDocument& d) {
              const MultiLeader* m = the<MultiLeader>(d);
