@@ -98,8 +98,7 @@ void number_proxy_classes(CadDocument& doc, std::span<const std::string> file_cl
             continue;
         const std::string& name = file_classes[static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber)];
         const DxfClass* c = name.empty() ? nullptr : doc.classes.get_by_name(name);
-        if (!c) continue;
-        if (p->data.class_name.empty()) p->data.class_name = c->dxf_name;
+        if (!c || c->class_number == *id) continue;
         for (auto& [code, value] : p->data.pairs)
             if (code == 91) value = std::to_string(c->class_number);
     }
