@@ -107,12 +107,18 @@ TEST(ToDwgCounts, ApplicationsCleanedOnceForDxf) {
     };
     const std::string dxf = fmt::format(
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n5\n9\n70\n"
-        "5\n{}{}{}{}{}0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n"
+        "6\n{}{}{}{}{}0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n"
         "21\n1\n31\n0\n1001\nMY APP\n1070\n1\n1001\nMYAPP\n1070\n2\n1001\n APP  \n1070\n3\n1001\nAPP\n1070\n4\n0\nENDSEC\n"
         "0\nEOF\n",
-        appid("12", "ACAD"), appid("13", "MY APP"), appid("14", "MYAPP"), appid("15", " APP  "), appid("16", "APP"));
+        appid("12", "ACAD"), appid("13", "MY APP"), appid("14", "MYAPP"), appid("15", " APP  "),
+        appid("16", "APP") + appid("17", "SOLO|APP"));
     const ToDwgRun run = to_dwg_of("applications-cleaned", dxf);
     ASSERT_TRUE(run.result) << run.result.error();
+    // A DWG name holds spaces: only the name that no other holds once
+    // cleaned changes there, and is said.
+    EXPECT_TRUE(holds_line(run.err, "APPID 17: the name \"SOLO|APP\" is written as \"SOLOAPP\", without the characters "
+                                    "a DWG name cannot hold"));
+    EXPECT_TRUE(holds_line(run.err, "left out characters of a name of 1 APPID object: a DWG name cannot hold them"));
     const auto [err, back] = to_dxf_of(run.dwg);
     EXPECT_TRUE(holds_line(err, "APPID 13: the name \"MY APP\" is written as \"MYAPP1\", since without the characters "
                                 "a DXF name cannot hold it is \"MYAPP\", the name of APPID 14"));
@@ -122,7 +128,7 @@ TEST(ToDwgCounts, ApplicationsCleanedOnceForDxf) {
     std::vector<std::string> names;
     for (const plotwerk::AppId& a : back.app_ids)
         if (a.name.find("APP") != std::string::npos) names.push_back(a.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"MYAPP1", "MYAPP", "APP1", "APP"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MYAPP1", "MYAPP", "APP1", "APP", "SOLOAPP"}));
     const plotwerk::EntityType* line = back.get_entity(Handle(0x2A));
     ASSERT_NE(line, nullptr);
     std::vector<std::pair<std::string, std::int64_t>> data;
