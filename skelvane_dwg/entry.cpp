@@ -109,6 +109,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
     give_back_freed_memory();
     plotwerk::NotificationCollection written;
     std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
+    std::vector<std::string> names;
     if (format == OutputFormat::Dwg) {
         const auto source = builder.model_space_source(built->document);
         if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input, &source, &written); !r)
@@ -117,6 +118,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};
         writer.model_space_source = builder.model_space_source(built->document);
         writer.list_cuts = &cuts;
+        writer.name_notes = &names;
         if (auto r = writer.write_to_file(output.native()); !r)
             return std::unexpected(write_failure("cannot write the DXF", output, r.error()));
     }
@@ -125,7 +127,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     print_notes(written, false);
-    print_list_cuts(cuts);
+    print_list_cuts(cuts, names);
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return {};
@@ -279,9 +281,10 @@ void print_notes(const plotwerk::NotificationCollection& notes, bool only_told, 
     }
 }
 
-void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts) {
-    if (cuts.empty()) return;
+void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts, std::span<const std::string> names) {
+    if (cuts.empty() && names.empty()) return;
     plotwerk::NotificationCollection notes;
+    for (const std::string& n : names) notes.notify_shortened(n);
     // Each record once per kind, entities before objects, by kind.
     std::map<std::pair<bool, std::string>, std::set<std::uint64_t>> records;
     for (const plotwerk::io::dxf::writer::ListCut& c : cuts) {

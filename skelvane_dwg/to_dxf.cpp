@@ -104,7 +104,8 @@ struct BlocksPastTheBound {
 std::expected<void, std::string> write_outputs(CadDocument& doc, const std::filesystem::path& input,
                                                const std::filesystem::path& output,
                                                const plotwerk::acis_step::Solids& solids,
-                                               std::vector<plotwerk::io::dxf::writer::ListCut>& cuts) {
+                                               std::vector<plotwerk::io::dxf::writer::ListCut>& cuts,
+                                               std::vector<std::string>& names) {
     if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
         return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
     auto side = write_solids_partial(output, solids, input);
@@ -112,6 +113,7 @@ std::expected<void, std::string> write_outputs(CadDocument& doc, const std::file
     plotwerk::io::dxf::writer::DxfWriter writer{doc};
     writer.given = &doc;
     writer.list_cuts = &cuts;
+    writer.name_notes = &names;
     auto dxf = writer.write_to_partial(output.native());
     if (!dxf) return std::unexpected(write_failure("cannot write DXF", output, dxf.error()));
     std::vector<support::file::PartialFile*> files = {&*dxf};
@@ -268,7 +270,8 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
 #endif
 
     std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
-    if (auto r = write_outputs(*doc, input, output, solids, cuts); !r) return r;
+    std::vector<std::string> names;
+    if (auto r = write_outputs(*doc, input, output, solids, cuts, names); !r) return r;
 
     // The format first, as on every run; then the counts that only some
     // drawings give.
@@ -284,7 +287,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         std::fwrite(damage->data(), 1, damage->size(), stderr);
     }
     print_notes(doc->notifications, true);
-    print_list_cuts(cuts);
+    print_list_cuts(cuts, names);
     std::fwrite(left_out.data(), 1, left_out.size(), stderr);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};

@@ -159,11 +159,12 @@ TEST(ToDwgApart, SummaryInfoTextsCutBetweenCharacters) {
 
 // Lists past what the counts before them hold: a polyface of 40,000
 // vertices (its faces name vertices past 32,767, which their 16-bit
-// indices cannot: damage of the DXF) and a spline of 40,000 fit points
-// keep them all through DWG, whose counts hold them, and a DXF written
-// from it holds as many as its 16-bit count groups count, said; an
-// MLINE line's 40,000 segment parameters and a later vertex's extra line
-// are cut to the DWG record's counts, said.
+// indices cannot: damage of the DXF) is cut to the 32,767 its DWG record
+// counts, said; a spline of 40,000 fit points keeps them all through DWG,
+// whose counts hold them, and a DXF written from it holds as many as its
+// 16-bit count groups count, said; an MLINE line's 40,000 segment
+// parameters and a later vertex's extra line are cut to the DWG record's
+// counts, said.
 TEST(ToDwgApart, ListsPastTheirCountsAreCutAndSaid) {
     constexpr int kMany = 40000;
     std::string polyface = fmt::format("0\nPOLYLINE\n5\n2A\n8\n0\n100\nAcDbEntity\n100\nAcDbPolyFaceMesh\n66\n1\n10\n0\n"
@@ -197,13 +198,12 @@ TEST(ToDwgApart, ListsPastTheirCountsAreCutAndSaid) {
                                                 kMany)));
     EXPECT_TRUE(holds_line(run.err, "MLINE 2C: 2 lines of vertex 2 are cut to the first 1, as many as its DWG record "
                                     "counts"));
+    EXPECT_TRUE(holds_line(run.err, "POLYLINE 2A: 40000 vertices are cut to the first 32767, as many as its DWG "
+                                    "record counts"));
 
     const auto [err, back] = to_dxf_of(run.dwg);
-    EXPECT_TRUE(holds_line(err, "POLYLINE 2A: 40000 vertices are cut to the first 32767, as many as its DXF group "
-                                "counts"));
     EXPECT_TRUE(holds_line(err, "SPLINE 2B: 40000 fit points are cut to the first 32767, as many as its DXF group "
                                 "counts"));
-    EXPECT_TRUE(holds_line(err, "left out the end of a list of 1 POLYLINE entity: longer than its DXF count holds"));
     EXPECT_TRUE(holds_line(err, "left out the end of a list of 1 SPLINE entity: longer than its DXF count holds"));
     const plotwerk::EntityType* p = back.get_entity(Handle(0x2A));
     ASSERT_TRUE(p && p->get_if<plotwerk::PolyfaceMesh>());

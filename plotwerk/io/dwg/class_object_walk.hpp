@@ -25,6 +25,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/short_count.hpp"
 #include "plotwerk/types/version.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -284,7 +285,7 @@ struct Shared {
     }
     template <typename V, typename F>
     void short_list(std::int32_t, V& v, std::int32_t, const char* what, F&& item) {
-        io.items(v, io.bs_count(v, 32767, what), item);
+        io.items(v, io.bs_count(v, static_cast<std::int64_t>(kMaxShortCount), what), item);
     }
     // A DWG reader keeps at most `cap` entries.
     template <typename V, typename F>

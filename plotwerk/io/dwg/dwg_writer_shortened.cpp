@@ -31,6 +31,7 @@ constexpr CutPart kCutParts[] = {
     {"characters of a name",
      "a DWG name cannot hold them, and without them it is another application's: written as a name of its own"},
     {"a value as much as its DWG field holds", ""},  // a count of values written, see left_out_kind_line
+    {"characters of a name", "a DWG name cannot hold them"},
 };
 
 std::string extended_data_too_large() {

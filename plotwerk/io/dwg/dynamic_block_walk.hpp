@@ -15,6 +15,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
+#include "plotwerk/short_count.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/stub_objects.hpp"
 #include "support/saturating_cast.hpp"
@@ -23,11 +24,11 @@ namespace plotwerk::io::dwg::dynamic_block_walk {
 
 using namespace record_walk;
 
-// A list with a bit short count: at most 32767 entries are written, the
+// A list with a bit short count: at most kMaxShortCount entries are written, the
 // cut said as `what`.
 template <typename Io, typename T, typename F>
 void short_counted(Io& io, std::vector<T>& list, const char* what, F&& item) {
-    auto n = static_cast<std::int16_t>(std::min<std::size_t>(list.size(), 32767));
+    auto n = static_cast<std::int16_t>(bs_list_size(list.size()));
     if constexpr (!Io::kReads) io.w.note_list_cut(what, list.size(), static_cast<std::size_t>(n));
     io.bs(n);
     items(io, list, io.checked(n), Until::AnyFailure, item);

@@ -13,6 +13,7 @@
 #include "plotwerk/entities/solids.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/surfaces.hpp"
 #include "plotwerk/io/dwg/entity_walk_io.hpp"
+#include "plotwerk/short_count.hpp"
 
 namespace plotwerk::io::dwg::entity_walk {
 
@@ -65,8 +66,8 @@ void walk(Io& io, object_reader::entities::LoftedSurfaceBody& b, Embedded&& embe
         sections = io.r.checked_count(io.r.main().read_bit_short());
         guides = io.r.checked_count(io.r.main().read_bit_short());
     } else {
-        sections = static_cast<std::int64_t>(std::min<std::size_t>(b.cross_sections.size(), 32767));
-        guides = static_cast<std::int64_t>(std::min<std::size_t>(b.guides.size(), 32767));
+        sections = static_cast<std::int64_t>(bs_list_size(b.cross_sections.size()));
+        guides = static_cast<std::int64_t>(bs_list_size(b.guides.size()));
         io.w.note_list_cut("cross sections", b.cross_sections.size(), static_cast<std::size_t>(sections));
         io.w.note_list_cut("guides", b.guides.size(), static_cast<std::size_t>(guides));
         auto s = static_cast<std::int16_t>(sections), g = static_cast<std::int16_t>(guides);

@@ -22,6 +22,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
+#include "plotwerk/short_count.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::object_walk {
@@ -574,7 +575,7 @@ void texture_value(Io& io, std::optional<MaterialProceduralValue>& value, int de
             else if constexpr (std::is_same_v<V, Color>) io.cmc(v);
             else if constexpr (std::is_same_v<V, std::string>) io.t(v);
             else {
-                auto n = static_cast<std::int16_t>(std::min<std::size_t>(v.entries.size(), 0x7FFF));
+                auto n = static_cast<std::int16_t>(bs_list_size(v.entries.size()));
                 if constexpr (!Io::kReads)
                     io.w.note_list_cut("textures of a material", v.entries.size(), static_cast<std::size_t>(n));
                 io.bs(n);

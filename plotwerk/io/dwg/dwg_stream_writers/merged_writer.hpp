@@ -20,7 +20,15 @@ namespace plotwerk::io::dwg {
 // characters a DWG name cannot hold, is another record's, a value written as
 // much as its field holds (a number clamped to the width, a text read as the
 // number it spells). `note` says what, after the record's kind and handle.
-enum class RecordCutKind : std::uint8_t { ListEnd, Value, TextArea, NameCut, NameCleaned, ValueFitted };
+enum class RecordCutKind : std::uint8_t {
+    ListEnd,
+    Value,
+    TextArea,
+    NameCut,
+    NameCleaned,
+    ValueFitted,
+    NameCleanedAlone,  // cleaned, and then no other record's
+};
 struct RecordCut {
     RecordCutKind kind = RecordCutKind::ListEnd;
     std::string note;

@@ -88,7 +88,9 @@ TEST(NamesApart, CutNamesTakeTheFirstFreeCounter) {
 // application when only white space at its ends differs (its data moves),
 // another one otherwise; a clean name keeps its own even when listed later.
 TEST(NamesApart, CleanedApplicationNames) {
-    const std::vector<std::string> names = {"ACAD", "XR|APP", "ACAD\t", "XRAPP"};
+    // Padding at both ends: " \tAPP  " is " APP  " once cleaned, which
+    // differs from " APP  " by nothing, and from "APP" only by padding.
+    const std::vector<std::string> names = {"ACAD", "XR|APP", "ACAD\t", "XRAPP", " APP  ", " \tAPP  "};
     std::vector<NamedRecord> records;
     for (std::size_t i = 0; i < names.size(); ++i) records.push_back({Handle(0x30 + i), names[i]});
     NamesApart out;
@@ -101,7 +103,7 @@ TEST(NamesApart, CleanedApplicationNames) {
             return WrittenName{cleaned, cleaned != n ? NameApart::Why::Cleaned : NameApart::Why::Cut};
         },
         DwgVersion::AC24, LegacyEncoding::windows_1252(), out);
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 3u);
     const NameApart& piped = out.at(Handle(0x31));
     EXPECT_EQ(piped.written, "XRAPP1");
     EXPECT_EQ(piped.same_as, Handle(0x33));
@@ -111,6 +113,10 @@ TEST(NamesApart, CleanedApplicationNames) {
     EXPECT_EQ(tabbed.written, "ACAD1");
     EXPECT_EQ(tabbed.same_as, Handle(0x30));
     EXPECT_TRUE(tabbed.data_moved);
+    const NameApart& padded = out.at(Handle(0x35));
+    EXPECT_EQ(padded.written, " APP  1");
+    EXPECT_EQ(padded.same_as, Handle(0x34));
+    EXPECT_TRUE(padded.data_moved);
 }
 
 }  // namespace

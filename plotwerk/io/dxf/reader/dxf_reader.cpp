@@ -15,6 +15,7 @@
 #include "plotwerk/io/dxf/reader/file_frame.hpp"
 #include "plotwerk/io/dxf/reader/header_reader.hpp"
 #include "plotwerk/io/dxf/reader/object_reader.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/read_repairs.hpp"
 #include "plotwerk/io/dxf/reader/record_words.hpp"
@@ -109,6 +110,7 @@ struct ReadState {
     HandlesMetSoFar held;  // see SectionReader::held
     PlacedInTables placed_in;  // see SectionReader::placed_in
     std::vector<AcisEntry> acis;  // what ACDSDATA stores, put on its entities once they stand
+    std::vector<std::string> file_classes;  // the CLASSES' DXF names in file order (see read_classes)
 };
 
 // The name of the code page that decodes the bytes of a text read as UTF-8
@@ -614,7 +616,7 @@ DxfResult<bool> ReadPass::read_part(const Part& part, bool header_taken) {
             return false;
     } else if (name == "CLASSES") {
         counted = false;
-        result = read_classes(stream_, doc_);
+        result = read_classes(stream_, doc_, &st_.file_classes);
     } else if (name == "TABLES" || name == "ENTITIES") {
         result = read_table_or_entities(name);
     } else if (name == "BLOCKS") {
@@ -678,6 +680,7 @@ DxfResult<ReadOutcome> ReadPass::finish(std::optional<std::string> source_path) 
     }
     report_bad_values(stream_.take_bad_values(), doc_, st_.diagnostics);
     report_mistyped_values(stream_.take_mistyped_values(), doc_, st_.diagnostics);
+    number_proxy_classes(doc_, st_.file_classes);
     if (auto settled = settle_read_drawing(doc_, st_, failsafe_); !settled)
         return std::unexpected(std::move(settled.error()));
     add_saturating(st_.records_seen, st_.records_skipped);

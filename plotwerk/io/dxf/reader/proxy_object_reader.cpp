@@ -87,4 +87,21 @@ DxfResult<ObjectType> read_proxy_or_registered_object(DxfStreamReader& stream) {
     return ObjectType(std::move(p));
 }
 
+void number_proxy_classes(CadDocument& doc, std::span<const std::string> file_classes) {
+    if (file_classes.empty()) return;
+    for (auto& [handle, object] : doc.objects) {
+        ProxyObject* p = object.get_if_mut<ProxyObject>();
+        if (!p) continue;
+        const std::optional<std::int32_t> id = objects::proxy_record_fields(p->data.pairs).class_id;
+        if (!id || *id < DxfClassCollection::kFirstClassNumber ||
+            static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber) >= file_classes.size())
+            continue;
+        const std::string& name = file_classes[static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber)];
+        const DxfClass* c = name.empty() ? nullptr : doc.classes.get_by_name(name);
+        if (!c || c->class_number == *id) continue;
+        for (auto& [code, value] : p->data.pairs)
+            if (code == 91) value = std::to_string(c->class_number);
+    }
+}
+
 }  // namespace plotwerk::io::dxf::reader

@@ -133,7 +133,7 @@ void take_file_class(DxfClass& held, FileClass&& f) {
 
 }  // namespace
 
-DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
+DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc, std::vector<std::string>* file_order) {
     for (;;) {
         auto pair = stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -141,6 +141,7 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
         if (!is_code0(**pair, "CLASS")) continue;
         auto c = read_class(stream);
         if (!c) return std::unexpected(std::move(c.error()));
+        if (file_order) file_order->push_back(c->c.dxf_name);
         if (c->c.dxf_name.empty()) continue;
         if (DxfClass* held = doc.classes.get_by_name_mut(c->c.dxf_name))
             take_file_class(*held, std::move(*c));

@@ -222,8 +222,11 @@ public:
 // the stream; a read error is returned unchanged.
 DxfResult<void> skip_section(DxfStreamReader& stream);
 
-// Reads the CLASS records of a CLASSES section into the document's classes.
-DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc);
+// Reads the CLASS records of a CLASSES section into the document's classes;
+// `file_order`, when given, gains each record's DXF name in file order (an
+// empty one for a record without), the positions a proxy's 91 counts.
+DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc,
+                             std::vector<std::string>* file_order = nullptr);
 
 // Reads one entity whose code-0 pair named type_name, up to the next code-0
 // pair (pushed back), and adds it to the document; SEQEND is consumed.

@@ -113,7 +113,7 @@ DxfResult<void> write_into(DxfSink& sink, const DxfWriter& settings, DxfVersion 
         if (model_space_source)
             return std::unexpected(DxfError::not_implemented("R12 (AC1009) of a drawing that does not hold its entities"));
         DxfTextWriter encoder(sink, encoding_from_code_page(doc.header.dwgcodepage));
-        return r12::write_r12(encoder, doc);
+        return r12::write_r12(encoder, doc, settings.list_cuts);
     }
     DxfVersion v = requested;
     if (binary && v < DxfVersion::AC1021) v = DxfVersion::AC1024;
@@ -135,10 +135,12 @@ DxfResult<void> write_into(DxfSink& sink, const DxfWriter& settings, DxfVersion 
         if (binary) {
             if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
             DxfBinaryWriter encoder(sink, encoding);
-            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts);
+            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts,
+                                      settings.name_notes);
         }
         DxfTextWriter encoder(sink, encoding);
-        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts);
+        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts), settings.list_cuts,
+                                      settings.name_notes);
     }();
     // A drawing given up is left as it was written.
     if (given && *prepared) *given = std::move(**prepared);

@@ -62,6 +62,10 @@ struct DxfWriter {
     // count them hold (a polyface's vertices past the 32767 of its 71), in
     // the file's order, for the caller to say.
     std::vector<ListCut>* list_cuts = nullptr;
+    // When given, takes the lines saying the applications whose names the
+    // file changes (cleaned of what a DXF name cannot hold, or kept apart
+    // from another's), in the order their records are written.
+    std::vector<std::string>* name_notes = nullptr;
 
     // The whole file; no partial bytes on failure.
     DxfResult<std::vector<std::uint8_t>> write_to_vec() const;

@@ -45,27 +45,31 @@ struct DynamicGroupWriter {
         w.write_i32(count, support::saturating_cast<std::int32_t>(list.size()));
         for (double v : list) w.write_double(code, v);
     }
+    // A list behind a 16-bit count: as many entries as the count holds,
+    // the rest cut and said (StickyWriter::counted_in_record).
+    template <typename T>
+    std::span<const T> short_counted(std::int32_t count, std::int32_t code, std::span<const T> list) {
+        const std::size_t n = w.counted_in_record(code, list.size());
+        w.write_i16(count, static_cast<std::int16_t>(n));
+        return list.first(n);
+    }
     void i32s_short(std::int32_t count, std::int32_t code, std::span<const std::int32_t> list) {
-        w.write_i16(count, support::saturating_cast<std::int16_t>(list.size()));
-        for (std::int32_t v : list) w.write_i32(code, v);
+        for (std::int32_t v : short_counted(count, code, list)) w.write_i32(code, v);
     }
     template <std::size_t N>
     void i32_array(std::int32_t count, std::int32_t code, const std::array<std::int32_t, N>& list) {
         i32s_short(count, code, list);
     }
     void f64s_short(std::int32_t count, std::int32_t code, const std::vector<double>& list) {
-        w.write_i16(count, support::saturating_cast<std::int16_t>(list.size()));
-        for (double v : list) w.write_double(code, v);
+        for (double v : short_counted(count, code, std::span(list))) w.write_double(code, v);
     }
     void handles_short(std::int32_t count, std::int32_t code, const std::vector<Handle>& list) {
-        w.write_i16(count, support::saturating_cast<std::int16_t>(list.size()));
-        for (Handle h : list) w.write_handle(code, h);
+        for (Handle h : short_counted(count, code, std::span(list))) w.write_handle(code, h);
     }
     // A counted list of (id, name) entries, each entry's two groups together.
     void connections(std::int32_t count, std::int32_t id_code, std::int32_t name_code,
                      const BlockParameterProperty& p) {
-        w.write_i16(count, support::saturating_cast<std::int16_t>(p.connections.size()));
-        for (const BlockConnection& c : p.connections) {
+        for (const BlockConnection& c : short_counted(count, id_code, std::span(p.connections))) {
             w.write_i32(id_code, c.id);
             w.write_string(name_code, c.name);
         }

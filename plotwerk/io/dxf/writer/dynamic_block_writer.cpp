@@ -21,7 +21,6 @@ using K = DynamicBlockKind;
 using support::saturating_cast;
 
 std::int32_t count_of(std::size_t n) { return saturating_cast<std::int32_t>(n); }
-std::int16_t short_count(std::size_t n) { return saturating_cast<std::int16_t>(n); }
 
 // The layers, as the shared walks state them.
 DxfResult<void> write_dynamic_grip_dxf(StickyWriter& w, const BlockGrip& g) { return write_walked(w, g); }
@@ -50,8 +49,9 @@ DxfResult<void> write_constraint_values(StickyWriter& w, const Constraint& p) {
 template <typename Entry>
 DxfResult<void> write_stretch_runs(StickyWriter& w, const std::vector<Entry>& entries, std::int32_t count_code,
                                    std::int32_t key_code, std::int32_t id_count_code, std::int32_t id_code) {
-    w.write_i16(count_code, short_count(entries.size()));
-    for (const Entry& e : entries) {
+    const std::size_t n = w.counted_in_record(key_code, entries.size());
+    w.write_i16(count_code, static_cast<std::int16_t>(n));
+    for (const Entry& e : std::span(entries).first(n)) {
         if constexpr (std::is_same_v<Entry, BlockStretchHandle>)
             w.write_handle(key_code, e.handle);
         else
@@ -121,6 +121,12 @@ struct BodyGroups {
     std::string_view marker;
 
     DxfResult<void> mark() { return w.write_string(100, marker); }
+    // The stretch points behind their count at `count`, each at 1011.
+    void points(std::int32_t count, const std::vector<Vector2>& list) {
+        const std::size_t n = w.counted_in_record(1011, list.size());
+        w.write_i16(count, static_cast<std::int16_t>(n));
+        for (const Vector2& p : std::span(list).first(n)) w.write_point2d(1011, p.x, p.y);
+    }
     // A kind whose groups the shared walks state.
     template <typename T>
     DxfResult<void> walked(const T& v) {
@@ -240,8 +246,7 @@ struct BodyGroups {
     DxfResult<void> operator()(const BlockStretchAction& v) {
         head(v.action);
         write_connections(w, v.connections, 92, 301);
-        w.write_i16(72, short_count(v.points.size()));
-        for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
+        points(72, v.points);
         write_stretch_runs(w, v.handle_entries, 73, 331, 74, 94);
         write_stretch_runs(w, v.code_entries, 75, 95, 76, 94);
         w.write_double(140, v.first_offset);
@@ -252,10 +257,8 @@ struct BodyGroups {
     DxfResult<void> operator()(const BlockPolarStretchAction& v) {
         head(v.action);
         write_connections(w, v.connections, 92, 301);
-        w.write_i16(73, short_count(v.points.size()));
-        for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
-        w.write_i16(72, short_count(v.handle_list.size()));
-        for (Handle h : v.handle_list) w.write_handle(331, h);
+        points(73, v.points);
+        DynamicGroupWriter{w}.handles_short(72, 331, v.handle_list);
         write_stretch_runs(w, v.handle_entries, 74, 332, 75, 76);
         write_stretch_runs(w, v.code_entries, 78, 98, 79, 76);
         w.write_double(141, v.second_real);
@@ -274,6 +277,7 @@ struct BodyGroups {
 // subclass marker.
 DxfResult<void> write_body(SectionWriter& s, const DynamicBlockObject& o, std::string_view marker) {
     const DynamicBlockData& d = o.value.get();
+    s.encoder().set_list_owner({o.data.class_name, o.handle, is_entity_side(d.kind)});
     if (auto history = write_solid_history_body(s, d)) return *history;
     return std::visit(BodyGroups{s.encoder(), o, marker}, d.payload);
 }
@@ -340,6 +344,7 @@ std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const
 bool has_value_writer(const BlockVisibilityParameter& p) { return !p.handle.is_null(); }
 
 DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVisibilityParameter& p) {
+    w.set_list_owner({"BLOCKVISIBILITYPARAMETER", p.handle, false});
     w.write_string(0, "BLOCKVISIBILITYPARAMETER");
     w.write_handle(5, p.handle);
     w.write_handle(330, p.owner_handle);

@@ -180,7 +180,7 @@ void SectionWriter::order_paper_space_viewports(const BlockRecord& record) {
     }
     if (!active_found) return;
     std::ranges::stable_sort(stacked, {}, &Stacked::number);
-    for (std::size_t i = 0; i < stacked.size() && i < 32767; ++i)
+    for (std::size_t i = 0; i < bs_list_size(stacked.size()); ++i)
         viewport_order_.insert_or_assign(stacked[i].handle, static_cast<std::int16_t>(i + 1));
 }
 

@@ -64,10 +64,15 @@ DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12>
     return {};
 }
 
-DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records) {
+namespace {
+
+DxfResult<void> write_xdata_named(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records,
+                                  const StickyWriter* names) {
     using K = XDataValue::Kind;
     for (const ExtendedDataRecord& record : records) {
-        if (auto r = w.write_string(1001, record.application_name); !r) return r;
+        const std::string_view application =
+            names ? names->application_name(record.application_name) : std::string_view(record.application_name);
+        if (auto r = w.write_string(1001, application); !r) return r;
         for (const XDataValue& v : record.values) {
             DxfResult<void> r;
             switch (v.kind()) {
@@ -92,6 +97,16 @@ DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataReco
         }
     }
     return {};
+}
+
+}  // namespace
+
+DxfResult<void> write_xdata(StickyWriter& w, std::span<const ExtendedDataRecord> records) {
+    return write_xdata_named(w, records, &w);
+}
+
+DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records) {
+    return write_xdata_named(w, records, nullptr);
 }
 
 DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::span<const std::uint8_t> bytes) {

@@ -8,10 +8,30 @@
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/objects/proxy_fields.hpp"
 #include "plotwerk/objects/small_objects.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
 namespace sp = objects::semantic_property;
+
+namespace {
+
+// A proxy's 91 in a DXF file counts its class's place among the CLASSES
+// written (500 the first): the place of the class the proxy names, or of
+// the one its number is the drawing's number of; a number no class has is
+// written as it is.
+std::int32_t class_place(const CadDocument& doc, std::string_view name, std::int32_t number) {
+    std::int32_t place = DxfClassCollection::kFirstClassNumber;
+    std::optional<std::int32_t> of_number;
+    for (const DxfClass& c : doc.classes) {
+        if (!name.empty() && support::text::equals_ignore_ascii_case(c.dxf_name, name)) return place;
+        if (c.class_number == number && !of_number) of_number = place;
+        ++place;
+    }
+    return of_number.value_or(number);
+}
+
+}  // namespace
 
 DxfResult<void> SectionWriter::write_underlay_definition(const UnderlayDefinition& d) {
     static constexpr std::string_view kNames[] = {"PDFDEFINITION", "DWFDEFINITION", "DGNDEFINITION"};
@@ -39,12 +59,20 @@ DxfResult<void> SectionWriter::write_field_list(const FieldList& l) {
 
 DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
-    // One read from DXF with data carries it among its groups.
-    if (std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; }))
-        return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &d.pairs);
+    const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
+    const std::int32_t place = fields.class_id ? class_place(doc_, d.class_name, *fields.class_id) : 499;
+    // One read from DXF with data carries it among its groups, its 91 the
+    // place of its class.
+    if (std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; })) {
+        if (!fields.class_id || place == *fields.class_id)
+            return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &d.pairs);
+        PreservedPairs placed = d.pairs;
+        for (auto& [code, value] : placed)
+            if (code == 91) value = std::to_string(place);
+        return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &placed);
+    }
     // Any other (read from DWG, or without data) is written from its
     // record's fields, its payload and its references.
-    const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
     const objects::ProxyPayloadSplit split = fields.split(d.payload.size());
     const std::span<const std::uint8_t> all(d.payload);
     const sp::ProxyPayload data = sp::ProxyPayload::from_data(all.first(split.string_from), split.data_bits, true);
@@ -52,7 +80,7 @@ DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
         sp::ProxyPayload::from_data(all.subspan(split.string_from), split.string_bits, true);
     ProxyBody body;
     body.proxy_class_id = 499;
-    body.application_class_id = fields.class_id.value_or(499);
+    body.application_class_id = place;
     body.object_version = fields.format() & 0xFFFF;
     body.maintenance_version = fields.format() >> 16;
     body.data_format = fields.data_is_dxf;

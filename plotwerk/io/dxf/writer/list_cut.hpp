@@ -6,12 +6,10 @@
 #include <cstddef>
 #include <string>
 
+#include "plotwerk/short_count.hpp"
 #include "plotwerk/types/handle.hpp"
 
 namespace plotwerk::io::dxf::writer {
-
-// The entries a 16-bit count group holds.
-inline constexpr std::size_t kMaxShortCount = 32767;
 
 // The record's type and handle, whether it is an entity, what the list
 // holds, and its entries given and written.

@@ -4,6 +4,7 @@
 // flattened pieces.
 
 #include <cmath>
+#include <span>
 #include <type_traits>
 
 #include "plotwerk/entities/modification/explode.hpp"
@@ -116,14 +117,18 @@ void write_polyline(R12Writer& o, const R& r, bool ps) {
         o.seqend(r.common.layer, ps);
     } else if constexpr (std::is_same_v<R, PolyfaceMesh>) {
         o.polyline_start(r.common, ps, 64, r.elevation);
-        w.write_i16(71, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.vertices.size(), 32767))));
-        w.write_i16(72, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.faces.size(), 32767))));
+        // As many vertices and faces as 71 and 72 count (a face names its
+        // vertices by 16-bit indices: none names one past them).
+        const std::size_t vertices = w.counted("POLYLINE", r.common.handle, "vertices", r.vertices.size());
+        const std::size_t faces = w.counted("POLYLINE", r.common.handle, "faces", r.faces.size());
+        w.write_i16(71, static_cast<std::int16_t>(vertices));
+        w.write_i16(72, static_cast<std::int16_t>(faces));
         o.normal(r.normal);
-        for (const auto& v : r.vertices) {
+        for (const auto& v : std::span(r.vertices).first(vertices)) {
             o.vertex_start(v.common.layer, ps, v.location);
             w.write_i16(70, 192);
         }
-        for (const auto& f : r.faces) {
+        for (const auto& f : std::span(r.faces).first(faces)) {
             o.vertex_start(f.common.layer, ps, {});
             if (const Color& c = f.common.color; c.kind() != Color::Kind::ByLayer && c.kind() != Color::Kind::ByEntity)
                 w.write_color(62, c);

@@ -520,16 +520,20 @@ DxfResult<void> write_entities(R12Writer& r) {
 
 }  // namespace
 
-DxfResult<void> write_r12(DxfStreamWriter& encoder, const CadDocument& document) {
+DxfResult<void> write_r12(DxfStreamWriter& encoder, const CadDocument& document, std::vector<ListCut>* cuts) {
     R12Writer r(encoder, document);
     fill_name_maps(r, document);
     r.infinite_length = infinite_length_of(document.header);
-    write_header(r);
-    write_tables(r);
-    if (auto res = write_blocks(r); !res) return res;
-    if (auto res = write_entities(r); !res) return res;
-    r.w.write_string(0, "EOF");
-    return r.w.status();
+    const DxfResult<void> written = [&]() -> DxfResult<void> {
+        write_header(r);
+        write_tables(r);
+        if (auto res = write_blocks(r); !res) return res;
+        if (auto res = write_entities(r); !res) return res;
+        return r.w.write_string(0, "EOF");
+    }();
+    // The lists cut to what their count groups hold, for the caller to say.
+    if (cuts) *cuts = r.w.take_list_cuts();
+    return written;
 }
 
 }  // namespace plotwerk::io::dxf::writer::r12

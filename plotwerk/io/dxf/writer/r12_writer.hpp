@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -90,6 +91,8 @@ public:
 };
 
 // Writes the whole drawing as R12 text DXF through the encoder.
-DxfResult<void> write_r12(DxfStreamWriter& encoder, const CadDocument& document);
+// `cuts`, when given, takes the lists cut to what the groups that count
+// them hold, in the file's order.
+DxfResult<void> write_r12(DxfStreamWriter& encoder, const CadDocument& document, std::vector<ListCut>* cuts = nullptr);
 
 }  // namespace plotwerk::io::dxf::writer::r12

@@ -140,7 +140,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
       text_style_names_(own_tables_->text_style_names),
       block_names_(own_tables_->block_names), advanced_materials_(own_tables_->advanced_materials),
       model_space_source_(std::move(model_space_source)),
-      parts_(std::move(parts)) {
+      parts_(std::move(parts)), application_names_(std::make_shared<const ApplicationNames>(dxf_application_names(doc))) {
+    w_.set_application_names(&application_names_->xdata);
     build_context();
 }
 
@@ -154,7 +155,10 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file
       by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),
       model_space_(file.model_space_), fallback_root_(file.fallback_root_),
       default_plot_style_(file.default_plot_style_), source_version_(file.source_version_),
-      maintenance_release_(file.maintenance_release_), paper_space_(file.paper_space_) {}
+      maintenance_release_(file.maintenance_release_), paper_space_(file.paper_space_),
+      application_names_(file.application_names_) {
+    w_.set_application_names(&application_names_->xdata);
+}
 
 // The space above the drawing's handles is too small for the handles the
 // file needs: an allocator of the writer's own, above the lent records
@@ -298,10 +302,11 @@ DxfResult<void> SectionWriter::write_all() {
 
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
                                    ModelSpaceSource model_space_source, RecordParts parts,
-                                   std::vector<ListCut>* cuts) {
+                                   std::vector<ListCut>* cuts, std::vector<std::string>* name_notes) {
     SectionWriter context(encoder, doc, version, std::move(model_space_source), std::move(parts));
     DxfResult<void> r = context.write_all();
     if (cuts) *cuts = context.take_list_cuts();
+    if (name_notes) *name_notes = context.application_name_notes();
     return r;
 }
 

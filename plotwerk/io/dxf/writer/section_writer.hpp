@@ -74,6 +74,22 @@ std::size_t sort_table_written_entries(const SortEntitiesTable& table) noexcept;
 // " * , / : ; < = > ? \ ` |.
 std::string sanitize_symbol_name(std::string_view name);
 
+// The names the APPID records are written under where they are not the
+// drawing's: cleaned (sanitize_symbol_name), and kept apart as the DWG
+// writer keeps them (plotwerk/names_apart.hpp): a name the cleaning leaves
+// keeps it, a cleaned one that is then another's takes a counter, and one
+// that differs from that other only by white space at its ends is the same
+// application, whose extended data goes under the other's name.
+struct ApplicationNames {
+    HandleHashMap<std::string> records;
+    // The name each such application's extended data goes under, by the
+    // table key of the drawing's name.
+    absl::flat_hash_map<std::string, std::string> xdata;
+    // A line for each name changed, in the order the records are written.
+    std::vector<std::string> notes;
+};
+ApplicationNames dxf_application_names(const CadDocument& doc);
+
 // Whether a hatch may claim associativity (group 71): one of its paths
 // names a boundary object the file holds (any non-empty handle list when
 // no written-handle set was built).
@@ -117,6 +133,8 @@ public:
     DxfResult<void> write_all();
     // The lists the records written so far cut to their count groups.
     std::vector<ListCut> take_list_cuts() noexcept { return w_.take_list_cuts(); }
+    // The lines saying the names of applications the file changes.
+    const std::vector<std::string>& application_name_notes() const noexcept { return application_names_->notes; }
 
     // ---- sections ----
     DxfResult<void> write_header();
@@ -414,13 +432,16 @@ private:
     mutable std::size_t entity_hint_ = 0;
     ModelSpaceSource model_space_source_;
     RecordParts parts_;
+    std::shared_ptr<const ApplicationNames> application_names_;
 };
 
 // Builds the context and writes every section through the encoder. AC1009
 // is written with the AC1012 rules. The lists cut to what their count
-// groups hold go to `cuts` when given, in the file's order.
+// groups hold go to `cuts` when given, in the file's order, and the lines
+// saying the applications whose names the file changes to `name_notes`.
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
                                    ModelSpaceSource model_space_source = {}, RecordParts parts = {},
-                                   std::vector<ListCut>* cuts = nullptr);
+                                   std::vector<ListCut>* cuts = nullptr,
+                                   std::vector<std::string>* name_notes = nullptr);
 
 }  // namespace plotwerk::io::dxf::writer

@@ -8,6 +8,7 @@
 // output up to it is the same as with a check after every pair.
 
 #include <cstddef>
+#include <string>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,9 @@
 
 #include "plotwerk/io/dxf/writer/list_cut.hpp"
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
+#include "plotwerk/table_key.hpp"
+
+#include <absl/container/flat_hash_map.h>
 
 namespace plotwerk::io::dxf::writer {
 
@@ -96,6 +100,35 @@ public:
         cuts_.push_back({std::string(kind), handle, entity, std::string(what), count, kMaxShortCount});
         return kMaxShortCount;
     }
+    // The name a 1001 group gives an application: the one its APPID record
+    // is written under, where the file does not give it the drawing's
+    // (`names`, by the table key of the drawing's name; it outlives the
+    // writer).
+    void set_application_names(const absl::flat_hash_map<std::string, std::string>* names) noexcept {
+        application_names_ = names;
+    }
+    std::string_view application_name(std::string_view name) const {
+        if (!application_names_ || application_names_->empty()) return name;
+        const auto it = application_names_->find(table_key(name));
+        return it == application_names_->end() ? name : std::string_view(it->second);
+    }
+
+    // The record whose lists `counted_in_record` counts, for writers of
+    // parts that do not know it (its type is a view of a text that
+    // outlives the record's write).
+    struct ListOwner {
+        std::string_view kind;
+        Handle handle;
+        bool entity = false;
+    };
+    void set_list_owner(ListOwner owner) noexcept { owner_ = owner; }
+    // `counted` for the entries of `code` in the record set_list_owner
+    // named; `what` says them as "entries of group 91".
+    std::size_t counted_in_record(std::int32_t code, std::size_t count) {
+        if (count <= kMaxShortCount) return count;
+        return counted(owner_.kind, owner_.handle, "entries of group " + std::to_string(code), count, owner_.entity);
+    }
+
     // The cuts kept so far, in the order made; the writer keeps none.
     std::vector<ListCut> take_list_cuts() noexcept { return std::exchange(cuts_, {}); }
     void add_list_cuts(std::vector<ListCut>&& cuts) {
@@ -117,6 +150,8 @@ private:
     DxfStreamWriter* encoder_;
     std::optional<DxfError> error_;
     std::vector<ListCut> cuts_;
+    const absl::flat_hash_map<std::string, std::string>* application_names_ = nullptr;
+    ListOwner owner_;
 };
 
 }  // namespace plotwerk::io::dxf::writer

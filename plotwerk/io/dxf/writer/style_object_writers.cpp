@@ -357,7 +357,7 @@ DxfResult<void> SectionWriter::write_material_dxf_texture(const MaterialTexture&
                 return w.status();
             } else if constexpr (std::is_same_v<T, std::string>) return w.write_string(301, v);
             else {
-                const std::size_t n = std::min<std::size_t>(v.entries.size(), 32767);
+                const std::size_t n = bs_list_size(v.entries.size());
                 for (std::size_t i = 0; i < n; ++i) {
                     w.write_string(300, v.entries[i].name);
                     write_material_dxf_texture(v.entries[i].texture);

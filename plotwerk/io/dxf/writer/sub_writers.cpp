@@ -99,8 +99,12 @@ DxfResult<void> SectionWriter::write_mtext_body(const MText& m) {
         if (m.background_transparency != 0) w.write_i32(441, m.background_transparency);
     }
     const bool heights = !(m.column_auto_height || m.column_type != 2);
-    const std::int32_t count = heights ? static_cast<std::int32_t>(std::min<std::size_t>(m.column_heights.size(), 32767))
-                                       : std::clamp<std::int32_t>(m.column_count, 0, 32767);
+    // The heights listed after the count are as many as it holds; a
+    // longer list is cut, and said.
+    const std::size_t listed =
+        heights && m.column_type != 0 ? w.counted("MTEXT", m.common.handle, "column heights", m.column_heights.size()) : 0;
+    const std::int32_t count = heights ? static_cast<std::int32_t>(listed)
+                                       : std::clamp<std::int32_t>(m.column_count, 0, static_cast<std::int32_t>(kMaxShortCount));
     if (at_least(DxfVersion::AC1032) && m.column_type != 0) {
         write_normal(w, m.normal);
         w.write_string(101, "Embedded Object");
@@ -117,8 +121,7 @@ DxfResult<void> SectionWriter::write_mtext_body(const MText& m) {
         w.write_double(45, m.column_gutter);
         w.write_i16(73, m.column_auto_height ? 1 : 0);
         w.write_i16(74, m.column_flow_reversed ? 1 : 0);
-        if (heights)
-            for (double h : m.column_heights) w.write_double(46, h);
+        for (double h : std::span(m.column_heights).first(listed)) w.write_double(46, h);
         return w.status();
     }
     if (m.column_type != 0) {
@@ -128,8 +131,7 @@ DxfResult<void> SectionWriter::write_mtext_body(const MText& m) {
         w.write_i16(79, m.column_auto_height ? 1 : 0);
         w.write_double(48, m.column_width);
         w.write_double(49, m.column_gutter);
-        if (heights && count != 0)
-            for (std::int32_t i = 0; i < count; ++i) w.write_double(50, m.column_heights[static_cast<std::size_t>(i)]);
+        for (double h : std::span(m.column_heights).first(listed)) w.write_double(50, h);
     }
     return write_normal(w, m.normal);
 }

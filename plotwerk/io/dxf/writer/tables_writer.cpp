@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
 #include <span>
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/names_apart.hpp"
+#include "plotwerk/table_key.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
@@ -112,7 +117,7 @@ DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::si
     }
     w_.write_handle(330, Handle{});
     w_.write_string(100, "AcDbSymbolTable");
-    return w_.write_i16(70, static_cast<std::int16_t>(std::min<std::size_t>(count, 32767)));
+    return w_.write_i16(70, static_cast<std::int16_t>(bs_list_size(count)));
 }
 
 DxfResult<void> SectionWriter::write_common_table_data(Handle record, Handle owner) {
@@ -419,8 +424,86 @@ DxfResult<void> SectionWriter::write_ucs_table() {
     return w.write_string(0, "ENDTAB");
 }
 
+namespace {
+
+bool is_acad(std::string_view name) { return support::text::equals_ignore_ascii_case(name, "ACAD"); }
+
+// The applications in the order they are written: the first "ACAD" (in
+// any letter case) first, then every one not named "ACAD", in table order;
+// an application whose cleaned name is empty is left out.
+std::vector<const AppId*> written_applications(const CadDocument& doc) {
+    const auto& table = doc.app_ids;
+    const AppId* acad = nullptr;
+    std::vector<const AppId*> order;
+    for (const AppId& a : table)
+        if (is_acad(a.name) && !acad) acad = &a;
+    if (acad) order.push_back(acad);
+    for (const AppId& a : table)
+        if (!is_acad(a.name)) order.push_back(&a);
+    std::erase_if(order, [](const AppId* a) { return sanitize_symbol_name(a->name).empty(); });
+    return order;
+}
+
+}  // namespace
+
+ApplicationNames dxf_application_names(const CadDocument& doc) {
+    ApplicationNames out;
+    const std::vector<const AppId*> order = written_applications(doc);
+    std::vector<std::string> cleaned;
+    cleaned.reserve(order.size());
+    bool any = false;
+    for (const AppId* a : order) {
+        cleaned.push_back(sanitize_symbol_name(a->name));
+        any = any || cleaned.back() != a->name;
+    }
+    if (!any) return out;
+    std::vector<NamedRecord> records;
+    records.reserve(order.size());
+    for (const AppId* a : order) records.push_back({a->handle, a->name});
+    NamesApart apart;
+    // A DXF name has no field to fit: the counter goes after the whole name.
+    const NameField field{[](std::string_view name, std::size_t units) { return std::min(name.size(), units); },
+                          std::numeric_limits<std::size_t>::max() / 2};
+    find_table_names_apart(
+        records,
+        [](std::string_view name) {
+            std::string c = sanitize_symbol_name(name);
+            const NameApart::Why why = c != name ? NameApart::Why::Cleaned : NameApart::Why::Cut;
+            return WrittenName{std::move(c), why};
+        },
+        field, apart);
+    // Each record's written name, then the name its data goes under.
+    HandleHashMap<std::string> written;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto it = apart.find(order[i]->handle);
+        written[order[i]->handle] = it != apart.end() ? it->second.written : cleaned[i];
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const AppId& a = *order[i];
+        const std::string& name = written[a.handle];
+        if (name == a.name) continue;
+        out.records[a.handle] = name;
+        const auto it = apart.find(a.handle);
+        const bool moved = it != apart.end() && it->second.data_moved;
+        out.xdata[table_key(a.name)] = moved ? written[it->second.same_as] : name;
+        if (it == apart.end()) {
+            out.notes.push_back(fmt::format("APPID {:X}: the name {} is written as {}, without the characters a DXF "
+                                            "name cannot hold",
+                                            a.handle.value, support::text::quoted(a.name), support::text::quoted(name)));
+            continue;
+        }
+        out.notes.push_back(fmt::format("APPID {:X}: the name {} is written as {}, since without the characters a DXF "
+                                        "name cannot hold it is {}, the name of APPID {:X}{}",
+                                        a.handle.value, support::text::quoted(a.name), support::text::quoted(name),
+                                        support::text::quoted(it->second.taken), it->second.same_as.value,
+                                        moved ? ", under which its extended data is written" : ""));
+    }
+    return out;
+}
+
 DxfResult<void> SectionWriter::write_appid_entry(const AppId& app, Handle table_handle) {
-    std::string name = sanitize_symbol_name(app.name);
+    const auto renamed = application_names_->records.find(app.handle);
+    const std::string name = renamed != application_names_->records.end() ? renamed->second : sanitize_symbol_name(app.name);
     if (name.empty()) return w_.status();
     write_record_head("APPID", app.handle, table_handle, "AcDbRegAppTableRecord", name);
     w_.write_i16(70, standard_flags(app));
@@ -431,14 +514,7 @@ DxfResult<void> SectionWriter::write_appid_table() {
     const auto& table = doc_.app_ids;
     // Only the records that will be written are counted, so the count in
     // the header always matches the records that follow it.
-    const AppId* acad = nullptr;
-    std::vector<const AppId*> order;
-    for (const AppId& a : table)
-        if (support::text::equals_ignore_ascii_case(a.name, "ACAD") && !acad) acad = &a;
-    if (acad) order.push_back(acad);
-    for (const AppId& a : table)
-        if (!support::text::equals_ignore_ascii_case(a.name, "ACAD")) order.push_back(&a);
-    std::erase_if(order, [](const AppId* a) { return sanitize_symbol_name(a->name).empty(); });
+    const std::vector<const AppId*> order = written_applications(doc_);
     std::size_t count = order.size() + (loft_app_ ? 1 : 0);
     write_table_header("APPID", count, table.handle());
     for (const AppId* a : order) write_appid_entry(*a, table.handle());
@@ -499,7 +575,7 @@ DxfResult<void> SectionWriter::write_dimstyle_table() {
     write_table_header("DIMSTYLE", table.size(), table.handle());
     if (at_least(DxfVersion::AC1015)) {
         w.write_string(100, "AcDbDimStyleTable");
-        w.write_i16(71, static_cast<std::int16_t>(std::min<std::size_t>(table.size(), 32767)));
+        w.write_i16(71, static_cast<std::int16_t>(bs_list_size(table.size())));
     }
     for (const DimStyle& d : table) {
         w.write_string(0, "DIMSTYLE");

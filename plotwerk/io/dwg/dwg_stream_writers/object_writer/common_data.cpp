@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
@@ -157,35 +160,36 @@ void DwgObjectWriter::write_extended_data_with(
     if (reuse)
         for (const auto& [app, bytes] : raw_blocks)
             if (doc.app_ids.with_handle(app)) blocks.emplace_back(app.value, as_bytes(bytes));
-    const std::size_t raw_count = blocks.size();
-    auto taken = [&](std::uint64_t app) {
-        for (std::size_t i = 0; i < raw_count; ++i)
-            if (blocks[i].first == app) return true;
-        for (const EedBlock& b : extra_blocks)
-            if (b.first == app) return true;
-        return false;
+    // The applications whose stored or given block wins over a modelled
+    // record of theirs.
+    absl::flat_hash_set<std::uint64_t> taken;
+    for (const auto& b : blocks) taken.insert(b.first);
+    for (const EedBlock& b : extra_blocks) taken.insert(b.first);
+    // Where the data of each application has its block so far: the first
+    // block of it, and the first that holds data moved from another
+    // application written under its name (names_apart).
+    struct Written {
+        std::size_t first = 0;
+        std::optional<std::size_t> moved;
     };
-    // Which blocks hold the data of an application written under another's
-    // name (names_apart).
-    std::vector<bool> moved;
+    absl::flat_hash_map<std::uint64_t, Written> written;
     for (const ExtendedDataRecord& r : data.records()) {
         // A record without values would read as the end of the extended
         // data, so it is left out.
         if (r.values.empty()) continue;
         std::vector<CutText> cuts;
         std::optional<EedBlock> b = encode_xdata_block(r, &cuts);
-        if (!b || taken(b->first)) continue;
+        if (!b || taken.contains(b->first)) continue;
         const AppId* own = names_apart->empty() ? nullptr : doc.app_ids.get(r.application_name);
         const bool of_other = own && own->handle.value != b->first;
         // The data of an application that goes under another's name joins
         // that one's, the values in their order.
         EedBlock* joined = nullptr;
         if (own)
-            for (std::size_t i = 0; i < encoded.size(); ++i)
-                if (encoded[i].first == b->first && (of_other || moved[i])) {
-                    joined = &encoded[i];
-                    break;
-                }
+            if (const auto at = written.find(b->first); at != written.end()) {
+                if (of_other) joined = &encoded[at->second.first];
+                else if (at->second.moved) joined = &encoded[*at->second.moved];
+            }
         const std::size_t size = b->second.size() + (joined ? joined->second.size() : 0);
         // Past what a record holds of one application the whole of it is
         // left out, and said.
@@ -198,8 +202,13 @@ void DwgObjectWriter::write_extended_data_with(
             joined->second.insert(joined->second.end(), b->second.begin(), b->second.end());
             continue;
         }
+        // Only a drawing with names apart joins blocks (`own`): others keep
+        // no index.
+        if (own) {
+            Written& at = written.try_emplace(b->first, Written{encoded.size(), std::nullopt}).first->second;
+            if (of_other && !at.moved) at.moved = encoded.size();
+        }
         encoded.push_back(std::move(*b));
-        moved.push_back(of_other);
     }
     for (const EedBlock& b : encoded) blocks.emplace_back(b.first, b.second);
     for (const EedBlock& b : extra_blocks) blocks.emplace_back(b.first, b.second);

@@ -70,7 +70,7 @@ void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
     write_common_non_entity_data(class_number_or("SPATIAL_FILTER", tc::kSpatialFilter), f.handle, f.owner_handle,
                                  f.reactors, f.xdictionary_handle);
     objects::SpatialFilterData d;
-    const std::size_t points = std::min<std::size_t>(f.boundary.size(), 32767);
+    const std::size_t points = bs_list_size(f.boundary.size());
     note_list_cut("points", f.boundary.size(), points);
     for (std::size_t i = 0; i < points; ++i)
         d.boundary.push_back({f.boundary[i].x, f.boundary[i].y});

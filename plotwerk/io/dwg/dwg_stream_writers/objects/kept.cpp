@@ -65,7 +65,11 @@ const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const Obje
 DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
     const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
-    const std::int32_t class_id = fields.class_id.value_or(499);
+    // The class the proxy names, under the number the drawing gives it.
+    const DxfClass* named = d.class_name.empty() ? nullptr : w.document->classes.get_by_name(d.class_name);
+    const std::int32_t class_id =
+        named && named->class_number >= DxfClassCollection::kFirstClassNumber ? named->class_number
+                                                                               : fields.class_id.value_or(499);
     const std::uint32_t format = fields.format();
     const objects::ProxyPayloadSplit split = fields.split(d.payload.size());
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/associative.hpp"
@@ -15,6 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/kept.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/tables/names_apart.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/table_content_object.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
@@ -31,6 +34,38 @@ namespace {
 // table records that this writer writes from its tables.
 bool is_table_placeholder_name(std::string_view name) {
     return name.size() >= 11 && (name.starts_with("DWG_OBJ_105") || name.starts_with("DWG_OBJ_106"));
+}
+
+// A dictionary's keys that, cut to their DWG field, would be another's: as
+// table names are kept apart (names_apart), the later one writes as much
+// of its start as leaves room for the first counter no key holds, and is
+// said. A key that no field cuts (four bytes per byte at most, an escape
+// of the code page) is never looked at.
+void keep_keys_apart(DwgObjectWriter& w, std::vector<DictionaryEntry>& entries) {
+    constexpr std::size_t kField = DwgBitWriter::kMaxTextLength;
+    if (std::ranges::none_of(entries, [](const DictionaryEntry& e) { return e.name.size() > kField / 4; })) return;
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(w.code_page);
+    std::vector<NamedRecord> records;
+    records.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) records.push_back({Handle(i + 1), entries[i].name});
+    NamesApart apart;
+    find_table_names_apart(
+        records,
+        [&](std::string_view name) {
+            return WrittenName{std::string(name.substr(0, name_field_prefix(name, w.version, encoding, kField)))};
+        },
+        w.version, encoding, apart);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto it = apart.find(Handle(i + 1));
+        if (it == apart.end()) continue;
+        const NameApart& n = it->second;
+        w.note_cut({RecordCutKind::NameCut,
+                    fmt::format("a key of {} characters is cut to its first {} and {} put after them, since as much "
+                                "as its DWG field holds is the key of the entry for {:X}",
+                                n.characters, n.kept, support::text::quoted(n.counter),
+                                entries[n.same_as.value - 1].handle.value)});
+        entries[i].name = n.written;
+    }
 }
 
 // Entries a drawing made in memory must not carry into an R13/R14 file.
@@ -209,6 +244,7 @@ void DwgObjectWriter::write_dictionary(const Dictionary& d) {
         record.entries.push_back(*e);
         object_queue.push_back(e->handle);
     }
+    keep_keys_apart(*this, record.entries);
     object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);
 }
@@ -227,6 +263,7 @@ void DwgObjectWriter::write_dictionary_with_default(const DictionaryWithDefault&
         record.entries.push_back(*e);
         if (!e->handle.is_null()) object_queue.push_back(e->handle);
     }
+    keep_keys_apart(*this, record.entries);
     if (is_writable_object(d.default_entry)) record.default_entry = d.default_entry;
     object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);

@@ -135,6 +135,12 @@ void DwgObjectWriter::write_table_record_start(std::int16_t type, Handle handle,
     write_common_non_entity_data(type, handle, table, {}, std::nullopt, options);
     // An application's name without the characters a DWG name cannot hold.
     const std::string cleaned = type == tc::kAppId ? clean_application_name(name) : std::string();
+    // Cleaned, and then no other application's: the name changes all the
+    // same, and is said.
+    if (type == tc::kAppId && cleaned != name && !names_apart->contains(handle))
+        note_cut({RecordCutKind::NameCleanedAlone,
+                  fmt::format("the name {} is written as {}, without the characters a DWG name cannot hold",
+                              support::text::quoted(name), support::text::quoted(cleaned))});
     merged.text_stream().write_variable_text(record_name(handle, name, type == tc::kAppId ? cleaned : name));
     write_xref_table_flags(record_flag, resolved, dependent);
 }

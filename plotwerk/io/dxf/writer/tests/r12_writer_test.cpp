@@ -421,8 +421,16 @@ TEST(R12Writer, PolylineForms) {
     auto [d0, d1] = polyline_at(c1 + 1);
     EXPECT_EQ(out[d0 + 1], (Pairs{s(0, "VERTEX"), s(8, "0")} + p3(10, {}) + Pairs{i(70, 2), d(50, 90)}));
     auto [e0, e1] = polyline_at(d1 + 1);
+    // The vertices 71 counts, then the face: the count counts what follows.
     EXPECT_EQ((Pairs(out[e0].end() - 3, out[e0].end())), (Pairs{i(70, 64), i(71, 32767), i(72, 1)}));
-    EXPECT_EQ(e1 - e0 - 1, 40001u);
+    EXPECT_EQ(e1 - e0 - 1, 32768u);
+    std::vector<ListCut> cuts;
+    DxfWriter writer{doc, static_cast<std::uint8_t>(DxfVersion::AC1009), false};
+    writer.list_cuts = &cuts;
+    ASSERT_TRUE(writer.write_to_vec());
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_EQ(list_cut_note(cuts[0]).substr(list_cut_note(cuts[0]).find(':')),
+              ": 40000 vertices are cut to the first 32767, as many as its DXF group counts");
     EXPECT_EQ(out[e1 - 1], (Pairs{s(0, "VERTEX"), s(8, "0")} + p3(10, {}) + Pairs{i(70, 128), i(71, 1), i(72, -2), i(73, 3)}));
 }
 

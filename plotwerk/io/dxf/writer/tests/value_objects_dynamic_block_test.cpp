@@ -6,6 +6,7 @@
 
 #include "value_bodies_fixture.hpp"
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
 namespace {
@@ -136,6 +137,39 @@ TEST(DxfValueObjects, DynamicBlockKindsReadBackEqual) {
         EXPECT_EQ(std::count(r.begin(), r.end(), Pair{100, "AcDbBlockLinearConstraintParameter"}), markers) << name;
     }
     EXPECT_EQ(record(bytes, "BLOCKALIGNEDCONSTRAINTPARAMETER").back(), (Pair{100, "AcDbBlockAlignedConstraintParameter"}));
+}
+
+// Lists past what their 16-bit count groups hold: a stretch action of
+// 40,000 points and an action of 40,000 ids are cut to the first 32,767
+// (the count counting them), said with the record and the group of the
+// entries, and read back as many.
+TEST(DxfValueObjects, DynamicBlockListsCutToTheirCounts) {
+    using K = DynamicBlockKind;
+    BlockStretchAction stretch{action(70), {{{1, "X"}, {2, "Y"}}}, {}, {}, {}, 0.5, 0.25, 1};
+    stretch.points.resize(40000, Vector2{1, 2});
+    stretch.action.ids.resize(40000, 7);
+    CadDocument doc;
+    const DynamicBlockObject o =
+        value_object("BLOCKSTRETCHACTION", Handle(0x46), {K::StretchAction, DynamicBlockPayload(stretch)});
+    doc.objects.insert_or_assign(o.handle, o);
+    Line line;  // what the action names
+    line.common.handle = Handle(0x60);
+    testing::add(doc, line);
+    std::vector<ListCut> cuts;
+    DxfWriter writer{doc, static_cast<std::uint8_t>(DxfVersion::AC1032), false};
+    writer.list_cuts = &cuts;
+    const auto bytes = writer.write_to_vec();
+    ASSERT_TRUE(bytes);
+    std::vector<std::string> notes;
+    for (const ListCut& c : cuts) notes.push_back(list_cut_note(c));
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "BLOCKSTRETCHACTION 46: 40000 entries of group 91 are cut to the first 32767, as many as its "
+                         "DXF group counts",
+                         "BLOCKSTRETCHACTION 46: 40000 entries of group 1011 are cut to the first 32767, as many as its "
+                         "DXF group counts"}));
+    const Pairs r = record(*bytes, "BLOCKSTRETCHACTION");
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const Pair& p) { return p.first == 1011; }), 32767);
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const Pair& p) { return p == Pair{72, "32767"}; }), 1);
 }
 
 }  // namespace

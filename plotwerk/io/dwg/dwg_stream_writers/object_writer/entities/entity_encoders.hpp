@@ -14,16 +14,16 @@
 
 #include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/short_count.hpp"
 
 namespace plotwerk::io::dwg {
 
 // A model point in the bit writers' form.
 inline DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
 inline bool is_origin(Vector3 v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
-// A list counted by a BS holds at most this many entries; longer ones are
-// cut so that the count and the entries agree.
-inline constexpr std::size_t kMaxShortCount = 0x7FFF;
-inline std::size_t bs_list_size(std::size_t n) { return n < kMaxShortCount ? n : kMaxShortCount; }
+// A list counted by a BS holds at most kMaxShortCount entries
+// (bs_list_size); longer ones are cut so that the count and the entries
+// agree.
 
 // Whether one of these encoders writes the entity's kind.
 bool has_extra_entity_encoder(const EntityType& entity);

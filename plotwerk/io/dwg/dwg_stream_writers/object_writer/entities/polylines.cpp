@@ -203,18 +203,25 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
 }
 
 DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
+    // The two counts are BS fields: the vertices and faces written are as
+    // many as they count (a face names its vertices by 16-bit indices, so
+    // none names a vertex past them), the rest cut and said.
+    const std::size_t vertex_count = bs_list_size(p.vertices.size());
+    const std::size_t face_count = bs_list_size(p.faces.size());
     std::vector<Handle> owned;
-    owned.reserve(p.vertices.size() + p.faces.size());
-    for (const PolyfaceVertex& v : p.vertices) owned.push_back(own_or_next(v.common.handle, w));
-    for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w));
+    owned.reserve(vertex_count + face_count);
+    for (const PolyfaceVertex& v : std::span(p.vertices).first(vertex_count))
+        owned.push_back(own_or_next(v.common.handle, w));
+    for (const PolyfaceFace& f : std::span(p.faces).first(face_count)) owned.push_back(own_or_next(f.common.handle, w));
     const Handle seqend = own_or_next(p.seqend, w);
 
     w.write_common_entity_data(tc::kPolylinePface, p.common);
-    walked(w, ent::PolyfaceMeshData{static_cast<std::int16_t>(bs_list_size(p.vertices.size())),
-                                    static_cast<std::int16_t>(bs_list_size(p.faces.size())), owned_count(owned)});
+    w.note_list_cut("vertices", p.vertices.size(), vertex_count);
+    w.note_list_cut("faces", p.faces.size(), face_count);
+    walked(w, ent::PolyfaceMeshData{static_cast<std::int16_t>(vertex_count), static_cast<std::int16_t>(face_count),
+                                    owned_count(owned)});
     if (auto done = close_owner(w, p.common, owned, seqend); !done) return done;
 
-    const std::size_t vertex_count = p.vertices.size();
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
         const EntityCommon& own = i < vertex_count ? p.vertices[i].common : p.faces[i - vertex_count].common;
         EntityCommon common = own;
