@@ -1,6 +1,7 @@
 // The frame's decisions where a part's name is there but empty, where a
-// record holds 9 groups, and where a nameless part holds only the end
-// markers of other parts; text and binary.
+// record holds 9 groups, where a nameless section holds stored data, and
+// where a nameless part holds only the end markers of other parts; text
+// and binary.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -130,6 +131,46 @@ TEST(FrameDecisions, NineInsideARecordIsTheRecords) {
                           "left out 1 XRECORD record of the section at {}: read as HEADER, the section holds "
                           "no XRECORD record",
                           at)}));
+    }
+}
+
+// A nameless section of stored data (its schemas and records) is read as
+// ACDSDATA: the solid takes its ACIS data, and no schema or record becomes
+// an object of the drawing.
+TEST(FrameDecisions, NamelessStoredDataIsAcdsdata) {
+    const Pairs entities = section("ENTITIES", {{0, "3DSOLID"}, {5, "1A"}, {8, "0"}});
+    const Pairs acds = {{0, "SECTION"},
+                        {70, "2"},
+                        {71, "2"},
+                        {0, "ACDSSCHEMA"},
+                        {90, "0"},
+                        {1, "AcDb3DSolid_ASM_Data"},
+                        {2, "AcDbDs::ID"},
+                        {280, "10"},
+                        {91, "8"},
+                        {0, "ACDSRECORD"},
+                        {90, "0"},
+                        {2, "AcDbDs::ID"},
+                        {280, "10"},
+                        {320, "1A"},
+                        {2, "ASM_Data"},
+                        {280, "15"},
+                        {94, "4"},
+                        {310, "41434953"},
+                        {0, "ENDSEC"}};
+    const Pairs pairs = concat({entities, acds, {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        const Solid3D* solid = doc.get_entity(Handle(0x1A))->get_if<Solid3D>();
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->acis_data.sab, (std::vector<std::uint8_t>{0x41, 0x43, 0x49, 0x53}));
+        for (const auto& [h, object] : doc.objects) EXPECT_EQ(object.get_if<DataObject>(), nullptr) << h.value;
+        EXPECT_EQ(mended(doc), (std::vector<std::string>{fmt::format(
+                                   "Section at {} has no name; it was read as ACDSDATA by what it holds",
+                                   place_of_pair(pairs, entities.size(), form))}));
     }
 }
 
