@@ -175,8 +175,9 @@ TEST(FrameDecisions, NamelessStoredDataIsAcdsdata) {
 }
 
 // A nameless section or table that holds only the end markers of other
-// parts holds nothing to read: passed over with one note, the rest of the
-// file read.
+// parts, or a nameless section of pairs that tell nothing (a preview's,
+// however many) holds nothing to read: passed over with one note, the
+// rest of the file read.
 TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
     struct Case {
         const char* shape;
@@ -185,6 +186,8 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
         std::string note;                           // after "{place}"
     };
     const Pairs tail = concat({section("ENTITIES", line("80")), {{0, "EOF"}}});
+    // More pairs that tell nothing than a section's head may hold.
+    const Pairs preview(100, {310, "0011223344556677"});
     const Case cases[] = {
         {"a section",
          concat({{{0, "SECTION"}, {0, "ENDTAB"}, {0, "ENDBLK"}, {5, "9"}, {0, "ENDSEC"}}, tail}),
@@ -194,6 +197,14 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
          concat({{{0, "SECTION"}, {2, ""}, {0, "ENDBLK"}, {0, "ENDTAB"}, {0, "ENDSEC"}}, tail}),
          {0, "SECTION"},
          "Section at {} has an empty name and holds only the end markers of other parts; it was passed over"},
+        {"a section of a preview's pairs",
+         concat({{{0, "SECTION"}, {90, "1000"}}, preview, {{0, "ENDSEC"}}, tail}),
+         {0, "SECTION"},
+         "Section at {} has no name and holds no record; it was passed over"},
+        {"a section of a preview's pairs whose name is empty",
+         concat({{{0, "SECTION"}, {2, " "}, {90, "1000"}}, preview, tail}),
+         {0, "SECTION"},
+         "Section at {} has an empty name and holds no record; it was passed over"},
         {"a table",
          concat({section("TABLES", concat({{{0, "TABLE"}, {0, "ENDBLK"}, {0, "ENDTAB"}},
                                            fixtures::table("LAYER", kLayers)})),
