@@ -9,7 +9,8 @@
 // UTF-8 character into a group of a two-byte code page, a polyline's first
 // vertex on the polyline's handle, a section's and a table's name left
 // empty or blank, a nameless section of end markers only, a nameless
-// OBJECTS section whose first XRECORD holds its values under 9 groups.
+// OBJECTS section whose first XRECORD holds its values under 9 groups,
+// every section without its name.
 // Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
@@ -70,8 +71,9 @@ enum class Habit {
     blank_names,    // ... by a 2 group of blanks
     end_markers,    // a nameless section of end markers only, before ENTITIES
     xrecord_nines,  // OBJECTS without its name, an XRECORD of more 9 groups than it holds objects first
+    every_nameless,  // every section without its name
 };
-constexpr Habit kLastHabit = Habit::xrecord_nines;
+constexpr Habit kLastHabit = Habit::every_nameless;
 
 // The habits' names, in their order, as the test names hold them.
 constexpr std::string_view kHabitNames[] = {"nameless_entities",
@@ -94,7 +96,8 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "empty_names",
                                             "blank_names",
                                             "end_markers",
-                                            "xrecord_nines"};
+                                            "xrecord_nines",
+                                            "every_nameless"};
 static_assert(std::size(kHabitNames) == static_cast<std::size_t>(kLastHabit) + 1);
 
 // ---- the file as it was ----
@@ -613,6 +616,20 @@ std::optional<Rewrite> xrecord_of_nines(const Source& s) {
     return w;
 }
 
+// Every section without its name: each read as what it holds, its stored
+// data (ACDSDATA) too.
+std::optional<Rewrite> every_section_nameless(const Source& s) {
+    Rewrite w;
+    for (const Record& r : s.records) {
+        const std::vector<Pair> pairs = s.pairs_of_record(r);
+        const bool named = pairs.size() > 1 && pairs[0].value == "SECTION" && pairs[1].code == 2;
+        w.pairs.insert(w.pairs.end(), pairs.begin(), pairs.begin() + (named ? 1 : 0));
+        w.pairs.insert(w.pairs.end(), pairs.begin() + (named ? 2 : 0), pairs.end());
+    }
+    w.said = {{"HEADER"}, {"ENTITIES"}};
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
@@ -651,6 +668,8 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return end_marker_section(s);
         case Habit::xrecord_nines:
             return xrecord_of_nines(s);
+        case Habit::every_nameless:
+            return every_section_nameless(s);
     }
     return std::nullopt;
 }
@@ -1059,7 +1078,7 @@ bool applies(std::string_view file, Habit h) {
 constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
                                    Habit::blocks_name_later, Habit::text_byte,      Habit::text_split_page,
                                    Habit::empty_names,       Habit::blank_names,    Habit::end_markers,
-                                   Habit::xrecord_nines};
+                                   Habit::xrecord_nines,     Habit::every_nameless};
 bool in_binary(std::string_view file, Habit h) {
     return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
 }

@@ -574,6 +574,20 @@ DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
     case Is::Nameless: stream_.push_back(std::move(named)); return part_told_by_frame(at, false, head->name_empty);
     case Is::Untold: break;
     }
+    // More pairs that tell nothing than a head may hold: where they run to
+    // the section's end (a preview's pairs), it holds no record and is
+    // passed over; a record after them is refused as untold.
+    bool more = true;
+    while (more && named.code != 0 && named.code != 9) {
+        auto next = stream_.read_pair_into(named);
+        if (!next) return refuse(at, false, head->name_empty);
+        more = *next;
+    }
+    if (more && (is_code0(named, "ENDSEC") || begins_next_section(named))) {
+        say_section_holds_no_record(doc_, place_of(at.line, at.byte_offset), head->name_empty);
+        if (!is_code0(named, "ENDSEC")) stream_.push_back(std::move(named));
+        return Part{};
+    }
     stream_.push_back(std::move(named));
     return refuse(at, false, head->name_empty);
 }

@@ -27,6 +27,7 @@ constexpr std::string_view kHeaderClass = "HEADER";  // header variables
 constexpr std::string_view kClassClass = "CLASSES";
 constexpr std::string_view kEntityClass = "ENTITIES";
 constexpr std::string_view kObjectClass = "OBJECTS";
+constexpr std::string_view kAcdsClass = "ACDSDATA";
 
 // The part a record of this type belongs to: a table's records tell their
 // table (its name), the others a section; nothing for a type no reader
@@ -35,6 +36,9 @@ std::string class_of(std::string_view type) {
     if (is_table_name(type)) return std::string(type);
     if (type == "CLASS") return std::string(kClassClass);
     if (reads_entity_type(type) || type == "VERTEX" || type == "ATTRIB") return std::string(kEntityClass);
+    // The schemas and records of stored data, which the objects reader
+    // also takes where an OBJECTS section holds them.
+    if (type == "ACDSSCHEMA" || type == "ACDSRECORD") return std::string(kAcdsClass);
     if (reads_object_type(type)) return std::string(kObjectClass);
     return {};
 }
@@ -387,9 +391,9 @@ private:
 
     void decide_section(SectionFrame& s) {
         const std::vector<SectionPiece>& items = s.pieces;
-        enum Kind : std::uint8_t { kHeader, kClasses, kTables, kBlocks, kEntities, kObjects, kKinds };
-        constexpr std::array<std::string_view, kKinds> kNames{"HEADER",  "CLASSES",  "TABLES",
-                                                              "BLOCKS",  "ENTITIES", "OBJECTS"};
+        enum Kind : std::uint8_t { kHeader, kClasses, kTables, kBlocks, kEntities, kObjects, kAcds, kKinds };
+        constexpr std::array<std::string_view, kKinds> kNames{"HEADER",   "CLASSES", "TABLES",  "BLOCKS",
+                                                              "ENTITIES", "OBJECTS", "ACDSDATA"};
         const auto tables = nests_of(items, true, false);
         const auto blocks = nests_of(items, false, true);
         const auto foreign = nests_of(items, true, true);
@@ -403,6 +407,7 @@ private:
             const bool own_run = !foreign[i] && it.what == SectionPiece::Run;
             if (own_run && it.cls == kEntityClass) tally[kEntities].add(it.count, i);
             if (own_run && it.cls == kObjectClass) tally[kObjects].add(it.count, i);
+            if (own_run && it.cls == kAcdsClass) tally[kAcds].add(it.count, i);
         }
         std::size_t best = 0;
         for (std::size_t k = 1; k < kKinds; ++k)
@@ -427,12 +432,15 @@ private:
             case kClasses: out = !(it.what == SectionPiece::Run && it.cls == kClassClass); break;
             case kTables: out = !tables[i] || it.header_variables(); break;
             case kBlocks: out = !blocks[i] || it.header_variables(); break;
+            case kAcds: out = !(it.what == SectionPiece::Run && it.cls == kAcdsClass); break;
             default: {
-                // The other kinds' nests and records; the records no
-                // section tells of are read as the section reads them.
+                // The other kinds' nests and records (stored data only
+                // in ENTITIES: OBJECTS reads it); the records no section
+                // tells of are read as the section reads them.
                 const std::string_view other = best == kEntities ? kObjectClass : kEntityClass;
+                const bool acds_out = best == kEntities && it.cls == kAcdsClass;
                 out = foreign[i] || it.header_variables() ||
-                      (it.what == SectionPiece::Run && (it.cls == kClassClass || it.cls == other));
+                      (it.what == SectionPiece::Run && (it.cls == kClassClass || it.cls == other || acds_out));
             }
             }
             if (out) leave_out(it, left_out);

@@ -200,6 +200,11 @@ void say_part_holds_no_record(CadDocument& doc, FramePart part, std::string_view
                                                 lacks_name(name_empty)));
 }
 
+void say_section_holds_no_record(CadDocument& doc, std::string_view place, bool name_empty) {
+    doc.notifications.notify_mended(
+        fmt::format("Section at {} {} and holds no record; it was passed over", place, lacks_name(name_empty)));
+}
+
 void say_section_name_is_next_section(CadDocument& doc, std::string_view place) {
     doc.notifications.notify_mended(
         fmt::format("Section at {} has no name; the SECTION in its place begins the next section", place));

@@ -111,6 +111,10 @@ enum class FramePart : std::uint8_t { Section, Outside, Table };
 // A section or table whose name is missing and which holds only the
 // markers that end other parts (ENDTAB, ENDBLK): passed over.
 void say_part_holds_no_record(CadDocument& doc, FramePart part, std::string_view place, bool name_empty);
+// A section whose name is missing and which holds only pairs that tell
+// nothing (a preview's), past the few its head may hold, up to its end:
+// passed over.
+void say_section_holds_no_record(CadDocument& doc, std::string_view place, bool name_empty);
 // What such a part left out, one line per type (past the bound of its
 // kind, counted).
 void say_left_out_of_part(CadDocument& doc, FramePart part, std::string_view place, std::string_view read_as,

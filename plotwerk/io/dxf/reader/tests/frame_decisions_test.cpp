@@ -1,6 +1,7 @@
 // The frame's decisions where a part's name is there but empty, where a
-// record holds 9 groups, and where a nameless part holds only the end
-// markers of other parts; text and binary.
+// record holds 9 groups, where a nameless section holds stored data, and
+// where a nameless part holds only the end markers of other parts; text
+// and binary.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -133,9 +134,50 @@ TEST(FrameDecisions, NineInsideARecordIsTheRecords) {
     }
 }
 
+// A nameless section of stored data (its schemas and records) is read as
+// ACDSDATA: the solid takes its ACIS data, and no schema or record becomes
+// an object of the drawing.
+TEST(FrameDecisions, NamelessStoredDataIsAcdsdata) {
+    const Pairs entities = section("ENTITIES", {{0, "3DSOLID"}, {5, "1A"}, {8, "0"}});
+    const Pairs acds = {{0, "SECTION"},
+                        {70, "2"},
+                        {71, "2"},
+                        {0, "ACDSSCHEMA"},
+                        {90, "0"},
+                        {1, "AcDb3DSolid_ASM_Data"},
+                        {2, "AcDbDs::ID"},
+                        {280, "10"},
+                        {91, "8"},
+                        {0, "ACDSRECORD"},
+                        {90, "0"},
+                        {2, "AcDbDs::ID"},
+                        {280, "10"},
+                        {320, "1A"},
+                        {2, "ASM_Data"},
+                        {280, "15"},
+                        {94, "4"},
+                        {310, "41434953"},
+                        {0, "ENDSEC"}};
+    const Pairs pairs = concat({entities, acds, {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        const Solid3D* solid = doc.get_entity(Handle(0x1A))->get_if<Solid3D>();
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->acis_data.sab, (std::vector<std::uint8_t>{0x41, 0x43, 0x49, 0x53}));
+        for (const auto& [h, object] : doc.objects) EXPECT_EQ(object.get_if<DataObject>(), nullptr) << h.value;
+        EXPECT_EQ(mended(doc), (std::vector<std::string>{fmt::format(
+                                   "Section at {} has no name; it was read as ACDSDATA by what it holds",
+                                   place_of_pair(pairs, entities.size(), form))}));
+    }
+}
+
 // A nameless section or table that holds only the end markers of other
-// parts holds nothing to read: passed over with one note, the rest of the
-// file read.
+// parts, or a nameless section of pairs that tell nothing (a preview's,
+// however many) holds nothing to read: passed over with one note, the
+// rest of the file read.
 TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
     struct Case {
         const char* shape;
@@ -144,6 +186,8 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
         std::string note;                           // after "{place}"
     };
     const Pairs tail = concat({section("ENTITIES", line("80")), {{0, "EOF"}}});
+    // More pairs that tell nothing than a section's head may hold.
+    const Pairs preview(100, {310, "0011223344556677"});
     const Case cases[] = {
         {"a section",
          concat({{{0, "SECTION"}, {0, "ENDTAB"}, {0, "ENDBLK"}, {5, "9"}, {0, "ENDSEC"}}, tail}),
@@ -153,6 +197,14 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
          concat({{{0, "SECTION"}, {2, ""}, {0, "ENDBLK"}, {0, "ENDTAB"}, {0, "ENDSEC"}}, tail}),
          {0, "SECTION"},
          "Section at {} has an empty name and holds only the end markers of other parts; it was passed over"},
+        {"a section of a preview's pairs",
+         concat({{{0, "SECTION"}, {90, "1000"}}, preview, {{0, "ENDSEC"}}, tail}),
+         {0, "SECTION"},
+         "Section at {} has no name and holds no record; it was passed over"},
+        {"a section of a preview's pairs whose name is empty",
+         concat({{{0, "SECTION"}, {2, " "}, {90, "1000"}}, preview, tail}),
+         {0, "SECTION"},
+         "Section at {} has an empty name and holds no record; it was passed over"},
         {"a table",
          concat({section("TABLES", concat({{{0, "TABLE"}, {0, "ENDBLK"}, {0, "ENDTAB"}},
                                            fixtures::table("LAYER", kLayers)})),
