@@ -135,14 +135,47 @@ DxfResult<void> SectionWriter::write_vertex_head(Handle handle, Handle polyline,
     return w.write_string(100, marker);
 }
 
+void SectionWriter::write_polyline_head(const EntityCommon& c, Handle owner, std::string_view marker, double z) {
+    StickyWriter& w = write_entity_head("POLYLINE", c, owner, marker);
+    w.write_i16(66, 1);
+    w.write_double(10, 0);
+    w.write_double(20, 0);
+    w.write_double(30, z);
+}
+
+DxfResult<void> SectionWriter::write_polyface_body(const PolyfaceMesh& p, Handle owner) {
+    StickyWriter& w = w_;
+    const EntityCommon& c = p.common;
+    write_polyline_head(c, owner, "AcDbPolyFaceMesh", p.elevation);
+    w.write_i16(70, static_cast<std::int16_t>(p.flags));
+    // A face names its vertices by 16-bit indices: no face names a
+    // vertex past what 71 counts.
+    const std::size_t vertices = w.counted("POLYLINE", c.handle, "vertices", p.vertices.size());
+    const std::size_t faces = w.counted("POLYLINE", c.handle, "faces", p.faces.size());
+    w.write_i16(71, static_cast<std::int16_t>(vertices));
+    w.write_i16(72, static_cast<std::int16_t>(faces));
+    write_xdata(w, c.extended_data().records());
+    // Each VERTEX record keeps its own handle and fields, and its own
+    // extended data closes it.
+    auto own_or_new = [&](Handle h) { return h.is_null() ? take_handle() : h; };
+    for (const PolyfaceVertex& v : std::span(p.vertices).first(vertices)) {
+        write_vertex_head(own_or_new(v.common.handle), c.handle, v.common, "AcDbPolyFaceMeshVertex");
+        w.write_point3d(10, v.location);
+        w.write_i16(70, static_cast<std::int16_t>(v.flags | 192));
+        write_xdata(w, v.common.xdata.get().records());
+    }
+    for (const PolyfaceFace& f : std::span(p.faces).first(faces)) {
+        write_vertex_head(own_or_new(f.common.handle), c.handle, f.common, {});
+        write_face_record(w, f);
+        write_xdata(w, f.common.xdata.get().records());
+    }
+    return write_seqend(p.seqend, c);
+}
+
 DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Handle owner) {
     StickyWriter& w = w_;
     auto head = [&](const EntityCommon& c, std::string_view marker, double z) {
-        write_entity_head("POLYLINE", c, owner, marker);
-        w.write_i16(66, 1);
-        w.write_double(10, 0);
-        w.write_double(20, 0);
-        w.write_double(30, z);
+        write_polyline_head(c, owner, marker, z);
     };
     auto xdata = [&](const EntityCommon& c) { return write_xdata(w, c.extended_data().records()); };
     // A VERTEX record's own extended data closes it.
@@ -233,31 +266,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         write_light_vertices(w, p.vertices, 0.0, 0.0, at_least(DxfVersion::AC1024));
         return write_normal(w, p.normal);
     }
-    case entity_tag<PolyfaceMesh>(): {
-        const PolyfaceMesh& p = *entity.get_if<PolyfaceMesh>();
-        const EntityCommon& c = p.common;
-        head(c, "AcDbPolyFaceMesh", p.elevation);
-        w.write_i16(70, static_cast<std::int16_t>(p.flags));
-        // A face names its vertices by 16-bit indices: no face names a
-        // vertex past what 71 counts.
-        const std::size_t vertices = w.counted("POLYLINE", c.handle, "vertices", p.vertices.size());
-        const std::size_t faces = w.counted("POLYLINE", c.handle, "faces", p.faces.size());
-        w.write_i16(71, static_cast<std::int16_t>(vertices));
-        w.write_i16(72, static_cast<std::int16_t>(faces));
-        xdata(c);
-        for (const PolyfaceVertex& v : std::span(p.vertices).first(vertices)) {
-            write_vertex_head(own_or_new(v.common.handle), c.handle, v.common, "AcDbPolyFaceMeshVertex");
-            w.write_point3d(10, v.location);
-            w.write_i16(70, static_cast<std::int16_t>(v.flags | 192));
-            own_xdata(v.common.xdata);
-        }
-        for (const PolyfaceFace& f : std::span(p.faces).first(faces)) {
-            write_vertex_head(own_or_new(f.common.handle), c.handle, f.common, {});
-            write_face_record(w, f);
-            own_xdata(f.common.xdata);
-        }
-        return write_seqend(p.seqend, c);
-    }
+    case entity_tag<PolyfaceMesh>(): return write_polyface_body(*entity.get_if<PolyfaceMesh>(), owner);
     case entity_tag<PolygonMesh>(): {
         const PolygonMesh& p = *entity.get_if<PolygonMesh>();
         const EntityCommon& c = p.common;

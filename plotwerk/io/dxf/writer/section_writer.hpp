@@ -211,6 +211,9 @@ public:
     DxfResult<void> write_insert_body(const Insert& insert, Handle owner);
     // POLYLINE with its VERTEX and SEQEND records, LWPOLYLINE, MESH and MLINE.
     DxfResult<void> write_polyline_body(const EntityType& entity, Handle owner);
+    // 0 POLYLINE's head: the entity groups, 66 1 and the elevation point.
+    void write_polyline_head(const EntityCommon& common, Handle owner, std::string_view marker, double z);
+    DxfResult<void> write_polyface_body(const PolyfaceMesh& mesh, Handle owner);
     // 0 VERTEX, 5 the handle, 330 the polyline, 100 AcDbEntity, 8 the layer
     // and the display groups of `fields` (a VERTEX never carries 67), then
     // 100 AcDbVertex and the vertex marker; a face record (no marker given)
