@@ -148,19 +148,23 @@ std::vector<std::byte> Ac21Compressor::run() {
         insert_upto(at + t);
     };
 
+    // The match found at `at`: its code, its bytes hashed, and the input
+    // taken up to its end.
+    auto take_match = [&](std::size_t at, std::pair<std::size_t, std::size_t> match, bool after_match) {
+        write_match(match.first, match.second, after_match);
+        insert_upto(at + match.first);
+        p = at + match.first;
+    };
+
     while (p < n) {
-        auto [length, distance] = find_match(p);
-        if (length != 0) {
-            write_match(length, distance, false);
-            insert_upto(p + length);
-            p += length;
+        const auto match = find_match(p);
+        if (match.first != 0) {
+            take_match(p, match, false);
             bool finished = false;
             while (p < n) {
-                auto [l2, d2] = find_match(p);
-                if (l2 != 0) {
-                    write_match(l2, d2, true);
-                    insert_upto(p + l2);
-                    p += l2;
+                const auto next = find_match(p);
+                if (next.first != 0) {
+                    take_match(p, next, true);
                     continue;
                 }
                 std::size_t u = 1;
@@ -171,9 +175,7 @@ std::vector<std::byte> Ac21Compressor::run() {
                 }
                 if (ahead.first != 0) {
                     trail(p, u);
-                    write_match(ahead.first, ahead.second, false);
-                    insert_upto(p + u + ahead.first);
-                    p += u + ahead.first;
+                    take_match(p + u, ahead, false);
                     continue;
                 }
                 if (n - p <= 7) {

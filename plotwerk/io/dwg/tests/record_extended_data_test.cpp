@@ -152,6 +152,20 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
     const auto named = [&](std::string_view text, std::optional<Handle> own = std::nullopt) {
         return std::optional<Tag>(Tag{std::string(text), xrecord, own});
     };
+    // A polyline or mesh of two vertices: the first's data moved off the
+    // line's handle, the second has none, and the end names its own.
+    const auto two_vertices = [&](const EntityType& owner, const auto& p, std::string_view what, std::string_view tag,
+                                  std::string_view end_what) {
+        if (p.vertices.size() != 2) {
+            ADD_FAILURE() << what << " vertices: " << p.vertices.size();
+            return;
+        }
+        moved(owner, p.vertices[0].record.handle);
+        EXPECT_EQ(tag_of(p.vertices[0].record.xdata.get()), named(tag, p.vertices[0].record.handle))
+            << "the " << what << " vertex";
+        EXPECT_TRUE(p.vertices[1].record.xdata.get().empty());
+        EXPECT_EQ(tag_of(p.seqend.xdata.get()), named(fmt::format("{} end", tag), p.seqend.handle)) << end_what;
+    };
     std::vector<std::string_view> kinds;  // of the records checked
     for (const SharedEntity& e : d.entities) {
         if (!is_block_marker(*e)) kinds.push_back(e->entity_type());
@@ -167,32 +181,11 @@ std::vector<std::string> check(const CadDocument& d, std::string_view road) {
             EXPECT_EQ(tag_of(a.common.extended_data()), named("attrib", a.common.handle)) << "the attribute";
             EXPECT_EQ(tag_of(i->seqend.xdata.get()), named("insert end", i->seqend.handle)) << "the insert's end";
         } else if (const Polyline2D* p = e->get_if<Polyline2D>()) {
-            if (p->vertices.size() != 2) {
-                ADD_FAILURE() << "2D vertices: " << p->vertices.size();
-                continue;
-            }
-            moved(*e, p->vertices[0].record.handle);
-            EXPECT_EQ(tag_of(p->vertices[0].record.xdata.get()), named("2d", p->vertices[0].record.handle)) << "the 2D vertex";
-            EXPECT_TRUE(p->vertices[1].record.xdata.get().empty());
-            EXPECT_EQ(tag_of(p->seqend.xdata.get()), named("2d end", p->seqend.handle)) << "the 2D polyline's end";
+            two_vertices(*e, *p, "2D", "2d", "the 2D polyline's end");
         } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
-            if (p->vertices.size() != 2) {
-                ADD_FAILURE() << "3D vertices: " << p->vertices.size();
-                continue;
-            }
-            moved(*e, p->vertices[0].record.handle);
-            EXPECT_EQ(tag_of(p->vertices[0].record.xdata.get()), named("3d", p->vertices[0].record.handle)) << "the 3D vertex";
-            EXPECT_TRUE(p->vertices[1].record.xdata.get().empty());
-            EXPECT_EQ(tag_of(p->seqend.xdata.get()), named("3d end", p->seqend.handle)) << "the 3D polyline's end";
+            two_vertices(*e, *p, "3D", "3d", "the 3D polyline's end");
         } else if (const PolygonMesh* m = e->get_if<PolygonMesh>()) {
-            if (m->vertices.size() != 2) {
-                ADD_FAILURE() << "mesh vertices: " << m->vertices.size();
-                continue;
-            }
-            moved(*e, m->vertices[0].record.handle);
-            EXPECT_EQ(tag_of(m->vertices[0].record.xdata.get()), named("mesh", m->vertices[0].record.handle)) << "the mesh vertex";
-            EXPECT_TRUE(m->vertices[1].record.xdata.get().empty());
-            EXPECT_EQ(tag_of(m->seqend.xdata.get()), named("mesh end", m->seqend.handle)) << "the mesh's end";
+            two_vertices(*e, *m, "mesh", "mesh", "the mesh's end");
         } else if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) {
             if (m->vertices.size() != 3 || m->faces.size() != 1) {
                 ADD_FAILURE() << "polyface: " << m->vertices.size() << " vertices, " << m->faces.size() << " faces";

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plotwerk/io/dxf/cell_style_defaults.hpp"
 #include "plotwerk/io/dxf/table_geometry_fields.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -242,15 +243,8 @@ DxfResult<CellBorder> grid_format_block(Source& src) {
     return b;
 }
 
-CellStyle new_cell_style() {
-    CellStyle s;
-    s.text_height = 0.18;
-    for (CellBorder& b : s.borders) b.line_weight = LineWeight::by_layer();
-    return s;
-}
-
 DxfResult<std::optional<CellStyle>> style_override_block(Source& src) {
-    CellStyle s = new_cell_style();
+    CellStyle s = default_cell_style();
     bool has_data = false;
     std::uint32_t mask = 0;
     auto read = read_block(src, [&](const DxfCodePair& p) -> DxfResult<bool> {

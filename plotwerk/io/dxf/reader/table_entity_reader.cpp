@@ -118,15 +118,14 @@ DxfResult<bool> take_header(SectionReader& section, TableState& s, TableEntity& 
                 t.legacy_override->flags = static_cast<std::uint32_t>(*i32);
             }
             return true;
-        case 94:
-            if (i32) t.border_color_overrides = border_overrides(*i32);
+        case 94: case 95: case 96: {
+            // The colours, line weights and visibilities of the borders.
+            static constexpr std::optional<LegacyBorderOverrides> TableEntity::*kOverrides[] = {
+                &TableEntity::border_color_overrides, &TableEntity::border_line_weight_overrides,
+                &TableEntity::border_visibility_overrides};
+            if (i32) t.*kOverrides[p.code - 94] = border_overrides(*i32);
             return true;
-        case 95:
-            if (i32) t.border_line_weight_overrides = border_overrides(*i32);
-            return true;
-        case 96:
-            if (i32) t.border_visibility_overrides = border_overrides(*i32);
-            return true;
+        }
         case 343:
             if (auto h = p.as_handle()) t.block_record_handle = *h;
             return true;

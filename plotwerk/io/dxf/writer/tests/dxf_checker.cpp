@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -39,6 +40,21 @@ std::vector<Pair> read_text(std::string_view s) {
     return out;
 }
 
+// A number of fixed width at pos, as text: integers as std::to_string
+// writes them, reals in fmt's shortest form. False when the bytes run out.
+template <typename T>
+bool take_number(std::string_view s, std::size_t& pos, std::string& value) {
+    if (pos + sizeof(T) > s.size()) return false;
+    T v;
+    std::memcpy(&v, s.data() + pos, sizeof(T));
+    if constexpr (std::is_floating_point_v<T>)
+        value = fmt::format("{}", v);
+    else
+        value = std::to_string(v);
+    pos += sizeof(T);
+    return true;
+}
+
 std::vector<Pair> read_binary(std::string_view s) {
     std::vector<Pair> out;
     std::size_t pos = kBinaryDxfSentinel.size();
@@ -64,38 +80,18 @@ std::vector<Pair> read_binary(std::string_view s) {
             pos += 1;
             break;
         case GroupCodeValueType::Byte:
-        case GroupCodeValueType::Int16: {
-            if (!need(2)) return {};
-            std::int16_t v;
-            std::memcpy(&v, s.data() + pos, 2);
-            value = std::to_string(v);
-            pos += 2;
+        case GroupCodeValueType::Int16:
+            if (!take_number<std::int16_t>(s, pos, value)) return {};
             break;
-        }
-        case GroupCodeValueType::Int32: {
-            if (!need(4)) return {};
-            std::int32_t v;
-            std::memcpy(&v, s.data() + pos, 4);
-            value = std::to_string(v);
-            pos += 4;
+        case GroupCodeValueType::Int32:
+            if (!take_number<std::int32_t>(s, pos, value)) return {};
             break;
-        }
-        case GroupCodeValueType::Int64: {
-            if (!need(8)) return {};
-            std::int64_t v;
-            std::memcpy(&v, s.data() + pos, 8);
-            value = std::to_string(v);
-            pos += 8;
+        case GroupCodeValueType::Int64:
+            if (!take_number<std::int64_t>(s, pos, value)) return {};
             break;
-        }
-        case GroupCodeValueType::Double: {
-            if (!need(8)) return {};
-            double v;
-            std::memcpy(&v, s.data() + pos, 8);
-            value = fmt::format("{}", v);
-            pos += 8;
+        case GroupCodeValueType::Double:
+            if (!take_number<double>(s, pos, value)) return {};
             break;
-        }
         case GroupCodeValueType::Binary: {
             if (!need(1)) return {};
             std::size_t n = static_cast<unsigned char>(s[pos]);

@@ -97,13 +97,6 @@ CellContentFormat read_cell_content_format(DwgMergedReader& r) {
     return f;
 }
 
-CellStyle default_cell_style() {
-    CellStyle s;
-    s.text_height = 0.18;
-    for (auto& b : s.borders) b.line_weight = LineWeight::by_layer();
-    return s;
-}
-
 CellContent default_cell_content() {
     CellContent c;
     c.text_height = 0.18;
@@ -142,7 +135,7 @@ std::optional<CellStyle> read_cell_style(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
     const auto type = static_cast<std::uint8_t>(m.read_bit_long() & 0xFF);
     if (m.read_bit_short() == 0) return std::nullopt;
-    CellStyle s = default_cell_style();
+    CellStyle s = dxf::default_cell_style();
     s.style_type = type >= 2 && type <= 5 ? type : 1;
     s.property_override_flags = static_cast<std::uint32_t>(m.read_bit_long());
     s.property_flags = static_cast<std::uint32_t>(m.read_bit_long());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plotwerk/entities/table_entity.hpp"
+#include "plotwerk/io/dxf/cell_style_defaults.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 
@@ -38,8 +39,8 @@ CellContentFormat read_cell_content_format(DwgMergedReader& r);
 // None when the style stores no data.
 std::optional<CellStyle> read_cell_style(DwgMergedReader& r);
 
-// A new style and a new content with the defaults of the binary form.
-CellStyle default_cell_style();
+// A new content with the defaults of the binary form (a new style:
+// dxf::default_cell_style()).
 CellContent default_cell_content();
 void apply_content_format(const CellContentFormat& f, CellStyle& style);
 void apply_content_format(const CellContentFormat& f, CellContent& content);

@@ -126,7 +126,7 @@ std::uint64_t widened(std::int32_t v) { return v < 0 ? 0 : static_cast<std::uint
 // The override data of one cell of the older layout, as a cell style.
 CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) {
     DwgBitReader& m = r.main();
-    CellStyle s = default_cell_style();
+    CellStyle s = dxf::default_cell_style();
     const std::uint32_t flags = u32(m.read_bit_long());
     virtual_edge = m.read_byte();
     s.style_type = 1;
