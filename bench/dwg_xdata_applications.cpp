@@ -21,6 +21,7 @@
 
 #include "bench/floor_ratio.hpp"
 #include "bench/made_once.hpp"
+#include "bench/per_item.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 
@@ -83,8 +84,7 @@ void run(benchmark::State& state, Shape shape) {
             state.SkipWithError("the conversion failed");
             break;
         }
-    state.counters["per_record_ns"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
 }
 
 void BM_PlainLines(benchmark::State& state) { run(state, Shape::PlainLines); }

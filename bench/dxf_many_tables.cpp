@@ -22,6 +22,7 @@
 
 #include "bench/floor_ratio.hpp"
 #include "bench/made_once.hpp"
+#include "bench/per_item.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 
 namespace {
@@ -75,8 +76,7 @@ void run(benchmark::State& state, Shape shape) {
         if (!doc) return state.SkipWithError("the read failed");
         benchmark::DoNotOptimize(doc->layers.size());
     }
-    state.counters["per_record_ns"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
 }
 
 #define MANY_TABLES_SHAPE(name)                                                                          \

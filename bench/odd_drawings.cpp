@@ -71,6 +71,7 @@
 
 #include "bench/floor_ratio.hpp"
 #include "bench/made_once.hpp"
+#include "bench/per_item.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/history_bodies.hpp"
@@ -379,8 +380,7 @@ void run(benchmark::State& state, Shape shape) {
             state.SkipWithError("the conversion failed");
             return;
         }
-    state.counters["per_record_ns"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
 }
 
 // ---- one dictionary of n xrecords ----
@@ -411,8 +411,7 @@ void BM_XRecordsInOneDictionary(benchmark::State& state) {
     }
     for (auto _ : state)
         if (!convert(bytes)) return state.SkipWithError("the conversion failed");
-    state.counters["per_record_ns"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
 }
 BENCHMARK(BM_XRecordsInOneDictionary)
     ->Arg(10'000)
@@ -519,8 +518,7 @@ void read_only(benchmark::State& state, Shape shape) {
         if (!doc || doc->entities.size() != n) return state.SkipWithError("the read failed");
         benchmark::DoNotOptimize(doc->entities.data());
     }
-    state.counters["per_record_ns"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
 }
 
 // The frame alone, made over the whole file.
@@ -533,8 +531,7 @@ void frame_only(benchmark::State& state, Shape shape) {
         const FileFrame frame = frame_file(stream);
         benchmark::DoNotOptimize(frame.section_at(0));
     }
-    state.counters["per_record_ns"] = benchmark::Counter(
-        static_cast<double>(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
 }
 
 #define FRAME_SHAPE(name, how, shape)                                                    \

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "bench/per_item.hpp"
 #include "plotwerk/document.hpp"
 
 namespace bench {
@@ -24,9 +25,7 @@ void over_generated(benchmark::State& state, Make&& make, Pass&& pass, const cha
         doc.reset();
         state.ResumeTiming();
     }
-    state.counters[counter] =
-        benchmark::Counter(static_cast<double>(state.range(0)) * items_per_arg * 1e-9,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    time_per_item(state, counter, static_cast<double>(state.range(0)) * items_per_arg);
 }
 
 }  // namespace bench
