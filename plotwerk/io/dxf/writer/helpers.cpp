@@ -64,15 +64,10 @@ DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12>
     return {};
 }
 
-namespace {
-
-DxfResult<void> write_xdata_named(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records,
-                                  const StickyWriter* names) {
+DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records) {
     using K = XDataValue::Kind;
     for (const ExtendedDataRecord& record : records) {
-        const std::string_view application =
-            names ? names->application_name(record.application_name) : std::string_view(record.application_name);
-        if (auto r = w.write_string(1001, application); !r) return r;
+        if (auto r = w.write_string(1001, record.application_name); !r) return r;
         for (const XDataValue& v : record.values) {
             DxfResult<void> r;
             switch (v.kind()) {
@@ -97,16 +92,6 @@ DxfResult<void> write_xdata_named(DxfStreamWriter& w, std::span<const ExtendedDa
         }
     }
     return {};
-}
-
-}  // namespace
-
-DxfResult<void> write_xdata(StickyWriter& w, std::span<const ExtendedDataRecord> records) {
-    return write_xdata_named(w, records, &w);
-}
-
-DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records) {
-    return write_xdata_named(w, records, nullptr);
 }
 
 DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::span<const std::uint8_t> bytes) {

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "plotwerk/io/dxf/writer/sticky_writer.hpp"
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
 #include "plotwerk/types/color.hpp"
 #include "plotwerk/types/vector.hpp"
@@ -88,11 +87,10 @@ struct ValueWriter {
 // Twelve groups 40 in stored order.
 DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12> matrix);
 
-// Extended data: per record 1001 and the application's name (the one its
-// APPID record is written under, StickyWriter::application_name), then
-// each value under the group of its kind.
-DxfResult<void> write_xdata(StickyWriter& w, std::span<const ExtendedDataRecord> records);
-// The same with each application under the name the record holds.
+// Extended data: per record 1001 and the application's name, then each
+// value under the group of its kind. Through a StickyWriter the name is the
+// one the application's APPID record is written under
+// (StickyWriter::application_name).
 DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records);
 
 // Bytes as 310 groups of at most 127 bytes (nothing for no bytes).

@@ -29,6 +29,11 @@ public:
     explicit StickyWriter(DxfStreamWriter& encoder) noexcept : encoder_(&encoder) {}
 
     DxfResult<void> write_string(std::int32_t code, std::string_view text) override {
+        // A 1001 names its application by the name the APPID record is
+        // written under, whichever part of the writer gives the group
+        // (extended data from the model, or groups kept as read).
+        if (code == 1001) [[unlikely]]
+            text = application_name(text);
         return pass([&] { return encoder_->write_string(code, text); });
     }
     DxfResult<void> write_xrecord_string(std::int32_t code, std::string_view text) override {

@@ -179,5 +179,27 @@ TEST(DxfRoundTrip, TextsKeepTabsAndCarets) {
     }
 }
 
+// An application whose name DXF cannot hold is written under a name of its
+// own, and every 1001 names it so: the extended data of the model and the
+// groups kept as read of a record of an unknown kind alike.
+TEST(DxfRoundTrip, KeptGroupsNameTheApplicationAsItsRecord) {
+    const std::string text =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n5\n9\n"
+        "70\n2\n0\nAPPID\n5\n13\n330\n9\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n2\nMY APP\n70\n0\n"
+        "0\nAPPID\n5\n14\n330\n9\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n2\nMYAPP\n70\n0\n0\nENDTAB\n"
+        "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2A\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+        "1001\nMY APP\n1070\n1\n0\nACME_WIDGET\n5\n2B\n8\n0\n100\nAcDbEntity\n1001\nMY APP\n1070\n2\n0\nENDSEC\n"
+        "0\nEOF\n";
+    auto reader = reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
+    ASSERT_TRUE(reader);
+    auto doc = std::move(*reader).read();
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    const std::vector<Pair> pairs = read_pairs(write_bytes(*doc, DxfVersion::AC1032, false));
+    std::vector<std::string> applications;
+    for (const Pair& p : pairs)
+        if (p.first == 1001) applications.push_back(p.second);
+    EXPECT_EQ(applications, (std::vector<std::string>{"MYAPP1", "MYAPP1"}));
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer
