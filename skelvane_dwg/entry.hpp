@@ -53,11 +53,10 @@ std::string_view release(std::string_view version_text);
 // `written` format's file.
 void print_notes(const plotwerk::NotificationCollection& notes, bool only_told, std::string_view written = "DWG");
 
-// The lists a DXF write cut to what their count groups hold, on standard
-// error: a line each (past 1,000 of them, one line counts the rest), then
-// one line per kind counting the records.
-// The lists a DXF write cut to its count groups, and the lines saying the
-// application names it changed (`names`, said first).
-void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts, std::span<const std::string> names = {});
+// On standard error, the lines saying the application names a DXF write
+// changed (`names`), then the lists it cut to what their count groups hold:
+// a line each (past 1,000 of them, one line counts the rest), then one line
+// per kind counting the records.
+void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts, std::span<const std::string> names);
 
 }  // namespace skelvane_dwg

@@ -419,23 +419,11 @@ void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::W
 
 namespace {
 
-// A record an entity is written with whose handle is in use elsewhere takes
-// a new one, with a notification: one that an entity holds (its own
-// entity or another, read before or after it; the entity keeps its
-// handle), one that a table record holds, or one that an
-// earlier record of the same or an earlier entity holds (the first keeps
-// it, as between entities). This is the one place the rule is kept: the
-// records only raise the allocator as they are read. The handles of one
-// entity's records mostly ascend and lie in a span of their own; only
-// entities whose handles do not ascend or whose spans overlap are looked
-// at handle by handle, so a drawing of many inserts or polylines builds no
-// set of all their records.
 // A record written with an entity that stands on the entity's own handle
 // (an R12 writer gives each polyline's first vertex the polyline's): the
 // entity keeps the handle, and what the file names by it; the record takes
 // a new one. Counted by kind into `counts` (vertices, attributes, sequence
-// ends),
-// said once for the drawing.
+// ends), said once for the drawing.
 void take_off_owner_handle(CadDocument& doc, SharedEntity& slot, std::array<std::uint64_t, 3>& counts) {
     const Handle own = slot->handle();
     if (own.is_null()) return;
@@ -461,6 +449,17 @@ void say_records_off_owner_handle(CadDocument& doc, const std::array<std::uint64
             doc.notifications.notify_summary(fmt::format("{} {}; each took a new one", counts[k], kStood[k]));
 }
 
+// A record an entity is written with whose handle is in use elsewhere takes
+// a new one, with a notification: one that an entity holds (its own
+// entity or another, read before or after it; the entity keeps its
+// handle), one that a table record holds, or one that an
+// earlier record of the same or an earlier entity holds (the first keeps
+// it, as between entities). This is the one place the rule is kept: the
+// records only raise the allocator as they are read. The handles of one
+// entity's records mostly ascend and lie in a span of their own; only
+// entities whose handles do not ascend or whose spans overlap are looked
+// at handle by handle, so a drawing of many inserts or polylines builds no
+// set of all their records.
 void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
     auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
     struct Span {

@@ -140,9 +140,12 @@ std::vector<Case> cases() {
                    {},
                    {},
                    line("2B", "370\n7\n") + line("2C", "370\n1000\n") + line("2D", "370\n-4\n") +
-                       line("2E", "370\n212\n") + line("2F", "370\n7\n") + line("30", "370\n9\n"),
+                       line("2E", "370\n212\n") + line("2F", "370\n7\n") + line("30", "370\n9\n") +
+                       // A vertex's own weight is counted with the others.
+                       "0\nPOLYLINE\n5\n31\n8\n0\n66\n1\n70\n0\n0\nVERTEX\n5\n32\n8\n0\n370\n7\n10\n0\n20\n0\n0\n"
+                       "VERTEX\n5\n33\n8\n0\n10\n1\n20\n1\n0\nSEQEND\n5\n34\n8\n0\n",
                    {},
-                   {"Wrote 5 line weights that no DWG file holds as the nearest ones that do: 7 as 5, 1000 as 211, "
+                   {"Wrote 6 line weights that no DWG file holds as the nearest ones that do: 7 as 5, 1000 as 211, "
                     "-4 as ByLayer, 212 as 211"},
                    [](const CadDocument& d) {
                        using plotwerk::LineWeight;

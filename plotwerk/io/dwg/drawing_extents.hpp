@@ -43,6 +43,8 @@ public:
     // Blocks that insert one another are followed through one another in a
     // knot of at most this many.
     static constexpr std::size_t kMaxKnotFollowed = 8;
+    // The members of a knot open above a block are the bits of one word.
+    static_assert(kMaxKnotFollowed <= 32);
 
     explicit DrawingExtents(const CadDocument& document) noexcept : document_(&document) {}
 

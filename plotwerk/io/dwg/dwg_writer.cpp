@@ -485,7 +485,8 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
                                           support::text::quoted(doc.header.dwgcodepage),
                                           dwg_code_page_name(dwg_code_page_index(doc.header.dwgcodepage))));
     if (doc.version != DxfVersion::AC1009) {
-        say_line_weights_fitted(doc, found.odd_line_weights, notes);
+        // Before AC1015 a DWG file holds no line weight at all.
+        if (doc.version >= DxfVersion::AC1015) say_line_weights_fitted(doc, found.odd_line_weights, notes);
         say_plot_views_unnamed(doc, notes);
     }
     // AC1009 files have a writer of their own that takes the drawing as it

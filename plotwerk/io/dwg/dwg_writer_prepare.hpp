@@ -43,15 +43,26 @@ struct EntityFindings {
 };
 EntityFindings find_in_entities(const CadDocument& document);
 // Calls f with each line weight a DWG record of the entity holds: its own,
-// its attributes', a polyface mesh's vertices' and faces'.
+// its attributes', a polyface mesh's vertices' and faces', and the own
+// weight of any other vertex that keeps fields of its own.
 template <typename F>
 void for_each_line_weight(const EntityType& e, F&& f) {
     f(e.common().line_weight);
-    if (const Insert* insert = e.get_if<Insert>())
+    const auto own_weights = [&](const auto& vertices) {
+        for (const auto& v : vertices)
+            if (const VertexFields* own = v.record.own.get()) f(own->line_weight);
+    };
+    if (const Insert* insert = e.get_if<Insert>()) {
         for (const AttributeEntity& a : insert->attributes) f(a.common.line_weight);
-    else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) {
+    } else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) {
         for (const PolyfaceVertex& v : m->vertices) f(v.common.line_weight);
         for (const PolyfaceFace& face : m->faces) f(face.common.line_weight);
+    } else if (const Polyline2D* p2 = e.get_if<Polyline2D>()) {
+        own_weights(p2->vertices);
+    } else if (const Polyline3D* p3 = e.get_if<Polyline3D>()) {
+        own_weights(p3->vertices);
+    } else if (const PolygonMesh* pm = e.get_if<PolygonMesh>()) {
+        own_weights(pm->vertices);
     }
 }
 // A colour name or a colour-book object on the entity.

@@ -48,9 +48,10 @@ std::string text_cut_note(std::string_view whose, const CutText& t) {
 
 void report_shortened(std::span<const ShortenedRecord> records, NotificationCollection* notes,
                       std::vector<LeftOutKind>* parts) {
-    std::map<std::tuple<bool, std::string, std::string_view>, LeftOutKind> counted;
+    // By the reason too: two kinds of cut can leave out the same part.
+    std::map<std::tuple<bool, std::string, std::string_view, std::string>, LeftOutKind> counted;
     auto count = [&](const ShortenedRecord& r, std::string_view part, std::string reason) -> LeftOutKind& {
-        LeftOutKind& k = counted[{!r.entity, r.kind, part}];
+        LeftOutKind& k = counted[{!r.entity, r.kind, part, reason}];
         if (k.count == 0) k = {r.kind, r.entity, 0, std::move(reason), std::string(part), LeftOutSubject::Record, {}};
         ++k.count;
         return k;

@@ -580,7 +580,7 @@ DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
     bool more = true;
     while (more && named.code != 0 && named.code != 9) {
         auto next = stream_.read_pair_into(named);
-        if (!next) return refuse(at, false, head->name_empty);
+        if (!next) return std::unexpected(std::move(next.error()));
         more = *next;
     }
     if (more && (is_code0(named, "ENDSEC") || begins_next_section(named))) {

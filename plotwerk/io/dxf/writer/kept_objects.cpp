@@ -60,7 +60,7 @@ DxfResult<void> SectionWriter::write_field_list(const FieldList& l) {
 DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
     const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
-    const std::int32_t place = fields.class_id ? class_place(doc_, d.class_name, *fields.class_id) : 499;
+    const std::int32_t place = class_place(doc_, d.class_name, fields.class_id.value_or(499));
     // One read from DXF with data carries it among its groups, its 91 the
     // place of its class.
     if (std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; })) {
