@@ -1,8 +1,11 @@
 #include "plotwerk/io/dxf/reader/undeclared_names.hpp"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -70,7 +73,7 @@ public:
     }
     // A layer named as plain text (the header's current layer, a layer
     // name of extended data): only a text other than the last is interned.
-    void need_text(const std::string& layer) {
+    void need_text(std::string_view layer) {
         if (last_ && *last_ == layer) return;
         need(InternedName(layer));
     }
@@ -164,7 +167,7 @@ private:
         for (const ExtendedDataRecord& r : data.records()) {
             applications.need(r.application_name);
             for (const XDataValue& v : r.values)
-                if (v.kind() == XDataValue::Kind::LayerName) layers.need_text(std::string(*v.as_text()));
+                if (v.kind() == XDataValue::Kind::LayerName) layers.need_text(*v.as_text());
         }
     }
     // Table records and objects, in the order of their handles; then the
@@ -397,9 +400,13 @@ DxfResult<void> add_mline_styles(CadDocument& doc, const EntityNames& named) {
         }
         doc.objects.insert_or_assign(*h, std::move(style));
     }
-    for (MLine* m : named.mline_styles.unstyled())
-        if (const auto h = current_records::record_named(doc, doc.header, RecordKind::MLineStyle, m->style_name))
-            m->style_handle = *h;
+    // Many multilines name few styles: each name is looked up once.
+    absl::flat_hash_map<std::string, std::optional<Handle>> style_of;
+    for (MLine* m : named.mline_styles.unstyled()) {
+        auto [it, fresh] = style_of.try_emplace(table_key(m->style_name));
+        if (fresh) it->second = current_records::record_named(doc, doc.header, RecordKind::MLineStyle, m->style_name);
+        if (it->second) m->style_handle = *it->second;
+    }
     say_made(doc, DefinedKind::MLineStyle, names);
     return {};
 }
