@@ -115,16 +115,22 @@ void report_cut_names(const CutNames& names, NotificationCollection* notes, std:
     }
 }
 
-void report_fitted_header_values(std::span<const FittedHeaderValue> fitted, NotificationCollection* notes,
-                                 std::vector<LeftOutKind>* parts) {
+void report_fitted_values(std::span<const FittedValue> fitted, LeftOutSubject subject, NotificationCollection* notes,
+                          std::vector<LeftOutKind>* parts) {
     if (fitted.empty()) return;
+    const char* whose = subject == LeftOutSubject::DrawingClass ? "class" : "header";
     if (notes)
-        for (const FittedHeaderValue& f : fitted)
-            notes->notify_shortened(fmt::format("header {}: the value {} is written as {}, as much as its DWG field "
-                                                "holds",
-                                                f.name, f.given, f.written));
+        for (const FittedValue& f : fitted)
+            notes->notify_shortened(fmt::format("{} {}: the value {}{} is written as {}, as much as its DWG field holds",
+                                                whose, f.name, f.given,
+                                                f.group != 0 ? fmt::format(" of group {}", f.group) : std::string(),
+                                                f.written));
     if (!parts) return;
-    LeftOutKind k{"header", false, fitted.size(), {}, {}, LeftOutSubject::HeaderVariable, {}};
+    // A class with more than one value moved counts once.
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < fitted.size(); ++i) count += i == 0 || fitted[i].name != fitted[i - 1].name;
+    if (subject == LeftOutSubject::HeaderVariable) count = fitted.size();
+    LeftOutKind k{whose, false, count, {}, {}, subject, {}};
     k.values = fitted.size();
     parts->push_back(std::move(k));
 }
