@@ -126,11 +126,8 @@ void report_fitted_values(std::span<const FittedValue> fitted, LeftOutSubject su
                                                 f.group != 0 ? fmt::format(" of group {}", f.group) : std::string(),
                                                 f.written));
     if (!parts) return;
-    // A class with more than one value moved counts once.
-    std::uint64_t count = 0;
-    for (std::size_t i = 0; i < fitted.size(); ++i) count += i == 0 || fitted[i].name != fitted[i - 1].name;
-    if (subject == LeftOutSubject::HeaderVariable) count = fitted.size();
-    LeftOutKind k{whose, false, count, {}, {}, subject, {}};
+    // One value of each variable or class.
+    LeftOutKind k{whose, false, fitted.size(), {}, {}, subject, {}};
     k.values = fitted.size();
     parts->push_back(std::move(k));
 }

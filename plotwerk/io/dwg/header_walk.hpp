@@ -75,8 +75,8 @@ constexpr std::uint8_t byte_held(std::int16_t v, PastByte past) noexcept {
 }
 
 // 16-bit header values stored as raw bytes. The writer direction supplies
-// fit_byte(value, held): the byte written, held(value) unless it says
-// otherwise (it says each value moved).
+// fit_byte(value, byte): it writes the byte the rule gives and keeps each
+// value it moved, to be said.
 template <typename D, typename... V>
 void bytes(D& d, PastByte past, V&... values) {
     auto wire = [&](const std::int16_t& v) -> std::uint8_t {
