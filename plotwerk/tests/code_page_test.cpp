@@ -208,6 +208,61 @@ TEST(Johab, DecodesStreams) {
     EXPECT_TRUE(bad.had_errors);
 }
 
+// The bytes of a text in a code page.
+std::string page_bytes(std::string_view code_page, std::string_view text) {
+    const auto e = encoding_from_code_page(code_page)->encode(text);
+    EXPECT_FALSE(e.had_errors) << text;
+    return std::string(e.bytes.begin(), e.bytes.end());
+}
+
+// Where a drawing's texts are UTF-8 but its code page has two bytes to a
+// character, a text that the page reads whole is the page's unless a
+// UTF-8 character in it cannot be one of the page's: three or four bytes,
+// or two bytes that the page does not read as one character, or (as Latin
+// words hold them) that stand beside an ASCII letter; a C1 control is
+// never one. Plain valid UTF-8 stays as it is.
+TEST(DecodeUtf8Or, TwoByteCodePageTextsReadByThePageFirst) {
+    struct Case {
+        const char* name;
+        const char* code_page;
+        std::string bytes;
+        std::string text;
+        bool fell_back;
+    };
+    const std::string kGroesse = "Gr\u00F6\u00DFe";
+    const Case cases[] = {
+        // Texts of the page whose pairs read as UTF-8 too (ƽ, ͼ, ֽ, ȯ).
+        {"GBK", "ANSI_936", page_bytes("ANSI_936", "平面图"), "平面图", true},
+        {"GBK", "ANSI_936", page_bytes("ANSI_936", "图纸编号"), "图纸编号", true},
+        {"EUC-KR", "ANSI_949", page_bytes("ANSI_949", "환기구"), "환기구", true},
+        {"GBK and ASCII", "ANSI_936", "1-" + page_bytes("ANSI_936", "平面图") + " 1:100", "1-平面图 1:100", true},
+        // Valid UTF-8 holding a C1 control: the page's pair (ȯ U+0081 is
+        // 환혖 in EUC-KR); where the page lacks the pair, as it stands.
+        {"C1, EUC-KR", "ANSI_949", "\xC8\xAF\xC2\x81", "환혖", true},
+        {"C1, Big5", "ANSI_950", "a\xC2\x80", "a\u0080", false},
+        // UTF-8 that stays: valid, without a C1 control; UTF-8 characters
+        // of three bytes with a character of the page in it that the page
+        // would read whole too; a Latin word's letters beside a character
+        // of the page; two-byte characters that Shift_JIS reads as two.
+        {"UTF-8", "ANSI_936", "平面图 " + kGroesse, "平面图 " + kGroesse, false},
+        {"UTF-8 and GBK", "ANSI_936", "平面" + page_bytes("ANSI_936", "面"), "平面面", true},
+        {"Latin and GBK", "ANSI_936", kGroesse + " 35" + page_bytes("ANSI_936", "啊"), kGroesse + " 35啊", true},
+        {"Latin and EUC-KR", "ANSI_949", kGroesse + page_bytes("ANSI_949", "기"), kGroesse + "기", true},
+        {"Shift_JIS", "ANSI_932", "Gr\xC3\xB6\x93\xFA\xC3\x9F" "e", "Gr\u00F6\u65E5\u00DFe", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool fell_back = !c.fell_back;
+        EXPECT_EQ(decode_utf8_or(c.bytes, encoding_from_code_page(c.code_page), {}, &fell_back), c.text);
+        EXPECT_EQ(fell_back, c.fell_back);
+    }
+    // Split into groups, each read by its own bytes: a text of the page,
+    // then a UTF-8 one.
+    const std::string gbk = page_bytes("ANSI_936", "平面图");
+    const std::size_t ends[] = {gbk.size()};
+    EXPECT_EQ(decode_utf8_or(gbk + kGroesse, encoding_from_code_page("ANSI_936"), ends), "平面图" + kGroesse);
+}
+
 TEST(TextEscapes, Cif) {
     struct Case {
         std::string in;

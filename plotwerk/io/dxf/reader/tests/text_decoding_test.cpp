@@ -143,6 +143,64 @@ TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
     }
 }
 
+// The bytes of a text in a code page.
+std::string page_bytes(std::string_view code_page, std::string_view text) {
+    const auto e = encoding_from_code_page(code_page)->encode(text);
+    EXPECT_FALSE(e.had_errors) << text;
+    return std::string(e.bytes.begin(), e.bytes.end());
+}
+
+// A file whose texts are UTF-8 (AC1032) but hold texts of its two-byte
+// code page, as a writer left them: a text that the page reads whole is
+// read by it, though its pairs read as UTF-8 too (ƽ and ͼ in "平面图",
+// ȯ in "환기구"), unless a UTF-8 character in it cannot be the page's (CJK
+// UTF-8 of three bytes keeps its UTF-8); a valid UTF-8 text is UTF-8
+// unless it holds a C1 control that the page reads. Said once, in text and
+// binary files alike.
+TEST(TextDecoding, TwoByteCodePageTextsReadByThePageFirst) {
+    struct Case {
+        const char* code_page;
+        std::vector<std::vector<std::string>> texts;  // each an MTEXT's groups, or a TEXT's one
+        std::vector<std::string> read;
+        std::string note;
+    };
+    const auto gbk = [](std::string_view t) { return page_bytes("ANSI_936", t); };
+    const auto euc_kr = [](std::string_view t) { return page_bytes("ANSI_949", t); };
+    const Case cases[] = {
+        {"ANSI_936",
+         {{gbk("平面图")}, {gbk("平面图"), gbk("图纸编号")}, {"平面图"}, {"平面" + gbk("面")}},
+         {"平面图", "平面图图纸编号", "平面图", "平面面"},
+         "3 texts are not all UTF-8; their bytes that are not were read as ANSI_936"},
+        {"ANSI_949",
+         {{euc_kr("환기구")}, {"\xC8\xAF\xC2\x81"}, {"Gr\xC3\xB6\xC3\x9F" "e"}},
+         {"환기구", "환혖", "Gr\u00F6\u00DFe"},
+         "2 texts are not all UTF-8; their bytes that are not were read as ANSI_949"},
+    };
+    for (const Case& c : cases) {
+        Pairs entities;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            const std::string handle = fmt::format("{:X}", 0x80 + i);
+            entities = concat({entities, text_entity(c.texts[i].size() > 1 ? "MTEXT" : "TEXT", handle.c_str(),
+                                                     c.texts[i])});
+        }
+        const Pairs pairs = concat(
+            {section("HEADER", {{9, "$ACADVER"}, {1, "AC1032"}, {9, "$DWGCODEPAGE"}, {3, c.code_page}}),
+             section("ENTITIES", entities), {{0, "EOF"}}});
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{} {}", c.code_page, form));
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            std::vector<std::string> read;
+            for (const auto& e : o->document.entities) {
+                if (const Text* t = e->get_if<Text>()) read.push_back(t->value);
+                if (const MText* m = e->get_if<MText>()) read.push_back(m->value);
+            }
+            EXPECT_EQ(read, c.read);
+            EXPECT_EQ(mended(o->document), std::vector<std::string>{c.note});
+        }
+    }
+}
+
 // The same rule reads a text of one group; the texts that were not all
 // UTF-8 are counted in one line, and a joined text counts once (one split
 // inside a character, not at all).
