@@ -420,7 +420,8 @@ bool speaks_for_utf8(std::string_view group, std::size_t at, std::size_t length,
     if (length != 2) return length > 2;
     const std::string_view character = group.substr(at, 2);
     if (character[0] == '\xC2' && static_cast<unsigned char>(character[1]) < 0xA0) return false;
-    if ((at > 0 && is_ascii_letter(group[at - 1])) || (at + 2 < group.size() && is_ascii_letter(group[at + 2])))
+    if ((at > 0 && is_ascii_letter(group[at - 1])) ||
+        (at + 2 < group.size() && is_ascii_letter(group[at + 2])))
         return true;
     const LegacyEncoding::Decoded read = page_decoded(page, character);
     return read.had_errors || support::text::decode_at(read.text, 0).length != read.text.size();
@@ -466,8 +467,8 @@ std::size_t read_by_page(std::string_view bytes, std::string_view next, const Le
 // reads them whole only so). Gives how many bytes of `next` it took (see
 // read_by_page), and sets `speaks` where a character it kept as UTF-8
 // speaks for UTF-8.
-std::size_t read_by_utf8(std::string_view s, std::string_view next, const LegacyEncoding& page, std::string& out,
-                         bool& speaks) {
+std::size_t read_by_utf8(std::string_view s, std::string_view next, const LegacyEncoding& page,
+                         std::string& out, bool& speaks) {
     speaks = false;
     for (std::size_t from = 0; from < s.size();) {
         const std::size_t bad = run_end(s, from, false);
@@ -552,7 +553,8 @@ bool decode_groups(std::string_view s, std::span<const std::size_t> ends, const 
         if (end <= start) continue;  // the group before took this one's bytes
         if (end < s.size()) {
             const std::size_t whole = end_of_cut_character(s, end);
-            if (whole > end && group_read(s.substr(start, whole - start), s.substr(whole), page) != GroupRead::Page)
+            if (whole > end &&
+                group_read(s.substr(start, whole - start), s.substr(whole), page) != GroupRead::Page)
                 end = whole;
         }
         end += decode_page_group(s.substr(start, end - start), s.substr(end), page, out, paged);

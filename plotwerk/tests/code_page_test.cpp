@@ -208,13 +208,6 @@ TEST(Johab, DecodesStreams) {
     EXPECT_TRUE(bad.had_errors);
 }
 
-// The bytes of a text in a code page.
-std::string page_bytes(std::string_view code_page, std::string_view text) {
-    const auto e = encoding_from_code_page(code_page)->encode(text);
-    EXPECT_FALSE(e.had_errors) << text;
-    return std::string(e.bytes.begin(), e.bytes.end());
-}
-
 // Where a drawing's texts are UTF-8 but its code page has two bytes to a
 // character, a text that the page reads whole is the page's unless a
 // UTF-8 character in it cannot be one of the page's: three or four bytes,
@@ -230,12 +223,13 @@ TEST(DecodeUtf8Or, TwoByteCodePageTextsReadByThePageFirst) {
         bool fell_back;
     };
     const std::string kGroesse = "Gr\u00F6\u00DFe";
+    const std::string kPingMianTu = "\xC6\xBD\xC3\xE6\xCD\xBC";  // 平面图 in GBK
     const Case cases[] = {
         // Texts of the page whose pairs read as UTF-8 too (ƽ, ͼ, ֽ, ȯ).
-        {"GBK", "ANSI_936", page_bytes("ANSI_936", "平面图"), "平面图", true},
-        {"GBK", "ANSI_936", page_bytes("ANSI_936", "图纸编号"), "图纸编号", true},
-        {"EUC-KR", "ANSI_949", page_bytes("ANSI_949", "환기구"), "환기구", true},
-        {"GBK and ASCII", "ANSI_936", "1-" + page_bytes("ANSI_936", "平面图") + " 1:100", "1-平面图 1:100", true},
+        {"GBK", "ANSI_936", kPingMianTu, "平面图", true},
+        {"GBK", "ANSI_936", "\xCD\xBC\xD6\xBD\xB1\xE0\xBA\xC5", "图纸编号", true},
+        {"EUC-KR", "ANSI_949", "\xC8\xAF\xB1\xE2\xB1\xB8", "환기구", true},
+        {"GBK and ASCII", "ANSI_936", "1-" + kPingMianTu + " 1:100", "1-平面图 1:100", true},
         // Valid UTF-8 holding a C1 control: the page's pair (ȯ U+0081 is
         // 환혖 in EUC-KR); where the page lacks the pair, as it stands.
         {"C1, EUC-KR", "ANSI_949", "\xC8\xAF\xC2\x81", "환혖", true},
@@ -245,10 +239,10 @@ TEST(DecodeUtf8Or, TwoByteCodePageTextsReadByThePageFirst) {
         // would read whole too; a Latin word's letters beside a character
         // of the page; two-byte characters that Shift_JIS reads as two.
         {"UTF-8", "ANSI_936", "平面图 " + kGroesse, "平面图 " + kGroesse, false},
-        {"UTF-8 and GBK", "ANSI_936", "平面" + page_bytes("ANSI_936", "面"), "平面面", true},
-        {"Latin and GBK", "ANSI_936", kGroesse + " 35" + page_bytes("ANSI_936", "啊"), kGroesse + " 35啊", true},
-        {"Latin and EUC-KR", "ANSI_949", kGroesse + page_bytes("ANSI_949", "기"), kGroesse + "기", true},
-        {"Shift_JIS", "ANSI_932", "Gr\xC3\xB6\x93\xFA\xC3\x9F" "e", "Gr\u00F6\u65E5\u00DFe", true},
+        {"UTF-8 and GBK", "ANSI_936", "平面\xC3\xE6", "平面面", true},
+        {"Latin and GBK", "ANSI_936", kGroesse + " 35\xB0\xA1", kGroesse + " 35啊", true},
+        {"Latin and EUC-KR", "ANSI_949", kGroesse + "\xB1\xE2", kGroesse + "기", true},
+        {"Shift_JIS", "ANSI_932", "Gr\u00F6\x93\xFA\u00DFe", "Gr\u00F6\u65E5\u00DFe", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,9 +252,9 @@ TEST(DecodeUtf8Or, TwoByteCodePageTextsReadByThePageFirst) {
     }
     // Split into groups, each read by its own bytes: a text of the page,
     // then a UTF-8 one.
-    const std::string gbk = page_bytes("ANSI_936", "平面图");
-    const std::size_t ends[] = {gbk.size()};
-    EXPECT_EQ(decode_utf8_or(gbk + kGroesse, encoding_from_code_page("ANSI_936"), ends), "平面图" + kGroesse);
+    const std::size_t ends[] = {kPingMianTu.size()};
+    EXPECT_EQ(decode_utf8_or(kPingMianTu + kGroesse, encoding_from_code_page("ANSI_936"), ends),
+              "平面图" + kGroesse);
 }
 
 TEST(TextEscapes, Cif) {

@@ -143,13 +143,6 @@ TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
     }
 }
 
-// The bytes of a text in a code page.
-std::string page_bytes(std::string_view code_page, std::string_view text) {
-    const auto e = encoding_from_code_page(code_page)->encode(text);
-    EXPECT_FALSE(e.had_errors) << text;
-    return std::string(e.bytes.begin(), e.bytes.end());
-}
-
 // A file whose texts are UTF-8 (AC1032) but hold texts of its two-byte
 // code page, as a writer left them: a text that the page reads whole is
 // read by it, though its pairs read as UTF-8 too (ƽ and ͼ in "平面图",
@@ -158,21 +151,22 @@ std::string page_bytes(std::string_view code_page, std::string_view text) {
 // unless it holds a C1 control that the page reads. Said once, in text and
 // binary files alike.
 TEST(TextDecoding, TwoByteCodePageTextsReadByThePageFirst) {
+    const std::string kPingMianTu = "\xC6\xBD\xC3\xE6\xCD\xBC";            // 平面图 in GBK
+    const std::string kTuZhiBianHao = "\xCD\xBC\xD6\xBD\xB1\xE0\xBA\xC5";  // 图纸编号 in GBK
+    const std::string kHwangiGu = "\xC8\xAF\xB1\xE2\xB1\xB8";              // 환기구 in EUC-KR
     struct Case {
         const char* code_page;
         std::vector<std::vector<std::string>> texts;  // each an MTEXT's groups, or a TEXT's one
         std::vector<std::string> read;
         std::string note;
     };
-    const auto gbk = [](std::string_view t) { return page_bytes("ANSI_936", t); };
-    const auto euc_kr = [](std::string_view t) { return page_bytes("ANSI_949", t); };
     const Case cases[] = {
         {"ANSI_936",
-         {{gbk("平面图")}, {gbk("平面图"), gbk("图纸编号")}, {"平面图"}, {"平面" + gbk("面")}},
+         {{kPingMianTu}, {kPingMianTu, kTuZhiBianHao}, {"平面图"}, {"平面\xC3\xE6"}},
          {"平面图", "平面图图纸编号", "平面图", "平面面"},
          "3 texts are not all UTF-8; their bytes that are not were read as ANSI_936"},
         {"ANSI_949",
-         {{euc_kr("환기구")}, {"\xC8\xAF\xC2\x81"}, {"Gr\xC3\xB6\xC3\x9F" "e"}},
+         {{kHwangiGu}, {"\xC8\xAF\xC2\x81"}, {"Gr\u00F6\u00DFe"}},
          {"환기구", "환혖", "Gr\u00F6\u00DFe"},
          "2 texts are not all UTF-8; their bytes that are not were read as ANSI_949"},
     };
@@ -185,7 +179,8 @@ TEST(TextDecoding, TwoByteCodePageTextsReadByThePageFirst) {
         }
         const Pairs pairs = concat(
             {section("HEADER", {{9, "$ACADVER"}, {1, "AC1032"}, {9, "$DWGCODEPAGE"}, {3, c.code_page}}),
-             section("ENTITIES", entities), {{0, "EOF"}}});
+             section("ENTITIES", entities),
+             {{0, "EOF"}}});
         for (const char* form : kForms) {
             SCOPED_TRACE(fmt::format("{} {}", c.code_page, form));
             auto o = read_dxf(file_of(pairs, form));
