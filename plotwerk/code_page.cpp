@@ -497,10 +497,10 @@ std::size_t read_by_utf8(std::string_view s, std::string_view next, const Legacy
 }
 
 // How a group reads (`next`: the bytes after it). A group of ASCII needs
-// no decision. Its texts being in the page first: a group that the page
-// reads whole is read by it unless a UTF-8 character kept by UTF-8 speaks
-// for UTF-8 (see speaks_for_utf8); a valid UTF-8 group is weighed so only
-// where it holds a C1 control. Else the group's vote (group_vote) decides.
+// no decision, nor one of valid UTF-8 without a C1 control. Else the page
+// comes first: a group that it reads whole is read by it unless a
+// character that a reading by UTF-8 keeps speaks for UTF-8
+// (speaks_for_utf8); failing that, the group's vote (group_vote) decides.
 GroupRead group_read(std::string_view s, std::string_view next, const LegacyEncoding& page) {
     const std::string_view rest = s.substr(ascii_prefix(s));
     if (rest.empty()) return GroupRead::Utf8;
