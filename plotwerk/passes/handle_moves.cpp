@@ -445,6 +445,14 @@ private:
     HandleHashMap<std::vector<std::uint32_t>> referencing_;
 };
 
+// What one holder's listings of a handle named so far (a group's members
+// listed under one handle), and how many of the favoured order of the
+// records they may name lie behind them.
+struct Listings {
+    HandleSet named;
+    std::size_t passed = 0;
+};
+
 // The records a field may name: those of its kind but its holder.
 class Pool {
 public:
@@ -516,17 +524,20 @@ public:
         }
         return found;
     }
-    // The favoured one of the pool that is not of the family, if any. The
-    // pool is ordered by rank, each rank of one family: the family's run is
-    // passed over at once, however many records it holds.
-    // The favoured one of the pool that is none of `taken`, if any.
-    const Candidate* first_not_in(std::span<const Handle> taken) const {
-        for (std::uint32_t i : matching_) {
-            const Candidate& c = (*shared_)[i];
-            if (!is_holder(c, *holder_) && std::ranges::find(taken, c.at) == taken.end()) return &c;
+    // The favoured one of the pool that none of the listings named, if
+    // any. Those the listings passed over stay passed over, since what they
+    // named only grows: the next listing goes on from there, so that each
+    // costs the same however many came before it.
+    const Candidate* first_not_in(Listings& listed) const {
+        for (; listed.passed < matching_.size(); ++listed.passed) {
+            const Candidate& c = (*shared_)[matching_[listed.passed]];
+            if (!is_holder(c, *holder_) && !listed.named.contains(c.at)) return &c;
         }
         return nullptr;
     }
+    // The favoured one of the pool that is not of the family, if any. The
+    // pool is ordered by rank, each rank of one family: the family's run is
+    // passed over at once, however many records it holds.
     const Candidate* first_but(RecordFamily family) const {
         for (auto it = matching_.begin(); it != matching_.end();) {
             const Candidate& c = (*shared_)[*it];
@@ -740,12 +751,12 @@ public:
         if (t == T::Entity && holder.kind == FieldHolder::Kind::Object) {
             const ObjectType* o = doc_.objects.find(holder.handle);
             if (o && o->get_if<Group>()) {
-                std::vector<Handle>& listed = members_listed_[{holder.handle.value, h.value}];
+                Listings& listed = members_listed_[{holder.handle.value, h.value}];
                 const Candidate* other =
-                    listed.empty() ? nullptr
-                                   : Pool(it->second, it->second.matching(t), t, holder).first_not_in(listed);
+                    listed.named.empty() ? nullptr
+                                         : Pool(it->second, it->second.matching(t), t, holder).first_not_in(listed);
                 h = other ? other->at : decide(it->second, holder, read, t, h);
-                listed.push_back(h);
+                listed.named.insert(h);
                 return;
             }
         }
@@ -902,8 +913,8 @@ private:
     // A holder's references to it so far (a block record's, a link's), by
     // the handle they name and the kind of field.
     absl::flat_hash_map<std::tuple<std::uint64_t, std::uint64_t, RefTarget>, std::size_t> listed_;
-    // A group and a handle it lists: what each listing named, in order.
-    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Handle>> members_listed_;
+    // A group and a handle it lists: what its listings named.
+    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, Listings> members_listed_;
 };
 
 }  // namespace

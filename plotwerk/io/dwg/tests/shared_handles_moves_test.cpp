@@ -116,8 +116,10 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
 // A solid of a block and one of model space at one handle (each part
 // numbered from 1), and the two records of ACIS data the file stores apart
 // for that handle: each solid keeps the body of its own record, in the
-// file's order, where a third record for the handle goes to the last; as
-// read from text and binary (the bodies are no ACIS a DWG would carry).
+// file's order; a record past the last solid, whose body is none of
+// theirs, goes to none, said; as read from text and binary (the bodies are
+// no ACIS a DWG would carry). A solid alone at its handle takes the first
+// record of it.
 TEST(SharedHandlesMoves, EachSolidKeepsItsOwnBody) {
     auto solid_in = [](std::string_view owner) {
         return head("3DSOLID", "80", owner) + dxf({{100, "AcDbModelerGeometry"}, {70, "1"}});
@@ -133,12 +135,27 @@ TEST(SharedHandlesMoves, EachSolidKeepsItsOwnBody) {
     };
     struct Case {
         const char* name;
+        bool shared;  // both solids at the handle, else the one of the block alone
         std::vector<std::string_view> records;
         std::vector<std::uint8_t> of_block, of_model;
+        std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"one record each", {"4142", "4344"}, {0x41, 0x42}, {0x43, 0x44}},
-        {"a third record", {"4142", "4344", "4546"}, {0x41, 0x42}, {0x45, 0x46}},
+        {"one record each", true, {"4142", "4344"}, {0x41, 0x42}, {0x43, 0x44}, {}},
+        {"a third record",
+         true,
+         {"4142", "4344", "4546"},
+         {0x41, 0x42},
+         {0x43, 0x44},
+         {"ACDSDATA names handle 80 in 3 records, more than the 2 solids that stand at it: 1 record past the last "
+          "was left out"}},
+        {"three records of a solid alone",
+         false,
+         {"4142", "4344", "4546"},
+         {0x41, 0x42},
+         {},
+         {"ACDSDATA names handle 80 in 3 records, more than the 1 solid that stands at it: 2 records past the last "
+          "were left out"}},
     };
     for (const Case& k : cases) {
         std::string data = dxf({{0, "ACDSSCHEMA"}, {2, "ASM_Data"}, {310, "FF"}});
@@ -146,14 +163,17 @@ TEST(SharedHandlesMoves, EachSolidKeepsItsOwnBody) {
         SCOPED_TRACE(k.name);
         const std::string text = file(section("TABLES", block_table(block_record("30", "B"))) +
                                       blocks(block_of("31", "B", "32", "30", solid_in("30"))) +
-                                      section("ENTITIES", solid_in("1F")) + section("ACDSDATA", data));
+                                      section("ENTITIES", k.shared ? solid_in("1F") : "") +
+                                      section("ACDSDATA", data));
         for (const bool binary : {false, true}) {
             SCOPED_TRACE(binary ? "binary" : "text");
             const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
-            const std::vector<std::pair<Handle, std::vector<std::uint8_t>>> expected = {
-                {handle_named(d.block_records, "B"), k.of_block},
-                {handle_named(d.block_records, "*Model_Space"), k.of_model}};
+            std::vector<std::pair<Handle, std::vector<std::uint8_t>>> expected = {
+                {handle_named(d.block_records, "B"), k.of_block}};
+            if (k.shared) expected.emplace_back(handle_named(d.block_records, "*Model_Space"), k.of_model);
             EXPECT_EQ(bodies(d), expected);
+            EXPECT_EQ(notes(d, NoteSubject::mended), k.said);
+            if (!k.shared) continue;
             const Solid3D* moved = all<Solid3D>(d).back();
             EXPECT_EQ(new_handle_notes(d),
                       std::vector<std::string>{handle_in_use_note("Entity", Handle(0x80), moved->common.handle)});
