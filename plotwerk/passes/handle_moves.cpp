@@ -682,17 +682,20 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     // names each that moved by the handle it took.
     if (holder.kind == FieldHolder::Kind::TableRecord && t == T::Entity)
         if (const Candidate* c = pool.the_one_member_of(holder.handle, true)) return c->at;
-    // A link back (an owner, a reactor) and an owning link (an entry, an
-    // extension dictionary) name the record at the other end of the link:
-    // the one that names the holder back.
-    // A reactor names first the one record there whose owner is the holder
-    // (a dimension's break data), unless a record that shared the holder's
-    // handle names it too, by a field that may name it: that one may be its
-    // owner (a dictionary that lists it, an xrecord whose data holds it).
-    if (t == T::Reactor && read.named_before == 0)
+    // An entity's or an object's reactor names first the one record there
+    // whose owner is the holder (a dimension's break data), unless a record
+    // that shared the holder's handle names it too, by a field that may name
+    // it: that one may be its owner (a dictionary that lists it, an xrecord
+    // whose data holds it).
+    if (t == T::Reactor && read.named_before == 0 && read.as.family &&
+        *read.as.family != RecordFamily::TableRecord)
         if (const Candidate* c = pool.the_one_naming(read.handle, Named{}, By::Owned);
             c && !owned_elsewhere(read, holder, h, *c))
             return c->at;
+    // A link back (an owner, a reactor) and an owning link (an entry, an
+    // extension dictionary) name the record at the other end of the link:
+    // the one that names the holder back; of several that answer alike,
+    // one of them.
     if (link_of(t) != Link::Forward) {
         Pool::Answering a = pool.answering(read.handle, read.as, t, read.named_before);
         if (!a.one && a.tied.empty() && read.named_before > 0) a = pool.answering(read.handle, read.as, t, 0);
