@@ -668,9 +668,13 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
     }
     // A field that names the handle its holder had, where no other record
     // there is of a kind it names, names the holder (a visibility state
-    // keeps its own parameter).
+    // keeps its own parameter); a link (an owner, a reactor, an entry, an
+    // extension dictionary) never names its own record.
     if (pool.size() == 0)
-        return h == read.handle && read.as.family && matches(t, *read.as.family, read.as.exact) ? holder.handle : h;
+        return h == read.handle && link_of(t) == Link::Forward && read.as.family &&
+                       matches(t, *read.as.family, read.as.exact)
+                   ? holder.handle
+                   : h;
     if (pool.size() == 1) return pool.first().at;
     // A block record's list of the references to it: one that references
     // its block, each once where several at the handle do.
