@@ -127,11 +127,13 @@ std::string style_of_a_multileader() {
 // shares the handle, and each of several links to one handle the next that
 // names it: a multileader style's reactors its dictionary and then the
 // multileader that uses it; a dimension's reactor the break data that names the
-// dimension, not the line of the block whose record shares the dimension's
-// handle; a table content's owner the round-trip xrecord whose data names
-// it, not the other table's at that handle; a dictionary's entry the
-// record it owns and a dictionary's owner the one that lists it, not the
-// other of their kind at that handle; a line's reactor the hatch it
+// dimension, or only belongs to it, not the line of the block whose record
+// shares the dimension's handle; a table content's owner the round-trip
+// xrecord whose data names it, not the other table's at that handle; a
+// dictionary's entry the record it owns and a dictionary's owner the one
+// that lists it, not the other of their kind at that handle, and where two
+// answer alike one of those, not the line's extension dictionary that kept
+// the handle; a line's reactor the hatch it
 // bounds, and the xrecord's at the line's handle the dictionary that lists
 // it, each asked apart.
 TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
@@ -302,8 +304,8 @@ std::string representation_of_b1_by_its_data() {
 // data names the group, not model space's line; another block's line, not
 // its own block's that moved); a
 // block representation's entity tag names the entity of the block the
-// representation was made from, not the other block's that kept the
-// handle.
+// representation was made from (its record's tag names it, or else its
+// representation data), not the other block's that kept the handle.
 TEST(SharedHandleAnswers, ExtendedDataNamesByItsApplication) {
     const auto represents_b1 = [](const CadDocument& d) {
         const std::vector<Handle> b1 = entities_of(d, "B1"), rep = entities_of(d, "*U1");
