@@ -23,17 +23,19 @@ namespace {
 using namespace places;
 using namespace shared_fixture;
 
-// A table whose head names its extension dictionary.
+// A table whose head names its extension dictionary, and holds extended
+// data where given.
 std::string table_with_dictionary(std::string_view name, std::string_view handle, std::string_view dictionary,
-                                  const std::string& records) {
+                                  const std::string& records, std::string_view text = {}) {
     return dxf({{0, "TABLE"}, {2, name}, {5, handle}, {102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"},
                 {100, "AcDbSymbolTable"}, {70, "1"}}) +
-           records + dxf({{0, "ENDTAB"}});
+           (text.empty() ? std::string() : dxf({{1001, "ACAD"}, {1000, text}})) + records + dxf({{0, "ENDTAB"}});
 }
 
-// A table record on the handle of a table control read before it: the
-// control moves, said, and takes its own extension dictionary along; the
-// record keeps the dictionary and extended data it was read with.
+// A table record on the handle of a table control read before or after
+// it: the control moves, said, and takes its own extension dictionary and
+// extended data along; the record keeps the dictionary and extended data
+// it was read with.
 TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
     auto moved_vport_control = [](const CadDocument& d) { return d.vports.handle(); };
     // The record with reactors (the root dictionary) and an extension
@@ -45,9 +47,11 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
                                   {360, dictionary}, {102, "}"}})) +
                dxf({{1001, "ACAD"}, {1000, text}});
     };
-    // Each dictionary is owned by the record whose dictionary it is.
+    // Each dictionary is owned by the record whose dictionary it is, and
+    // each keeps its extended data.
     auto own_dictionaries = [](const CadDocument& d, Handle record, Handle dictionary) {
         EXPECT_NE(d.vports.handle(), Handle(0x8));
+        EXPECT_EQ(filed_text(d, d.vports.handle()), "of the table");
         EXPECT_EQ(d.extension_dictionary_handle(d.vports.handle()), std::optional<Handle>(Handle(0xD1)));
         EXPECT_EQ(owner_of(d, Handle(0xD1)), d.vports.handle());
         EXPECT_EQ(d.extension_dictionary_handle(record), std::optional<Handle>(dictionary));
@@ -55,27 +59,33 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
         EXPECT_EQ(reactors_of(d, record), std::vector<Handle>{Handle(0xC)});
         EXPECT_EQ(reactors_of(d, d.vports.handle()), std::vector<Handle>{});
     };
-    const std::string vports = table_with_dictionary("VPORT", "8", "D1", vport("51"));
+    const std::string vports = table_with_dictionary("VPORT", "8", "D1", vport("51"), "of the table");
+    const std::string model_space_at_8 =
+        table("BLOCK_RECORD", "1",
+              with_own(block_record("8", "*Model_Space"), "8", "D2", "of the model space") +
+                  block_record("1B", "*Paper_Space"));
+    const auto model_space_kept = [&](const CadDocument& d) {
+        const Handle model = handle_named(d.block_records, "*Model_Space");
+        EXPECT_EQ(model, Handle(0x8));
+        own_dictionaries(d, model, Handle(0xD2));
+        EXPECT_EQ(filed_text(d, model), "of the model space");
+    };
     const SharedCase cases[] = {
         {"the model space's record on the viewport control's handle",
-         section("TABLES", appids({{"12", "ACAD"}}) + vports +
-                               table("BLOCK_RECORD", "1",
-                                     with_own(block_record("8", "*Model_Space"), "8", "D2", "of the model space") +
-                                         block_record("1B", "*Paper_Space"))) +
+         section("TABLES", appids({{"12", "ACAD"}}) + vports + model_space_at_8) +
              section("BLOCKS", block("1E", "*Model_Space", "1D", "8") + block("1C", "*Paper_Space", "1A", "1B")) +
              section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
-         said_once("Table control", 0x8, moved_vport_control),
-         [&](const CadDocument& d) {
-             const Handle model = handle_named(d.block_records, "*Model_Space");
-             EXPECT_EQ(model, Handle(0x8));
-             own_dictionaries(d, model, Handle(0xD2));
-             EXPECT_EQ(filed_text(d, model), "of the model space");
-             EXPECT_EQ(filed_text(d, d.vports.handle()), "");
-         }},
+         said_once("Table control", 0x8, moved_vport_control), model_space_kept},
+        {"the viewport control on the model space's record's handle",
+         section("TABLES", appids({{"12", "ACAD"}}) + model_space_at_8 + vports) +
+             section("BLOCKS", block("1E", "*Model_Space", "1D", "8") + block("1C", "*Paper_Space", "1A", "1B")) +
+             section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
+         said_once("Table control", 0x8, moved_vport_control), model_space_kept},
         {"a viewport configuration on its own table's handle",
          section("TABLES", appids({{"12", "ACAD"}}) +
                                table_with_dictionary("VPORT", "8", "D1",
-                                                     with_own(vport("8"), "8", "D2", "of the configuration")) +
+                                                     with_own(vport("8"), "8", "D2", "of the configuration"),
+                                                     "of the table") +
                                block_table()) +
              blocks() + section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
          said_once("Table control", 0x8, moved_vport_control),

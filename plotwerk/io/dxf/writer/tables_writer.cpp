@@ -106,7 +106,8 @@ DxfResult<void> SectionWriter::write_object_xdata(Handle handle, const ObjectTyp
 
 // ---- shared record pieces ----
 
-DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::size_t count, Handle table_handle) {
+DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::size_t count, Handle table_handle,
+                                                  bool ends) {
     w_.write_string(0, "TABLE");
     w_.write_string(2, name);
     w_.write_handle(5, table_handle);
@@ -117,7 +118,8 @@ DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::si
     }
     w_.write_handle(330, Handle{});
     w_.write_string(100, "AcDbSymbolTable");
-    return w_.write_i16(70, static_cast<std::int16_t>(bs_list_size(count)));
+    w_.write_i16(70, static_cast<std::int16_t>(bs_list_size(count)));
+    return ends ? write_table_xdata(table_handle, {}) : w_.status();
 }
 
 DxfResult<void> SectionWriter::write_common_table_data(Handle record, Handle owner) {
@@ -572,11 +574,12 @@ DxfResult<void> SectionWriter::write_block_record_table() {
 DxfResult<void> SectionWriter::write_dimstyle_table() {
     StickyWriter& w = w_;
     const auto& table = doc_.dim_styles;
-    write_table_header("DIMSTYLE", table.size(), table.handle());
+    write_table_header("DIMSTYLE", table.size(), table.handle(), false);
     if (at_least(DxfVersion::AC1015)) {
         w.write_string(100, "AcDbDimStyleTable");
         w.write_i16(71, static_cast<std::int16_t>(bs_list_size(table.size())));
     }
+    write_table_xdata(table.handle(), {});
     for (const DimStyle& d : table) {
         w.write_string(0, "DIMSTYLE");
         w.write_handle(105, d.handle);
