@@ -526,9 +526,9 @@ std::optional<Rewrite> cr_part(const Source& s, bool section, std::string line_e
 }
 
 // A carriage return alone and a number of its own at the end of values:
-// the first TEXT's, the first MTEXT's of one short 1 group, the first 1000
-// of a layer and the first XRECORD's 1 group; nothing where the file holds
-// none of them.
+// the first TEXT's, the first MTEXT's of one short 1 group (in a block or
+// not), the last 1000 of a layer (its description) and the first
+// XRECORD's 1 group; nothing where the file holds none of them.
 std::optional<Rewrite> cr_in_values(const Source& s, std::string line_end) {
     Rewrite w;
     w.pairs = s.pairs;
@@ -539,17 +539,26 @@ std::optional<Rewrite> cr_in_values(const Source& s, std::string line_end) {
         w.pairs[*at].value = w.texts.keep(fmt::format("{}\r{}", s.pairs[*at].value, digits));
         w.cr_marks.push_back(std::move(digits));
     };
-    const auto first = [&](std::string_view section, std::string_view kind, int code, auto fits) {
+    const auto first = [&](int code, auto fits) {
         for (const Record& r : s.records)
-            if (r.section == section && r.kind == kind && fits(r))
+            if (fits(r))
                 if (const auto at = s.group(r, code)) return at;
         return std::optional<std::size_t>();
     };
-    const auto any = [](const Record&) { return true; };
-    mark(first("ENTITIES", "TEXT", 1, any));
-    mark(first("ENTITIES", "MTEXT", 1, [&](const Record& r) { return !s.group(r, 3) && s.value(r, 1).size() < 200; }));
-    mark(first("TABLES", "LAYER", 1000, any));
-    mark(first("OBJECTS", "XRECORD", 1, any));
+    const auto drawn = [](const Record& r) { return r.section == "ENTITIES" || r.section == "BLOCKS"; };
+    mark(first(1, [&](const Record& r) { return drawn(r) && r.kind == "TEXT"; }));
+    mark(first(1, [&](const Record& r) {
+        return drawn(r) && r.kind == "MTEXT" && !s.group(r, 3) && s.value(r, 1).size() < 200;
+    }));
+    for (const Record& r : s.records) {
+        // A layer's description: the last 1000 of its extended data.
+        std::optional<std::size_t> description;
+        for (std::size_t i = r.first; r.kind == "LAYER" && i < r.last; ++i)
+            if (s.pairs[i].code == 1000) description = i;
+        mark(description);
+        if (description) break;
+    }
+    mark(first(1, [](const Record& r) { return r.kind == "XRECORD"; }));
     if (w.cr_marks.empty()) return std::nullopt;
     return w;
 }
@@ -1128,6 +1137,9 @@ bool applies(std::string_view file, Habit h) {
     const bool utf8 =
         file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
     if (h == Habit::text_split_page) return file.find("-cp932") != std::string_view::npos;
+    // These drawings hold no text, no layer description and no XRECORD text.
+    if (h == Habit::cr_value_in_lf || h == Habit::cr_value_in_crlf)
+        return !file.starts_with("dxf/fireplace") && !file.starts_with("dxf/keyboard");
     // Only these drawings hold POLYLINEs with handles.
     if (h == Habit::vertex_on_polyline) return file == "dwg/desk-ac1021.dwg" || file == "dwg/foundation-plan-ac1018.dwg";
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
