@@ -333,10 +333,10 @@ TEST(TextDecoding, LineEndsFoundAgainWhereTheyWere) {
          "ab\rcd"},
         {"a HEADER after them that names a code page", "ab\rcd \xE9",
          with_line_ends(concat({{{0, "ENDSEC"}},
-                                section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}),
+                                section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}}),
                                 {{0, "EOF"}}}),
                         "\n"),
-         "ab\rcd \u00E9"},
+         "ab\rcd \u0439"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
