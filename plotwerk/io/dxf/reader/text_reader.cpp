@@ -365,7 +365,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         }
         lines_read_ = code_line + 1;
         if (__builtin_expect(code != 999, 1)) break;
-        if (value.find('\r') != std::string_view::npos) (void)value_before_cr(value);
+        (void)value_before_cr(value);
     }
     start_file_pair();
     context_.byte_offset = offset;
