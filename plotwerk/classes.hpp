@@ -16,7 +16,8 @@ struct DxfClass {
     std::string dxf_name;             // 1
     std::string object_class_name;    // 2
     std::string application_name = "ObjectDBX Classes";  // 3
-    std::uint16_t proxy_flags = 0;    // 90
+    // 90: a word of flags of 32 bits in DXF, of 16 in a DWG record.
+    std::int32_t proxy_flags = 0;
     std::int32_t instance_count = 0;  // 91
     bool was_a_zombie = false;        // 280
     bool is_an_entity = false;        // 281

@@ -14,7 +14,9 @@
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/table_key.hpp"
+#include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -290,21 +292,34 @@ DxfResult<void> add_text_styles(CadDocument& doc, const EntityNames& named) {
 }
 
 // The header variables that are the current dimension style's values, by
-// the group code of the DIMSTYLE record that holds each.
+// the group code of the DIMSTYLE record that holds each: every $DIM
+// variable but the drawing's own settings ($DIMASO, $DIMSHO, $DIMASSOC),
+// the style's name ($DIMSTYLE) and $DIMFIT, which the header keeps as
+// $DIMATFIT. The records the style names (its text style, line types and
+// arrow blocks) it takes by their handles.
 constexpr std::pair<std::string_view, std::int16_t> kHeaderDimensionValues[] = {
-    {"$DIMPOST", 3},    {"$DIMAPOST", 4},    {"$DIMSCALE", 40},  {"$DIMASZ", 41},    {"$DIMEXO", 42},
-    {"$DIMDLI", 43},    {"$DIMEXE", 44},     {"$DIMRND", 45},    {"$DIMDLE", 46},    {"$DIMTP", 47},
-    {"$DIMTM", 48},     {"$DIMFXL", 49},     {"$DIMTFILL", 69},  {"$DIMTFILLCLR", 70}, {"$DIMTOL", 71},
-    {"$DIMLIM", 72},    {"$DIMTIH", 73},     {"$DIMTOH", 74},    {"$DIMSE1", 75},    {"$DIMSE2", 76},
-    {"$DIMTAD", 77},    {"$DIMZIN", 78},     {"$DIMAZIN", 79},   {"$DIMARCSYM", 90}, {"$DIMTXT", 140},
-    {"$DIMCEN", 141},   {"$DIMTSZ", 142},    {"$DIMALTF", 143},  {"$DIMLFAC", 144},  {"$DIMTVP", 145},
-    {"$DIMTFAC", 146},  {"$DIMGAP", 147},    {"$DIMALTRND", 148}, {"$DIMALT", 170},  {"$DIMALTD", 171},
-    {"$DIMTOFL", 172},  {"$DIMSAH", 173},    {"$DIMTIX", 174},   {"$DIMSOXD", 175},  {"$DIMCLRD", 176},
-    {"$DIMCLRE", 177},  {"$DIMCLRT", 178},   {"$DIMADEC", 179},  {"$DIMDEC", 271},   {"$DIMTDEC", 272},
-    {"$DIMALTU", 273},  {"$DIMALTTD", 274},  {"$DIMAUNIT", 275}, {"$DIMFRAC", 276},  {"$DIMLUNIT", 277},
+    {"$DIMPOST", 3},    {"$DIMAPOST", 4},    {"$DIMBLK", 5},     {"$DIMBLK1", 6},    {"$DIMBLK2", 7},
+    {"$DIMSCALE", 40},  {"$DIMASZ", 41},     {"$DIMEXO", 42},    {"$DIMDLI", 43},    {"$DIMEXE", 44},
+    {"$DIMRND", 45},    {"$DIMDLE", 46},     {"$DIMTP", 47},     {"$DIMTM", 48},     {"$DIMFXL", 49},
+    {"$DIMJOGANG", 50}, {"$DIMTFILL", 69},   {"$DIMTFILLCLR", 70}, {"$DIMTOL", 71},  {"$DIMLIM", 72},
+    {"$DIMTIH", 73},    {"$DIMTOH", 74},     {"$DIMSE1", 75},    {"$DIMSE2", 76},    {"$DIMTAD", 77},
+    {"$DIMZIN", 78},    {"$DIMAZIN", 79},    {"$DIMARCSYM", 90}, {"$DIMTXT", 140},   {"$DIMCEN", 141},
+    {"$DIMTSZ", 142},   {"$DIMALTF", 143},   {"$DIMLFAC", 144},  {"$DIMTVP", 145},   {"$DIMTFAC", 146},
+    {"$DIMGAP", 147},   {"$DIMALTRND", 148}, {"$DIMALT", 170},   {"$DIMALTD", 171},  {"$DIMTOFL", 172},
+    {"$DIMSAH", 173},   {"$DIMTIX", 174},    {"$DIMSOXD", 175},  {"$DIMCLRD", 176},  {"$DIMCLRE", 177},
+    {"$DIMCLRT", 178},  {"$DIMADEC", 179},   {"$DIMDEC", 271},   {"$DIMTDEC", 272},  {"$DIMALTU", 273},
+    {"$DIMALTTD", 274}, {"$DIMAUNIT", 275},  {"$DIMFRAC", 276},  {"$DIMLUNIT", 277}, {"$DIMDSEP", 278},
     {"$DIMTMOVE", 279}, {"$DIMJUST", 280},   {"$DIMSD1", 281},   {"$DIMSD2", 282},   {"$DIMTOLJ", 283},
     {"$DIMTZIN", 284},  {"$DIMALTZ", 285},   {"$DIMALTTZ", 286}, {"$DIMUPT", 288},   {"$DIMATFIT", 289},
-    {"$DIMFXLON", 290}, {"$DIMLWD", 371},    {"$DIMLWE", 372},
+    {"$DIMFXLON", 290}, {"$DIMTXTDIRECTION", 295}, {"$DIMLWD", 371}, {"$DIMLWE", 372},
+};
+
+// The arrow blocks of the header and of a style.
+constexpr std::pair<const CurrentRecord*, std::optional<Handle> DimStyle::*> kArrows[] = {
+    {&current_records::of("$DIMBLK"), &DimStyle::dimblk_handle},
+    {&current_records::of("$DIMBLK1"), &DimStyle::dimblk1_handle},
+    {&current_records::of("$DIMBLK2"), &DimStyle::dimblk2_handle},
+    {&current_records::of("$DIMLDRBLK"), &DimStyle::dimldrblk_handle},
 };
 
 // The class and value type of a member pointer (none for anything else).
@@ -326,26 +341,43 @@ const dimstyle_fields::Field* dimstyle_field(std::int16_t code) {
     return nullptr;
 }
 
-// A dimension style with the header's dimension values (each that the
-// style keeps in a field of the same type) and text style.
-DimStyle with_header_values(std::string name, const HeaderVariables& h) {
+// A header value in a style's field of its kind: as it is, or an integer
+// of another width clamped to the field's (the header keeps $DIMDSEP in
+// 32 bits, a style in 16).
+template <typename From, typename To>
+void take_value(const From& from, To& to) {
+    if constexpr (std::is_same_v<From, To>) to = from;
+    else if constexpr (std::is_integral_v<From> && std::is_integral_v<To> && !std::is_same_v<From, bool> &&
+                       !std::is_same_v<To, bool>)
+        to = support::saturating_cast<To>(from);
+}
+
+// A dimension style with the header's dimension values, and the records
+// they name: its text style and line types where the drawing holds them,
+// its arrows where the drawing holds their blocks.
+DimStyle with_header_values(std::string name, const CadDocument& doc) {
+    const HeaderVariables& h = doc.header;
     DimStyle d = DimStyle::make(std::move(name));
     for (const auto& [variable, code] : kHeaderDimensionValues) {
         const header_fields::Field* from = header_fields::find(variable);
         const dimstyle_fields::Field* to = dimstyle_field(code);
         if (!from || !to) continue;
         std::visit(
-            [&](auto source) {
+            [&](auto source, auto target) {
                 using M = MemberOf<decltype(source)>;
-                if constexpr (std::is_same_v<typename M::Class, HeaderVariables>) {
-                    using Target = typename M::Value DimStyle::*;
-                    if constexpr (header_fields::kIsAlternative<Target, dimstyle_fields::Member>)
-                        if (auto* target = std::get_if<Target>(&to->member)) d.**target = h.*source;
-                }
+                if constexpr (std::is_same_v<typename M::Class, HeaderVariables>) take_value(h.*source, d.*target);
             },
-            from->member);
+            from->member, to->member);
     }
     if (!h.dimtxsty.empty()) d.text_style_name = h.dimtxsty;
+    for (const CurrentRecord& r : current_records::all())
+        if (r.style_field) d.*r.style_field = current_records::record_named(doc, h, r.kind, h.*r.name);
+    for (const auto& [row, field] : kArrows) {
+        std::string arrow = h.*row->name;
+        Handle block = h.*row->handle;
+        passes::resolve_arrow_slot(doc.block_records, arrow, block);
+        if (!block.is_null()) d.*field = block;
+    }
     return d;
 }
 
@@ -356,7 +388,7 @@ DxfResult<void> add_dimension_styles(CadDocument& doc, const EntityNames& named)
     auto made = [&](const std::string& n) {
         if (table_key(n) != current) return DimStyle::make(n);
         current_made = true;
-        return with_header_values(n, doc.header);
+        return with_header_values(n, doc);
     };
     if (auto r = add_made(doc, doc.dim_styles, names, made); !r) return r;
     say_made(doc, DefinedKind::DimensionStyle, names, {}, current_made);

@@ -158,6 +158,9 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         // A "Format" record whose stored groups carry its handle carries its
         // common data too.
         if (!(d.variant == V::Format && carries_handle(d.pairs))) write_common_entity_data(x.common, owner);
+        // What the groups were built short of is said as the lists this
+        // writer cuts are.
+        for (const GroupListCut& c : d.lists_cut) w.counted(name, x.common.handle, c.what, c.count);
         return write_stored_pairs(w, d.pairs);
     }
     switch (d.variant) {

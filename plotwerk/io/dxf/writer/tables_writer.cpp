@@ -246,7 +246,7 @@ DxfResult<void> SectionWriter::write_linetype_table() {
         w.write_i16(72, 65);
         const std::size_t dashes = w.counted("LTYPE", t.handle, "dashes", t.elements.size(), false);
         w.write_i16(73, static_cast<std::int16_t>(dashes));
-        w.write_double(40, t.pattern_length);
+        w.write_double(40, t.pattern_length_of_first(dashes));
         for (const LineTypeElement& e : std::span(t.elements).first(dashes)) {
             w.write_double(49, e.length);
             if (e.embedded == LineTypeElement::Embedded::None) {

@@ -196,7 +196,9 @@ TEST(DxfReaderLoop, ClassesSection) {
         if (c.dxf_name == "MYENT") found = &c;
         else EXPECT_NE(c.object_class_name, "NoName");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->proxy_flags, 4464);
+    // The 32 bits of the group, which a DXF write writes again; a DWG
+    // write keeps the 16 its field holds, and says so.
+    EXPECT_EQ(found->proxy_flags, 70000);
     EXPECT_EQ(found->instance_count, 3);
     EXPECT_EQ(found->item_class_id, 498);
     EXPECT_TRUE(found->is_an_entity);

@@ -143,6 +143,59 @@ TEST(TextDecoding, TextsNotAllUtf8ReadByRuns) {
     }
 }
 
+// A file whose texts are UTF-8 (AC1032) but hold texts of its two-byte
+// code page, as a writer left them: a text that the page reads whole is
+// read by it, though its pairs read as UTF-8 too (ƽ and ͼ in "平面图",
+// ȯ in "환기구"), unless a UTF-8 character in it cannot be the page's (CJK
+// UTF-8 of three bytes keeps its UTF-8); a valid UTF-8 text is UTF-8
+// unless it holds a C1 control that the page reads. Said once, in text and
+// binary files alike.
+TEST(TextDecoding, TwoByteCodePageTextsReadByThePageFirst) {
+    const std::string kPingMianTu = "\xC6\xBD\xC3\xE6\xCD\xBC";            // 平面图 in GBK
+    const std::string kTuZhiBianHao = "\xCD\xBC\xD6\xBD\xB1\xE0\xBA\xC5";  // 图纸编号 in GBK
+    const std::string kHwangiGu = "\xC8\xAF\xB1\xE2\xB1\xB8";              // 환기구 in EUC-KR
+    struct Case {
+        const char* code_page;
+        std::vector<std::vector<std::string>> texts;  // each an MTEXT's groups, or a TEXT's one
+        std::vector<std::string> read;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"ANSI_936",
+         {{kPingMianTu}, {kPingMianTu, kTuZhiBianHao}, {"平面图"}, {"平面\xC3\xE6"}},
+         {"平面图", "平面图图纸编号", "平面图", "平面面"},
+         "3 texts are not all UTF-8; their bytes that are not were read as ANSI_936"},
+        {"ANSI_949",
+         {{kHwangiGu}, {"\xC8\xAF\xC2\x81"}, {"Gr\u00F6\u00DFe"}},
+         {"환기구", "환혖", "Gr\u00F6\u00DFe"},
+         "2 texts are not all UTF-8; their bytes that are not were read as ANSI_949"},
+    };
+    for (const Case& c : cases) {
+        Pairs entities;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            const std::string handle = fmt::format("{:X}", 0x80 + i);
+            entities = concat({entities, text_entity(c.texts[i].size() > 1 ? "MTEXT" : "TEXT", handle.c_str(),
+                                                     c.texts[i])});
+        }
+        const Pairs pairs = concat(
+            {section("HEADER", {{9, "$ACADVER"}, {1, "AC1032"}, {9, "$DWGCODEPAGE"}, {3, c.code_page}}),
+             section("ENTITIES", entities),
+             {{0, "EOF"}}});
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{} {}", c.code_page, form));
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            std::vector<std::string> read;
+            for (const auto& e : o->document.entities) {
+                if (const Text* t = e->get_if<Text>()) read.push_back(t->value);
+                if (const MText* m = e->get_if<MText>()) read.push_back(m->value);
+            }
+            EXPECT_EQ(read, c.read);
+            EXPECT_EQ(mended(o->document), std::vector<std::string>{c.note});
+        }
+    }
+}
+
 // The same rule reads a text of one group; the texts that were not all
 // UTF-8 are counted in one line, and a joined text counts once (one split
 // inside a character, not at all).
