@@ -167,6 +167,7 @@ private:
     bool first_of_record_ = false;  // the pair is the first after the record's code-0 pair
     bool in_group_ = false;         // inside a 102 group of a block's head
     bool record_open_ = false;      // a code-0 record of the section is being read
+    bool open_holds_nines_ = false;  // ... one whose 9 groups are its own (holds_nine_groups)
 };
 
 std::vector<SectionFrame> FrameWalk::walk() {
@@ -218,13 +219,19 @@ void FrameWalk::body(SectionFrame& s) {
                 return;
             }
             record_open_ = true;
+            open_holds_nines_ = holds_nine_groups(pair_.value);
             if (keep) begin_record(s);
             continue;
         }
         if (!keep) continue;
-        // A 9 inside a record is one of its groups (an XRECORD's values),
-        // which the record's reader takes.
-        if (pair_.code == 9 && s.nameless && !record_open_) {
+        // A header variable tells HEADER wherever it stands, and ends the
+        // record before it; a 9 inside a record that holds 9 groups (an
+        // XRECORD's values) is one of its groups, and so is any 9 that
+        // names no variable, which the record's reader takes.
+        if (pair_.code == 9 && s.nameless &&
+            (!record_open_ || (!open_holds_nines_ && names_header_variable(pair_)))) {
+            record_open_ = false;
+            reading_ = Reading::Nothing;
             if (s.pieces.empty() || !s.pieces.back().header_variables()) {
                 s.pieces.push_back(SectionPiece::of(SectionPiece::Run, offset()));
                 s.pieces.back().cls = kHeaderClass;

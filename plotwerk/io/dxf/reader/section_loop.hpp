@@ -3,6 +3,7 @@
 
 #include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
+#include "plotwerk/io/dxf/reader/section_head.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -27,6 +28,25 @@ inline DxfResult<void> skip_record(DxfStreamReader& stream) {
         auto more = next_record_pair(stream, pair.get());
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) return {};
+    }
+}
+
+// Drops the pairs of a record that a section read as HEADER leaves out (of
+// type `type`, its code-0 pair read) up to the next code-0 pair or the
+// next header variable, pushed back; a record that holds 9 groups of its
+// own runs to the next code-0 pair. So a stray record before or among the
+// variables takes none of them.
+inline DxfResult<void> skip_record_among_variables(DxfStreamReader& stream, std::string_view type) {
+    if (holds_nine_groups(type)) return skip_record(stream);
+    LentPair pair(stream);
+    for (;;) {
+        auto more = next_record_pair(stream, pair.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        if (names_header_variable(pair.get())) {
+            stream.push_back(std::move(pair.get()));
+            return {};
+        }
     }
 }
 
