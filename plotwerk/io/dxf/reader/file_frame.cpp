@@ -376,6 +376,7 @@ public:
             if (s.name == "BLOCKS") gather_blocks(s);
         decide_blocks();
         std::ranges::sort(frame_.left_out_);
+        std::ranges::sort(frame_.outside_tables_);
         return std::move(frame_);
     }
 
@@ -419,6 +420,18 @@ private:
         std::size_t best = 0;
         for (std::size_t k = 1; k < kKinds; ++k)
             if (tally[k].beats(tally[best])) best = k;
+        // Table records outside any table tell no section (BLOCKS, ENTITIES
+        // and OBJECTS read them into their tables too); a part of only
+        // such is read as TABLES.
+        const auto outside_table = [&](std::size_t i) {
+            return items[i].what == SectionPiece::Run && is_table_name(items[i].cls) && !tables[i];
+        };
+        if (tally[best].count == 0)
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (outside_table(i)) {
+                    best = kTables;
+                    tally[kTables].add(items[i].count, i);
+                }
         PartDecision decision;
         if (tally[best].count == 0) {
             // Only the markers that end other parts: nothing to read.
@@ -437,8 +450,11 @@ private:
             switch (best) {
             case kHeader: out = !it.header_variables(); break;
             case kClasses: out = !(it.what == SectionPiece::Run && it.cls == kClassClass); break;
-            case kTables: out = !tables[i] || it.header_variables(); break;
-            case kBlocks: out = !blocks[i] || it.header_variables(); break;
+            case kTables:
+                out = (!tables[i] && !outside_table(i)) || it.header_variables();
+                if (outside_table(i)) frame_.outside_tables_.emplace_back(it.first, it.last);
+                break;
+            case kBlocks: out = (!blocks[i] && !outside_table(i)) || it.header_variables(); break;
             case kAcds: out = !(it.what == SectionPiece::Run && it.cls == kAcdsClass); break;
             default: {
                 // The other kinds' nests and records (stored data only
@@ -604,10 +620,21 @@ std::string FileFrame::spare_block_name(std::size_t& from) const {
         }
 }
 
-bool FileFrame::leaves_out(std::uint64_t offset) const {
-    auto it = std::ranges::upper_bound(left_out_, offset, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
-    if (it == left_out_.begin()) return false;
+namespace {
+
+// Whether the byte lies in one of the stretches (first, last), in order.
+bool in_stretches(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& stretches, std::uint64_t offset) {
+    auto it = std::ranges::upper_bound(stretches, offset, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
+    if (it == stretches.begin()) return false;
     return offset <= std::prev(it)->second;
+}
+
+}  // namespace
+
+bool FileFrame::leaves_out(std::uint64_t offset) const { return in_stretches(left_out_, offset); }
+
+bool FileFrame::reads_outside_table(std::uint64_t offset) const {
+    return !outside_tables_.empty() && in_stretches(outside_tables_, offset);
 }
 
 FileFrame frame_file(DxfStreamReader& stream) { return FrameBuilder(FrameWalk(stream).walk()).build(); }

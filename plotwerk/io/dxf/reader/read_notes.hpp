@@ -50,6 +50,9 @@ public:
     void skipped_table(std::string name);
     void skipped_record(std::string table, std::string type);
     void skipped_outside_blocks(std::string type);
+    // A table record (of type) that stands in no TABLE of the section,
+    // read into its table.
+    void read_outside_tables(std::string section, std::string type);
     // The THUMBNAILIMAGE section, which the read skips (the preview is
     // the writer's to make).
     void skipped_thumbnail();

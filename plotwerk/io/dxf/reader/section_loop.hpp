@@ -3,6 +3,7 @@
 
 #include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
+#include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/io/dxf/reader/section_head.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
@@ -67,6 +68,12 @@ inline DxfResult<SeqendRecord> read_seqend(DxfStreamReader& stream) {
     }
 }
 
+// Whether a record of this type that the section meets is a table record
+// outside any table, which the read reads into its table.
+inline bool reads_outside_table(const SectionReader& section, std::string_view type) {
+    return section.frame && section.frame->read_outside_table && is_table_name(type);
+}
+
 // Reads the section up to its end (ends_section) or the end of the stream
 // and hands every other code-0 pair to step, which reads its record. A
 // stream or step error ends the section, or in failsafe mode is recovered
@@ -88,9 +95,11 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::o
         if (pair.code != 0) continue;
         // Only a part whose name is missing leaves records out (said with
         // the part's name); a part without a name inside it asks for the
-        // frame.
+        // frame. A table record is read into its table.
         const bool left_out = section.frame && section.frame->leaves_out(section.stream);
-        auto done = left_out ? skip_record(section.stream) : step(pair);
+        auto done = left_out                                    ? skip_record(section.stream)
+                    : reads_outside_table(section, pair.value) ? section.frame->read_outside_table(section, pair.value)
+                                                                : step(pair);
         if (section.frame && section.frame->wanted) return {};  // the read starts again with the frame
         if (fatal && *fatal) return std::unexpected(std::move(**fatal));
         if (!done) {

@@ -329,6 +329,17 @@ DxfResult<void> read_one_record(SectionReader& section, Read&& read) {
     return r;
 }
 
+// Reads one record of the table with read (which stores it), its extended
+// data recorded; where it went in the table is kept (placed_in), so that
+// the table takes the order the file lists its records.
+template <typename Read>
+DxfResult<void> read_table_record(SectionReader& section, const void* table, Read&& read) {
+    section.placed.reset();
+    if (auto r = read_one_record(section, std::forward<Read>(read)); !r) return r;
+    if (section.placed) section.placed_in[table].at.push_back(*section.placed);
+    return {};
+}
+
 // The records read, at the positions they went to (in the order read),
 // take the file's order after the new drawing's own records that the file
 // does not list, which keep theirs (a record that replaced one of them
@@ -378,9 +389,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 return {};
             }
             if (p.value == record_name) {
-                section.placed.reset();
-                if (auto r = read_one_record(section, read_record); !r) return r;
-                if (section.placed) section.placed_in[&table].at.push_back(*section.placed);
+                if (auto r = read_table_record(section, &table, read_record); !r) return r;
             } else if (section.frame && section.frame->leaves_out(section.stream)) {
                 // Left out of a table whose name is missing (said with its
                 // name).
@@ -474,16 +483,30 @@ DxfResult<void> read_records_table(SectionReader& section, CadDocument& doc, Tab
 }
 
 // Defines read_table, the reader of the drawing's table `member` (its
-// header slot member_control), each record with read_record.
-#define PLOTWERK_TABLE_READER(read_table, member, record_name, read_record)                                     \
+// header slot member_control), each record with read_record, and
+// read_outside, the reader of one record that stands outside any table.
+#define PLOTWERK_TABLE_READER(read_table, read_outside, member, record_name, read_record)                       \
     DxfResult<void> read_table(SectionReader& section, CadDocument& doc) {                                       \
         return read_records_table(section, doc, &CadDocument::member, &HeaderVariables::member##_control,       \
                                   record_name, read_record);                                                     \
+    }                                                                                                            \
+    DxfResult<void> read_outside(SectionReader& section, CadDocument& doc) {                                     \
+        return read_table_record(section, &doc.member, [&] { return read_record(section, doc); });              \
     }
 
-// The readers of the DIMSTYLE, UCS and VIEW tables.
+// The readers of the DIMSTYLE, UCS and VIEW tables, and of one record of
+// each that stands outside any table.
 DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc);
 DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc);
 DxfResult<void> read_view_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_dimstyle_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_ucs_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_view_outside_table(SectionReader& section, CadDocument& doc);
+// One record of the APPID, VPORT, LTYPE and STYLE tables that stands
+// outside any table.
+DxfResult<void> read_appid_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_vport_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_linetype_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_textstyle_outside_table(SectionReader& section, CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader::tables
