@@ -8,6 +8,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/document_constraints.hpp"
+#include "plotwerk/document_table_order.hpp"
 #include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
@@ -221,6 +222,12 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    said.
     if (auto placed = give_waiting_records_their_handles(doc, moves); !placed)
         return std::unexpected(std::move(placed.error()));
+    //    What names the later handle of a table given again names its
+    //    control, where the control stands now.
+    for (const auto& [table, later] : st.held.joined_controls)
+        for_each_table(doc, [&](const auto& t) {
+            if (&t == table) moves.add(later, t.handle(), passes::RecordFamily::TableRecord);
+        });
     // 5. What still collides moves, said; every reference to a handle a
     //    record moved off names the record the file meant; owners and
     //    spaces from where the sections put the entities, raster image

@@ -308,6 +308,12 @@ void say_header_value_untyped(CadDocument& doc, std::string_view name, std::stri
                     name, place, support::text::quoted(value), code));
 }
 
+void say_control_given_again(CadDocument& doc, std::string_view table, Handle later, Handle first) {
+    doc.notifications.notify_mended(fmt::format("Table {} was given again under control handle {:X}; its control "
+                                                "keeps its first handle {:X}, and what names {:X} names the control",
+                                                table, later.value, first.value, later.value));
+}
+
 void say_no_eof_marker(CadDocument& doc) {
     doc.notifications.notify_summary("The drawing has no EOF marker; it was read to the end of its last section");
 }

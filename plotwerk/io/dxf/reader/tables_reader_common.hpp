@@ -371,7 +371,8 @@ void order_as_read(Table<Record>& table, const PlacedInTable& placed) {
 template <typename Record, typename ReadRecord, typename Other>
 DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
-    section.placed_in.try_emplace(&table, PlacedInTable{table.size(), false, {}}).first->second.given = true;
+    PlacedInTable& placed = section.placed_in.try_emplace(&table, PlacedInTable{table.size(), false, {}}).first->second;
+    const bool given_again = std::exchange(placed.given, true);
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -407,6 +408,17 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 if (const auto it = section.held.controls.find(*h);
                     it != section.held.controls.end() && it->second == &table)
                     continue;
+                // Given again under another handle, it is the same table
+                // all the same: its control keeps the handle it was first
+                // given, with its extension dictionary and extended data,
+                // and what names the later handle names the control (no
+                // record holds that handle for it, and none is given it).
+                if (const std::optional<Handle> first = given_again ? section.held.control_of(&table) : std::nullopt) {
+                    section.held.joined_controls.emplace_back(&table, *h);
+                    doc.claim_handle(*h);
+                    say_control_given_again(doc, record_name, *h, *first);
+                    continue;
+                }
                 // A control whose handle a record read before it holds (a
                 // control, a table record, an entity, an object) waits for
                 // its own, with what the file gives with it.
@@ -437,11 +449,14 @@ inline CadDocument::WaitingRecord* waiting_control(CadDocument& doc, const void*
 
 // The table loop that also keeps the table's extension dictionary (its
 // head's "{ACAD_XDICTIONARY" group), filed under the table's handle when
-// the table ends (kept with the control, for one that waits).
+// the table ends (kept with the control, for one that waits). A table given
+// again under another control handle gives its control a dictionary only
+// where it has none: the first stays its own.
 template <typename Record, typename ReadRecord>
 DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocument& doc, Table<Record>& table,
                                                 Handle& control, std::string_view record_name,
                                                 ReadRecord&& read_record) {
+    const std::size_t joined_before = section.held.joined_controls.size();
     std::optional<Handle> dictionary;
     auto read = read_table_loop(section, doc, table, control, record_name, std::forward<ReadRecord>(read_record),
                                 [&](const DxfCodePair& p) -> DxfResult<void> {
@@ -454,16 +469,22 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     if (!read) return read;
     doc.claim_handle(table.handle());
     if (!dictionary) return {};
+    const bool joined = section.held.joined_controls.size() > joined_before;
+    const auto give = [&](std::optional<Handle>& slot, Handle d) {
+        if (!joined || !slot) slot = d;
+    };
     if (CadDocument::WaitingRecord* w = waiting_control(doc, &table, table.handle())) {
-        w->filed.extension_dictionary = *dictionary;
+        give(w->filed.extension_dictionary, *dictionary);
         return {};
     }
     // A table record of the table read after its control keeps the
     // handle (finish_record), the control moves with its dictionary.
     if (auto kept = section.filed_for_controls.find(table.handle()); kept != section.filed_for_controls.end()) {
-        kept->second.extension_dictionary = *dictionary;
+        give(kept->second.extension_dictionary, *dictionary);
         return {};
     }
+    if (joined && !doc.objects.contains(table.handle()) && doc.extension_dictionaries.contains(table.handle()))
+        return {};
     // An object read before the table (OBJECTS ahead of TABLES) keeps the
     // handle, the control moves; what was filed for the object stays its own.
     if (doc.objects.contains(table.handle()))
