@@ -268,7 +268,10 @@ void FrameWalk::begin_record(SectionFrame& s) {
     }
     SectionPiece& run = s.pieces.back();
     run.last = at;
-    ++run.count;
+    // An entity's vertices, attributes and sequence end are the entity's:
+    // a polyline of many vertices counts as one record, as the read counts
+    // it.
+    if (type != "VERTEX" && type != "ATTRIB" && type != "SEQEND") ++run.count;
     run.types.add(type, 1);
     if (run.cls == "BLOCK_RECORD") {
         // A record without a name is model space's, as the table reader
