@@ -270,8 +270,8 @@ void FrameWalk::begin_record(SectionFrame& s) {
     run.last = at;
     // An entity's vertices, attributes and sequence end are the entity's:
     // a polyline of many vertices counts as one record, as the read counts
-    // it.
-    if (type != "VERTEX" && type != "ATTRIB" && type != "SEQEND") ++run.count;
+    // it (a run of them alone counts as one).
+    if ((type != "VERTEX" && type != "ATTRIB" && type != "SEQEND") || run.count == 0) ++run.count;
     run.types.add(type, 1);
     if (run.cls == "BLOCK_RECORD") {
         // A record without a name is model space's, as the table reader
