@@ -27,6 +27,7 @@
 #include "plotwerk/io/dxf/reader/undeclared_names.hpp"
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 #include "plotwerk/passes/roundtrip_fills.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
@@ -222,18 +223,25 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    said.
     if (auto placed = give_waiting_records_their_handles(doc, moves); !placed)
         return std::unexpected(std::move(placed.error()));
-    //    What names the later handle of a table given again names its
-    //    control, where the control stands now.
-    for (const auto& [table, later] : st.held.joined_controls)
-        for_each_table(doc, [&](const auto& t) {
-            if (&t == table) moves.add(later, t.handle(), passes::RecordFamily::TableRecord);
-        });
     // 5. What still collides moves, said; every reference to a handle a
     //    record moved off names the record the file meant; owners and
     //    spaces from where the sections put the entities, raster image
     //    paths, book colours, xrecord-backed names and properties, the
     //    handle seed (settle_handles).
     passes::settle_handles(doc, moves, st.filed_for_objects, &st.filed_for_controls);
+    //    What names the later handle of a table given again under another
+    //    control handle names its control, where it stands now that every
+    //    record stands where it stays (a control may move as the handles
+    //    settle; the record that keeps its first handle keeps what names
+    //    that).
+    if (!st.held.joined_controls.empty()) {
+        passes::HandleMoves joined;
+        for (const auto& [table, later] : st.held.joined_controls)
+            for_each_table(doc, [&](const auto& t) {
+                if (&t == table) joined.add(later, t.handle(), passes::RecordFamily::TableRecord);
+            });
+        passes::follow_moves(doc, joined);
+    }
     // The ACIS data the file stores apart goes to the entities it names;
     // a viewport that took its handle only now is listed in its layout.
     apply_acis_entries(doc, st.acis, moves);

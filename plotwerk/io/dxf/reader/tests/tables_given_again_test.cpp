@@ -173,6 +173,25 @@ TEST(TablesGivenAgain, ControlGivenAgainUnderAnotherHandleKeepsItsFirst) {
             EXPECT_EQ(app->values[0].as_handle(), std::optional<Handle>(Handle(2)));
         }
     }
+    // Where a layer read after the control brings its first handle too, the
+    // layer keeps it and the control moves: what names the later handle
+    // names the control where it stands, what names the first the layer.
+    const Pairs shared = concat(
+        {section("TABLES", table("LAYER", {{5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "2"}, {2, "Walls"}, {70, "0"}})),
+         section("TABLES", table("LAYER", {{5, "60"}, {70, "1"}, {0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}})),
+         section("ENTITIES", concat({line("80"), {{1001, "MYAPP"}, {1005, "60"}, {1005, "2"}}}))});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(fmt::format("a layer at the first handle, {}", form));
+        const CadDocument doc = read_in(shared, form).document;
+        ASSERT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_EQ(doc.layers.get("Walls")->handle, Handle(2));
+        EXPECT_NE(doc.layers.handle(), Handle(2));
+        const ExtendedDataRecord* app = doc.get_entity(Handle(0x80))->common().extended_data().get_record("MYAPP");
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(app->values.size(), 2u);
+        EXPECT_EQ(app->values[0].as_handle(), std::optional<Handle>(doc.layers.handle()));
+        EXPECT_EQ(app->values[1].as_handle(), std::optional<Handle>(Handle(2)));
+    }
 }
 
 // The records the read adds come after the file's records in their
