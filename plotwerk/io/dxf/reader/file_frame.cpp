@@ -219,8 +219,9 @@ void FrameWalk::body(SectionFrame& s) {
                 return;
             }
             record_open_ = true;
+            if (!keep) continue;
             open_holds_nines_ = holds_nine_groups(pair_.value);
-            if (keep) begin_record(s);
+            begin_record(s);
             continue;
         }
         if (!keep) continue;
