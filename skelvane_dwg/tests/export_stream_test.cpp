@@ -248,6 +248,22 @@ TEST(ExportStream, TheDwgTimingLineCountsTheLentEntities) {
     }
 }
 
+// A document that notes more than 16 skipped reasons and layers: the
+// notes of reading it streamed, and its lent drawing, are those of a whole
+// read.
+void expect_notes_in_order(const std::string& text) {
+    auto read_whole = ex::read_text(text);
+    ASSERT_TRUE(read_whole) << read_whole.error();
+    ASSERT_GT(read_whole->skipped.size(), 16u);
+    ASSERT_GT(read_whole->moved_to_layer_0.lines().size(), 16u);
+    xp::Builder builder(true);
+    auto read_streamed = ex::read_text(text, builder);
+    ASSERT_TRUE(read_streamed) << read_streamed.error();
+    EXPECT_EQ(read_streamed->skipped, read_whole->skipped);
+    EXPECT_EQ(read_streamed->moved_to_layer_0.lines(), read_whole->moved_to_layer_0.lines());
+    expect_lent_same(text, std::move(read_streamed), builder);
+}
+
 // The records that may be dimensions are read ahead of the others; what
 // reading them notes (skipped reasons, entities moved to layer "0", by the
 // record and by its parts) is noted in the list's order all the same, with
@@ -274,16 +290,7 @@ TEST(ExportStream, NotesInTheOrderOfTheList) {
         }
     }
     const std::string text = root(std::string(kStyles) + R"(, "entities": [)" + entities + "]");
-    auto read_whole = ex::read_text(text);
-    ASSERT_TRUE(read_whole) << read_whole.error();
-    ASSERT_GT(read_whole->skipped.size(), 16u);
-    ASSERT_GT(read_whole->moved_to_layer_0.lines().size(), 16u);
-    xp::Builder builder(true);
-    auto read_streamed = ex::read_text(text, builder);
-    ASSERT_TRUE(read_streamed) << read_streamed.error();
-    EXPECT_EQ(read_streamed->skipped, read_whole->skipped);
-    EXPECT_EQ(read_streamed->moved_to_layer_0.lines(), read_whole->moved_to_layer_0.lines());
-    expect_lent_same(text, std::move(read_streamed), builder);
+    expect_notes_in_order(text);
 }
 
 // The R12 writers, DXF and DWG, read only the entities the drawing holds.
@@ -375,16 +382,7 @@ TEST(ExportStream, ReadsStretchesOnThreadsAsOneThreadReadsThem) {
     };
     const std::string text = document(-1, "");
     ASSERT_GT(text.size(), std::size_t{3} << 20);
-    auto read_whole = ex::read_text(text);
-    ASSERT_TRUE(read_whole) << read_whole.error();
-    ASSERT_GT(read_whole->skipped.size(), 16u);
-    ASSERT_GT(read_whole->moved_to_layer_0.lines().size(), 16u);
-    xp::Builder builder(true);
-    auto read_streamed = ex::read_text(text, builder);
-    ASSERT_TRUE(read_streamed) << read_streamed.error();
-    EXPECT_EQ(read_streamed->skipped, read_whole->skipped);
-    EXPECT_EQ(read_streamed->moved_to_layer_0.lines(), read_whole->moved_to_layer_0.lines());
-    expect_lent_same(text, std::move(read_streamed), builder);
+    expect_notes_in_order(text);
 
     const std::string bad_line = R"({"type": "line", "start": [0, 0, 0]})";
     const std::pair<std::string, std::string> failing[] = {
