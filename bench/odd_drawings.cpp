@@ -52,6 +52,23 @@
 //   ReactorsOnASharedHandle  n LINEs all on one handle, each with a reactor
 //                          naming one XRECORD whose data lists that handle
 //                          n times
+// Lists and stores read once per record, run at 10,000 and 40,000 records
+// (the classes at 8,000 and 32,000, within the numbers a drawing has; the
+// multiline styles at 40,000 and 160,000) against as many plain LINEs, the
+// solids through to-dxf's fill of the data store too:
+//   SolidsOnOneHandle      n 3DSOLIDs on one handle and n ACDSRECORDs that
+//                          name it
+//   SolidsWithoutEndMarks  n 3DSOLIDs whose stored models have no end mark,
+//                          so that to-dxf's fill runs each to the next mark
+//   MLinesOfMadeStyles     n MLINEs, each naming a style of its own that no
+//                          record holds (the read makes them)
+//   ProxiesOfFileClasses   n CLASS records and n ACAD_PROXY_ENTITYs, one of
+//                          each class
+// and the data store's read alone, over a store the DWG reader cuts into
+// its payloads by their start and end marks, against one of payloads of
+// both start marks:
+//   StoreOfOneStartMark    n payloads that all begin "ASM BinaryFile"
+//   StoreOfBothStartMarks  n payloads, every other one "ACIS BinaryFile"
 // The frame of a file, made only for a file whose read meets a part
 // without its name, run at 40,000 and 160,000 LINEs against reading as
 // many plain LINEs (the DXF read alone) in the same run:
@@ -67,12 +84,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/floor_ratio.hpp"
 #include "bench/made_once.hpp"
 #include "bench/per_item.hpp"
+#include "plotwerk/io/dwg/acds_reader.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_reader_acds_fill.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/history_bodies.hpp"
 #include "plotwerk/io/dxf/reader/byte_source.hpp"
@@ -125,7 +146,40 @@ enum class Shape {
     XDictionariesOfOneOwner,
     ObjectsSectionsOfOneXRecord,
     ReactorsOnASharedHandle,
+    SolidsOnOneHandle,
+    SolidsWithoutEndMarks,
+    MLinesOfMadeStyles,
+    ProxiesOfFileClasses,
 };
+
+// The shapes whose solids to-dxf fills from the data store.
+bool fills_solids(Shape shape) { return shape == Shape::SolidsOnOneHandle || shape == Shape::SolidsWithoutEndMarks; }
+
+// The hexadecimal digits of the text.
+std::string hex_of(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) fmt::format_to(std::back_inserter(out), "{:02X}", c);
+    return out;
+}
+
+// The end mark of a binary ASM model.
+constexpr std::string_view kAsmEnd{"\x0E\x03" "End\x0E\x02" "of\x0E\x03" "ASM\x0D\x04" "data", 20};
+
+// n solids, on one handle or each on its own, and one ACDSRECORD of a
+// small model for each (with its end mark or without).
+void add_solids(std::string& entities, std::string& head, std::string& data, std::size_t n, bool one_handle,
+                bool end_marks) {
+    head = section("HEADER", "9\n$ACADVER\n1\nAC1032\n");
+    data = "0\nACDSSCHEMA\n90\n0\n1\nAcDb3DSolid_ASM_Data\n2\nAcDbDs::ID\n280\n10\n91\n8\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t h = one_handle ? kFirst : kFirst + i;
+        fmt::format_to(std::back_inserter(entities), "0\n3DSOLID\n5\n{:X}\n8\n0\n100\nAcDbModelerGeometry\n70\n1\n", h);
+        const std::string model = hex_of(fmt::format("ASM BinaryFile4 model {:08}", i)) + (end_marks ? hex_of(kAsmEnd) : "");
+        fmt::format_to(std::back_inserter(data),
+                       "0\nACDSRECORD\n90\n1\n2\nAcDbDs::ID\n280\n10\n320\n{:X}\n2\nASM_Data\n280\n15\n94\n{}\n310\n{}\n",
+                       h, model.size() / 2, model);
+    }
+}
 
 // The root dictionary "C" with the entries given (name, handle).
 std::string root_dictionary(std::string_view entries) {
@@ -133,7 +187,7 @@ std::string root_dictionary(std::string_view entries) {
 }
 
 std::string make(Shape shape, std::size_t n) {
-    std::string head, tables, blocks, entities, objects;
+    std::string head, tables, blocks, entities, objects, acds;
     switch (shape) {
         case Shape::PlainLines:
             for (std::size_t i = 0; i < n; ++i) add_line(entities, kFirst + i);
@@ -337,21 +391,52 @@ std::string make(Shape shape, std::size_t n) {
             objects = section("OBJECTS", data);
             break;
         }
+        case Shape::SolidsOnOneHandle:
+        case Shape::SolidsWithoutEndMarks:
+            add_solids(entities, head, acds, n, shape == Shape::SolidsOnOneHandle,
+                       shape == Shape::SolidsOnOneHandle);
+            break;
+        case Shape::MLinesOfMadeStyles:
+            for (std::size_t i = 0; i < n; ++i)
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nMLINE\n5\n{:X}\n8\n0\n100\nAcDbMline\n2\nSTYLE{}\n40\n1\n70\n0\n71\n1\n"
+                               "72\n2\n73\n1\n10\n0\n20\n0\n30\n0\n11\n0\n21\n0\n31\n0\n12\n1\n22\n0\n32\n0\n"
+                               "13\n0\n23\n1\n33\n0\n74\n1\n41\n0\n75\n0\n11\n1\n21\n0\n31\n0\n12\n1\n22\n0\n"
+                               "32\n0\n13\n0\n23\n1\n33\n0\n74\n1\n41\n0\n75\n0\n",
+                               kFirst + i, i);
+            break;
+        case Shape::ProxiesOfFileClasses: {
+            head = section("HEADER", "9\n$ACADVER\n1\nAC1032\n");
+            std::string classes;
+            for (std::size_t i = 0; i < n; ++i) {
+                fmt::format_to(std::back_inserter(classes),
+                               "0\nCLASS\n1\nZZPROXY{}\n2\nZzProxy\n3\nApp\n90\n0\n91\n1\n280\n0\n281\n1\n", i);
+                fmt::format_to(std::back_inserter(entities),
+                               "0\nACAD_PROXY_ENTITY\n5\n{:X}\n100\nAcDbEntity\n8\n0\n100\nAcDbProxyEntity\n90\n498\n"
+                               "91\n{}\n95\n196635\n70\n1\n92\n4\n310\n10203040\n93\n21\n310\nDEADB8\n94\n0\n",
+                               kFirst + i, 500 + i);
+            }
+            head += section("CLASSES", classes);
+            break;
+        }
     }
     std::string s = head + tables;
     const std::string b = blocks.empty() ? std::string() : section("BLOCKS", blocks);
     const std::string e = section("ENTITIES", entities);
     // The lines come first where the blocks repeat their handles.
     s += shape == Shape::BeginsOfLineHandles ? e + b : b + e;
-    s += objects + "0\nEOF\n";
+    s += objects;
+    if (!acds.empty()) s += section("ACDSDATA", acds);
+    s += "0\nEOF\n";
     return s;
 }
 
 // The file of one shape and size, made once for its repetitions.
 const std::vector<std::byte>& file(Shape shape, std::size_t n) { return bench::made_once(shape, n, make); }
 
-// The converter's two roads, in memory: to DWG, and the DWG back to DXF.
-bool convert(const std::vector<std::byte>& dxf) {
+// The converter's two roads, in memory: to DWG, and the DWG back to DXF
+// (with to-dxf's fill of the solids from the data store, where asked).
+bool convert(const std::vector<std::byte>& dxf, bool fill_solids = false) {
     using namespace plotwerk::io;
     auto reader = dxf::reader::DxfReader::from_bytes(dxf);
     if (!reader) return false;
@@ -366,6 +451,7 @@ bool convert(const std::vector<std::byte>& dxf) {
     auto back = dwg::dwg_reader::DwgReader::from_bytes(std::move(*dwg_bytes), options);
     auto again = std::move(back).read();
     if (!again) return false;
+    if (fill_solids) dwg::acds::fill({}, *again);
     auto text = dxf::writer::DxfWriter{*again}.write_to_vec();
     if (!text) return false;
     benchmark::DoNotOptimize(text->data());
@@ -376,7 +462,7 @@ void run(benchmark::State& state, Shape shape) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::vector<std::byte>& bytes = file(shape, n);
     for (auto _ : state)
-        if (!convert(bytes)) {
+        if (!convert(bytes, fills_solids(shape))) {
             state.SkipWithError("the conversion failed");
             return;
         }
@@ -487,6 +573,12 @@ PLAIN_FLOOR(PlainLinesOfRepeats, 40'000, 160'000);
 JUDGED_SHAPE(ObjectsSectionsOfOneXRecord, BM_PlainLinesOfRepeats, 40'000, 160'000);
 JUDGED_SHAPE(ReactorsOnASharedHandle, BM_PlainLinesOfRepeats, 40'000, 160'000);
 
+// Lists and stores read once per record.
+JUDGED_SHAPE(SolidsOnOneHandle, BM_PlainLines, 10'000, 40'000);
+JUDGED_SHAPE(SolidsWithoutEndMarks, BM_PlainLines, 10'000, 40'000);
+JUDGED_SHAPE(MLinesOfMadeStyles, BM_PlainLinesOfRepeats, 40'000, 160'000);
+JUDGED_SHAPE(ProxiesOfFileClasses, BM_PlainLinesOfCrowds, 8'000, 32'000);
+
 BENCH_FLOOR(BM_BeginsSharingAHandle, BM_PlainLines);
 BENCH_FLOOR(BM_BeginsOfLineHandles, BM_PlainLines);
 BENCH_FLOOR(BM_EndsSharingAHandle, BM_PlainLines);
@@ -504,6 +596,54 @@ BENCH_SIZES(BM_HandlesNearTheTop, 10'000, 40'000);
 BENCH_SIZES(BM_LayoutsWithoutRecords, 10'000, 40'000);
 BENCH_SIZES(BM_LinesInANamelessSection, 10'000, 40'000);
 BENCH_SIZES(BM_NamelessBlocks, 10'000, 40'000);
+
+// ---- the data store's read ----
+
+// A data store of n payloads as the DWG reader meets one that no record
+// segment lists: each a small model with its end mark, all of one start
+// mark or every other one of the other.
+std::string data_store(std::size_t n, bool both_marks) {
+    std::string out(64, 'p');
+    for (std::size_t i = 0; i < n; ++i) {
+        out += both_marks && i % 2 == 1 ? "ACIS BinaryFile" : "ASM BinaryFile4";
+        fmt::format_to(std::back_inserter(out), " model {:08}", i);
+        out += kAsmEnd;
+        out += std::string(16, 'p');
+    }
+    return out;
+}
+
+// What the DWG read takes of the store: the payloads of the records, and
+// failing those the payloads cut from the store by their marks.
+void read_store(benchmark::State& state, bool both_marks) {
+    namespace dwg_reader = plotwerk::io::dwg::dwg_reader;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    static std::pair<std::size_t, bool> made{0, false};
+    static std::vector<std::byte> bytes;
+    if (made != std::pair{n, both_marks}) {
+        const std::string s = data_store(n, both_marks);
+        const auto* b = reinterpret_cast<const std::byte*>(s.data());
+        bytes.assign(b, b + s.size());
+        made = {n, both_marks};
+    }
+    for (auto _ : state) {
+        auto records = dwg_reader::extract_acds_record_blobs(bytes, {});
+        auto payloads = dwg_reader::extract_acds_sab_blobs(bytes);
+        if (!records.empty() || payloads.size() != n) return state.SkipWithError("the store did not read");
+        benchmark::DoNotOptimize(payloads.data());
+    }
+    bench::time_per_item(state, "per_record_ns", static_cast<double>(n));
+}
+
+#define STORE_SHAPE(name, both)                                                           \
+    void BM_##name(benchmark::State& state) { read_store(state, both); }                 \
+    BENCHMARK(BM_##name)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)         \
+        ->Repetitions(bench::kRepetitions);                                               \
+    BENCH_SIZES(BM_##name, 10'000, 40'000)
+
+STORE_SHAPE(StoreOfBothStartMarks, true);
+STORE_SHAPE(StoreOfOneStartMark, false);
+BENCH_FLOOR(BM_StoreOfOneStartMark, BM_StoreOfBothStartMarks);
 
 // ---- the frame's cost ----
 

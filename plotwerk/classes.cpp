@@ -333,6 +333,41 @@ DxfClass* DxfClassCollection::get_by_name_mut(std::string_view dxf_name) {
     return it == index_.end() ? nullptr : &classes_[it->second];
 }
 
+const DxfClass* DxfClassCollection::get_by_number(std::int16_t number) const {
+    auto it = numbered_.find(number);
+    return it == numbered_.end() ? nullptr : &classes_[it->second];
+}
+
+std::int32_t DxfClassCollection::place_of(std::string_view dxf_name, std::int32_t number) const {
+    auto place = [](std::size_t at) { return kFirstClassNumber + static_cast<std::int32_t>(at); };
+    if (!dxf_name.empty()) {
+        // The first class of the name's key is the first of the name unless
+        // the key joins names that differ beyond ASCII case ("STRASSE" and
+        // "straße"); only then are the classes walked.
+        if (auto it = index_.find(table_key(dxf_name)); it != index_.end()) {
+            if (support::text::equals_ignore_ascii_case(classes_[it->second].dxf_name, dxf_name))
+                return place(it->second);
+            for (std::size_t i = it->second + 1; i < classes_.size(); ++i)
+                if (support::text::equals_ignore_ascii_case(classes_[i].dxf_name, dxf_name)) return place(i);
+        }
+    }
+    if (number < INT16_MIN || number > INT16_MAX) return number;
+    auto it = numbered_.find(static_cast<std::int16_t>(number));
+    return it == numbered_.end() ? number : place(it->second);
+}
+
+void DxfClassCollection::index_number(std::size_t at) {
+    const std::int16_t number = classes_[at].class_number;
+    numbered_.try_emplace(number, at);
+    largest_ = std::max(largest_, number);
+}
+
+void DxfClassCollection::append(std::string key, DxfClass c) {
+    index_.emplace(std::move(key), classes_.size());
+    classes_.push_back(std::move(c));
+    index_number(classes_.size() - 1);
+}
+
 bool DxfClassCollection::add_or_update(DxfClass c) {
     std::string key = table_key(c.dxf_name);
     if (auto it = index_.find(key); it != index_.end()) {
@@ -341,33 +376,29 @@ bool DxfClassCollection::add_or_update(DxfClass c) {
     }
     if (c.class_number < kFirstClassNumber) {
         std::int64_t n = std::int64_t{kFirstClassNumber} + static_cast<std::int64_t>(classes_.size());
-        bool taken = n > INT16_MAX || std::any_of(classes_.begin(), classes_.end(),
-                                                  [n](const DxfClass& x) { return x.class_number == n; });
-        if (taken) {
-            std::int16_t largest = kFirstClassNumber - 1;
-            for (const auto& x : classes_) largest = std::max(largest, x.class_number);
-            if (largest == INT16_MAX) {
+        if (n > INT16_MAX || numbered_.contains(static_cast<std::int16_t>(n))) {
+            if (largest_ == INT16_MAX) {
                 // Every number up to the limit is used: refuse the class
                 // rather than give it a number that already exists.
                 refused_ += 1;
+                if (first_refused_.size() < kRefusedNamesKept) first_refused_.push_back(std::move(c.dxf_name));
                 return false;
             }
-            n = largest + 1;
+            n = largest_ + 1;
         }
         c.class_number = static_cast<std::int16_t>(n);
     }
-    index_.emplace(std::move(key), classes_.size());
-    classes_.push_back(std::move(c));
+    append(std::move(key), std::move(c));
     return true;
 }
 
-void DxfClassCollection::add_as_read(DxfClass c) {
+bool DxfClassCollection::add_as_read(DxfClass c) {
     const DxfClass* held = get_by_name(c.dxf_name);
-    if (!held || c.class_number < kFirstClassNumber || held->class_number == c.class_number) {
-        add_or_update(std::move(c));
-        return;
-    }
+    if (!held || c.class_number < kFirstClassNumber || held->class_number == c.class_number)
+        return add_or_update(std::move(c));
     classes_.push_back(std::move(c));
+    index_number(classes_.size() - 1);
+    return true;
 }
 
 void DxfClassCollection::update_defaults() {
@@ -384,9 +415,12 @@ void DxfClassCollection::retain_legacy_dwg_classes() {
     }
     classes_ = std::move(kept);
     index_.clear();
+    numbered_.clear();
+    largest_ = kFirstClassNumber - 1;
     for (std::size_t i = 0; i < classes_.size(); ++i) {
         classes_[i].class_number = static_cast<std::int16_t>(kFirstClassNumber + static_cast<int>(i));
         index_.emplace(table_key(classes_[i].dxf_name), i);
+        index_number(i);
     }
 }
 

@@ -328,6 +328,23 @@ void append_decoded(const LegacyEncoding& page, std::string_view bytes, std::str
     out += page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size()))).text;
 }
 
+// How many bytes from the start are plain ASCII, which reads alike in every
+// code page.
+std::size_t ascii_prefix(std::string_view s) noexcept {
+    std::size_t n = 0;
+    while (n < s.size() && static_cast<unsigned char>(s[n]) < 0x80) ++n;
+    return n;
+}
+
+// Whether valid UTF-8 holds a C1 control (U+0080 to U+009F, C2 80 to C2
+// 9F), which no drawing text means. In valid UTF-8 the byte C2 only leads.
+bool holds_c1_control(std::string_view utf8) noexcept {
+    for (std::size_t at = utf8.find('\xC2'); at != std::string_view::npos && at + 1 < utf8.size();
+         at = utf8.find('\xC2', at + 1))
+        if (static_cast<unsigned char>(utf8[at + 1]) < 0xA0) return true;
+    return false;
+}
+
 // Where the bytes from pos stop being valid UTF-8 (invalid: false), or stop
 // being bytes that begin no UTF-8 character (invalid: true).
 std::size_t run_end(std::string_view s, std::size_t pos, bool invalid) noexcept {
@@ -362,16 +379,15 @@ std::size_t end_of_cut_character(std::string_view s, std::size_t cut) noexcept {
     return cp.valid && lead + cp.length > cut ? lead + cp.length : cut;
 }
 
-// How a group of bytes of a code page of two bytes to a character reads,
-// by its own bytes: valid UTF-8 as it stands (though the page might read it
-// too); else, where it holds more UTF-8 characters (not ASCII) than runs of
-// bytes that are not UTF-8 (a UTF-8 text with a character of the page in
-// it), each UTF-8 character as it stands and the bytes between by the page;
-// else (a text in the page, whose pairs may read as UTF-8 by chance) all of
-// it by the page.
+// How a group of bytes of a code page of two bytes to a character reads:
+// as UTF-8 as it stands; by UTF-8, each UTF-8 character as it stands and
+// the bytes between by the page; or all of it by the page.
 enum class GroupRead : std::uint8_t { Utf8, Mixed, Page };
 
-GroupRead group_read(std::string_view s) noexcept {
+// The group's bytes alone: valid UTF-8 is UTF-8; else by UTF-8 where it
+// holds more UTF-8 characters (not ASCII) than runs of bytes that are not
+// (a UTF-8 text with a character of the page in it), else by the page.
+GroupRead group_vote(std::string_view s) noexcept {
     std::size_t utf8 = 0, other = 0;
     bool in_other = false;
     for (std::size_t pos = 0; pos < s.size();) {
@@ -387,6 +403,28 @@ GroupRead group_read(std::string_view s) noexcept {
 
 LegacyEncoding::Decoded page_decoded(const LegacyEncoding& page, std::string_view bytes) {
     return page.decode_without_bom(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+bool is_ascii_letter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether the UTF-8 character of `length` bytes at `at` of the group, kept
+// as it stands, tells of a UTF-8 text in a drawing of the page: one of
+// three or four bytes does, as the page has none so long; a C1 control
+// never does; one of two bytes that the page does not read as one
+// character of its own does (Shift_JIS reads none so, its bytes C2 to DF
+// being characters alone); one that the page does read so (GBK reads every
+// such pair: a text of the page can look like UTF-8 pair by pair) only
+// beside an ASCII letter, as the letters of a Latin word stand ("Größe"),
+// where the page's characters stand among their own.
+bool speaks_for_utf8(std::string_view group, std::size_t at, std::size_t length, const LegacyEncoding& page) {
+    if (length != 2) return length > 2;
+    const std::string_view character = group.substr(at, 2);
+    if (character[0] == '\xC2' && static_cast<unsigned char>(character[1]) < 0xA0) return false;
+    if ((at > 0 && is_ascii_letter(group[at - 1])) ||
+        (at + 2 < group.size() && is_ascii_letter(group[at + 2])))
+        return true;
+    const LegacyEncoding::Decoded read = page_decoded(page, character);
+    return read.had_errors || support::text::decode_at(read.text, 0).length != read.text.size();
 }
 
 // Whether the page, which decoded `bytes` to `alone`, takes the byte after
@@ -405,33 +443,45 @@ bool takes_next_byte(const LegacyEncoding& page, std::string_view bytes, char ne
     return cp.valid && cp.length == last.size() && last != kReplacement;
 }
 
-// One group decoded as group_read says. `next` holds the bytes after the
-// group: where the page's last character of it takes the first of them as
-// its second (0x5C after 0x95 in Shift_JIS, or a character split between
-// two groups), it is decoded with it. Gives how many of them it took.
-std::size_t decode_page_group(std::string_view s, std::string_view next, const LegacyEncoding& page,
-                              std::string& out) {
-    const GroupRead read = group_read(s);
-    if (read == GroupRead::Utf8) {
-        out.append(s);
-        return 0;
-    }
-    const auto decode_tail = [&](std::string_view bytes) -> std::size_t {
-        LegacyEncoding::Decoded piece = page_decoded(page, bytes);
-        if (!next.empty() && takes_next_byte(page, bytes, next.front(), piece.text)) {
-            out += page_decoded(page, std::string(bytes) + next.front()).text;
-            return 1;
-        }
+// The bytes by the page. `next` holds the bytes after them: where the
+// page's last character takes the first of them as its second (0x5C after
+// 0x95 in Shift_JIS, or a character split between two groups), it is
+// decoded with it. Gives how many of them it took, and sets `whole` to
+// whether every byte read as a character.
+std::size_t read_by_page(std::string_view bytes, std::string_view next, const LegacyEncoding& page,
+                         std::string& out, bool& whole) {
+    LegacyEncoding::Decoded piece = page_decoded(page, bytes);
+    if (piece.had_errors && !next.empty() && takes_next_byte(page, bytes, next.front(), piece.text)) {
+        piece = page_decoded(page, std::string(bytes) + next.front());
         out += piece.text;
-        return 0;
-    };
-    if (read == GroupRead::Page) return decode_tail(s);
+        whole = !piece.had_errors;
+        return 1;
+    }
+    out += piece.text;
+    whole = !piece.had_errors;
+    return 0;
+}
+
+// The group by UTF-8: each UTF-8 character as it stands, the bytes between
+// by the page (with the first byte of the UTF-8 after them where the page
+// reads them whole only so). Gives how many bytes of `next` it took (see
+// read_by_page), and sets `speaks` where a character it kept as UTF-8
+// speaks for UTF-8.
+std::size_t read_by_utf8(std::string_view s, std::string_view next, const LegacyEncoding& page,
+                         std::string& out, bool& speaks) {
+    speaks = false;
     for (std::size_t from = 0; from < s.size();) {
         const std::size_t bad = run_end(s, from, false);
         out.append(s, from, bad - from);
+        for (std::size_t at = from; !speaks && at < bad;) {
+            const std::size_t length = support::text::decode_at(s, at).length;
+            speaks = speaks_for_utf8(s, at, length, page);
+            at += length;
+        }
         if (bad == s.size()) break;
         std::size_t good = run_end(s, bad, true);
-        if (good == s.size()) return decode_tail(s.substr(bad));
+        bool whole = true;
+        if (good == s.size()) return read_by_page(s.substr(bad), next, page, out, whole);
         LegacyEncoding::Decoded piece = page_decoded(page, s.substr(bad, good - bad));
         if (piece.had_errors) {
             LegacyEncoding::Decoded longer = page_decoded(page, s.substr(bad, good + 1 - bad));
@@ -446,43 +496,97 @@ std::size_t decode_page_group(std::string_view s, std::string_view next, const L
     return 0;
 }
 
+// How a group reads (`next`: the bytes after it). A group of ASCII needs
+// no decision, nor one of valid UTF-8 without a C1 control. Else the page
+// comes first: a group that it reads whole is read by it unless a
+// character that a reading by UTF-8 keeps speaks for UTF-8
+// (speaks_for_utf8); failing that, the group's vote (group_vote) decides.
+GroupRead group_read(std::string_view s, std::string_view next, const LegacyEncoding& page) {
+    const std::string_view rest = s.substr(ascii_prefix(s));
+    if (rest.empty()) return GroupRead::Utf8;
+    const bool valid = !support::text::find_invalid_utf8(rest);
+    if (valid && !holds_c1_control(rest)) return GroupRead::Utf8;
+    const GroupRead vote = valid ? GroupRead::Utf8 : group_vote(rest);
+    if (vote == GroupRead::Page) return vote;
+    std::string scratch;
+    bool whole = false;
+    read_by_page(s, next, page, scratch, whole);
+    if (!whole) return vote;
+    bool speaks = false;
+    scratch.clear();
+    read_by_utf8(s, next, page, scratch, speaks);
+    return speaks ? vote : GroupRead::Page;
+}
+
+// One group decoded as group_read says; gives how many bytes of `next` it
+// took (see read_by_page), and sets `paged` when the page read some of its
+// bytes.
+std::size_t decode_page_group(std::string_view s, std::string_view next, const LegacyEncoding& page,
+                              std::string& out, bool& paged) {
+    bool unused = false;
+    switch (group_read(s, next, page)) {
+        case GroupRead::Utf8:
+            out.append(s);
+            return 0;
+        case GroupRead::Page:
+            paged = true;
+            return read_by_page(s, next, page, out, unused);
+        case GroupRead::Mixed:
+            break;
+    }
+    paged = true;
+    return read_by_utf8(s, next, page, out, unused);
+}
+
 // A code page of two bytes to a character: each group is read by its own
 // bytes (decode_page_group), never worse than it reads alone, once a
 // character whose bytes cross the end of one is made whole in the group
 // before: a UTF-8 character where that group reads by UTF-8 with it
 // (GroupRead::Utf8 or Mixed), else a character of the page whose second
-// byte opens the next group.
-void decode_groups(std::string_view s, std::span<const std::size_t> ends, const LegacyEncoding& page,
+// byte opens the next group. Gives whether the page read some bytes.
+bool decode_groups(std::string_view s, std::span<const std::size_t> ends, const LegacyEncoding& page,
                    std::string& out) {
+    bool paged = false;
     std::size_t start = 0;
     for (std::size_t k = 0; k <= ends.size(); ++k) {
         std::size_t end = k < ends.size() ? std::min(ends[k], s.size()) : s.size();
         if (end <= start) continue;  // the group before took this one's bytes
         if (end < s.size()) {
             const std::size_t whole = end_of_cut_character(s, end);
-            if (whole > end && group_read(s.substr(start, whole - start)) != GroupRead::Page) end = whole;
+            if (whole > end &&
+                group_read(s.substr(start, whole - start), s.substr(whole), page) != GroupRead::Page)
+                end = whole;
         }
-        end += decode_page_group(s.substr(start, end - start), s.substr(end), page, out);
+        end += decode_page_group(s.substr(start, end - start), s.substr(end), page, out, paged);
         start = end;
     }
+    return paged;
 }
 
 }  // namespace
 
 std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other,
                            std::span<const std::size_t> group_ends, bool* fell_back) {
-    const std::optional<std::size_t> bad = support::text::find_invalid_utf8(bytes);
-    if (fell_back) *fell_back = bad.has_value();
-    if (!bad) return std::string(bytes);
+    if (fell_back) *fell_back = false;
+    // Plain ASCII, most texts, reads alike in every code page.
+    const std::size_t ascii = ascii_prefix(bytes);
+    if (ascii == bytes.size()) return std::string(bytes);
+    const std::string_view rest = bytes.substr(ascii);
+    const std::optional<std::size_t> bad = support::text::find_invalid_utf8(rest);
     // A code-page name not known is read as windows-1252.
     static const LegacyEncoding unnamed = *encoding_from_code_page("");
     const LegacyEncoding& page = other ? *other : unnamed;
+    // Valid UTF-8 is the text as it stands, but where a code page of two
+    // bytes to a character may read a C1 control's bytes as its own.
+    if (!bad && (page.single_byte() || !holds_c1_control(rest))) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
+    bool paged = true;
     if (page.single_byte())
-        decode_runs(bytes, *bad, page, out);
+        decode_runs(bytes, ascii + *bad, page, out);
     else
-        decode_groups(bytes, group_ends, page, out);
+        paged = decode_groups(bytes, group_ends, page, out) || bad.has_value();
+    if (fell_back) *fell_back = paged;
     return out;
 }
 

@@ -119,9 +119,13 @@ LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number);
 // character can take bytes that read as UTF-8 into its own characters: there
 // the runs are the groups of a text joined from several (`group_ends`: where
 // each group but the last ends), with their neighbours where a character
-// crosses the end of one, and a group that holds more UTF-8 characters than
-// runs of bytes that are not keeps its UTF-8. `fell_back`, when given, is set when the code page
-// decoded some bytes.
+// crosses the end of one. A group that the page reads whole is the page's
+// unless a UTF-8 character in it cannot be one of the page's (three or four
+// bytes; two that the page does not read as one character, or that stand
+// beside an ASCII letter; never a C1 control), and valid UTF-8 is weighed so
+// only where it holds a C1 control; else a group that holds more UTF-8
+// characters than runs of bytes that are not keeps its UTF-8. `fell_back`,
+// when given, is set when the code page decoded some bytes.
 std::string decode_utf8_or(std::string_view bytes, const std::optional<LegacyEncoding>& other,
                            std::span<const std::size_t> group_ends = {}, bool* fell_back = nullptr);
 // The name of a DWG code-page number; "ANSI_1252" outside 1 to 44.

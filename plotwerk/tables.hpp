@@ -2,6 +2,7 @@
 // The ten symbol tables' record types. Every record has a name and a
 // handle; Table<T> (table.hpp) holds them under case-blind keys.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,17 @@ struct LineType {
     char alignment = 'A';  // 72 = 65
     double pattern_length = 0;
     std::vector<LineTypeElement> elements;
+
+    // The pattern's length written with only its first `kept` dashes (a
+    // record that holds fewer): theirs, the sum of their lengths'
+    // magnitudes, so that the pattern written repeats as the dashes it
+    // holds; the stored length while every dash is kept.
+    double pattern_length_of_first(std::size_t kept) const noexcept {
+        if (kept >= elements.size()) return pattern_length;
+        double length = 0;
+        for (std::size_t i = 0; i < kept; ++i) length += std::fabs(elements[i].length);
+        return length;
+    }
 
     static LineType make(std::string name, std::string description = {}) {
         LineType t;

@@ -1,11 +1,15 @@
-// Entity bounding boxes: cheap estimates from the points each kind stores.
+// Entity bounding boxes: cheap estimates from the points each kind stores;
+// a circle, an arc, an ellipse and the arcs of a hatch's boundary by the
+// points where they reach their extremes.
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/entities/modification/explode.hpp"
 
 namespace plotwerk {
 
@@ -108,6 +112,71 @@ double remainder_of_turn(double x) {
     return std::fmod(x, kTwoPi);
 }
 
+// Whether an arc from start through sweep (less than a whole turn) passes
+// the angle c.
+bool passes(double c, double start, double sweep) {
+    double d = remainder_of_turn(c - start);
+    if (d < 0) d += kTwoPi;
+    return d <= sweep + 1e-12;
+}
+
+// An elliptical arc: the points centre + cos t · major + sin t · minor for
+// t from start through sweep; the whole ellipse from a sweep of a turn.
+struct EllipticArc {
+    Vector3 center, major, minor;
+    double start = 0, sweep = kTwoPi;
+
+    // The arc from start counter-clockwise to end, the end raised by whole
+    // turns until it lies past the start (an end equal to the start closes
+    // the ellipse); the whole ellipse when either is not finite. A
+    // clockwise arc (of a hatch's boundary) runs through the parameters of
+    // the other sign.
+    static EllipticArc of(Vector3 center, Vector3 major, Vector3 minor, double start, double end,
+                          bool counter_clockwise = true) {
+        EllipticArc a{center, major, minor};
+        if (const std::optional<double> to = modification::end_after_start(start, end)) {
+            a.sweep = *to - start;
+            a.start = counter_clockwise ? start : -*to;
+        }
+        return a;
+    }
+};
+
+// The exact box of an elliptical arc: along each world axis its two ends,
+// and the extremes of the whole ellipse where the arc passes them. The
+// coordinate along axis k is c + u·cos t + v·sin t, greatest (c plus the
+// reach hypot(u, v)) at t = atan2(v, u) and least half a turn on.
+BoundingBox3D elliptic_arc_box(const EllipticArc& a) {
+    const bool whole = a.sweep >= kFullCircle;
+    const double end = a.start + a.sweep;
+    const double cos_start = whole ? 0 : std::cos(a.start), sin_start = whole ? 0 : std::sin(a.start);
+    const double cos_end = whole ? 0 : std::cos(end), sin_end = whole ? 0 : std::sin(end);
+    const double centre[3] = {a.center.x, a.center.y, a.center.z};
+    const double major[3] = {a.major.x, a.major.y, a.major.z}, minor[3] = {a.minor.x, a.minor.y, a.minor.z};
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const double c = centre[k], u = major[k], v = minor[k];
+        const double reach = std::hypot(u, v);
+        if (whole) {
+            lo[k] = c - reach;
+            hi[k] = c + reach;
+            continue;
+        }
+        const double from = c + u * cos_start + v * sin_start, to = c + u * cos_end + v * sin_end;
+        lo[k] = nan_min(from, to);
+        hi[k] = nan_max(from, to);
+        const double greatest = std::atan2(v, u);
+        if (passes(greatest, a.start, a.sweep)) hi[k] = nan_max(hi[k], c + reach);
+        if (passes(greatest + M_PI, a.start, a.sweep)) lo[k] = nan_min(lo[k], c - reach);
+    }
+    return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+}
+
+BoundingBox3D ellipse_box(const Ellipse& e) {
+    const Vector3 minor = unit_or_self(e.normal).cross(e.major_axis) * e.minor_axis_ratio;
+    return elliptic_arc_box(EllipticArc::of(e.center, e.major_axis, minor, e.start_parameter, e.end_parameter));
+}
+
 BoundingBox3D circle_box(const Circle& c) {
     const NormalFrame& f = frame_of(c.normal);
     const Matrix3& m = f.m;
@@ -138,15 +207,8 @@ BoundingBox3D arc_box(const Arc& a) {
     };
     take(std::cos(a.start_angle), std::sin(a.start_angle));
     take(std::cos(a.end_angle), std::sin(a.end_angle));
-    for (int k = 0; k < 6; ++k) {
-        const double c = f.candidates[k];
-        if (!(sweep >= kFullCircle)) {
-            double d = remainder_of_turn(c - a.start_angle);
-            if (d < 0) d += kTwoPi;
-            if (!(d <= sweep + 1e-12)) continue;
-        }
-        take(f.cos[k], f.sin[k]);
-    }
+    for (int k = 0; k < 6; ++k)
+        if (sweep >= kFullCircle || passes(f.candidates[k], a.start_angle, sweep)) take(f.cos[k], f.sin[k]);
     const Vector3 lift = f.unit * a.thickness;
     Fold fold;
     for (int i = 0; i < count; ++i) {
@@ -212,18 +274,27 @@ BoundingBox3D hatch_box(const Hatch& h) {
     Fold f;
     const double z = h.elevation;
     auto add2 = [&](double x, double y) { f.add({x, y, z}); };
+    // An arc of the boundary by the part of its circle or ellipse that it
+    // runs along.
+    auto add_arc = [&](const EllipticArc& arc) {
+        const BoundingBox3D b = elliptic_arc_box(arc);
+        f.add(b.min);
+        f.add(b.max);
+    };
     for (const auto& path : h.boundary_paths)
         for (const auto& edge : path.edges) {
             if (auto* l = std::get_if<LineEdge>(&edge)) {
                 add2(l->start.x, l->start.y);
                 add2(l->end.x, l->end.y);
             } else if (auto* c = std::get_if<CircularArcEdge>(&edge)) {
-                add2(c->center.x - c->radius, c->center.y - c->radius);
-                add2(c->center.x + c->radius, c->center.y + c->radius);
+                const double r = c->radius;
+                add_arc(EllipticArc::of({c->center.x, c->center.y, z}, {r, 0, 0}, {0, r, 0}, c->start_angle,
+                                        c->end_angle, c->counter_clockwise));
             } else if (auto* e = std::get_if<EllipticArcEdge>(&edge)) {
-                const double len = std::hypot(e->major_axis_end.x, e->major_axis_end.y);
-                add2(e->center.x - len, e->center.y - len);
-                add2(e->center.x + len, e->center.y + len);
+                const Vector2 m = e->major_axis_end;
+                const double ratio = e->minor_to_major_ratio;
+                add_arc(EllipticArc::of({e->center.x, e->center.y, z}, {m.x, m.y, 0}, {-m.y * ratio, m.x * ratio, 0},
+                                        e->start_angle, e->end_angle, e->counter_clockwise));
             } else if (auto* s = std::get_if<SplineEdge>(&edge)) {
                 for (const auto& cp : s->control_points) add2(cp.x, cp.y);
             } else if (auto* p = std::get_if<PolylineEdge>(&edge)) {
@@ -300,12 +371,7 @@ struct BoxOf {
     }
     BoundingBox3D operator()(const Circle& r) const { return circle_box(r); }
     BoundingBox3D operator()(const Arc& r) const { return arc_box(r); }
-    BoundingBox3D operator()(const Ellipse& r) const {
-        double radius = r.major_axis.length();
-        radius = nan_max(radius, r.minor_axis_ratio * radius);
-        const Vector3 c = r.center;
-        return {{c.x - radius, c.y - radius, c.z}, {c.x + radius, c.y + radius, c.z}};
-    }
+    BoundingBox3D operator()(const Ellipse& r) const { return ellipse_box(r); }
     BoundingBox3D operator()(const Polyline& r) const {
         Fold f;
         for (const auto& v : r.vertices) f.add(v.location);

@@ -35,6 +35,16 @@ struct R12Metadata {
     friend bool operator==(const R12Metadata&, const R12Metadata&) = default;
 };
 
+// A value of an enumeration that a DXF read took as another, since it is
+// none of the values the field holds: its group, the value given and the
+// value taken (TEXT 72 300 as 0).
+struct TakenValue {
+    std::int16_t code = 0;
+    std::int32_t given = 0;
+    std::int32_t taken = 0;
+    friend bool operator==(const TakenValue&, const TakenValue&) = default;
+};
+
 // The rarely set fields of EntityCommon.
 struct EntityCommonRare {
     std::optional<Handle> linetype_handle;
@@ -50,6 +60,9 @@ struct EntityCommonRare {
     std::optional<Handle> material_handle;
     std::optional<Handle> plot_style_handle;
     std::optional<R12Metadata> r12_metadata;
+    // By group, the last taken as another of each; a writer says those the
+    // entity still holds as taken.
+    std::vector<TakenValue> values_taken;
     friend bool operator==(const EntityCommonRare&, const EntityCommonRare&) = default;
 };
 
@@ -160,6 +173,17 @@ struct EntityCommon {
     ExtendedData& extended_data_mut() { return xdata.mut(); }
     const std::vector<Handle>& reactors() const noexcept { return rare.get().reactors; }
     const std::optional<Handle>& xdictionary_handle() const noexcept { return rare.get().xdictionary_handle; }
+    // Keeps that the value `given` of group `code` was taken as `taken`,
+    // in place of an earlier one of the group.
+    void note_value_taken(std::int16_t code, std::int32_t given, std::int32_t taken) {
+        std::vector<TakenValue>& values = rare.mut().values_taken;
+        for (TakenValue& v : values)
+            if (v.code == code) {
+                v = {code, given, taken};
+                return;
+            }
+        values.push_back({code, given, taken});
+    }
 
     friend bool operator==(const EntityCommon& a, const EntityCommon& b) {
         return a.handle == b.handle && a.owner_handle == b.owner_handle && a.layer == b.layer &&

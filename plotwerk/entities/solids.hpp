@@ -312,6 +312,17 @@ using ExtendedGeometry =
     std::variant<std::monostate, SectionObjectGeometry, ArcAlignedTextGeometry, RemoteTextGeometry,
                  GeoPositionMarkerGeometry, CoordinationModelGeometry, PointCloudGeometry, PointCloudExGeometry>;
 
+// A list of an entity's groups built from a record that held more entries
+// than the 16-bit group counting them holds (a DWG record read): what the
+// list holds ("entries of group 92"), the entries the record held and
+// those the groups keep.
+struct GroupListCut {
+    std::string what;
+    std::size_t count = 0;
+    std::size_t kept = 0;
+    friend bool operator==(const GroupListCut&, const GroupListCut&) = default;
+};
+
 // The entity classes without a kind of their own. The readers and writers
 // fill their data; the model keeps the class and the raw groups.
 struct ExtendedEntityData {
@@ -337,6 +348,9 @@ struct ExtendedEntityData {
     std::uint8_t sub_kind = 0;
     std::string class_name;  // for Named
     std::vector<CodeTextPair> pairs;
+    // The lists `pairs` holds short of the record they were built from,
+    // which a write of them says.
+    std::vector<GroupListCut> lists_cut;
     std::vector<std::uint8_t> payload;
     std::vector<std::vector<Vector3>> arch_point_lists;  // architecture data
     ExtendedGeometry geometry{};

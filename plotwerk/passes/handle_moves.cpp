@@ -80,11 +80,12 @@ bool matches(RefTarget field, RecordFamily family, RefTarget kind);
 // as what it owns (a dictionary's entry, an extension dictionary), or as
 // the other end of a link the other record's field makes: what a link back
 // names links forward to its holder, and what an owning link names links
-// back to it. How closely a field answers, most closely first: as the other
-// half of an ownership (an entry or an extension dictionary and the owner),
-// by a field of the holder's own kind (a style, a dimension), by one of its
-// family, or by one that names whatever the file put there.
-enum class By : std::uint8_t { Family, Kind, Owning, AnsweringBack, AnsweringOwning };
+// back to it; or by its owner (what the holder owns). How closely a field
+// answers, most closely first: as the other half of an ownership (an entry
+// or an extension dictionary and the owner), by a field of the holder's
+// own kind (a style, a dimension), by one of its family, or by one that
+// names whatever the file put there.
+enum class By : std::uint8_t { Family, Kind, Owning, Owned, AnsweringBack, AnsweringOwning };
 enum class Closeness : std::uint8_t { Untyped, Family, Kind, Ownership };
 constexpr Closeness kAnswers[] = {Closeness::Ownership, Closeness::Kind, Closeness::Family, Closeness::Untyped};
 
@@ -106,6 +107,7 @@ bool names_as(RefTarget field, const Named& as, By by, Closeness closeness = {})
     switch (by) {
     case By::Kind: return field == as.kind;
     case By::Owning: return field == T::Entry || field == T::Dictionary;
+    case By::Owned: return field == T::Owner;
     case By::AnsweringBack: return answers(field, as, Link::Back, closeness);
     case By::AnsweringOwning: return answers(field, as, Link::Owning, closeness);
     case By::Family: break;
@@ -185,6 +187,15 @@ void add_kept_for(const CadDocument& doc, Handle at, std::vector<std::pair<Handl
         names.emplace_back(it->second, T::Dictionary);
     if (auto it = doc.object_reactors.find(at); it != doc.object_reactors.end())
         for (Handle h : it->second) names.emplace_back(h, T::Reactor);
+}
+
+// The dynamic block a block representation's data names as the one its
+// block was made from, if the object is such data.
+Handle representation_source(const ObjectType& o) {
+    const DynamicBlockObject* d = o.get_if<DynamicBlockObject>();
+    if (!d || !d->value.allocated()) return {};
+    const auto* r = std::get_if<BlockRepresentationData>(&d->value.get().payload);
+    return r ? r->handle : Handle{};
 }
 
 // The name of the block an entity references, if it references one.
@@ -323,6 +334,7 @@ bool is_holder(const Candidate& c, const FieldHolder& holder) {
 // block it stands in), the handle of the entity a record written with one
 // is written with, whether other records shared its handle, and the blocks
 // whose attribute definitions it names (a multileader's, a table's).
+class SharedHandle;
 struct HolderAsRead {
     Handle handle;
     Named as;
@@ -330,6 +342,7 @@ struct HolderAsRead {
     Handle block;
     Handle within;
     bool shares = false;
+    const SharedHandle* own = nullptr;  // the records that shared its handle, where others did
     std::span<const Handle> attribute_blocks;
     // How many times the holder named the handle before in a field of this
     // kind (a block record lists each reference to it once, a record each
@@ -445,6 +458,14 @@ private:
     HandleHashMap<std::vector<std::uint32_t>> referencing_;
 };
 
+// What one holder's listings of a handle named so far (a group's members
+// listed under one handle), and how many of the favoured order of the
+// records they may name lie behind them.
+struct Listings {
+    HandleSet named;
+    std::size_t passed = 0;
+};
+
 // The records a field may name: those of its kind but its holder.
 class Pool {
 public:
@@ -466,25 +487,56 @@ public:
         const auto [found, count] = naming(named, as, by, {});
         return count == 1 ? found : nullptr;
     }
-    // The one record of the pool that is the other end of the holder's link
-    // (see names_as): the one that answers it most closely; none where
-    // several answer it as closely. A holder that names the handle again by
-    // a link of the kind (a record's reactors, two of them at one handle)
-    // names the next of those that answer it, the closest first, while there
-    // are more.
-    const Candidate* the_one_answering(Handle named, const Named& as, Link asked, std::size_t again) const {
-        const By by = asked == Link::Back ? By::AnsweringBack : By::AnsweringOwning;
+    // The records of the pool that are the other end of the holder's link
+    // (see names_as): the one that answers it most closely, else those
+    // that answer it as closely (a tie, decided among them alone). A holder
+    // that names the handle again by a link of the kind (a record's
+    // reactors, two of them at one handle) names the next of those that
+    // answer it, the closest first, while there are more.
+    struct Answering {
+        const Candidate* one = nullptr;
+        std::span<const std::uint32_t> tied;  // the holder may be among them
+    };
+    Answering answering(Handle named, const Named& as, RefTarget t, std::size_t again) const {
+        const By by = link_of(t) == Link::Back ? By::AnsweringBack : By::AnsweringOwning;
         for (const Closeness closeness : kAnswers) {
             const auto [found, count] = naming(named, as, by, closeness);
-            if (again == 0 && count != 0) return count == 1 ? found : nullptr;
-            if (again < count) return nth_naming(named, as, by, closeness, again);
+            if (again == 0 && count != 0)
+                return count == 1 ? Answering{found, {}}
+                                  : Answering{nullptr, shared_->naming_as(named, as, by, t_, closeness)};
+            if (again < count) return {nth_naming(named, as, by, closeness, again), {}};
             again -= count;
         }
-        return nullptr;
+        return {};
+    }
+    // Of the tied, the one entity the block lists, if only one; else the
+    // first (the one that kept the handle before one that moved, those
+    // that moved in the order they moved).
+    const Candidate& decided(std::span<const std::uint32_t> tied, Handle block) const {
+        const Candidate* member = nullptr;
+        const Candidate* first = nullptr;
+        std::size_t members = 0;
+        for (std::uint32_t i : tied) {
+            if (!contains(i)) continue;
+            const Candidate& c = (*shared_)[i];
+            if (!first) first = &c;
+            if (!block.is_null() && c.family == RecordFamily::Entity && !c.block_marker && c.block == block) {
+                member = &c;
+                ++members;
+            }
+        }
+        return members == 1 ? *member : *first;
     }
     // The one entity of the pool that the block lists (not the block's
-    // begin or end), if only one.
-    const Candidate* the_one_member_of(Handle block) const { return the_one_of(shared_->members_of(block)); }
+    // begin or end), if only one; of several, where asked, the one that kept
+    // the handle (the first of the block's, which lists those first).
+    const Candidate* the_one_member_of(Handle block, bool else_kept = false) const {
+        const std::span<const std::uint32_t> members = shared_->members_of(block);
+        if (const Candidate* c = the_one_of(members); c || !else_kept) return c;
+        for (std::uint32_t i : members)
+            if (contains(i)) return (*shared_)[i].moved ? nullptr : &(*shared_)[i];
+        return nullptr;
+    }
     // The n-th reference of the pool to the block record, if there are
     // that many.
     const Candidate* the_nth_referencing(Handle block, std::size_t n) const {
@@ -516,17 +568,20 @@ public:
         }
         return found;
     }
-    // The favoured one of the pool that is not of the family, if any. The
-    // pool is ordered by rank, each rank of one family: the family's run is
-    // passed over at once, however many records it holds.
-    // The favoured one of the pool that is none of `taken`, if any.
-    const Candidate* first_not_in(std::span<const Handle> taken) const {
-        for (std::uint32_t i : matching_) {
-            const Candidate& c = (*shared_)[i];
-            if (!is_holder(c, *holder_) && std::ranges::find(taken, c.at) == taken.end()) return &c;
+    // The favoured one of the pool that none of the listings named, if
+    // any. Those the listings passed over stay passed over, since what they
+    // named only grows: the next listing goes on from there, so that each
+    // costs the same however many came before it.
+    const Candidate* first_not_in(Listings& listed) const {
+        for (; listed.passed < matching_.size(); ++listed.passed) {
+            const Candidate& c = (*shared_)[matching_[listed.passed]];
+            if (!is_holder(c, *holder_) && !listed.named.contains(c.at)) return &c;
         }
         return nullptr;
     }
+    // The favoured one of the pool that is not of the family, if any. The
+    // pool is ordered by rank, each rank of one family: the family's run is
+    // passed over at once, however many records it holds.
     const Candidate* first_but(RecordFamily family) const {
         for (auto it = matching_.begin(); it != matching_.end();) {
             const Candidate& c = (*shared_)[*it];
@@ -591,6 +646,16 @@ private:
     std::size_t size_;
 };
 
+// Whether a record that shared the holder's handle, not the holder, names
+// h, the handle the candidate had, by a field that may name it.
+bool owned_elsewhere(const HolderAsRead& read, const FieldHolder& holder, Handle h, const Candidate& c) {
+    if (!read.own) return false;
+    const Named as{c.family, c.kind, c.kind};
+    for (std::uint32_t i : read.own->naming_as(h, as, By::Family, T::Any))
+        if (!is_holder((*read.own)[i], holder)) return true;
+    return false;
+}
+
 // The handle the field names after the moves (see the header): the holder
 // itself for a handle of its extended data that names it (or the entity a
 // record written with one is written with, where the handle names that);
@@ -612,7 +677,15 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
         t = T::Owner;
         pool = Pool(shared, shared.matching(t), t, holder);
     }
-    if (pool.size() == 0) return h;
+    // A field that names the handle its holder had, where no other record
+    // there is of a kind it names, names the holder (a visibility state
+    // keeps its own parameter); a link (an owner, a reactor, an entry, an
+    // extension dictionary) never names its own record.
+    if (pool.size() == 0)
+        return h == read.handle && link_of(t) == Link::Forward && read.as.family &&
+                       matches(t, *read.as.family, read.as.exact)
+                   ? holder.handle
+                   : h;
     if (pool.size() == 1) return pool.first().at;
     // A block record's list of the references to it: one that references
     // its block, each once where several at the handle do.
@@ -620,16 +693,29 @@ Handle decide(SharedHandle& shared, const FieldHolder& holder, const HolderAsRea
         if (const Candidate* c = pool.the_nth_referencing(holder.handle, read.named_before)) return c->at;
     // A block record's list of its entities: the one its block holds (a
     // table, a dimension or a multileader that names the block stands
-    // elsewhere).
+    // elsewhere); of several, the one that kept the handle, since the list
+    // names each that moved by the handle it took.
     if (holder.kind == FieldHolder::Kind::TableRecord && t == T::Entity)
-        if (const Candidate* c = pool.the_one_member_of(holder.handle)) return c->at;
+        if (const Candidate* c = pool.the_one_member_of(holder.handle, true)) return c->at;
+    // An entity's or an object's reactor names first the one record there
+    // whose owner is the holder (a dimension's break data), unless a record
+    // that shared the holder's handle names it too, by a field that may name
+    // it: that one may be its owner (a dictionary that lists it, an xrecord
+    // whose data holds it).
+    if (t == T::Reactor && read.named_before == 0 && read.as.family &&
+        *read.as.family != RecordFamily::TableRecord)
+        if (const Candidate* c = pool.the_one_naming(read.handle, Named{}, By::Owned);
+            c && !owned_elsewhere(read, holder, h, *c))
+            return c->at;
     // A link back (an owner, a reactor) and an owning link (an entry, an
     // extension dictionary) name the record at the other end of the link:
-    // the one that names the holder back.
-    if (const Link link = link_of(t); link != Link::Forward) {
-        const Candidate* c = pool.the_one_answering(read.handle, read.as, link, read.named_before);
-        if (!c && read.named_before > 0) c = pool.the_one_answering(read.handle, read.as, link, 0);
-        if (c) return c->at;
+    // the one that names the holder back; of several that answer alike,
+    // one of them.
+    if (link_of(t) != Link::Forward) {
+        Pool::Answering a = pool.answering(read.handle, read.as, t, read.named_before);
+        if (!a.one && a.tied.empty() && read.named_before > 0) a = pool.answering(read.handle, read.as, t, 0);
+        if (a.one) return a.one->at;
+        if (!a.tied.empty()) return pool.decided(a.tied, read.block).at;
     } else {
         if (broad_target(read.as.kind) != read.as.kind)
             if (const Candidate* c = pool.the_one_naming(read.handle, read.as, By::Kind)) return c->at;
@@ -678,14 +764,18 @@ public:
         }
         as_read_.reserve(moves.all().size());
         for (const HandleMove& m : moves.all()) as_read_.try_emplace(m.to, m.from);
-        // The objects' owners, the sort tables' and the layouts' blocks,
-        // before any is rewritten.
+        // The objects' owners, the sort tables' and the layouts' blocks and
+        // the blocks the representations' data name, before any is
+        // rewritten.
+        std::vector<std::pair<Handle, Handle>> representations;  // (data, the block it was made from)
         for (const auto& [key, object] : doc.objects) {
             if (const Handle owner = object.owner_handle(); !owner.is_null()) owners_.emplace(key, owner);
             if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && !t->block_handle.is_null())
                 sorted_blocks_.emplace(key, t->block_handle);
             if (const Layout* l = object.get_if<Layout>(); l && !l->block_record_handle.is_null())
                 layout_blocks_.emplace(key, l->block_record_handle);
+            if (const Handle made_from = representation_source(object); !made_from.is_null())
+                representations.emplace_back(key, made_from);
         }
         // Where the entities stand only matters where entities shared a
         // handle: the block that lists each, an insert's attributes' insert,
@@ -703,6 +793,10 @@ public:
                             break;
                         }
         }
+        // A representation whose record carries no tag: the block its data
+        // names, the data standing in the record's extension dictionary.
+        for (const auto& [data, made_from] : representations)
+            if (const Handle own = block_of_object(data); !own.is_null()) made_from_.try_emplace(own, made_from);
         for (const SharedEntity& e : doc.entities) {
             std::vector<Handle> blocks;
             auto name = [&](const std::optional<Handle>& b) {
@@ -740,12 +834,12 @@ public:
         if (t == T::Entity && holder.kind == FieldHolder::Kind::Object) {
             const ObjectType* o = doc_.objects.find(holder.handle);
             if (o && o->get_if<Group>()) {
-                std::vector<Handle>& listed = members_listed_[{holder.handle.value, h.value}];
+                Listings& listed = members_listed_[{holder.handle.value, h.value}];
                 const Candidate* other =
-                    listed.empty() ? nullptr
-                                   : Pool(it->second, it->second.matching(t), t, holder).first_not_in(listed);
+                    listed.named.empty() ? nullptr
+                                         : Pool(it->second, it->second.matching(t), t, holder).first_not_in(listed);
                 h = other ? other->at : decide(it->second, holder, read, t, h);
-                listed.push_back(h);
+                listed.named.insert(h);
                 return;
             }
         }
@@ -774,7 +868,8 @@ private:
             if (auto b = sorted_blocks_.find(holder.handle); b != sorted_blocks_.end()) read.block = b->second;
         }
         read.handle = read_as(holder.handle);
-        read.shares = shared_.contains(read.handle);
+        if (auto it = shared_.find(read.handle); it != shared_.end()) read.own = &it->second;
+        read.shares = read.own != nullptr;
         if (!holder.within.is_null()) read.within = read_as(holder.within);
         return read;
     }
@@ -902,8 +997,8 @@ private:
     // A holder's references to it so far (a block record's, a link's), by
     // the handle they name and the kind of field.
     absl::flat_hash_map<std::tuple<std::uint64_t, std::uint64_t, RefTarget>, std::size_t> listed_;
-    // A group and a handle it lists: what each listing named, in order.
-    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::vector<Handle>> members_listed_;
+    // A group and a handle it lists: what its listings named.
+    absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, Listings> members_listed_;
 };
 
 }  // namespace

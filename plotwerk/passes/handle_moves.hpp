@@ -5,16 +5,27 @@
 // the record of that kind among those that shared the handle. A handle of
 // extended data that names its own record names it where it moved (a
 // block representation's tag on an entity too; else the tag names an
-// entity of the block the representation was made from). Where the field
+// entity of the block the representation was made from, which the
+// record's own tag names, or else the representation data in its
+// extension dictionary). Any other field that names its own record's
+// handle names the record where nothing else there is of a kind the field
+// names (a visibility state keeps its own parameter). Where the field
 // may name more than one of them, the one that links back to the field's
-// holder decides. A link back (an owner, a reactor) and an owning link (a
-// dictionary's entry, an extension dictionary) name the record at the
-// other end of the link: the one whose own field of the other way names
-// the holder (for a link back its entry or extension dictionary, a style,
-// a boundary, a dimension, its data; for an owning link its owner or a
-// reactor), the closest such field deciding (an ownership, then a field of
-// the holder's own kind, then one of its family, then one that names
-// anything). Any other field names the one that names the holder by a
+// holder decides. A reactor names first the one whose owner is the holder
+// (a dimension's break data), unless a record that shared the holder's
+// handle names it too. A link back (an owner, a reactor) and an owning
+// link (a dictionary's entry, an extension dictionary) name the record at
+// the other end of the link: the one whose own field of the other way
+// names the holder (for a link back its entry or extension dictionary, a
+// style, a boundary, a dimension, its data; for an owning link its owner
+// or a reactor), the closest such field deciding (an ownership, then a
+// field of the holder's own kind, then one of its family, then one that
+// names anything); where several answer as closely, one of them (the one
+// of the holder's block, else the first: the one that kept the handle,
+// else the first that moved), never one that does not answer. A block
+// record's list names the entity of its block there, of several the one
+// that kept the handle (it lists each that moved by its new handle). Any
+// other field names the one that names the holder by a
 // field of the holder's own kind (an image's reactor), then by a field that
 // may name its family; then the one of the block whose entities the
 // holder's fields name (a sort table's entry; not what an untyped handle

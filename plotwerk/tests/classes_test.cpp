@@ -107,6 +107,44 @@ TEST(DxfClasses, SaturatedNumbersRefuseInsteadOfRepeating) {
     EXPECT_EQ(col.size(), 2u);
     EXPECT_EQ(col.refused(), 1u);
     EXPECT_FALSE(col.contains("NEW"));
+    // Past the names kept, the refused are only counted; a class read
+    // with no number is refused alike.
+    for (std::size_t i = 0; i < DxfClassCollection::kRefusedNamesKept + 3; ++i)
+        EXPECT_FALSE(col.add_as_read(DxfClass::make("MORE" + std::to_string(i), "AcDbMore")));
+    EXPECT_EQ(col.refused(), DxfClassCollection::kRefusedNamesKept + 4);
+    ASSERT_EQ(col.first_refused().size(), DxfClassCollection::kRefusedNamesKept);
+    EXPECT_EQ(col.first_refused().front(), "NEW");
+    EXPECT_EQ(col.first_refused().back(), "MORE14");
+}
+
+// A class found by its number, and where a DXF file's CLASSES, which list
+// the classes in order, place one: by its name (ASCII case aside), else by
+// its number; the first of either, also after the list is cut down.
+TEST(DxfClasses, FoundByNumberAndPlacedByNameOrNumber) {
+    DxfClassCollection col;
+    col.add_as_read(numbered("FIRST", 520));
+    col.add_as_read(numbered("THING", 510));
+    col.add_as_read(numbered("thing", 530));  // the name again, under another number
+    col.add_as_read(numbered("OTHER", 510));  // the number again
+    ASSERT_EQ(col.size(), 4u);
+    EXPECT_EQ(col.get_by_number(510)->dxf_name, "THING");
+    EXPECT_EQ(col.get_by_number(530)->dxf_name, "thing");
+    EXPECT_EQ(col.get_by_number(777), nullptr);
+    const struct {
+        const char* name;
+        std::int32_t number, place;
+    } cases[] = {
+        {"thing", 999, 501}, {"", 510, 501}, {"", 530, 502}, {"NONE", 520, 500}, {"", 70000, 70000}, {"", 777, 777},
+    };
+    for (const auto& c : cases) EXPECT_EQ(col.place_of(c.name, c.number), c.place) << c.name << " " << c.number;
+    DxfClassCollection legacy;
+    legacy.add_or_update(numbered("MLINESTYLE", 700));
+    legacy.add_or_update(numbered("GROUP", 600));
+    legacy.retain_legacy_dwg_classes();
+    EXPECT_EQ(legacy.get_by_number(700), nullptr);
+    EXPECT_EQ(legacy.get_by_number(501)->dxf_name, "GROUP");
+    ASSERT_TRUE(legacy.add_or_update(DxfClass::make("NEW", "AcDbNew")));
+    EXPECT_EQ(legacy.get_by_name("NEW")->class_number, 502);
 }
 
 // A file's class list may give a name twice under two numbers: both are

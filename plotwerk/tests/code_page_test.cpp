@@ -208,6 +208,55 @@ TEST(Johab, DecodesStreams) {
     EXPECT_TRUE(bad.had_errors);
 }
 
+// Where a drawing's texts are UTF-8 but its code page has two bytes to a
+// character, a text that the page reads whole is the page's unless a
+// UTF-8 character in it cannot be one of the page's: three or four bytes,
+// or two bytes that the page does not read as one character, or (as Latin
+// words hold them) that stand beside an ASCII letter; a C1 control is
+// never one. Plain valid UTF-8 stays as it is.
+TEST(DecodeUtf8Or, TwoByteCodePageTextsReadByThePageFirst) {
+    struct Case {
+        const char* name;
+        const char* code_page;
+        std::string bytes;
+        std::string text;
+        bool fell_back;
+    };
+    const std::string kGroesse = "Gr\u00F6\u00DFe";
+    const std::string kPingMianTu = "\xC6\xBD\xC3\xE6\xCD\xBC";  // 平面图 in GBK
+    const Case cases[] = {
+        // Texts of the page whose pairs read as UTF-8 too (ƽ, ͼ, ֽ, ȯ).
+        {"GBK", "ANSI_936", kPingMianTu, "平面图", true},
+        {"GBK", "ANSI_936", "\xCD\xBC\xD6\xBD\xB1\xE0\xBA\xC5", "图纸编号", true},
+        {"EUC-KR", "ANSI_949", "\xC8\xAF\xB1\xE2\xB1\xB8", "환기구", true},
+        {"GBK and ASCII", "ANSI_936", "1-" + kPingMianTu + " 1:100", "1-平面图 1:100", true},
+        // Valid UTF-8 holding a C1 control: the page's pair (ȯ U+0081 is
+        // 환혖 in EUC-KR); where the page lacks the pair, as it stands.
+        {"C1, EUC-KR", "ANSI_949", "\xC8\xAF\xC2\x81", "환혖", true},
+        {"C1, Big5", "ANSI_950", "a\xC2\x80", "a\u0080", false},
+        // UTF-8 that stays: valid, without a C1 control; UTF-8 characters
+        // of three bytes with a character of the page in it that the page
+        // would read whole too; a Latin word's letters beside a character
+        // of the page; two-byte characters that Shift_JIS reads as two.
+        {"UTF-8", "ANSI_936", "平面图 " + kGroesse, "平面图 " + kGroesse, false},
+        {"UTF-8 and GBK", "ANSI_936", "平面\xC3\xE6", "平面面", true},
+        {"Latin and GBK", "ANSI_936", kGroesse + " 35\xB0\xA1", kGroesse + " 35啊", true},
+        {"Latin and EUC-KR", "ANSI_949", kGroesse + "\xB1\xE2", kGroesse + "기", true},
+        {"Shift_JIS", "ANSI_932", "Gr\u00F6\x93\xFA\u00DFe", "Gr\u00F6\u65E5\u00DFe", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool fell_back = !c.fell_back;
+        EXPECT_EQ(decode_utf8_or(c.bytes, encoding_from_code_page(c.code_page), {}, &fell_back), c.text);
+        EXPECT_EQ(fell_back, c.fell_back);
+    }
+    // Split into groups, each read by its own bytes: a text of the page,
+    // then a UTF-8 one.
+    const std::size_t ends[] = {kPingMianTu.size()};
+    EXPECT_EQ(decode_utf8_or(kPingMianTu + kGroesse, encoding_from_code_page("ANSI_936"), ends),
+              "平面图" + kGroesse);
+}
+
 TEST(TextEscapes, Cif) {
     struct Case {
         std::string in;

@@ -104,7 +104,7 @@ TEST(EntityType, DefaultBoundingBoxes) {
         z,                                        // Line
         {{-1, -1, 0}, {1, 1, 0}},                 // Circle
         {{0, 0, 0}, {1, 1, 0}},                   // Arc: a quarter circle
-        {{-1, -1, 0}, {1, 1, 0}},                 // Ellipse
+        {{-1, -0.5, 0}, {1, 0.5, 0}},             // Ellipse: whole, axes 1 and 0.5
         z, z, z, z,                               // polylines without vertices
         {{0, 0, 0}, {0, 1, 0}},                   // Text: empty value, height 1
         {{0, 0, 0}, {10, 2, 0}},                  // MText

@@ -105,17 +105,75 @@ TEST(BoundingBox, KindTable) {
         {"tolerance", tol, {-0.3, -1, 0}, {3, 1, 0}},
         {"spline fit points", fit, {0, 0, 0}, {3, 2, 0}},
         {"empty spline", Spline::make(), {0, 0, 0}, {0, 0, 0}},
-        {"hatch arc", hatch, {-1, -1, 3}, {3, 3, 3}},
+        {"hatch arc", hatch, {1 + 2 * std::cos(0.4), 1 + 2 * std::sin(0.3), 3}, {1 + 2 * std::cos(0.3), 1 + 2 * std::sin(0.4), 3}},
         {"region without points", region, {big, big, big}, {-big, -big, -big}},
         {"solid without points", solid, {0, 0, 0}, {0, 0, 0}},
         {"insert", insert, {4, 5, 6}, {4, 5, 6}},
         {"viewport", vp, {8, 9, 0}, {12, 11, 0}},
-        {"ellipse", ellipse, {-3, -3, 0}, {3, 3, 0}},
+        {"ellipse", ellipse, {-3, -1.5, 0}, {3, 1.5, 0}},
         {"camera", camera, {0, 0, 0}, {0, 0, 0}},
         {"mtext", mtext, {1, 2, 3}, {11, 4, 3}},
         {"ole frame", ole, {0, 0, 0}, {20, 10, 0}},
         {"multileader without lines", ml, {1, 1, 0}, {1, 1, 0}},
         {"block end", BlockEnd::make(), {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) expect_box(c.entity.bounding_box(), c.lo, c.hi, c.what);
+}
+
+// An ellipse, and an arc of a hatch's boundary, by the part of its curve
+// that it draws: its ends and the extremes of the whole curve it passes.
+TEST(BoundingBox, ArcsCountThePartTheyDraw) {
+    auto ellipse = [](Vector3 major, double ratio, double start, double end, Vector3 normal = {0, 0, 1}) {
+        Ellipse e = Ellipse::make();
+        e.major_axis = major;
+        e.minor_axis_ratio = ratio;
+        e.start_parameter = start;
+        e.end_parameter = end;
+        e.normal = normal;
+        return e;
+    };
+    auto hatch = [](BoundaryEdge edge) {
+        Hatch h = Hatch::make();
+        h.elevation = 2;
+        BoundaryPath path;
+        path.edges.push_back(std::move(edge));
+        h.boundary_paths.push_back(std::move(path));
+        return h;
+    };
+    // A tenth of a degree of a sink's outline, far from the rest of it.
+    const double from = 1.5, to = 1.5 + M_PI / 1800;
+    const Vector3 lo_tenth{10 * std::cos(to), 5 * std::sin(from), 0}, hi_tenth{10 * std::cos(from), 5 * std::sin(to), 0};
+    // A whole ellipse turned in its plane: along each axis as far as its
+    // two axes reach together.
+    const double turned_x = std::hypot(3, 0.8), turned_y = std::hypot(4, 0.6);
+    struct Case {
+        const char* what;
+        EntityType entity;
+        Vector3 lo, hi;
+    };
+    const Case cases[] = {
+        {"a tenth of a degree", ellipse({10, 0, 0}, 0.5, from, to), lo_tenth, hi_tenth},
+        {"the end below the start wraps once", ellipse({3, 0, 0}, 0.5, 3 * kHalfPi, kHalfPi), {0, -1.5, 0},
+         {3, 1.5, 0}},
+        {"a start and end of a turn apart", ellipse({3, 0, 0}, 0.5, -M_PI, M_PI), {-3, -1.5, 0}, {3, 1.5, 0}},
+        {"an end equal to the start", ellipse({3, 0, 0}, 0.5, 1, 1), {-3, -1.5, 0}, {3, 1.5, 0}},
+        {"turned in its plane", ellipse({3, 4, 0}, 0.2, 0, kTwoPi), {-turned_x, -turned_y, 0},
+         {turned_x, turned_y, 0}},
+        {"a quarter in the plane across x", ellipse({0, 2, 0}, 0.5, 0, kHalfPi, {1, 0, 0}), {0, 0, 0}, {0, 2, 1}},
+        {"no minor axis", ellipse({2, 0, 0}, 0, 0, M_PI), {-2, 0, 0}, {2, 0, 0}},
+        {"no major axis", ellipse({0, 0, 0}, 0.5, 0, 1), {0, 0, 0}, {0, 0, 0}},
+        {"a parameter that is no number", ellipse({3, 0, 0}, 0.5, NAN, 1), {-3, -1.5, 0}, {3, 1.5, 0}},
+        {"a hatch's elliptic edge of a tenth of a degree",
+         hatch(EllipticArcEdge{{0, 0}, {10, 0}, 0.5, from, to, true}), lo_tenth + Vector3{0, 0, 2},
+         hi_tenth + Vector3{0, 0, 2}},
+        {"a hatch's whole elliptic edge", hatch(EllipticArcEdge{{0, 0}, {2, 0}, 0.5, 0, kTwoPi, true}), {-2, -1, 2},
+         {2, 1, 2}},
+        // A clockwise edge runs through the parameters of the other sign.
+        {"a hatch's clockwise elliptic edge", hatch(EllipticArcEdge{{0, 0}, {2, 0}, 0.5, 0, kHalfPi, false}),
+         {0, -1, 2}, {2, 0, 2}},
+        {"a hatch's clockwise arc edge", hatch(CircularArcEdge{{0, 0}, 1, 0, kHalfPi, false}), {0, -1, 2},
+         {1, 0, 2}},
+        {"a hatch's whole circle edge", hatch(CircularArcEdge{{1, 1}, 2, 0, kTwoPi, true}), {-1, -1, 2}, {3, 3, 2}},
     };
     for (const auto& c : cases) expect_box(c.entity.bounding_box(), c.lo, c.hi, c.what);
 }

@@ -51,6 +51,30 @@ std::string mtext_columns() {
     return s;
 }
 
+// A HATCH of one square path and the pattern lines given (each dashed as
+// given), behind a count of as many as the file gives.
+std::string hatch(std::size_t lines, std::size_t dashes) {
+    std::string s = "0\nHATCH\n5\n2A\n8\n0\n100\nAcDbEntity\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n"
+                    "230\n1\n2\nUSER\n70\n0\n71\n0\n91\n1\n92\n1\n93\n4\n";
+    for (const char* edge : {"0\n20\n0\n11\n1\n21\n0", "1\n20\n0\n11\n1\n21\n1", "1\n20\n1\n11\n0\n21\n1",
+                             "0\n20\n1\n11\n0\n21\n0"})
+        fmt::format_to(std::back_inserter(s), "72\n1\n10\n{}\n", edge);
+    fmt::format_to(std::back_inserter(s), "97\n0\n75\n0\n76\n0\n52\n0\n41\n1\n77\n0\n78\n{}\n", lines);
+    for (std::size_t i = 0; i < lines; ++i) {
+        fmt::format_to(std::back_inserter(s), "53\n0\n43\n0\n44\n{}\n45\n0\n46\n1\n79\n{}\n", i, dashes);
+        for (std::size_t k = 0; k < dashes; ++k) s += "49\n0.5\n";
+    }
+    return s + "98\n0\n";
+}
+
+std::size_t pattern_entries(const CadDocument& d) {
+    const auto* h = d.get_entity(Handle(0x2A))->get_if<plotwerk::Hatch>();
+    std::size_t n = 0;
+    if (h)
+        for (const plotwerk::HatchPatternLine& l : h->pattern.lines) n += 1 + l.dash_lengths.size();
+    return n;
+}
+
 // Each list through to-dwg, then to-dxf: the writer whose count holds
 // fewer entries cuts the list to it and says so; the file read back holds
 // as many entries as its count.
@@ -82,6 +106,20 @@ TEST(ToDwgCounts, ListsPastTheirCountsAreCutAndSaid) {
              const auto* m = d.get_entity(Handle(0x2A))->get_if<plotwerk::MText>();
              return m ? m->column_heights.size() : 0;
          }},
+        // Counts past their 16-bit groups, which the read takes as counts
+        // of what follows: the lines, and one line's dashes.
+        {"hatch-pattern-lines",
+         entities_of(hatch(33000, 0)),
+         {"HATCH 2A: 33000 pattern lines are cut to the first 32767, as many as its DWG record counts"},
+         {},
+         32767,
+         pattern_entries},
+        {"hatch-dashes",
+         entities_of(hatch(1, 33000)),
+         {"HATCH 2A: 33000 dashes of a pattern line are cut to the first 32767, as many as its DWG record counts"},
+         {},
+         1 + 32767,
+         pattern_entries},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,7 +124,7 @@ std::string line_type_table(std::string_view records) {
 }
 
 // Line types past what their DWG record holds: 300 dashes are cut to the
-// 255 its count holds; of three texts of 100 characters the third passes
+// 255 its count holds, with a pattern length of theirs; of three texts of 100 characters the third passes
 // the text area and is left out, coming back empty rather than as another
 // dash's text.
 TEST(ToDwgCuts, LineTypeDashesAndTexts) {
@@ -146,6 +146,8 @@ TEST(ToDwgCuts, LineTypeDashesAndTexts) {
     const plotwerk::LineType* with_texts = back.line_types.get("TEXTS");
     ASSERT_TRUE(cut && with_texts);
     EXPECT_EQ(cut->elements.size(), 255u);
+    // The pattern of the dashes kept, as long as they are.
+    EXPECT_EQ(cut->pattern_length, 255.0);
     ASSERT_EQ(with_texts->elements.size(), 3u);
     EXPECT_EQ(with_texts->elements[0].text, std::string(100, 'a'));
     EXPECT_EQ(with_texts->elements[1].text, std::string(100, 'b'));

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,36 @@ std::vector<Case> cases() {
                        EXPECT_EQ(d.header.dimtxsty, "DIMTEXT");
                        EXPECT_EQ(d.header.dimstyle, "ISO-25");
                        EXPECT_EQ(d.header.cmlstyle, "DOUBLE");
+                   }});
+    // The made current style holds every dimension value of the header
+    // (the decimal separator a comma, which the header keeps in 32 bits
+    // and the style in 16) and the records the header names.
+    out.push_back({"current-dimension-style",
+                   "9\n$DIMSTYLE\n2\nISO-25\n9\n$DIMDSEP\n70\n44\n9\n$DIMJOGANG\n40\n0.5\n9\n$DIMTXTDIRECTION\n70\n1\n"
+                   "9\n$DIMASZ\n40\n2.5\n9\n$DIMTXSTY\n7\nDIMTEXT\n9\n$DIMLTYPE\n6\nDASHED\n9\n$DIMBLK\n1\nTICK\n",
+                   "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\n_TICK\n70\n0\n10\n0\n20\n0\n30\n0\n3\n_TICK\n"
+                   "0\nENDBLK\n8\n0\n0\nENDSEC\n",
+                   {},
+                   {},
+                   {"Made a line type that the file uses but does not define, without a pattern: \"DASHED\"",
+                    "Made a text style that the file uses but does not define, with default properties: \"DIMTEXT\"",
+                    "Made a dimension style that the file uses but does not define, the current one with the "
+                    "header's dimension values: \"ISO-25\""},
+                   [](const CadDocument& d) {
+                       const plotwerk::DimStyle* s = d.dim_styles.get("ISO-25");
+                       ASSERT_NE(s, nullptr);
+                       EXPECT_EQ(s->dimdsep, 44);
+                       EXPECT_EQ(s->dimjogang, 0.5);
+                       EXPECT_TRUE(s->dimtxtdirection);
+                       EXPECT_EQ(s->dimasz, 2.5);
+                       const auto names = [&](const std::optional<plotwerk::Handle>& h, const auto& table,
+                                              std::string_view name) {
+                           const auto* record = h ? table.with_handle(*h) : nullptr;
+                           EXPECT_TRUE(record && record->name == name) << name;
+                       };
+                       names(s->dimtxsty_handle, d.text_styles, "DIMTEXT");
+                       names(s->dimltype_handle, d.line_types, "DASHED");
+                       names(s->dimblk_handle, d.block_records, "_TICK");
                    }});
     // What no record can be made for: a UCS has its axes, an arrow its
     // shape, a material its handle.

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -611,6 +612,29 @@ TEST(ToDwg, KeepsEveryEntityWhenTheTablesCarryHandles) {
     EXPECT_EQ(entity_kinds(*written), kinds);
     EXPECT_NE(written->line_types.get("DASH50"), nullptr);
     EXPECT_EQ(entity_kinds(read_dxf_file(back)), kinds);
+}
+
+// A section sheet whose header leaves its extents out: to-dwg measures
+// them, and a block's elliptical arc of a tenth of a degree (a sink's
+// outline) counts as the part it draws, not as its whole ellipse, which
+// reaches far below the sheet.
+TEST(ToDwg, MeasuresTheExtentsTheHeaderLeavesOutByWhatArcsDraw) {
+    const double from = 1.5, to = 1.5 + M_PI / 1800;
+    const ToDwgRun run = skelvane_dwg::testing::to_dwg_of(
+        "sheet-extents",
+        fmt::format("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n"
+                    "0\nBLOCK\n8\n0\n2\nSINK\n70\n0\n10\n0\n20\n0\n30\n0\n3\nSINK\n"
+                    "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n50\n21\n0\n31\n0\n210\n0\n220\n0\n230\n1\n40\n0.5\n"
+                    "41\n{}\n42\n{}\n0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                    "0\nLINE\n8\n0\n10\n0\n20\n30\n30\n0\n11\n10\n21\n30\n31\n0\n"
+                    "0\nINSERT\n8\n0\n2\nSINK\n10\n100\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n",
+                    from, to));
+    ASSERT_TRUE(run.result) << run.result.error();
+    const plotwerk::CadDocument back = back_through_to_dxf(run.dwg);
+    EXPECT_NEAR(back.header.extmin.x, 0, 1e-9);
+    EXPECT_NEAR(back.header.extmin.y, 25 * std::sin(from), 1e-9);
+    EXPECT_NEAR(back.header.extmax.x, 100 + 50 * std::cos(from), 1e-9);
+    EXPECT_NEAR(back.header.extmax.y, 30, 1e-9);
 }
 
 }  // namespace

@@ -36,13 +36,22 @@ std::uint64_t le_at(std::span<const Byte> d, std::size_t pos, unsigned bytes) {
     return v;
 }
 
-// The earliest start marker from first on: (position, length), npos when none.
-std::pair<std::size_t, std::size_t> find_start(std::span<const std::byte> data, std::size_t first) {
-    const std::size_t acis = find_in(data, kAcisStart, first, data.size());
-    const std::size_t asm_ = find_in(data, kAsmStart, first, data.size());
-    if (acis < asm_) return {acis, kAcisStart.size()};
-    return {asm_, kAsmStart.size()};
-}
+// The earliest start marker from a position on: (position, length), npos
+// when none. A store whose payloads all begin with one marker holds none
+// of the other: that is found once, not once per payload.
+class StartMarkers {
+public:
+    explicit StartMarkers(std::span<const std::byte> data) : acis_(data, kAcisStart), asm_(data, kAsmStart) {}
+    std::pair<std::size_t, std::size_t> find(std::size_t first) {
+        const std::size_t acis = acis_.next_from(first);
+        const std::size_t asm_at = asm_.next_from(first);
+        if (acis < asm_at) return {acis, kAcisStart.size()};
+        return {asm_at, kAsmStart.size()};
+    }
+
+private:
+    MarkerSearch acis_, asm_;
+};
 
 AcdsPayload copy_range(std::span<const std::byte> data, std::size_t begin, std::size_t end) {
     AcdsPayload out(end - begin);
@@ -51,6 +60,16 @@ AcdsPayload copy_range(std::span<const std::byte> data, std::size_t begin, std::
 }
 
 }  // namespace
+
+std::size_t MarkerSearch::next_from(std::size_t first) {
+    const bool answered = searched_ && first >= from_ && (at_ == std::string_view::npos || first <= at_);
+    if (!answered) {
+        at_ = find_in(data_, marker_, first, data_.size());
+        from_ = first;
+        searched_ = true;
+    }
+    return at_;
+}
 
 std::optional<AcdsMarker> find_acds_end(std::span<const std::byte> data, std::size_t first, std::size_t limit) {
     std::optional<AcdsMarker> best;
@@ -64,11 +83,12 @@ std::optional<AcdsMarker> find_acds_end(std::span<const std::byte> data, std::si
 
 std::vector<std::pair<std::size_t, std::size_t>> extract_acds_sab_blob_ranges(std::span<const std::byte> data) {
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    StartMarkers starts(data);
     std::size_t pos = 0;
     while (pos < data.size()) {
-        const auto [start, length] = find_start(data, pos);
+        const auto [start, length] = starts.find(pos);
         if (start == std::string_view::npos) break;
-        const std::size_t next = find_start(data, start + length).first;
+        const std::size_t next = starts.find(start + length).first;
         const std::size_t limit = next == std::string_view::npos ? data.size() : next;
         const auto end = find_acds_end(data, start, limit);
         if (!end) break;
@@ -128,9 +148,10 @@ std::vector<std::pair<Handle, AcdsPayload>> extract_acds_record_blobs(std::span<
         }
     }
     if (!pending.empty()) {
+        std::ranges::sort(used_starts);
         std::vector<std::pair<std::size_t, std::size_t>> free;
         for (const auto& r : extract_acds_sab_blob_ranges(data))
-            if (std::find(used_starts.begin(), used_starts.end(), r.first) == used_starts.end()) free.push_back(r);
+            if (!std::ranges::binary_search(used_starts, r.first)) free.push_back(r);
         if (free.size() == pending.size())
             for (std::size_t i = 0; i < free.size(); ++i)
                 out.emplace_back(pending[i], copy_range(data, free[i].first, free[i].second));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,25 @@ using AcdsPayload = std::vector<std::uint8_t>;
 struct AcdsMarker {
     std::size_t position = 0;
     std::size_t length = 0;
+};
+
+// Where a marker next lies wholly in the data from a position on, for
+// searches whose positions move forward: an occurrence found, or that none
+// is left, answers every later position up to it, so that the data is read
+// about once for the marker however many searches there are. A position
+// before the last one searched from searches again.
+class MarkerSearch {
+public:
+    MarkerSearch(std::span<const std::byte> data, std::string_view marker) : data_(data), marker_(marker) {}
+    // The first occurrence from `first` on, or npos.
+    std::size_t next_from(std::size_t first);
+
+private:
+    std::span<const std::byte> data_;
+    std::string_view marker_;
+    bool searched_ = false;
+    std::size_t from_ = 0;                       // the position last searched from
+    std::size_t at_ = std::string_view::npos;    // what that found
 };
 
 // The earliest end marker lying wholly in [first, min(size, limit)).

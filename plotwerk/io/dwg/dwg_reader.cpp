@@ -202,7 +202,11 @@ DxfResult<bool> read_classes_section(SectionRead& s, CadDocument& doc) {
                                      c.class_number));
                 continue;
             }
-            doc.classes.add_as_read(std::move(c));
+            const std::string name = c.dxf_name;
+            if (!doc.classes.add_as_read(std::move(c)))
+                s.report("class-dropped", 1, "AcDb:Classes",
+                         fmt::format("Class {} has no number and none is left for it; it is left out",
+                                     support::text::quoted(name)));
         }
     }
     return classes_damaged;

@@ -86,16 +86,28 @@ std::optional<std::vector<std::byte>> section_bytes(const std::filesystem::path&
 
 }  // namespace
 
-std::optional<std::size_t> end_mark(std::span<const std::byte> data, std::size_t limit, std::size_t start) {
+EndMarks::EndMarks(std::span<const std::byte> data)
+    : marks_{dwg_reader::MarkerSearch(data, kEndMarks[0]), dwg_reader::MarkerSearch(data, kEndMarks[1]),
+             dwg_reader::MarkerSearch(data, kEndMarks[2])},
+      size_(data.size()) {}
+
+std::optional<std::size_t> EndMarks::end(std::size_t limit, std::size_t start) {
     if (limit < start) return std::nullopt;
+    limit = std::min(limit, size_);
     std::optional<std::size_t> best;
-    for (std::string_view mark : kEndMarks) {
-        const std::size_t at = find_in(data, mark, start, limit);
-        if (at == std::string_view::npos) continue;
-        const std::size_t end = at + mark.size();
+    for (std::size_t i = 0; i < std::size(kEndMarks); ++i) {
+        // The first mark from the start on lies wholly before the limit, or
+        // none does.
+        const std::size_t at = marks_[i].next_from(start);
+        if (at == std::string_view::npos || at > limit || limit - at < kEndMarks[i].size()) continue;
+        const std::size_t end = at + kEndMarks[i].size();
         if (!best || end < *best) best = end;
     }
     return best;
+}
+
+std::optional<std::size_t> end_mark(std::span<const std::byte> data, std::size_t limit, std::size_t start) {
+    return EndMarks(data).end(limit, start);
 }
 
 HandleHashMap<std::vector<std::uint8_t>> data_store_blobs(std::span<const std::byte> data, const HandleSet& candidates) {
@@ -106,6 +118,9 @@ HandleHashMap<std::vector<std::uint8_t>> data_store_blobs(std::span<const std::b
         std::uint64_t offset;
     };
     std::vector<Entry> entries;
+    // Blobs that lack their end mark run to the next mark after them: the
+    // marks are found from one blob to the next, not from each to the end.
+    EndMarks marks(data);
     for (std::size_t s = find_in(data, kDataSignature, 0, n); s != std::string_view::npos;
          s = find_in(data, kDataSignature, s + kDataSignature.size(), n)) {
         const auto size = field(data, s + 16, 8);
@@ -133,8 +148,8 @@ HandleHashMap<std::vector<std::uint8_t>> data_store_blobs(std::span<const std::b
             const std::size_t acis_start = find_in(data, kAcisStart, begin, end);
             const std::size_t start = std::min(asm_start, acis_start);
             if (start == std::string_view::npos) continue;
-            auto stop = end_mark(data, add_clamped(end, kEndSlack, n), start);
-            if (!stop) stop = end_mark(data, n, start);
+            auto stop = marks.end(add_clamped(end, kEndSlack, n), start);
+            if (!stop) stop = marks.end(n, start);
             if (!stop) continue;
             found.insert_or_assign(entry.handle, without_blob_headers(data, start, *stop));
         }

@@ -86,6 +86,7 @@ struct Tally {
     std::vector<NamedCutText> class_cuts;
     std::vector<NamedCutText> summary_cuts;
     std::vector<FittedHeaderValue> header_fits;
+    std::vector<FittedValue> class_fits;
     std::vector<std::string> header_unnamed;
 };
 
@@ -109,11 +110,11 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     const HeaderVariables header = prepare_header(doc, *objects, &tally.header_fits, &tally.header_unnamed);
     p.measurement = header.measurement;
     p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding,
-                                                                             &tally.header_cuts);
+                                                                             &tally.header_cuts, &tally.header_fits);
     const std::vector<DxfClass> classes = reconciled_classes(doc, *objects);
     p.classes =
         dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding,
-                                                                        &tally.class_cuts);
+                                                                        &tally.class_cuts, &tally.class_fits);
     tally.shortened = std::move(objects->shortened);
     p.objects = std::move(*objects);
     return p;
@@ -557,7 +558,8 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         }
         report_cut_names({tally.header_cuts, tally.class_cuts, tally.summary_cuts, hyperlink_back}, notes,
                          parts_left_out);
-        report_fitted_header_values(tally.header_fits, notes, parts_left_out);
+        report_fitted_values(tally.header_fits, LeftOutSubject::HeaderVariable, notes, parts_left_out);
+        report_fitted_values(tally.class_fits, LeftOutSubject::DrawingClass, notes, parts_left_out);
         if (notes && !tally.header_unnamed.empty())
             notes->notify_summary(fmt::format("The header names records the drawing does not hold, which a DWG file "
                                               "names by their handles; it names others in their place: {}",

@@ -15,6 +15,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
@@ -81,12 +82,7 @@ std::vector<std::string> left_out_kind_lines(std::span<const LeftOutKind> kinds)
 
 // A header value that no DWG field holds as it is, and the nearest value
 // the field holds, written in its place: texts as a DXF file gives them.
-struct FittedHeaderValue {
-    std::string name;  // "$MEASUREMENT"
-    std::string given;
-    std::string written;
-    friend bool operator==(const FittedHeaderValue&, const FittedHeaderValue&) = default;
-};
+using FittedHeaderValue = FittedValue;
 // The measurement past 0..1 as the nearest of the two; a date or timer
 // past the whole days a DWG date holds (32 bits, signed) as the bound
 // nearest it, NaN as 0. Each one moved is added to `fitted` when given.

@@ -113,7 +113,8 @@ std::string left_out_kind_line(const LeftOutKind& k) {
         return fmt::format("wrote {} {} of {} {} as much as {}", k.values, k.values == 1 ? "value" : "values", k.count,
                            k.subject == LeftOutSubject::HeaderVariable
                                ? fmt::format("header {}", one ? "variable" : "variables")
-                               : fmt::format("{} {}", k.kind, noun),
+                           : k.subject == LeftOutSubject::DrawingClass ? std::string(one ? "class" : "classes")
+                                                                        : fmt::format("{} {}", k.kind, noun),
                            k.values == 1 ? "its DWG field holds" : "their DWG fields hold");
     if (k.subject == LeftOutSubject::HeaderVariable)
         return fmt::format("left out {} of {} header {}: {}", k.part, k.count, one ? "variable" : "variables", k.reason);

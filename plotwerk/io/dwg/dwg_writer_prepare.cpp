@@ -272,10 +272,7 @@ void prepare_legacy_classes(CadDocument& doc) {
     // leaves it free, so the records keep pointing at it.
     for (DxfClass& c : used) {
         if (doc.classes.contains(c.dxf_name)) continue;
-        const std::int16_t number = c.class_number;
-        if (std::any_of(doc.classes.begin(), doc.classes.end(),
-                        [&](const DxfClass& k) { return k.class_number == number; }))
-            c.class_number = 0;
+        if (doc.classes.get_by_number(c.class_number)) c.class_number = 0;
         doc.classes.add_or_update(std::move(c));
     }
 }

@@ -150,10 +150,12 @@ void say_line_weights_fitted(const CadDocument& document, bool entities, Notific
 // (from AC1018, where the record names the view by its handle): "Plot views
 // that name no view of the drawing are left unset, ...: LAYOUT 1A "V"".
 void say_plot_views_unnamed(const CadDocument& document, NotificationCollection* notes);
-// The header's values written as the nearest their fields hold, "header
-// $MEASUREMENT: the value 2 is written as 1, ...", counted after the texts.
-void report_fitted_header_values(std::span<const FittedHeaderValue> fitted, NotificationCollection* notes,
-                                 std::vector<LeftOutKind>* parts);
+// The values of the header or the classes (`subject`) written as the
+// nearest their fields hold, "header $MEASUREMENT: the value 2 is written
+// as 1, ...", "class ACME_THING: the value 70000 of group 90 is written as
+// 4464, ...", counted after the texts.
+void report_fitted_values(std::span<const FittedValue> fitted, LeftOutSubject subject, NotificationCollection* notes,
+                          std::vector<LeftOutKind>* parts);
 // The custom properties past what a SummaryInfo holds, said and counted
 // the same way (nothing when none is left out).
 void report_custom_properties(std::size_t given, std::size_t left_out, NotificationCollection* notes,

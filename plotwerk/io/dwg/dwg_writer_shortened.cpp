@@ -115,16 +115,19 @@ void report_cut_names(const CutNames& names, NotificationCollection* notes, std:
     }
 }
 
-void report_fitted_header_values(std::span<const FittedHeaderValue> fitted, NotificationCollection* notes,
-                                 std::vector<LeftOutKind>* parts) {
+void report_fitted_values(std::span<const FittedValue> fitted, LeftOutSubject subject, NotificationCollection* notes,
+                          std::vector<LeftOutKind>* parts) {
     if (fitted.empty()) return;
+    const char* whose = subject == LeftOutSubject::DrawingClass ? "class" : "header";
     if (notes)
-        for (const FittedHeaderValue& f : fitted)
-            notes->notify_shortened(fmt::format("header {}: the value {} is written as {}, as much as its DWG field "
-                                                "holds",
-                                                f.name, f.given, f.written));
+        for (const FittedValue& f : fitted)
+            notes->notify_shortened(fmt::format("{} {}: the value {}{} is written as {}, as much as its DWG field holds",
+                                                whose, f.name, f.given,
+                                                f.group != 0 ? fmt::format(" of group {}", f.group) : std::string(),
+                                                f.written));
     if (!parts) return;
-    LeftOutKind k{"header", false, fitted.size(), {}, {}, LeftOutSubject::HeaderVariable, {}};
+    // One value of each variable or class.
+    LeftOutKind k{whose, false, fitted.size(), {}, {}, subject, {}};
     k.values = fitted.size();
     parts->push_back(std::move(k));
 }

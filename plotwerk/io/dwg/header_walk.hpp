@@ -63,12 +63,27 @@ void converted(D& d, C c, K& kept, W wire, From&& from) {
     if constexpr (D::kReads) kept = from(wire);
 }
 
-// 16-bit header values stored as raw bytes (their low byte).
+// What a 16-bit value past the byte that holds it is written as: a number
+// or a choice as the bound nearer it (-1 as 0, 300 as 255); a word of
+// flags as the bits the byte holds (300 as 44): each flag it has a place
+// for kept, the nearest word.
+enum class PastByte : std::uint8_t { Bound, Bits };
+
+constexpr std::uint8_t byte_held(std::int16_t v, PastByte past) noexcept {
+    if (past == PastByte::Bits) return static_cast<std::uint8_t>(v & 0xFF);
+    return static_cast<std::uint8_t>(std::clamp<std::int16_t>(v, 0, 255));
+}
+
+// 16-bit header values stored as raw bytes. The writer direction supplies
+// fit_byte(value, byte): it writes the byte the rule gives and keeps each
+// value it moved, to be said.
 template <typename D, typename... V>
-void bytes(D& d, V&... values) {
-    (converted(d, code::RC{}, values, static_cast<std::uint8_t>(values & 0xFF),
-               [](std::uint8_t b) { return static_cast<std::int16_t>(b); }),
-     ...);
+void bytes(D& d, PastByte past, V&... values) {
+    auto wire = [&](const std::int16_t& v) -> std::uint8_t {
+        if constexpr (D::kReads) return 0;
+        else return d.fit_byte(v, byte_held(v, past));
+    };
+    (converted(d, code::RC{}, values, wire(values), [](std::uint8_t b) { return static_cast<std::int16_t>(b); }), ...);
 }
 
 // A switch stored as a raw byte 0 or 1; any non-zero byte is on.
@@ -246,11 +261,13 @@ void dimensions(D& d, Header& h, const Gates& g) {
     if (g.r12_14) {
         each(d, B{}, h.dimtol, h.dimlim, h.dimtih, h.dimtoh, h.dimse1, h.dimse2, h.dimalt, h.dimtofl, h.dimsah,
              h.dimtix, h.dimsoxd);
-        bytes(d, h.dimaltd, h.dimzin);
+        bytes(d, PastByte::Bound, h.dimaltd);
+        bytes(d, PastByte::Bits, h.dimzin);
         each(d, B{}, h.dimsd1, h.dimsd2);
-        bytes(d, h.dimtolj, h.dimjust, h.dimatfit);
+        bytes(d, PastByte::Bound, h.dimtolj, h.dimjust, h.dimatfit);
         d.io(B{}, h.dimupt);
-        bytes(d, h.dimtzin, h.dimaltz, h.dimalttz, h.dimtad);
+        bytes(d, PastByte::Bits, h.dimtzin, h.dimaltz, h.dimalttz);
+        bytes(d, PastByte::Bound, h.dimtad);
         fixed(d, BS{}, std::int16_t{0});  // unit kind
         each(d, BS{}, h.dimadec, h.dimdec, h.dimtdec, h.dimaltu, h.dimalttd);
         d.io(H{}, h.dim_text_style_handle);
@@ -329,9 +346,11 @@ void objects(D& d, Header& h, const Gates& g) {
         each(d, T{}, h.fingerprintguid, h.versionguid);
     }
     if (g.r18) {
-        bytes(d, h.sortents, h.indexctl, h.hidetext, h.xclipframe, h.dimassoc, h.halogap);
+        // The sort and index controls are words of flags.
+        bytes(d, PastByte::Bits, h.sortents, h.indexctl);
+        bytes(d, PastByte::Bound, h.hidetext, h.xclipframe, h.dimassoc, h.halogap);
         each(d, BS{}, h.obscolor, h.intersectioncolor);
-        bytes(d, h.obsltype, h.intersectiondisplay);
+        bytes(d, PastByte::Bound, h.obsltype, h.intersectiondisplay);
         d.io(T{}, h.projectname);
     }
     each(d, H{}, h.paper_space_block_record, h.model_space_block_record, h.bylayer_line_type, h.byblock_line_type,
@@ -356,7 +375,7 @@ void r21_values(D& d, Header& h) {
     bounded_double(d, h.psolheight, polysolid_height);
     each(d, BD{}, h.loftang1, h.loftang2, h.loftmag1, h.loftmag2);
     d.io(BS{}, h.loftparam);
-    bytes(d, h.loftnormals);
+    bytes(d, PastByte::Bound, h.loftnormals);
     each(d, BD{}, h.latitude, h.longitude, h.northdirection);
     d.io(BL{}, h.timezone);
     byte_switch(d, h.lightglyphdisplay);
@@ -368,7 +387,7 @@ void r21_values(D& d, Header& h) {
     d.io(B{}, h.realworldscale);
     d.io(CMC{}, h.interferecolor);
     each(d, H{}, h.interference_object_visual_style, h.interference_viewport_visual_style, h.drag_visual_style);
-    bytes(d, h.cshadow);
+    bytes(d, PastByte::Bound, h.cshadow);
     d.io(BD{}, h.shadowplanelocation);
 }
 

@@ -266,7 +266,7 @@ bool process_named_class_entity(const DecodeContext& ctx, const RecordInput& rec
         if (!p) return false;
         ExtendedEntity x = extended(V::DynamicBlockEntity, std::move(common));
         x.data.sub_kind = kAngularConstraintParameterEntity;
-        x.data.pairs = dxf::writer::angular_constraint_entity_groups(*p);
+        x.data.pairs = dxf::writer::angular_constraint_entity_groups(*p, &x.data.lists_cut);
         chunk.out.add_entity(std::move(x));
         return true;
     }

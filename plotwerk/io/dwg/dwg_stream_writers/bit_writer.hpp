@@ -42,6 +42,19 @@ struct NamedCutText {
     friend bool operator==(const NamedCutText&, const NamedCutText&) = default;
 };
 
+// A value of a section with no records that no field holds as it is, and
+// the nearest value the field holds, written in its place: whose value it
+// is ("$MEASUREMENT", a class's DXF name), its group where whose has
+// several (0 for a header variable), as given and as written, as a DXF
+// file gives them.
+struct FittedValue {
+    std::string name;
+    std::string given;
+    std::string written;
+    std::int32_t group = 0;
+    friend bool operator==(const FittedValue&, const FittedValue&) = default;
+};
+
 class DwgBitWriter {
 public:
     DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<LegacyEncoding> encoding = std::nullopt,

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/classes_writer.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
@@ -13,7 +14,8 @@ namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer {
 std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span<const DxfClass> classes,
                                                    std::uint8_t maintenance_version,
                                                    std::optional<LegacyEncoding> encoding,
-                                                   std::vector<NamedCutText>* cuts) {
+                                                   std::vector<NamedCutText>* cuts,
+                                                   std::vector<FittedValue>* fits) {
     auto w = DwgMergedWriter::with_encoding(dwg_version_from_dxf(version), version, std::move(encoding));
     const bool text_stream = version >= DxfVersion::AC1021;
     if (text_stream) w.reserve_size_field();
@@ -29,17 +31,19 @@ std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span
     }
     for (const auto& c : classes) {
         main.write_bit_short(c.class_number);
-        main.write_bit_short(static_cast<std::int16_t>(c.proxy_flags));
+        // A read takes the field's 16 bits as they stand.
+        const auto flags = static_cast<std::uint16_t>(c.proxy_flags);
+        main.write_bit_short(static_cast<std::int16_t>(flags));
         const std::size_t before = texts.texts_cut().size();
         texts.write_variable_text(c.application_name);
         texts.write_variable_text(c.object_class_name);
         texts.write_variable_text(c.dxf_name);
-        if (cuts) {
-            const std::span<const CutText> cut = texts.texts_cut().subspan(before);
-            // A class is named by its DXF name, a long one by its start.
-            const std::string name = support::text::shown_start(c.dxf_name, 60);
-            for (const CutText& t : cut) cuts->push_back({name, t});
-        }
+        // A class is named by its DXF name, a long one by its start.
+        auto name = [&] { return support::text::shown_start(c.dxf_name, 60); };
+        if (cuts)
+            for (const CutText& t : texts.texts_cut().subspan(before)) cuts->push_back({name(), t});
+        if (fits && flags != c.proxy_flags)
+            fits->push_back({name(), std::to_string(c.proxy_flags), std::to_string(flags), 90});
         main.write_bit(c.was_a_zombie);
         main.write_bit_short(static_cast<std::int16_t>(c.item_class_id));
         if (version >= DxfVersion::AC1018) {

@@ -5,11 +5,13 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/section_envelope_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/header_walk.hpp"
+#include "plotwerk/io/dxf/header_fields.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::header_writer {
 namespace {
 
 namespace hw = header_walk;
+namespace header_fields = io::dxf::header_fields;
 
 void write_date(SectionWriter& w, double date) {
     const DateParts parts = date_parts(date);
@@ -18,26 +20,28 @@ void write_date(SectionWriter& w, double date) {
 }
 
 // The writing direction of the header walk: every value is written as
-// given.
+// given, a 16-bit value past the byte that holds it as the walk fits it
+// (kept in `fits` with its name), a text as much of it as its field holds
+// (kept in `cuts`).
 struct WriteDirection {
     static constexpr bool kReads = false;
     SectionWriter& w;
     const HeaderVariables& h;
     std::vector<NamedCutText>* cuts = nullptr;
+    std::vector<FittedValue>* fits = nullptr;
 
-    // The name of a text variable of h.
-    std::string_view text_name(const std::string* v) const {
-        const std::pair<std::string_view, const std::string*> texts[] = {
-            {"$MENU", &h.menu},       {"$DIMPOST", &h.dimpost},
-            {"$DIMAPOST", &h.dimapost}, {"$DIMBLK", &h.dimblk},
-            {"$DIMBLK1", &h.dimblk1}, {"$DIMBLK2", &h.dimblk2},
-            {"$HYPERLINKBASE", &h.hyperlinkbase}, {"$STYLESHEET", &h.stylesheet},
-            {"$FINGERPRINTGUID", &h.fingerprintguid}, {"$VERSIONGUID", &h.versionguid},
-            {"$PROJECTNAME", &h.projectname},
-        };
-        for (const auto& [name, text] : texts)
-            if (text == v) return name;
-        return "a text";
+    // The name of a variable of h, by where h keeps it.
+    template <typename T>
+    std::string_view name_of(const T* v) const {
+        for (const header_fields::Field& f : header_fields::fields())
+            if (header_fields::source<T>(f.member, h) == v && !f.name.empty()) return f.name;
+        return "a variable";
+    }
+
+    std::uint8_t fit_byte(const std::int16_t& v, std::uint8_t held) {
+        if (fits && held != v)
+            fits->push_back({std::string(name_of(&v)), std::to_string(v), std::to_string(held)});
+        return held;
     }
 
     void io(hw::code::B, bool v) { w.write_bit(v); }
@@ -49,7 +53,7 @@ struct WriteDirection {
     void io(hw::code::T, const std::string& v) {
         const std::size_t before = cuts ? w.texts_cut().size() : 0;
         w.write_text(v);
-        if (cuts && w.texts_cut().size() != before) cuts->push_back({std::string(text_name(&v)), w.texts_cut().back()});
+        if (cuts && w.texts_cut().size() != before) cuts->push_back({std::string(name_of(&v)), w.texts_cut().back()});
     }
     void io(hw::code::H c, Handle v) { w.write_handle(c.code, v.value); }
     void io(hw::code::MainH, Handle v) { w.main().write_handle(0, v.value); }
@@ -123,9 +127,10 @@ std::vector<std::byte> SectionWriter::finalize() {
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
                                                   std::optional<LegacyEncoding> encoding,
-                                                  std::vector<NamedCutText>* cuts) {
+                                                  std::vector<NamedCutText>* cuts,
+                                                  std::vector<FittedValue>* fits) {
     SectionWriter w = SectionWriter::with_encoding(version, std::move(encoding));
-    WriteDirection d{w, header, cuts};
+    WriteDirection d{w, header, cuts, fits};
     hw::walk(d, header, version);
     const auto data = w.finalize();
     return wrap_with_sentinels_and_crc(version, maintenance_version, data);

@@ -48,11 +48,13 @@ private:
 };
 
 // `cuts`, when given, takes each text variable cut to what its field
-// holds, by name.
+// holds, by name; `fits` each value written as the nearest its field holds
+// (a 16-bit value kept in a byte, by the walk's rule).
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
                                                   std::optional<LegacyEncoding> encoding,
-                                                  std::vector<NamedCutText>* cuts = nullptr);
+                                                  std::vector<NamedCutText>* cuts = nullptr,
+                                                  std::vector<FittedValue>* fits = nullptr);
 
 // The variable data in the header section's envelope.
 std::vector<std::byte> wrap_with_sentinels_and_crc(DxfVersion version, std::uint8_t maintenance_version,

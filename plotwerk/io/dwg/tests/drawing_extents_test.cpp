@@ -169,6 +169,36 @@ TEST(DrawingExtents, EachKindCountsWhatItDraws) {
     expect_extents(cases);
 }
 
+// An elliptical arc of the given parameters (radians), in the plane of
+// the drawing.
+std::string ellipse(Vector3 center, Vector3 major, double ratio, double start, double end) {
+    return fmt::format("0\nELLIPSE\n8\n0\n10\n{}\n20\n{}\n30\n{}\n11\n{}\n21\n{}\n31\n{}\n210\n0\n220\n0\n230\n1\n"
+                       "40\n{}\n41\n{}\n42\n{}\n",
+                       center.x, center.y, center.z, major.x, major.y, major.z, ratio, start, end);
+}
+
+// Arcs count the part of their curve that they draw, in the blocks that
+// hold them too: a sink's outline drawn as a tenth of a degree of an
+// ellipse whose whole reaches far below the sink (as in building sections
+// whose lower edge came out 23% of their height too low), and a hatch
+// bounded by a quarter of an ellipse and its chord.
+TEST(DrawingExtents, ArcsCountThePartTheyDraw) {
+    const double from = 1.5, to = 1.5 + M_PI / 1800;
+    const std::string sink = block("SINK", {}, ellipse({0, 0, 0}, {50, 0, 0}, 0.5, from, to));
+    const std::string basin = block(
+        "BASIN", {},
+        "0\nHATCH\n8\n0\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n"
+        "91\n1\n92\n1\n93\n2\n72\n3\n10\n0\n20\n0\n11\n10\n21\n0\n40\n0.5\n50\n0\n51\n90\n73\n1\n"
+        "72\n1\n10\n0\n20\n5\n11\n10\n21\n0\n97\n0\n75\n0\n76\n1\n98\n0\n");
+    expect_extents({
+        {"a tenth of a degree of an ellipse, in a block inserted twice the size", sink,
+         insert("SINK", {100, 200, 0}, "41\n2\n42\n2\n43\n2\n"),
+         {100 + 100 * std::cos(to), 200 + 50 * std::sin(from), 0},
+         {100 + 100 * std::cos(from), 200 + 50 * std::sin(to), 0}},
+        {"a hatch's elliptic edge, in a block", basin, insert("BASIN", {0, 0, 0}), {0, 0, 0}, {10, 5, 0}},
+    });
+}
+
 // Plain lines are measured without parsing: each box is the one of the
 // same text in a group of its own, which goes through the parser.
 TEST(MTextExtent, PlainLinesMeasureAsTheirParsedForm) {

@@ -21,6 +21,7 @@
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -171,6 +172,48 @@ TEST(FileClasses, ADwgListsTheClassesItsRecordsUse) {
     for (const DxfClass& c : dwg.classes) first.emplace_back(c.dxf_name, c.class_number);
     for (const DxfClass& c : again.classes) second.emplace_back(c.dxf_name, c.class_number);
     EXPECT_EQ(second, first);
+}
+
+// Three proxy entities of the file's own classes, ZZPROXY0 to ZZPROXY2,
+// which its CLASSES place 500 to 502 (the places of the first default
+// classes of a drawing, which numbers the file's after its own): each keeps
+// its class through DWG and through DXF, read from text and binary.
+TEST(FileClasses, ProxyEntitiesKeepTheClassTheirPlaceNames) {
+    using dxf::reader::fixtures::Pairs;
+    Pairs pairs = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1032"}, {0, "ENDSEC"},
+                   {0, "SECTION"}, {2, "CLASSES"}};
+    for (int i = 0; i < 3; ++i)
+        pairs.insert(pairs.end(), {{0, "CLASS"}, {1, "ZZPROXY" + std::to_string(i)}, {2, "ZzProxy"}, {3, "App"},
+                                   {90, "0"}, {91, "0"}, {280, "0"}, {281, "1"}});
+    pairs.insert(pairs.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
+    for (int i = 0; i < 3; ++i)
+        pairs.insert(pairs.end(), {{0, "ACAD_PROXY_ENTITY"}, {5, std::to_string(0x3A0 + i)}, {100, "AcDbEntity"},
+                                   {8, "0"}, {100, "AcDbProxyEntity"}, {90, "498"}, {91, std::to_string(500 + i)},
+                                   {95, "196635"}, {70, "1"}, {92, "4"}, {310, "10203040"}, {93, "21"},
+                                   {310, "DEADB8"}, {94, "0"}});
+    pairs.insert(pairs.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    // The classes of the proxies, in drawing order.
+    auto classes_of = [](const CadDocument& d) {
+        std::vector<std::string> out;
+        for (const SharedEntity& e : d.entities) {
+            const ExtendedEntity* x = e->get_if<ExtendedEntity>();
+            if (!x || x->data.variant != ExtendedEntityData::Variant::ProxyEntity) continue;
+            const ExtendedFields fields = extended_fields_from_pairs(*x);
+            const auto* p = std::get_if<ProxyEntityData>(&fields);
+            const DxfClass* c = p ? d.classes.get_by_number(static_cast<std::int16_t>(p->class_id)) : nullptr;
+            out.push_back(c ? c->dxf_name : "none");
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"ZZPROXY0", "ZZPROXY1", "ZZPROXY2"};
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const CadDocument read = testing::read_dxf_text(binary ? dxf::reader::fixtures::binary_dxf(pairs)
+                                                               : dxf::reader::fixtures::text_dxf(pairs));
+        EXPECT_EQ(classes_of(read), expected);
+        EXPECT_EQ(classes_of(testing::via_dwg(read)), expected);
+        EXPECT_EQ(classes_of(testing::via_dxf(read)), expected);
+    }
 }
 
 // Every class of the desk drawing keeps its proxy flags, class name and

@@ -5,7 +5,8 @@
 // whose owner names a space, a later block, an earlier one or nothing, a
 // table or a section given again, a long text with one byte of another code
 // page, lines ended by CR alone (all of them, or those of one section or
-// one record among lines ended by CR LF or LF), a long text split inside a
+// one record among lines ended by CR LF or LF), a carriage return alone
+// and a number at the end of a value (kept), a long text split inside a
 // UTF-8 character into a group of a two-byte code page, a polyline's first
 // vertex on the polyline's handle, a section's and a table's name left
 // empty or blank, a nameless section of end markers only, a nameless
@@ -64,6 +65,8 @@ enum class Habit {
     cr_section_in_lf,    // ... the others by LF
     cr_record_in_crlf,   // the lines of one record of ENTITIES ended by CR alone, the others by CR LF
     cr_record_in_lf,     // ... the others by LF
+    cr_value_in_lf,      // a CR alone, then a number, at the end of a TEXT's, an MTEXT's, a 1000's and an XRECORD's value
+    cr_value_in_crlf,    // ... the lines ended by CR LF
     text_split_page,     // a long text split inside a UTF-8 character, the rest in a two-byte code page
     vertex_on_polyline,  // each POLYLINE's first VERTEX on the POLYLINE's handle
     // Names there but empty, records that hold 9 groups, parts that hold
@@ -95,6 +98,8 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "cr_section_in_lf",
                                             "cr_record_in_crlf",
                                             "cr_record_in_lf",
+                                            "cr_value_in_lf",
+                                            "cr_value_in_crlf",
                                             "text_split_page",
                                             "vertex_on_polyline",
                                             "empty_names",
@@ -198,6 +203,9 @@ struct Rewrite {
     // groups it holds): it must come back whole, judged apart.
     std::optional<std::pair<std::string, std::size_t>> added;
     bool nothing_left_out = false;  // no note may say the read left anything out
+    // The numbers after a carriage return alone that values of the rewrite
+    // end in: each must come back once, after its carriage return.
+    std::vector<std::string> cr_marks;
 };
 
 std::vector<Pair> with_pairs_at(const std::vector<Pair>& in, std::size_t at, const std::vector<Pair>& added) {
@@ -523,6 +531,68 @@ std::optional<Rewrite> cr_part(const Source& s, bool section, std::string line_e
     return w;
 }
 
+// A carriage return alone and a number of its own at the end of values:
+// the first TEXT's, the first MTEXT's of one short 1 group (in a block or
+// not), the last 1000 of a layer (its description) and the first
+// XRECORD's 1 group; nothing where the file holds none of them.
+std::optional<Rewrite> cr_in_values(const Source& s, std::string line_end) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.line_end = std::move(line_end);
+    const auto mark = [&](std::optional<std::size_t> at) {
+        if (!at) return;
+        std::string digits = fmt::format("1730{}", w.cr_marks.size() + 1);
+        w.pairs[*at].value = w.texts.keep(fmt::format("{}\r{}", s.pairs[*at].value, digits));
+        w.cr_marks.push_back(std::move(digits));
+    };
+    const auto first = [&](int code, auto fits) {
+        for (const Record& r : s.records)
+            if (fits(r))
+                if (const auto at = s.group(r, code)) return at;
+        return std::optional<std::size_t>();
+    };
+    const auto drawn = [](const Record& r) { return r.section == "ENTITIES" || r.section == "BLOCKS"; };
+    mark(first(1, [&](const Record& r) { return drawn(r) && r.kind == "TEXT"; }));
+    mark(first(1, [&](const Record& r) {
+        return drawn(r) && r.kind == "MTEXT" && !s.group(r, 3) && s.value(r, 1).size() < 200;
+    }));
+    for (const Record& r : s.records) {
+        // A layer's description: the last 1000 of its extended data.
+        std::optional<std::size_t> description;
+        for (std::size_t i = r.first; r.kind == "LAYER" && i < r.last; ++i)
+            if (s.pairs[i].code == 1000) description = i;
+        mark(description);
+        if (description) break;
+    }
+    mark(first(1, [](const Record& r) { return r.kind == "XRECORD"; }));
+    if (w.cr_marks.empty()) return std::nullopt;
+    return w;
+}
+
+// The marks of cr_in_values taken out of a DXF written back, each after its
+// carriage return as the writer writes one (^M, or \P in a text) at the end
+// of its value: those that do not come back so once.
+std::vector<std::string> take_cr_marks(std::string& back, const std::vector<std::string>& marks) {
+    std::vector<std::string> wrong;
+    for (const std::string& digits : marks) {
+        std::size_t found = 0;
+        for (const char* form : {"^M", "\\P"}) {
+            const std::string mark = form + digits;
+            for (std::size_t at = back.find(mark); at != std::string::npos; at = back.find(mark, at)) {
+                const std::size_t end = at + mark.size();
+                if (end < back.size() && (back[end] == '\r' || back[end] == '\n')) {
+                    back.erase(at, mark.size());
+                    ++found;
+                } else {
+                    at = end;
+                }
+            }
+        }
+        if (found != 1) wrong.push_back(fmt::format("{} came back {} times", digits, found));
+    }
+    return wrong;
+}
+
 // A long text of a file whose texts are UTF-8 and whose code page is
 // Shift_JIS: its first 3 group UTF-8 to the first bytes of a character,
 // whose last byte opens the second 3, which holds Shift_JIS characters
@@ -722,6 +792,9 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
         case Habit::cr_record_in_crlf:
         case Habit::cr_record_in_lf:
             return cr_part(s, false, habit == Habit::cr_record_in_crlf ? "\r\n" : "\n");
+        case Habit::cr_value_in_lf:
+        case Habit::cr_value_in_crlf:
+            return cr_in_values(s, habit == Habit::cr_value_in_crlf ? "\r\n" : "\n");
         case Habit::text_split_page:
             return split_into_page(s);
         case Habit::vertex_on_polyline:
@@ -1060,7 +1133,10 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     const Trip other = trip(c.binary ? binary_of(w->pairs) : text_with_ends(*w));
     ASSERT_EQ(other.error, "");
 
-    const View before = view_of(plain.back, w->text), after = view_of(other.back, w->text);
+    std::string written = other.back;
+    EXPECT_EQ(take_cr_marks(written, w->cr_marks), std::vector<std::string>{})
+        << "values that did not come back with their carriage return";
+    const View before = view_of(plain.back, w->text), after = view_of(written, w->text);
     // The records outside BLOCKS; of the block records those the read
     // made for blocks without a name aside, and the long text judged on
     // its own.
@@ -1131,6 +1207,9 @@ bool applies(std::string_view file, Habit h) {
     const bool utf8 =
         file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
     if (h == Habit::text_split_page) return file.find("-cp932") != std::string_view::npos;
+    // These drawings hold no text, no layer description and no XRECORD text.
+    if (h == Habit::cr_value_in_lf || h == Habit::cr_value_in_crlf)
+        return !file.starts_with("dxf/fireplace") && !file.starts_with("dxf/keyboard");
     // Only these drawings hold POLYLINEs with handles.
     if (h == Habit::vertex_on_polyline) return file == "dwg/desk-ac1021.dwg" || file == "dwg/foundation-plan-ac1018.dwg";
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||

@@ -49,9 +49,9 @@ Said object_moved(const char* kind, std::uint64_t gave_up) {
 }
 
 // Block B1 at 90 listing its line at 80, which reacts to 90 itself; model
-// space's dimension at 90, which reacts to the break data at 80 that names
-// it.
-std::string dimension_with_break_data() {
+// space's dimension at 90, which reacts to the break data at 80 that it
+// owns and, where `names_it`, that names it besides.
+std::string dimension_with_break_data(bool names_it = true) {
     const std::string dim = head("DIMENSION", "90", "1F", {}, "80") +
                             dxf({{100, "AcDbDimension"}, {2, "*D1"}, {10, "1"}, {20, "0"}, {30, "0"}, {11, "0.5"},
                                  {21, "0"}, {31, "0"}, {70, "32"}, {71, "5"}, {3, "Standard"},
@@ -61,7 +61,8 @@ std::string dimension_with_break_data() {
            blocks(dimension_block() + block_of("91", "B1", "92", "90", line_in("90", "80", "90"))) +
            section("ENTITIES", dim) +
            section("OBJECTS", root({}) + dxf({{0, "BREAKDATA"}, {5, "80"}, {330, "90"}, {100, "AcDbBreakData"},
-                                              {70, "0"}, {331, "90"}}));
+                                              {70, "0"}}) +
+                                         (names_it ? dxf({{331, "90"}}) : std::string()));
 }
 
 // Two tables' round-trip xrecords at 80, each naming its table content
@@ -101,6 +102,16 @@ std::string entries_at_one_handle() {
                                   dictionary("71", "C", {{"F", "72"}}) + dictionary("72", "71", {}));
 }
 
+// Model space's line at 60 with its extension dictionary at 70, read
+// first; then two dictionaries of the root at 70 too, which the root lists
+// as D1 and D2, each listing an xrecord of its own (N1 at 71, N2 at 72).
+std::string root_entries_at_an_extension_dictionary() {
+    return kSpacesOnly + section("ENTITIES", model_line("60", {}, "70")) +
+           section("OBJECTS", root({{"D1", "70"}, {"D2", "70"}}) + dictionary("70", "60", {}) +
+                                  dictionary("70", "C", {{"N1", "71"}}) + dictionary("70", "C", {{"N2", "72"}}) +
+                                  xrecord("71", "70") + xrecord("72", "70"));
+}
+
 // The multileader style at 62 of the style dictionary at 90, which it
 // reacts to, and of model space's multileader at 90, which it reacts to
 // next.
@@ -116,14 +127,30 @@ std::string style_of_a_multileader() {
 // shares the handle, and each of several links to one handle the next that
 // names it: a multileader style's reactors its dictionary and then the
 // multileader that uses it; a dimension's reactor the break data that names the
-// dimension, not the line of the block whose record shares the dimension's
-// handle; a table content's owner the round-trip xrecord whose data names
-// it, not the other table's at that handle; a dictionary's entry the
-// record it owns and a dictionary's owner the one that lists it, not the
-// other of their kind at that handle; a line's reactor the hatch it
+// dimension, or only belongs to it, not the line of the block whose record
+// shares the dimension's handle; a table content's owner the round-trip
+// xrecord whose data names it, not the other table's at that handle; a
+// dictionary's entry the record it owns and a dictionary's owner the one
+// that lists it, not the other of their kind at that handle, and where two
+// answer alike one of those, not the line's extension dictionary that kept
+// the handle; a line's reactor the hatch it
 // bounds, and the xrecord's at the line's handle the dictionary that lists
 // it, each asked apart.
 TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
+    const Said break_data_moved = [](const CadDocument& d) {
+        const Dimension* dim = the<Dimension>(d);
+        return std::vector<std::string>{
+            handle_in_use_note("Object", Handle(0x80), moved_object(d, "BREAKDATA", Handle(0x80))),
+            handle_in_use_note("Entity", Handle(0x90), dim ? dim->base().common.handle : Handle{})};
+    };
+    const auto break_data_named = [](const CadDocument& d) {
+        const Dimension* dim = the<Dimension>(d);
+        ASSERT_NE(dim, nullptr);
+        EXPECT_EQ(entities_of(d, "B1"), std::vector<Handle>{Handle(0x80)});
+        const Handle break_data = moved_object(d, "BREAKDATA", Handle(0x80));
+        EXPECT_EQ(dim->base().common.reactors(), std::vector<Handle>{break_data});
+        EXPECT_EQ(owner_of(d, break_data), dim->base().common.handle);
+    };
     const SharedCase cases[] = {
         {"a multileader style's reactors, its dictionary and a multileader at one handle",
          style_of_a_multileader(),
@@ -162,19 +189,32 @@ TEST(SharedHandleAnswers, ALinkBackNamesTheRecordThatNamesItsHolder) {
              EXPECT_EQ(dictionary_entry(d, lister, "F"), Handle(0x72));
              EXPECT_EQ(dictionary_entry(d, root, "E"), Handle(0x71));
          }},
-        {"a dimension's reactor, the break data at a block's line", dimension_with_break_data(),
+        {"a dimension's reactor, the break data at a block's line", dimension_with_break_data(), break_data_moved,
+         break_data_named},
+        // Only the break data's owner names the dimension: what a record
+        // owns answers its reactor before an entity at the handle.
+        {"a dimension's reactor, the break data it owns at a block's line", dimension_with_break_data(false),
+         break_data_moved, break_data_named},
+        // Both dictionaries of the root answer its entries as closely, the
+        // line's extension dictionary not at all: the first entry names the
+        // first that answers, the second the next.
+        {"a dictionary's entries, two that answer and one that does not at one handle",
+         root_entries_at_an_extension_dictionary(),
          [](const CadDocument& d) {
-             const Dimension* dim = the<Dimension>(d);
+             const Handle root = d.header.named_objects_dictionary;
              return std::vector<std::string>{
-                 handle_in_use_note("Object", Handle(0x80), moved_object(d, "BREAKDATA", Handle(0x80))),
-                 handle_in_use_note("Entity", Handle(0x90), dim ? dim->base().common.handle : Handle{})};
+                 handle_in_use_note("Object", Handle(0x70), dictionary_entry(d, root, "D1")),
+                 handle_in_use_note("Object", Handle(0x70), dictionary_entry(d, root, "D2"))};
          },
          [](const CadDocument& d) {
-             const Dimension* dim = the<Dimension>(d);
-             ASSERT_NE(dim, nullptr);
-             EXPECT_EQ(entities_of(d, "B1"), std::vector<Handle>{Handle(0x80)});
-             EXPECT_EQ(dim->base().common.reactors(),
-                       std::vector<Handle>{moved_object(d, "BREAKDATA", Handle(0x80))});
+             const Handle root = d.header.named_objects_dictionary;
+             const Handle d1 = dictionary_entry(d, root, "D1"), d2 = dictionary_entry(d, root, "D2");
+             EXPECT_TRUE(names_an_object(d, dictionary_entry(d, d1, "N1"), "XRECORD"));
+             EXPECT_TRUE(names_an_object(d, dictionary_entry(d, d2, "N2"), "XRECORD"));
+             EXPECT_EQ(owner_of(d, d1), root);
+             EXPECT_EQ(owner_of(d, d2), root);
+             EXPECT_EQ(the<Line>(d)->common.xdictionary_handle(), std::optional<Handle>(Handle(0x70)));
+             EXPECT_EQ(owner_of(d, Handle(0x70)), the<Line>(d)->common.handle);
          }},
         {"a table content's owner, the round-trip xrecord that names it", table_contents_of_xrecords(),
          object_moved("XRECORD", 0x80),
@@ -244,15 +284,35 @@ std::string representation_of_b1() {
                   block_of("41", "B1", "42", "40", line_in("40", "80")) + block_of("52", "*U1", "53", "50", tagged));
 }
 
+// The same, where *U1's record carries no tag: the representation data
+// at 55, in its extension dictionary at 54, names B1.
+std::string representation_of_b1_by_its_data() {
+    std::string out = representation_of_b1();
+    const std::string tag = dxf({{1001, "AcDbBlockRepBTag"}, {1070, "1"}, {1005, "40"}});
+    out.replace(out.find(tag), tag.size(), "");
+    const std::string record = dxf({{5, "50"}});
+    out.insert(out.find(record) + record.size(), dxf({{102, "{ACAD_XDICTIONARY"}, {360, "54"}, {102, "}"}}));
+    return out + section("OBJECTS", root({}) +
+                                        dictionary("54", "50", {{"AcDbBlockRepresentation", "55"}}) +
+                                        dxf({{0, "ACDB_BLOCKREPRESENTATION_DATA"}, {5, "55"}, {330, "54"},
+                                             {100, "AcDbBlockRepresentationData"}, {70, "1"}, {340, "40"}}));
+}
+
 // A handle of extended data: where its application says nothing of what
 // it names, an object before an entity and, of the entities, the one that
 // kept the handle, whatever block the holder stands in (a line's "ACAD"
 // data names the group, not model space's line; another block's line, not
 // its own block's that moved); a
 // block representation's entity tag names the entity of the block the
-// representation was made from, not the other block's that kept the
-// handle.
+// representation was made from (its record's tag names it, or else its
+// representation data), not the other block's that kept the handle.
 TEST(SharedHandleAnswers, ExtendedDataNamesByItsApplication) {
+    const auto represents_b1 = [](const CadDocument& d) {
+        const std::vector<Handle> b1 = entities_of(d, "B1"), rep = entities_of(d, "*U1");
+        ASSERT_EQ(b1.size(), 1u);
+        ASSERT_EQ(rep.size(), 1u);
+        EXPECT_EQ(data_handles(d.get_entity(rep[0]), "AcDbBlockRepETag"), b1);
+    };
     const SharedCase cases[] = {
         {"a line's data, a group at a line's handle", line_naming_a_group(), object_moved("GROUP", 0x80),
          [](const CadDocument& d) {
@@ -269,12 +329,10 @@ TEST(SharedHandleAnswers, ExtendedDataNamesByItsApplication) {
          }},
         {"a representation's entity tag", representation_of_b1(),
          said_of_records(entity_moved(0x80, [](const CadDocument& d) { return entities_of(d, "B1").at(0); })),
-         [](const CadDocument& d) {
-             const std::vector<Handle> b1 = entities_of(d, "B1"), rep = entities_of(d, "*U1");
-             ASSERT_EQ(b1.size(), 1u);
-             ASSERT_EQ(rep.size(), 1u);
-             EXPECT_EQ(data_handles(d.get_entity(rep[0]), "AcDbBlockRepETag"), b1);
-         }},
+         represents_b1},
+        {"a representation's entity tag, its block named by its data", representation_of_b1_by_its_data(),
+         said_of_records(entity_moved(0x80, [](const CadDocument& d) { return entities_of(d, "B1").at(0); })),
+         represents_b1},
     };
     for (const SharedCase& c : cases)
         for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
@@ -340,6 +398,59 @@ TEST(SharedHandleAnswers, AVisibilityStateNamesItsGripsAndItsBlocksEntities) {
                                              handle_in_use_note("Entity", Handle(0x80), entities_of(d, "B1").at(0))};
          },
          check},
+    };
+    for (const SharedCase& c : cases)
+        for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
+}
+
+// B1 (record 40, extension dictionary 43) whose entity at 45 (`entity`
+// gives it) the visibility parameter at 45, read after it, shows; its
+// state keeps the parameter itself and its grip at 46.
+std::string visibility_at_its_entity(const std::string& entity) {
+    const std::string b1 = dxf({{0, "BLOCK_RECORD"}, {5, "40"}, {102, "{ACAD_XDICTIONARY"}, {360, "43"}, {102, "}"},
+                                {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"}, {2, "B1"}});
+    const auto owned = [](std::string_view type, std::string_view h) {
+        return dxf({{0, type}, {5, h}, {102, "{ACAD_REACTORS"}, {330, "43"}, {102, "}"}, {330, "43"}});
+    };
+    return section("TABLES", block_table(b1)) + blocks(block_of("41", "B1", "42", "40", entity)) +
+           section("OBJECTS",
+                   root({}) +
+                       dxf({{0, "DICTIONARY"}, {5, "43"}, {330, "40"}, {100, "AcDbDictionary"}, {280, "1"},
+                            {281, "1"}, {3, "VISIBILITY"}, {360, "45"}, {3, "GRIP"}, {360, "46"}}) +
+                       owned("BLOCKVISIBILITYPARAMETER", "45") +
+                       dxf({{100, "AcDbBlockVisibilityParameter"}, {281, "1"}, {301, "Vis"}, {302, ""}, {93, "1"},
+                            {331, "45"}, {92, "1"}, {303, "A"}, {94, "1"}, {332, "45"}, {95, "2"}, {333, "45"},
+                            {333, "46"}}) +
+                       owned("BLOCKVISIBILITYGRIP", "46") + dxf({{100, "AcDbBlockGrip"}}));
+}
+
+// A field that names its own record's handle names the record where the
+// record is of a kind the field names: a visibility state's parameters and
+// grips keep the parameter, not the line or attribute definition of its
+// block that kept the handle (each section, or each part counting down,
+// numbered from 1); what it shows stays that entity.
+TEST(SharedHandleAnswers, AFieldNamingItsOwnRecordNamesIt) {
+    const std::string attdef = head("ATTDEF", "45", "40") +
+                               dxf({{100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, ""},
+                                    {100, "AcDbAttributeDefinition"}, {3, "Tag?"}, {2, "TAG"}, {70, "0"}});
+    const auto parameter = [](const CadDocument& d) {
+        return moved_object(d, "BLOCKVISIBILITYPARAMETER", Handle(0x45));
+    };
+    const auto check = [&](const CadDocument& d) {
+        const BlockVisibilityParameter* v = the<BlockVisibilityParameter>(d);
+        ASSERT_TRUE(v && v->states.size() == 1);
+        EXPECT_EQ(v->handle, parameter(d));
+        EXPECT_EQ(entities_of(d, "B1"), std::vector<Handle>{Handle(0x45)});
+        EXPECT_EQ(v->entities, std::vector<Handle>{Handle(0x45)});
+        EXPECT_EQ(v->states[0].first_handles, std::vector<Handle>{Handle(0x45)});
+        EXPECT_EQ(v->states[0].second_handles, (std::vector<Handle>{v->handle, Handle(0x46)}));
+        EXPECT_EQ(dictionary_entry(d, Handle(0x43), "VISIBILITY"), v->handle);
+    };
+    const SharedCase cases[] = {
+        {"a visibility parameter at its block's line", visibility_at_its_entity(line_in("40", "45")),
+         object_moved("BLOCKVISIBILITYPARAMETER", 0x45), check},
+        {"a visibility parameter at its block's attribute definition", visibility_at_its_entity(attdef),
+         object_moved("BLOCKVISIBILITYPARAMETER", 0x45), check},
     };
     for (const SharedCase& c : cases)
         for (const bool binary : {false, true}) read_and_through_dwg(c, binary);

@@ -37,6 +37,11 @@ const O* object_at(const CadDocument& d, Handle h) {
     const ObjectType* o = d.objects.find(h);
     return o ? o->get_if<O>() : nullptr;
 }
+template <typename E>
+Handle the_entity(const CadDocument& d) {
+    const E* e = the<E>(d);
+    return e ? e->common.handle : Handle{};
+}
 // The entity the block lists first: the one at the shared handle.
 Handle first_of(const CadDocument& d, std::string_view block) {
     const std::vector<Handle> listed = entities_of(d, block);
@@ -197,6 +202,43 @@ TEST(SharedHandleLinks, AnEntityFieldNamesAnEntityOfItsOwnBlock) {
         for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
 }
 
+// Block B1 (record 40) holding an MTEXT and an ARC at 80, the ARC
+// reacting to 40.
+std::string two_entities_of_one_block() {
+    const std::string mtext = head("MTEXT", "80", "40") +
+                              dxf({{100, "AcDbMText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "note"}});
+    const std::string arc = head("ARC", "80", "40", {}, "40") +
+                            dxf({{100, "AcDbCircle"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {100, "AcDbArc"},
+                                 {50, "0"}, {51, "90"}});
+    return section("TABLES", block_table(block_record("40", "B1"))) +
+           blocks(block_of("41", "B1", "42", "40", mtext + arc));
+}
+// The kinds of the entities a block lists, in its order.
+std::vector<std::string> kinds_in(const CadDocument& d, std::string_view block) {
+    std::vector<std::string> out;
+    for (Handle h : entities_of(d, block))
+        if (const EntityType* e = d.get_entity(h)) out.emplace_back(e->get_if<MText>() ? "MTEXT" : "ARC");
+    return out;
+}
+
+// Two entities of one block at one handle both stay in the block, each
+// listed once, whatever else the later one names by the handle of the
+// block's record.
+TEST(SharedHandleLinks, TwoEntitiesOfABlockAtOneHandle) {
+    const SharedCase c{
+        "an MTEXT and an ARC of one block", two_entities_of_one_block(),
+        said_of_records(entity_moved(0x80, the_entity<Arc>)), [](const CadDocument& d) {
+            EXPECT_EQ(kinds_in(d, "B1"), (std::vector<std::string>{"MTEXT", "ARC"}));
+            EXPECT_EQ(entities_of(d, "B1"), (std::vector<Handle>{Handle(0x80), the_entity<Arc>(d)}));
+            const MText* m = the<MText>(d);
+            const Arc* a = the<Arc>(d);
+            ASSERT_TRUE(m && a);
+            EXPECT_EQ(m->common.owner_handle, Handle(0x40));
+            EXPECT_EQ(a->common.owner_handle, Handle(0x40));
+        }};
+    for (const bool binary : {false, true}) read_and_through_dwg(c, binary);
+}
+
 // Paper space's viewports 1 at 90, a layer's handle, and 2 at 91, told
 // apart by their centres, and its layout.
 std::string numbered_viewports() {
@@ -295,11 +337,6 @@ std::string solid_with_stored_data() {
                                     {280, "15"},
                                     {94, "4"},
                                     {310, "41434953"}}));
-}
-template <typename E>
-Handle the_entity(const CadDocument& d) {
-    const E* e = the<E>(d);
-    return e ? e->common.handle : Handle{};
 }
 
 // What links back names the record that links to it, whatever else shares

@@ -23,17 +23,19 @@ namespace {
 using namespace places;
 using namespace shared_fixture;
 
-// A table whose head names its extension dictionary.
+// A table whose head names its extension dictionary, and holds extended
+// data where given.
 std::string table_with_dictionary(std::string_view name, std::string_view handle, std::string_view dictionary,
-                                  const std::string& records) {
+                                  const std::string& records, std::string_view text = {}) {
     return dxf({{0, "TABLE"}, {2, name}, {5, handle}, {102, "{ACAD_XDICTIONARY"}, {360, dictionary}, {102, "}"},
                 {100, "AcDbSymbolTable"}, {70, "1"}}) +
-           records + dxf({{0, "ENDTAB"}});
+           (text.empty() ? std::string() : dxf({{1001, "ACAD"}, {1000, text}})) + records + dxf({{0, "ENDTAB"}});
 }
 
-// A table record on the handle of a table control read before it: the
-// control moves, said, and takes its own extension dictionary along; the
-// record keeps the dictionary and extended data it was read with.
+// A table record on the handle of a table control read before or after
+// it: the control moves, said, and takes its own extension dictionary and
+// extended data along; the record keeps the dictionary and extended data
+// it was read with.
 TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
     auto moved_vport_control = [](const CadDocument& d) { return d.vports.handle(); };
     // The record with reactors (the root dictionary) and an extension
@@ -45,9 +47,11 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
                                   {360, dictionary}, {102, "}"}})) +
                dxf({{1001, "ACAD"}, {1000, text}});
     };
-    // Each dictionary is owned by the record whose dictionary it is.
+    // Each dictionary is owned by the record whose dictionary it is, and
+    // each keeps its extended data.
     auto own_dictionaries = [](const CadDocument& d, Handle record, Handle dictionary) {
         EXPECT_NE(d.vports.handle(), Handle(0x8));
+        EXPECT_EQ(filed_text(d, d.vports.handle()), "of the table");
         EXPECT_EQ(d.extension_dictionary_handle(d.vports.handle()), std::optional<Handle>(Handle(0xD1)));
         EXPECT_EQ(owner_of(d, Handle(0xD1)), d.vports.handle());
         EXPECT_EQ(d.extension_dictionary_handle(record), std::optional<Handle>(dictionary));
@@ -55,27 +59,33 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
         EXPECT_EQ(reactors_of(d, record), std::vector<Handle>{Handle(0xC)});
         EXPECT_EQ(reactors_of(d, d.vports.handle()), std::vector<Handle>{});
     };
-    const std::string vports = table_with_dictionary("VPORT", "8", "D1", vport("51"));
+    const std::string vports = table_with_dictionary("VPORT", "8", "D1", vport("51"), "of the table");
+    const std::string model_space_at_8 =
+        table("BLOCK_RECORD", "1",
+              with_own(block_record("8", "*Model_Space"), "8", "D2", "of the model space") +
+                  block_record("1B", "*Paper_Space"));
+    const auto model_space_kept = [&](const CadDocument& d) {
+        const Handle model = handle_named(d.block_records, "*Model_Space");
+        EXPECT_EQ(model, Handle(0x8));
+        own_dictionaries(d, model, Handle(0xD2));
+        EXPECT_EQ(filed_text(d, model), "of the model space");
+    };
     const SharedCase cases[] = {
         {"the model space's record on the viewport control's handle",
-         section("TABLES", appids({{"12", "ACAD"}}) + vports +
-                               table("BLOCK_RECORD", "1",
-                                     with_own(block_record("8", "*Model_Space"), "8", "D2", "of the model space") +
-                                         block_record("1B", "*Paper_Space"))) +
+         section("TABLES", appids({{"12", "ACAD"}}) + vports + model_space_at_8) +
              section("BLOCKS", block("1E", "*Model_Space", "1D", "8") + block("1C", "*Paper_Space", "1A", "1B")) +
              section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
-         said_once("Table control", 0x8, moved_vport_control),
-         [&](const CadDocument& d) {
-             const Handle model = handle_named(d.block_records, "*Model_Space");
-             EXPECT_EQ(model, Handle(0x8));
-             own_dictionaries(d, model, Handle(0xD2));
-             EXPECT_EQ(filed_text(d, model), "of the model space");
-             EXPECT_EQ(filed_text(d, d.vports.handle()), "");
-         }},
+         said_once("Table control", 0x8, moved_vport_control), model_space_kept},
+        {"the viewport control on the model space's record's handle",
+         section("TABLES", appids({{"12", "ACAD"}}) + model_space_at_8 + vports) +
+             section("BLOCKS", block("1E", "*Model_Space", "1D", "8") + block("1C", "*Paper_Space", "1A", "1B")) +
+             section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
+         said_once("Table control", 0x8, moved_vport_control), model_space_kept},
         {"a viewport configuration on its own table's handle",
          section("TABLES", appids({{"12", "ACAD"}}) +
                                table_with_dictionary("VPORT", "8", "D1",
-                                                     with_own(vport("8"), "8", "D2", "of the configuration")) +
+                                                     with_own(vport("8"), "8", "D2", "of the configuration"),
+                                                     "of the table") +
                                block_table()) +
              blocks() + section("OBJECTS", root({}) + dictionary("D1", "8", {}) + dictionary("D2", "8", {})),
          said_once("Table control", 0x8, moved_vport_control),
@@ -116,8 +126,10 @@ TEST(SharedHandlesMoves, AMovingControlTakesOnlyItsOwn) {
 // A solid of a block and one of model space at one handle (each part
 // numbered from 1), and the two records of ACIS data the file stores apart
 // for that handle: each solid keeps the body of its own record, in the
-// file's order, where a third record for the handle goes to the last; as
-// read from text and binary (the bodies are no ACIS a DWG would carry).
+// file's order; a record past the last solid, whose body is none of
+// theirs, goes to none, said; as read from text and binary (the bodies are
+// no ACIS a DWG would carry). A solid alone at its handle takes the first
+// record of it.
 TEST(SharedHandlesMoves, EachSolidKeepsItsOwnBody) {
     auto solid_in = [](std::string_view owner) {
         return head("3DSOLID", "80", owner) + dxf({{100, "AcDbModelerGeometry"}, {70, "1"}});
@@ -133,12 +145,27 @@ TEST(SharedHandlesMoves, EachSolidKeepsItsOwnBody) {
     };
     struct Case {
         const char* name;
+        bool shared;  // both solids at the handle, else the one of the block alone
         std::vector<std::string_view> records;
         std::vector<std::uint8_t> of_block, of_model;
+        std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"one record each", {"4142", "4344"}, {0x41, 0x42}, {0x43, 0x44}},
-        {"a third record", {"4142", "4344", "4546"}, {0x41, 0x42}, {0x45, 0x46}},
+        {"one record each", true, {"4142", "4344"}, {0x41, 0x42}, {0x43, 0x44}, {}},
+        {"a third record",
+         true,
+         {"4142", "4344", "4546"},
+         {0x41, 0x42},
+         {0x43, 0x44},
+         {"ACDSDATA names handle 80 in 3 records, more than the 2 solids that stand at it: 1 record past the last "
+          "was left out"}},
+        {"three records of a solid alone",
+         false,
+         {"4142", "4344", "4546"},
+         {0x41, 0x42},
+         {},
+         {"ACDSDATA names handle 80 in 3 records, more than the 1 solid that stands at it: 2 records past the last "
+          "were left out"}},
     };
     for (const Case& k : cases) {
         std::string data = dxf({{0, "ACDSSCHEMA"}, {2, "ASM_Data"}, {310, "FF"}});
@@ -146,14 +173,17 @@ TEST(SharedHandlesMoves, EachSolidKeepsItsOwnBody) {
         SCOPED_TRACE(k.name);
         const std::string text = file(section("TABLES", block_table(block_record("30", "B"))) +
                                       blocks(block_of("31", "B", "32", "30", solid_in("30"))) +
-                                      section("ENTITIES", solid_in("1F")) + section("ACDSDATA", data));
+                                      section("ENTITIES", k.shared ? solid_in("1F") : "") +
+                                      section("ACDSDATA", data));
         for (const bool binary : {false, true}) {
             SCOPED_TRACE(binary ? "binary" : "text");
             const CadDocument d = testing::read_dxf_text(binary ? binary_of(text) : text);
-            const std::vector<std::pair<Handle, std::vector<std::uint8_t>>> expected = {
-                {handle_named(d.block_records, "B"), k.of_block},
-                {handle_named(d.block_records, "*Model_Space"), k.of_model}};
+            std::vector<std::pair<Handle, std::vector<std::uint8_t>>> expected = {
+                {handle_named(d.block_records, "B"), k.of_block}};
+            if (k.shared) expected.emplace_back(handle_named(d.block_records, "*Model_Space"), k.of_model);
             EXPECT_EQ(bodies(d), expected);
+            EXPECT_EQ(notes(d, NoteSubject::mended), k.said);
+            if (!k.shared) continue;
             const Solid3D* moved = all<Solid3D>(d).back();
             EXPECT_EQ(new_handle_notes(d),
                       std::vector<std::string>{handle_in_use_note("Entity", Handle(0x80), moved->common.handle)});

@@ -6,6 +6,7 @@
 
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/handle_map.hpp"
+#include "plotwerk/io/dxf/reader/read_notes.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 #include "plotwerk/passes/handle_moves.hpp"
 
@@ -71,20 +72,38 @@ void apply_acis_entries(CadDocument& doc, const std::vector<AcisEntry>& entries,
     HandleHashMap<std::vector<Handle>> moved_off;
     for (const passes::HandleMove& m : moves.all())
         if (m.family == passes::RecordFamily::Entity && m.in.is_null()) moved_off[m.from].push_back(m.to);
-    // How many entries named each handle before: several solids that
-    // shared a handle take one entry each, in order.
-    HandleHashMap<std::size_t> named_before;
+    // Each handle's entities that hold ACIS data (the one standing under it,
+    // then those that moved off it), found once, and the entries that named
+    // it so far: several solids that shared a handle take one entry each,
+    // in order, however many share it.
+    struct Named {
+        std::vector<Handle> holders;
+        std::size_t entries = 0;
+    };
+    HandleHashMap<Named> named;
+    std::vector<Handle> past;  // the handles named past their last holder, in the order first so
     for (const AcisEntry& entry : entries) {
-        std::vector<Handle> at{entry.entity};
-        if (auto it = moved_off.find(entry.entity); it != moved_off.end())
-            at.insert(at.end(), it->second.begin(), it->second.end());
-        std::erase_if(at, [&](Handle h) {
-            const EntityType* e = doc.get_entity(h);
-            return !e || e->handle() != h || !holds_acis(*e);
-        });
-        if (at.empty()) continue;
-        const std::size_t n = named_before[entry.entity]++;
-        apply_entry(*doc.get_entity_mut(at[std::min(n, at.size() - 1)]), entry.bytes);
+        auto [it, fresh] = named.try_emplace(entry.entity);
+        Named& at = it->second;
+        if (fresh) {
+            at.holders.push_back(entry.entity);
+            if (auto m = moved_off.find(entry.entity); m != moved_off.end())
+                at.holders.insert(at.holders.end(), m->second.begin(), m->second.end());
+            std::erase_if(at.holders, [&](Handle h) {
+                const EntityType* e = doc.get_entity(h);
+                return !e || e->handle() != h || !holds_acis(*e);
+            });
+        }
+        if (at.holders.empty()) continue;
+        const std::size_t n = at.entries++;
+        if (n < at.holders.size()) apply_entry(*doc.get_entity_mut(at.holders[n]), entry.bytes);
+        else if (n == at.holders.size()) past.push_back(entry.entity);
+    }
+    // An entry past the last holds another's model, which none of them
+    // takes in place of its own.
+    for (Handle h : past) {
+        const Named& at = named.find(h)->second;
+        say_acis_entries_past_holders(doc, h, at.entries, at.holders.size());
     }
 }
 

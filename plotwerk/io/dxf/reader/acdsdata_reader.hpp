@@ -34,8 +34,8 @@ DxfResult<void> read_acdsdata_section(DxfStreamReader& stream, std::vector<AcisE
 // entity of those kinds standing under the entry's handle and those that
 // moved off it, in the order they moved. Entries apply in order: the n-th
 // entry that names a handle goes to the n-th of them, so that solids that
-// shared a handle keep one body each; an entry past the last goes to the
-// last (a later one for the same entity wins).
+// shared a handle keep one body each; an entry past the last goes to none,
+// said once for its handle.
 void apply_acis_entries(CadDocument& doc, const std::vector<AcisEntry>& entries, const passes::HandleMoves& moves);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -743,6 +743,7 @@ DxfResult<ReadOutcome> ReadPass::finish(std::optional<std::string> source_path) 
     }
     report_bad_values(stream_.take_bad_values(), doc_, st_.diagnostics);
     report_mistyped_values(stream_.take_mistyped_values(), doc_, st_.diagnostics);
+    say_classes_left_unnumbered(doc_);
     number_proxy_classes(doc_, st_.file_classes);
     if (auto settled = settle_read_drawing(doc_, st_, failsafe_); !settled)
         return std::unexpected(std::move(settled.error()));

@@ -69,7 +69,10 @@ void take(const eg::Group<R>& g, PendingPoint& point, R& r, const DxfCodePair& p
         case Kind::ByteChoice:
             return from_short<std::uint8_t>(g, r, p, [&](std::int16_t v) {
                 const auto u = static_cast<std::uint16_t>(v);
-                return u <= g.limit ? static_cast<std::uint8_t>(u) : g.otherwise;
+                if (u <= g.limit) return static_cast<std::uint8_t>(u);
+                // None of the field's values: a writer says what it took.
+                if (v != g.otherwise) r.common.note_value_taken(g.code, v, g.otherwise);
+                return g.otherwise;
             });
         case Kind::EdgeFlags:
             return from_short<std::uint8_t>(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
@@ -223,16 +224,32 @@ DxfResult<std::optional<BoundaryEdge>> read_edge(SubReader& in, std::int16_t typ
     }
 }
 
-// n pattern lines after a code 78, appended to lines.
-DxfResult<void> read_pattern_lines(SubReader& in, std::int16_t n, std::vector<HatchPatternLine>& lines,
+// A count of a 16-bit group as the file gives it: a count past the group's
+// width (which the read notes as a value that does not read as its group's
+// type) counts the entries that follow all the same. Nothing for a value
+// that is no whole number.
+std::optional<std::int64_t> given_count(const DxfCodePair& p) {
+    if (auto v = p.as_i16()) return *v;
+    return p.as_i64();
+}
+
+// n pattern lines after a code 78, appended to lines. A count past its
+// group's width counts the lines that follow, each from its 53: they are
+// read up to the first pair that is none of theirs.
+DxfResult<void> read_pattern_lines(SubReader& in, std::int64_t n, std::vector<HatchPatternLine>& lines,
                                    std::size_t& empty_lines) {
-    for (std::int16_t i = 0; i < n; ++i) {
+    const bool as_they_follow = n > std::numeric_limits<std::int16_t>::max();
+    for (std::int64_t i = 0; i < n; ++i) {
         HatchPatternLine line;
         bool own_pairs = false;
         for (;;) {
             auto p = TRY(in.next());
             if (!p) break;
             const DxfCodePair& q = *p;
+            if (as_they_follow && q.code == 53 && own_pairs) {
+                in.give_back(std::move(*p));
+                break;
+            }
             if (q.code == 53) line.angle = real_or(q, 0) * kDegToRad;
             else if (q.code == 43) line.base_point.x = real_or(q, 0);
             else if (q.code == 44) line.base_point.y = real_or(q, 0);
@@ -240,8 +257,8 @@ DxfResult<void> read_pattern_lines(SubReader& in, std::int16_t n, std::vector<Ha
             else if (q.code == 46) line.offset.y = real_or(q, 0);
             else if (q.code == 79) {
                 own_pairs = true;
-                const std::int16_t m = std::max<std::int16_t>(q.as_i16().value_or(0), 0);
-                for (std::int16_t k = 0; k < m; ++k) {
+                const std::int64_t m = std::max<std::int64_t>(given_count(q).value_or(0), 0);
+                for (std::int64_t k = 0; k < m; ++k) {
                     auto d = TRY(in.expect(49));
                     if (!d) break;
                     line.dash_lengths.push_back(real_or(*d, 0));
@@ -253,6 +270,7 @@ DxfResult<void> read_pattern_lines(SubReader& in, std::int16_t n, std::vector<Ha
             }
             own_pairs = true;
         }
+        if (!own_pairs && as_they_follow) break;
         if (!own_pairs && ++empty_lines > kMaxEmptyPatternLines) continue;
         lines.push_back(std::move(line));
     }
@@ -381,7 +399,7 @@ DxfResult<bool> take(SectionReader& section, HatchState& s, const DxfCodePair& p
             if (auto v = p.as_i16()) h.pattern_double = *v != 0;
             return true;
         case 78:
-            if (auto v = p.as_i16(); v && *v >= 1) {
+            if (auto v = given_count(p); v && *v >= 1) {
                 if (auto r = read_pattern_lines(in, *v, h.pattern.lines, s.empty_pattern_lines); !r)
                     return std::unexpected(std::move(r.error()));
             }

@@ -70,8 +70,9 @@ DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream);
 // library's envelope.
 DxfResult<ObjectType> read_proxy_or_registered_object(DxfStreamReader& stream);
 // A DXF proxy's 91 counts its class's place among the file's CLASSES (500
-// the first, `file_classes` in file order): each proxy takes the number the
-// drawing gives that class, the number DWG lists it under.
+// the first, `file_classes` in file order): each proxy, object or entity,
+// takes the number the drawing gives that class, the number DWG lists it
+// under.
 // A 91 that names no place of the file is kept as it is.
 void number_proxy_classes(CadDocument& doc, std::span<const std::string> file_classes);
 

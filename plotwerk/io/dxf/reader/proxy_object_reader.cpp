@@ -3,6 +3,9 @@
 // then the second payload, as the DWG side keeps them) and the objects it
 // refers to, each with the kind of reference its group tells.
 
+#include <memory>
+
+#include "plotwerk/document.hpp"
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
@@ -87,20 +90,44 @@ DxfResult<ObjectType> read_proxy_or_registered_object(DxfStreamReader& stream) {
     return ObjectType(std::move(p));
 }
 
+namespace {
+
+// A group of a proxy record in either form its holder keeps it: an
+// object's pair or an entity's.
+DxfGroupView group_of(const std::pair<std::int32_t, std::string>& p) { return {p.first, p.second}; }
+DxfGroupView group_of(const CodeTextPair& p) { return {p.code, p.value}; }
+std::string& value_of(std::pair<std::int32_t, std::string>& p) { return p.second; }
+std::string& value_of(CodeTextPair& p) { return p.value; }
+
+// Gives the proxy whose groups these are the number the drawing gives the
+// class at its 91's place among the file's CLASSES, where it differs.
+template <typename Pair>
+void number_proxy_class(const CadDocument& doc, std::span<const std::string> file_classes, std::vector<Pair>& pairs) {
+    objects::ProxyRecordFields fields;
+    for (const Pair& p : pairs) fields.take(group_of(p));
+    const std::optional<std::int32_t> id = fields.class_id;
+    if (!id || *id < DxfClassCollection::kFirstClassNumber ||
+        static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber) >= file_classes.size())
+        return;
+    const std::string& name = file_classes[static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber)];
+    const DxfClass* c = name.empty() ? nullptr : doc.classes.get_by_name(name);
+    if (!c || c->class_number == *id) return;
+    for (Pair& p : pairs)
+        if (group_of(p).code == 91) value_of(p) = std::to_string(c->class_number);
+}
+
+}  // namespace
+
 void number_proxy_classes(CadDocument& doc, std::span<const std::string> file_classes) {
     if (file_classes.empty()) return;
-    for (auto& [handle, object] : doc.objects) {
-        ProxyObject* p = object.get_if_mut<ProxyObject>();
-        if (!p) continue;
-        const std::optional<std::int32_t> id = objects::proxy_record_fields(p->data.pairs).class_id;
-        if (!id || *id < DxfClassCollection::kFirstClassNumber ||
-            static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber) >= file_classes.size())
-            continue;
-        const std::string& name = file_classes[static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber)];
-        const DxfClass* c = name.empty() ? nullptr : doc.classes.get_by_name(name);
-        if (!c || c->class_number == *id) continue;
-        for (auto& [code, value] : p->data.pairs)
-            if (code == 91) value = std::to_string(c->class_number);
+    for (auto& [handle, object] : doc.objects)
+        if (ProxyObject* p = object.get_if_mut<ProxyObject>()) number_proxy_class(doc, file_classes, p->data.pairs);
+    // Proxy entities read from DXF keep their groups, their 91 among them.
+    for (SharedEntity& slot : doc.entities_mut_keep_raw()) {
+        const ExtendedEntity* x = slot->get_if<ExtendedEntity>();
+        if (!x || x->data.variant != ExtendedEntityData::Variant::ProxyEntity || x->data.pairs.empty()) continue;
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        number_proxy_class(doc, file_classes, slot->get_if_mut<ExtendedEntity>()->data.pairs);
     }
 }
 

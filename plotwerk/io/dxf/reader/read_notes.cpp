@@ -359,4 +359,24 @@ void say_made(CadDocument& doc, DefinedKind kind, std::span<const std::string> n
     doc.notifications.notify_summary(std::move(text));
 }
 
+void say_acis_entries_past_holders(CadDocument& doc, Handle handle, std::uint64_t records, std::uint64_t holders) {
+    const std::uint64_t past = records - holders;
+    doc.notifications.notify_mended(fmt::format(
+        "ACDSDATA names handle {:X} in {} records, more than the {} {} that {} at it: {} {} past the last {} left out",
+        handle.value, records, holders, holders == 1 ? "solid" : "solids", holders == 1 ? "stands" : "stand", past,
+        past == 1 ? "record" : "records", past == 1 ? "was" : "were"));
+}
+
+void say_classes_left_unnumbered(CadDocument& doc) {
+    const std::uint64_t n = doc.classes.refused();
+    if (n == 0) return;
+    // The collection keeps the names of the first few only.
+    const std::span<const std::string> named = doc.classes.first_refused();
+    std::string listed = quoted_names(named);
+    if (n > named.size()) listed += fmt::format(" and {} more", n - named.size());
+    doc.notifications.notify_summary(fmt::format(
+        "Left out {} {} that no class number was left for, every number up to 32767 being taken: {}", n,
+        n == 1 ? "class" : "classes", listed));
+}
+
 }  // namespace plotwerk::io::dxf::reader

@@ -158,4 +158,12 @@ void say_owner_mended(CadDocument& doc, Handle named, std::uint64_t count, std::
 void say_made(CadDocument& doc, DefinedKind kind, std::span<const std::string> names, std::string_view named_by = {},
               bool current = false);
 
+// An ACDSDATA section that names a handle in more records (`records`) than
+// entities holding ACIS data stand at it (`holders`, the one under it and
+// those that moved off it): the records past the last were left out.
+void say_acis_entries_past_holders(CadDocument& doc, Handle handle, std::uint64_t records, std::uint64_t holders);
+// Classes of the file that no class number was left for (every number up
+// to 32767 taken): left out, named.
+void say_classes_left_unnumbered(CadDocument& doc);
+
 }  // namespace plotwerk::io::dxf::reader

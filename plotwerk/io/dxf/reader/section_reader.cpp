@@ -85,7 +85,7 @@ DxfResult<FileClass> read_class(DxfStreamReader& stream) {
                 break;
             case 90:
                 if (auto v = p.as_i32()) {
-                    c.proxy_flags = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*v) & 0xFFFFu);
+                    c.proxy_flags = *v;
                     f.given |= FileClass::kProxyFlags;
                 }
                 break;

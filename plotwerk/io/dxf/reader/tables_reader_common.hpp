@@ -448,48 +448,58 @@ inline CadDocument::WaitingRecord* waiting_control(CadDocument& doc, const void*
 }
 
 // The table loop that also keeps the table's extension dictionary (its
-// head's "{ACAD_XDICTIONARY" group), filed under the table's handle when
-// the table ends (kept with the control, for one that waits). A table given
-// again under another control handle gives its control a dictionary only
-// where it has none: the first stays its own.
+// head's "{ACAD_XDICTIONARY" group) and its extended data, filed under the
+// table's handle when the table ends (kept with the control, for one that
+// waits or moves). A table given again under another control handle gives
+// its control only what it lacks: the first stays its own.
 template <typename Record, typename ReadRecord>
 DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocument& doc, Table<Record>& table,
                                                 Handle& control, std::string_view record_name,
                                                 ReadRecord&& read_record) {
     const std::size_t joined_before = section.held.joined_controls.size();
-    std::optional<Handle> dictionary;
+    CadDocument::FiledData own;
     auto read = read_table_loop(section, doc, table, control, record_name, std::forward<ReadRecord>(read_record),
                                 [&](const DxfCodePair& p) -> DxfResult<void> {
+                                    if (p.code == 1001)
+                                        return read_extended_data_into(section.stream, p, [&](ExtendedData& data) {
+                                            if (!own.xdata) own.xdata.emplace();
+                                            for (ExtendedDataRecord& r : data.records_mut())
+                                                own.xdata->add_record(std::move(r));
+                                        });
                                     if (p.code != 102 || trim_white_space(p.value) != "{ACAD_XDICTIONARY") return {};
                                     auto d = read_xdictionary_handle(section.stream);
                                     if (!d) return std::unexpected(std::move(d.error()));
-                                    if (*d) dictionary = *d;
+                                    if (*d) own.extension_dictionary = *d;
                                     return {};
                                 });
     if (!read) return read;
     doc.claim_handle(table.handle());
-    if (!dictionary) return {};
+    if (!own.extension_dictionary && !own.xdata) return {};
     const bool joined = section.held.joined_controls.size() > joined_before;
-    const auto give = [&](std::optional<Handle>& slot, Handle d) {
-        if (!joined || !slot) slot = d;
+    const auto give = [&](CadDocument::FiledData& to) {
+        if (own.extension_dictionary && !(joined && to.extension_dictionary))
+            to.extension_dictionary = own.extension_dictionary;
+        if (own.xdata && !(joined && to.xdata)) to.xdata = std::move(own.xdata);
     };
     if (CadDocument::WaitingRecord* w = waiting_control(doc, &table, table.handle())) {
-        give(w->filed.extension_dictionary, *dictionary);
+        give(w->filed);
         return {};
     }
     // A table record of the table read after its control keeps the
-    // handle (finish_record), the control moves with its dictionary.
+    // handle (finish_record), the control moves with what is its own.
     if (auto kept = section.filed_for_controls.find(table.handle()); kept != section.filed_for_controls.end()) {
-        give(kept->second.extension_dictionary, *dictionary);
+        give(kept->second);
         return {};
     }
-    if (joined && !doc.objects.contains(table.handle()) && doc.extension_dictionaries.contains(table.handle()))
-        return {};
+    if (joined && !doc.objects.contains(table.handle())) {
+        if (doc.extension_dictionaries.contains(table.handle())) own.extension_dictionary.reset();
+        if (doc.object_xdata.contains(table.handle())) own.xdata.reset();
+    }
     // An object read before the table (OBJECTS ahead of TABLES) keeps the
     // handle, the control moves; what was filed for the object stays its own.
     if (doc.objects.contains(table.handle()))
         section.filed_for_objects.try_emplace(table.handle(), doc.take_filed_under(table.handle()));
-    doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
+    doc.file_under(table.handle(), std::move(own));
     return {};
 }
 

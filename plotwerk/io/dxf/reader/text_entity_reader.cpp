@@ -41,6 +41,14 @@ std::uint8_t drawing_direction_from(std::optional<std::int16_t> v) {
     return v && (*v == 3 || *v == 5) ? static_cast<std::uint8_t>(*v) : 1;
 }
 
+// The value `field` an enumeration takes for the number `v` of its group;
+// a number of the group's width that is none of its values is kept in the
+// common data as taken, for a writer to say.
+std::uint8_t taken(EntityCommon& c, std::int16_t code, std::optional<std::int16_t> v, std::uint8_t field) {
+    if (v && *v != field) c.note_value_taken(code, *v, field);
+    return field;
+}
+
 // The column data of an MTEXT.
 struct Columns {
     std::int16_t type = 0;
@@ -131,10 +139,12 @@ DxfResult<MText> read_mtext(SectionReader& section) {
             case 63:
                 if (auto v = parse_decimal_integer<std::int16_t>(p.value)) e.background_color = Color::from_index(*v);
                 return true;
-            case 71: e.attachment_point = attachment_from(p.as_i16()); return true;
-            case 72: e.drawing_direction = drawing_direction_from(p.as_i16()); return true;
+            case 71: e.attachment_point = taken(e.common, 71, p.as_i16(), attachment_from(p.as_i16())); return true;
+            case 72:
+                e.drawing_direction = taken(e.common, 72, p.as_i16(), drawing_direction_from(p.as_i16()));
+                return true;
             case 73:
-                if (auto v = p.as_i16()) e.line_spacing_style = *v == 2 ? 2 : 1;
+                if (auto v = p.as_i16()) e.line_spacing_style = taken(e.common, 73, v, *v == 2 ? 2 : 1);
                 return true;
             case 75:
                 if (auto v = p.as_i16()) {
@@ -223,15 +233,15 @@ DxfResult<MText> read_attrib_embedded_mtext(SectionReader& section) {
                 const auto v = parsed_integer(p);
                 const auto small = v && *v >= -32768 && *v <= 32767 ? std::optional<std::int16_t>(static_cast<std::int16_t>(*v))
                                                                     : std::nullopt;
-                (p.code == 71 ? m.attachment_point : m.drawing_direction) =
-                    p.code == 71 ? attachment_from(small) : drawing_direction_from(small);
+                (p.code == 71 ? m.attachment_point : m.drawing_direction) = taken(
+                    m.common, p.code, small, p.code == 71 ? attachment_from(small) : drawing_direction_from(small));
                 break;
             }
             case 73:
                 if (p.as_bool()) {
                     m.line_spacing_style = 1;
                 } else if (auto v = p.as_i16()) {
-                    m.line_spacing_style = *v == 2 ? 2 : 1;
+                    m.line_spacing_style = taken(m.common, 73, v, *v == 2 ? 2 : 1);
                 }
                 break;
             default: break;

@@ -14,7 +14,9 @@
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/reader/read_notes.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/table_key.hpp"
+#include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -87,6 +89,40 @@ private:
     absl::flat_hash_set<std::string> made_keys_;
 };
 
+// The multiline styles of a drawing by name, as the drawing names them
+// (current_records::record_named): the entry of the header's dictionary of
+// styles when that names a style, else the style of the name with the
+// smallest handle; names match ignoring ASCII case. Gathered in one walk
+// over the objects, so that a name costs a lookup however many styles
+// there are.
+class MLineStylesByName {
+public:
+    explicit MLineStylesByName(const CadDocument& doc) : doc_(doc) {
+        const Handle of_styles = doc.header.acad_mlinestyle_dictionary;
+        const ObjectType* folder = of_styles.is_null() ? nullptr : doc.objects.find(of_styles);
+        if (const Dictionary* d = folder ? folder->get_if<Dictionary>() : nullptr)
+            for (const DictionaryEntry& e : d->entries) entries_.try_emplace(support::text::to_ascii_upper(e.name), e.handle);
+        for (const auto& [handle, o] : doc.objects)
+            if (const MLineStyle* m = o.get_if<MLineStyle>()) {
+                auto [it, fresh] = smallest_.try_emplace(support::text::to_ascii_upper(m->name), handle);
+                if (!fresh && handle < it->second) it->second = handle;
+            }
+    }
+    std::optional<Handle> find(std::string_view name) const {
+        if (name.empty()) return std::nullopt;
+        const std::string key = support::text::to_ascii_upper(name);
+        if (auto e = entries_.find(key); e != entries_.end() && !e->second.is_null())
+            if (const ObjectType* o = doc_.objects.find(e->second); o && o->get_if<MLineStyle>()) return e->second;
+        auto s = smallest_.find(key);
+        return s == smallest_.end() ? std::nullopt : std::optional<Handle>(s->second);
+    }
+
+private:
+    const CadDocument& doc_;
+    absl::flat_hash_map<std::string, Handle> entries_;   // the first entry of each name
+    absl::flat_hash_map<std::string, Handle> smallest_;  // the style of each name with the smallest handle
+};
+
 // Multiline styles, kept among the objects: a name is known when a style
 // of the drawing has it, and a multiline whose style handle names no style
 // goes by its name.
@@ -100,7 +136,9 @@ public:
         std::string key = table_key(name);
         if (missing_.contains(key)) return true;
         if (!found_.insert(key).second) return false;
-        if (current_records::record_named(doc_, doc_.header, RecordKind::MLineStyle, name)) return false;
+        // The styles stay as they are until the missing ones are made.
+        if (!styles_) styles_.emplace(doc_);
+        if (styles_->find(name)) return false;
         found_.erase(key);
         missing_.insert(std::move(key));
         names_.emplace_back(name);
@@ -121,6 +159,7 @@ public:
 
 private:
     const CadDocument& doc_;
+    std::optional<MLineStylesByName> styles_;
     absl::flat_hash_set<std::string> found_;
     absl::flat_hash_set<std::string> missing_;
     std::vector<std::string> names_;
@@ -290,21 +329,34 @@ DxfResult<void> add_text_styles(CadDocument& doc, const EntityNames& named) {
 }
 
 // The header variables that are the current dimension style's values, by
-// the group code of the DIMSTYLE record that holds each.
+// the group code of the DIMSTYLE record that holds each: every $DIM
+// variable but the drawing's own settings ($DIMASO, $DIMSHO, $DIMASSOC),
+// the style's name ($DIMSTYLE) and $DIMFIT, which the header keeps as
+// $DIMATFIT. The records the style names (its text style, line types and
+// arrow blocks) it takes by their handles.
 constexpr std::pair<std::string_view, std::int16_t> kHeaderDimensionValues[] = {
-    {"$DIMPOST", 3},    {"$DIMAPOST", 4},    {"$DIMSCALE", 40},  {"$DIMASZ", 41},    {"$DIMEXO", 42},
-    {"$DIMDLI", 43},    {"$DIMEXE", 44},     {"$DIMRND", 45},    {"$DIMDLE", 46},    {"$DIMTP", 47},
-    {"$DIMTM", 48},     {"$DIMFXL", 49},     {"$DIMTFILL", 69},  {"$DIMTFILLCLR", 70}, {"$DIMTOL", 71},
-    {"$DIMLIM", 72},    {"$DIMTIH", 73},     {"$DIMTOH", 74},    {"$DIMSE1", 75},    {"$DIMSE2", 76},
-    {"$DIMTAD", 77},    {"$DIMZIN", 78},     {"$DIMAZIN", 79},   {"$DIMARCSYM", 90}, {"$DIMTXT", 140},
-    {"$DIMCEN", 141},   {"$DIMTSZ", 142},    {"$DIMALTF", 143},  {"$DIMLFAC", 144},  {"$DIMTVP", 145},
-    {"$DIMTFAC", 146},  {"$DIMGAP", 147},    {"$DIMALTRND", 148}, {"$DIMALT", 170},  {"$DIMALTD", 171},
-    {"$DIMTOFL", 172},  {"$DIMSAH", 173},    {"$DIMTIX", 174},   {"$DIMSOXD", 175},  {"$DIMCLRD", 176},
-    {"$DIMCLRE", 177},  {"$DIMCLRT", 178},   {"$DIMADEC", 179},  {"$DIMDEC", 271},   {"$DIMTDEC", 272},
-    {"$DIMALTU", 273},  {"$DIMALTTD", 274},  {"$DIMAUNIT", 275}, {"$DIMFRAC", 276},  {"$DIMLUNIT", 277},
+    {"$DIMPOST", 3},    {"$DIMAPOST", 4},    {"$DIMBLK", 5},     {"$DIMBLK1", 6},    {"$DIMBLK2", 7},
+    {"$DIMSCALE", 40},  {"$DIMASZ", 41},     {"$DIMEXO", 42},    {"$DIMDLI", 43},    {"$DIMEXE", 44},
+    {"$DIMRND", 45},    {"$DIMDLE", 46},     {"$DIMTP", 47},     {"$DIMTM", 48},     {"$DIMFXL", 49},
+    {"$DIMJOGANG", 50}, {"$DIMTFILL", 69},   {"$DIMTFILLCLR", 70}, {"$DIMTOL", 71},  {"$DIMLIM", 72},
+    {"$DIMTIH", 73},    {"$DIMTOH", 74},     {"$DIMSE1", 75},    {"$DIMSE2", 76},    {"$DIMTAD", 77},
+    {"$DIMZIN", 78},    {"$DIMAZIN", 79},    {"$DIMARCSYM", 90}, {"$DIMTXT", 140},   {"$DIMCEN", 141},
+    {"$DIMTSZ", 142},   {"$DIMALTF", 143},   {"$DIMLFAC", 144},  {"$DIMTVP", 145},   {"$DIMTFAC", 146},
+    {"$DIMGAP", 147},   {"$DIMALTRND", 148}, {"$DIMALT", 170},   {"$DIMALTD", 171},  {"$DIMTOFL", 172},
+    {"$DIMSAH", 173},   {"$DIMTIX", 174},    {"$DIMSOXD", 175},  {"$DIMCLRD", 176},  {"$DIMCLRE", 177},
+    {"$DIMCLRT", 178},  {"$DIMADEC", 179},   {"$DIMDEC", 271},   {"$DIMTDEC", 272},  {"$DIMALTU", 273},
+    {"$DIMALTTD", 274}, {"$DIMAUNIT", 275},  {"$DIMFRAC", 276},  {"$DIMLUNIT", 277}, {"$DIMDSEP", 278},
     {"$DIMTMOVE", 279}, {"$DIMJUST", 280},   {"$DIMSD1", 281},   {"$DIMSD2", 282},   {"$DIMTOLJ", 283},
     {"$DIMTZIN", 284},  {"$DIMALTZ", 285},   {"$DIMALTTZ", 286}, {"$DIMUPT", 288},   {"$DIMATFIT", 289},
-    {"$DIMFXLON", 290}, {"$DIMLWD", 371},    {"$DIMLWE", 372},
+    {"$DIMFXLON", 290}, {"$DIMTXTDIRECTION", 295}, {"$DIMLWD", 371}, {"$DIMLWE", 372},
+};
+
+// The arrow blocks of the header and of a style.
+constexpr std::pair<const CurrentRecord*, std::optional<Handle> DimStyle::*> kArrows[] = {
+    {&current_records::of("$DIMBLK"), &DimStyle::dimblk_handle},
+    {&current_records::of("$DIMBLK1"), &DimStyle::dimblk1_handle},
+    {&current_records::of("$DIMBLK2"), &DimStyle::dimblk2_handle},
+    {&current_records::of("$DIMLDRBLK"), &DimStyle::dimldrblk_handle},
 };
 
 // The class and value type of a member pointer (none for anything else).
@@ -326,26 +378,43 @@ const dimstyle_fields::Field* dimstyle_field(std::int16_t code) {
     return nullptr;
 }
 
-// A dimension style with the header's dimension values (each that the
-// style keeps in a field of the same type) and text style.
-DimStyle with_header_values(std::string name, const HeaderVariables& h) {
+// A header value in a style's field of its kind: as it is, or an integer
+// of another width clamped to the field's (the header keeps $DIMDSEP in
+// 32 bits, a style in 16).
+template <typename From, typename To>
+void take_value(const From& from, To& to) {
+    if constexpr (std::is_same_v<From, To>) to = from;
+    else if constexpr (std::is_integral_v<From> && std::is_integral_v<To> && !std::is_same_v<From, bool> &&
+                       !std::is_same_v<To, bool>)
+        to = support::saturating_cast<To>(from);
+}
+
+// A dimension style with the header's dimension values, and the records
+// they name: its text style and line types where the drawing holds them,
+// its arrows where the drawing holds their blocks.
+DimStyle with_header_values(std::string name, const CadDocument& doc) {
+    const HeaderVariables& h = doc.header;
     DimStyle d = DimStyle::make(std::move(name));
     for (const auto& [variable, code] : kHeaderDimensionValues) {
         const header_fields::Field* from = header_fields::find(variable);
         const dimstyle_fields::Field* to = dimstyle_field(code);
         if (!from || !to) continue;
         std::visit(
-            [&](auto source) {
+            [&](auto source, auto target) {
                 using M = MemberOf<decltype(source)>;
-                if constexpr (std::is_same_v<typename M::Class, HeaderVariables>) {
-                    using Target = typename M::Value DimStyle::*;
-                    if constexpr (header_fields::kIsAlternative<Target, dimstyle_fields::Member>)
-                        if (auto* target = std::get_if<Target>(&to->member)) d.**target = h.*source;
-                }
+                if constexpr (std::is_same_v<typename M::Class, HeaderVariables>) take_value(h.*source, d.*target);
             },
-            from->member);
+            from->member, to->member);
     }
     if (!h.dimtxsty.empty()) d.text_style_name = h.dimtxsty;
+    for (const CurrentRecord& r : current_records::all())
+        if (r.style_field) d.*r.style_field = current_records::record_named(doc, h, r.kind, h.*r.name);
+    for (const auto& [row, field] : kArrows) {
+        std::string arrow = h.*row->name;
+        Handle block = h.*row->handle;
+        passes::resolve_arrow_slot(doc.block_records, arrow, block);
+        if (!block.is_null()) d.*field = block;
+    }
     return d;
 }
 
@@ -356,7 +425,7 @@ DxfResult<void> add_dimension_styles(CadDocument& doc, const EntityNames& named)
     auto made = [&](const std::string& n) {
         if (table_key(n) != current) return DimStyle::make(n);
         current_made = true;
-        return with_header_values(n, doc.header);
+        return with_header_values(n, doc);
     };
     if (auto r = add_made(doc, doc.dim_styles, names, made); !r) return r;
     say_made(doc, DefinedKind::DimensionStyle, names, {}, current_made);
@@ -400,12 +469,16 @@ DxfResult<void> add_mline_styles(CadDocument& doc, const EntityNames& named) {
         }
         doc.objects.insert_or_assign(*h, std::move(style));
     }
-    // Many multilines name few styles: each name is looked up once.
-    absl::flat_hash_map<std::string, std::optional<Handle>> style_of;
-    for (MLine* m : named.mline_styles.unstyled()) {
-        auto [it, fresh] = style_of.try_emplace(table_key(m->style_name));
-        if (fresh) it->second = current_records::record_named(doc, doc.header, RecordKind::MLineStyle, m->style_name);
-        if (it->second) m->style_handle = *it->second;
+    // Many multilines name few styles: each name is looked up once, among
+    // the styles as they stand now.
+    if (!named.mline_styles.unstyled().empty()) {
+        const MLineStylesByName styles(doc);
+        absl::flat_hash_map<std::string, std::optional<Handle>> style_of;
+        for (MLine* m : named.mline_styles.unstyled()) {
+            auto [it, fresh] = style_of.try_emplace(table_key(m->style_name));
+            if (fresh) it->second = styles.find(m->style_name);
+            if (it->second) m->style_handle = *it->second;
+        }
     }
     say_made(doc, DefinedKind::MLineStyle, names);
     return {};

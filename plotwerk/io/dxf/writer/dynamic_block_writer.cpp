@@ -367,10 +367,13 @@ DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVis
     return w.status();
 }
 
-std::vector<CodeTextPair> angular_constraint_entity_groups(const BlockAngularConstraintParameter& parameter) {
+std::vector<CodeTextPair> angular_constraint_entity_groups(const BlockAngularConstraintParameter& parameter,
+                                                           std::vector<GroupListCut>* cuts) {
     GroupListWriter list;
     StickyWriter w(list);
     write_angular_constraint(w, parameter, "AcDbBlockAngularConstraintParameterEntity");
+    if (cuts)
+        for (ListCut& c : w.take_list_cuts()) cuts->push_back({std::move(c.what), c.count, c.kept});
     return list.take();
 }
 

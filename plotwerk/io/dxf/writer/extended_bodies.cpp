@@ -7,6 +7,7 @@
 #include "plotwerk/io/dxf/writer/opaque_entity.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/objects/dynamic_block_names.hpp"
+#include "plotwerk/objects/proxy_fields.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -75,6 +76,22 @@ bool has_graphics(const EntityCommon& common) {
 }
 
 std::string handle_hex(Handle h) { return fmt::format("{:X}", h.value); }
+
+// The groups of a proxy entity read from DXF, its 91 (the drawing's number
+// of its class, as the read gives it) the place of that class among the
+// CLASSES written, as a proxy object's; none where they stand as they are.
+std::optional<std::vector<CodeTextPair>> placed_proxy_pairs(const DxfClassCollection& classes,
+                                                            std::span<const CodeTextPair> pairs) {
+    objects::ProxyRecordFields fields;
+    for (const CodeTextPair& p : pairs) fields.take({p.code, p.value});
+    if (!fields.class_id) return std::nullopt;
+    const std::int32_t place = classes.place_of({}, *fields.class_id);
+    if (place == *fields.class_id) return std::nullopt;
+    std::vector<CodeTextPair> out(pairs.begin(), pairs.end());
+    for (CodeTextPair& p : out)
+        if (p.code == 91) p.value = std::to_string(place);
+    return out;
+}
 
 }  // namespace
 
@@ -158,6 +175,11 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         // A "Format" record whose stored groups carry its handle carries its
         // common data too.
         if (!(d.variant == V::Format && carries_handle(d.pairs))) write_common_entity_data(x.common, owner);
+        // What the groups were built short of is said as the lists this
+        // writer cuts are.
+        for (const GroupListCut& c : d.lists_cut) w.counted(name, x.common.handle, c.what, c.count);
+        if (d.variant == V::ProxyEntity)
+            if (const auto placed = placed_proxy_pairs(doc_.classes, d.pairs)) return write_stored_pairs(w, *placed);
         return write_stored_pairs(w, d.pairs);
     }
     switch (d.variant) {

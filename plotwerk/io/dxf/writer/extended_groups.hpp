@@ -9,6 +9,7 @@
 
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/extended_fields.hpp"
+#include "plotwerk/entities/solids.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -21,7 +22,10 @@ namespace plotwerk::io::dxf::writer {
 std::vector<CodeTextPair> extended_kind_groups(const ExtendedFields& fields, DxfVersion version);
 
 // The groups of an angular constraint parameter entity: the constraint
-// groups, its own marker and values.
-std::vector<CodeTextPair> angular_constraint_entity_groups(const BlockAngularConstraintParameter& parameter);
+// groups, its own marker and values. A list longer than its 16-bit count
+// holds keeps its first entries, and `cuts`, when given, takes each such
+// cut, for the caller to say where the groups are written.
+std::vector<CodeTextPair> angular_constraint_entity_groups(const BlockAngularConstraintParameter& parameter,
+                                                           std::vector<GroupListCut>* cuts = nullptr);
 
 }  // namespace plotwerk::io::dxf::writer

@@ -8,30 +8,10 @@
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/objects/proxy_fields.hpp"
 #include "plotwerk/objects/small_objects.hpp"
-#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
 namespace sp = objects::semantic_property;
-
-namespace {
-
-// A proxy's 91 in a DXF file counts its class's place among the CLASSES
-// written (500 the first): the place of the class the proxy names, or of
-// the one its number is the drawing's number of; a number no class has is
-// written as it is.
-std::int32_t class_place(const CadDocument& doc, std::string_view name, std::int32_t number) {
-    std::int32_t place = DxfClassCollection::kFirstClassNumber;
-    std::optional<std::int32_t> of_number;
-    for (const DxfClass& c : doc.classes) {
-        if (!name.empty() && support::text::equals_ignore_ascii_case(c.dxf_name, name)) return place;
-        if (c.class_number == number && !of_number) of_number = place;
-        ++place;
-    }
-    return of_number.value_or(number);
-}
-
-}  // namespace
 
 DxfResult<void> SectionWriter::write_underlay_definition(const UnderlayDefinition& d) {
     static constexpr std::string_view kNames[] = {"PDFDEFINITION", "DWFDEFINITION", "DGNDEFINITION"};
@@ -60,7 +40,10 @@ DxfResult<void> SectionWriter::write_field_list(const FieldList& l) {
 DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
     const ClassDataAsRead& d = p.data;
     const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
-    const std::int32_t place = class_place(doc_, d.class_name, fields.class_id.value_or(499));
+    // Its 91 counts its class's place among the CLASSES written (500 the
+    // first): the place of the class it names, or of the one its number is
+    // the drawing's number of.
+    const std::int32_t place = doc_.classes.place_of(d.class_name, fields.class_id.value_or(499));
     // One read from DXF with data carries it among its groups, its 91 the
     // place of its class.
     if (std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; })) {

@@ -156,7 +156,10 @@ public:
     DxfResult<void> write_summary_info();
 
     // ---- tables ----
-    DxfResult<void> write_table_header(std::string_view name, std::size_t count, Handle table_handle);
+    // The head of a table, its extended data last unless the caller writes
+    // more of the head (`ends`: false) and then the data.
+    DxfResult<void> write_table_header(std::string_view name, std::size_t count, Handle table_handle,
+                                       bool ends = true);
     DxfResult<void> write_common_table_data(Handle record, Handle owner);
     // The opening of a table record: its type, common data, subclass markers and name.
     DxfResult<void> write_record_head(std::string_view type, Handle record, Handle owner, std::string_view subclass,

@@ -106,7 +106,8 @@ DxfResult<void> SectionWriter::write_object_xdata(Handle handle, const ObjectTyp
 
 // ---- shared record pieces ----
 
-DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::size_t count, Handle table_handle) {
+DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::size_t count, Handle table_handle,
+                                                  bool ends) {
     w_.write_string(0, "TABLE");
     w_.write_string(2, name);
     w_.write_handle(5, table_handle);
@@ -117,7 +118,8 @@ DxfResult<void> SectionWriter::write_table_header(std::string_view name, std::si
     }
     w_.write_handle(330, Handle{});
     w_.write_string(100, "AcDbSymbolTable");
-    return w_.write_i16(70, static_cast<std::int16_t>(bs_list_size(count)));
+    w_.write_i16(70, static_cast<std::int16_t>(bs_list_size(count)));
+    return ends ? write_table_xdata(table_handle, {}) : w_.status();
 }
 
 DxfResult<void> SectionWriter::write_common_table_data(Handle record, Handle owner) {
@@ -246,7 +248,7 @@ DxfResult<void> SectionWriter::write_linetype_table() {
         w.write_i16(72, 65);
         const std::size_t dashes = w.counted("LTYPE", t.handle, "dashes", t.elements.size(), false);
         w.write_i16(73, static_cast<std::int16_t>(dashes));
-        w.write_double(40, t.pattern_length);
+        w.write_double(40, t.pattern_length_of_first(dashes));
         for (const LineTypeElement& e : std::span(t.elements).first(dashes)) {
             w.write_double(49, e.length);
             if (e.embedded == LineTypeElement::Embedded::None) {
@@ -572,11 +574,12 @@ DxfResult<void> SectionWriter::write_block_record_table() {
 DxfResult<void> SectionWriter::write_dimstyle_table() {
     StickyWriter& w = w_;
     const auto& table = doc_.dim_styles;
-    write_table_header("DIMSTYLE", table.size(), table.handle());
+    write_table_header("DIMSTYLE", table.size(), table.handle(), false);
     if (at_least(DxfVersion::AC1015)) {
         w.write_string(100, "AcDbDimStyleTable");
         w.write_i16(71, static_cast<std::int16_t>(bs_list_size(table.size())));
     }
+    write_table_xdata(table.handle(), {});
     for (const DimStyle& d : table) {
         w.write_string(0, "DIMSTYLE");
         w.write_handle(105, d.handle);

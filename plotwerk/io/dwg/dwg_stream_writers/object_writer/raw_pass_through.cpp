@@ -35,9 +35,8 @@ std::vector<std::string> exclude_list() {
 }
 
 const DxfClass* class_numbered(const CadDocument& doc, std::int32_t number) {
-    for (const DxfClass& c : doc.classes)
-        if (c.class_number == number) return &c;
-    return nullptr;
+    if (number < INT16_MIN || number > INT16_MAX) return nullptr;
+    return doc.classes.get_by_number(static_cast<std::int16_t>(number));
 }
 
 // The names a record answers to in the exclude list.

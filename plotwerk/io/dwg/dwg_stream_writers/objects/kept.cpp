@@ -75,12 +75,9 @@ DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
 
     w.write_common_non_entity_data(tc::kProxyObject, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
     proxy_walk::ProxyHead head{class_id, d.class_name, format, fields.data_is_dxf};
-    if (head.class_name.empty())
-        for (const DxfClass& c : w.document->classes)
-            if (c.class_number == class_id) {
-                head.class_name = c.dxf_name;
-                break;
-            }
+    if (head.class_name.empty() && class_id >= INT16_MIN && class_id <= INT16_MAX)
+        if (const DxfClass* c = w.document->classes.get_by_number(static_cast<std::int16_t>(class_id)))
+            head.class_name = c->dxf_name;
     write_proxy_head(w, head);
     DwgBitWriter& m = w.merged.main();
     write_bits(d.payload, 0, split.data_bits, [&](bool b) { m.write_bit(b); });

@@ -285,7 +285,7 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
                              lt.xref_resolved, lt.xref_dependent);
     tables::LinetypeData d;
     d.description = lt.description;
-    d.pattern_length = lt.pattern_length;
+    d.pattern_length = lt.pattern_length_of_first(count);
     d.alignment = 65;  // 'A'
     for (std::size_t i = 0; i < count; ++i) {
         const LineTypeElement& e = elements[i];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "support/byte_cursor.hpp"
 
@@ -196,11 +197,40 @@ TEST(DxfReaderLoop, ClassesSection) {
         if (c.dxf_name == "MYENT") found = &c;
         else EXPECT_NE(c.object_class_name, "NoName");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->proxy_flags, 4464);
+    // The 32 bits of the group, which a DXF write writes again; a DWG
+    // write keeps the 16 its field holds, and says so.
+    EXPECT_EQ(found->proxy_flags, 70000);
     EXPECT_EQ(found->instance_count, 3);
     EXPECT_EQ(found->item_class_id, 498);
     EXPECT_TRUE(found->is_an_entity);
     EXPECT_EQ(found->application_name, "ObjectDBX Classes");
+}
+
+// A file of more classes than class numbers are left for (a drawing
+// numbers its own 260 from 500, and the file's after them, up to 32767):
+// the two past the last number are left out, said, as read from text and
+// binary.
+TEST(DxfReaderLoop, ClassesPastTheLastNumberAreSaid) {
+    using fixtures::Pairs;
+    constexpr int kFileClasses = 32767 - 759 + 2;
+    Pairs pairs = {{0, "SECTION"}, {2, "CLASSES"}};
+    for (int i = 0; i < kFileClasses; ++i)
+        pairs.insert(pairs.end(), {{0, "CLASS"}, {1, "ZZ" + std::to_string(i)}, {2, "AcDbZz"}, {3, "App"}});
+    pairs.insert(pairs.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        auto o = fixtures::read_drawing(binary ? fixtures::binary_dxf(pairs) : fixtures::text_dxf(pairs), false);
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const DxfClassCollection& classes = o->document.classes;
+        EXPECT_EQ(classes.size(), 32767u - 499u);
+        EXPECT_EQ(classes.get_by_name("ZZ32007")->class_number, 32767);
+        EXPECT_FALSE(classes.contains("ZZ32008"));
+        std::vector<std::string> said;
+        for (const Notification& n : o->document.notifications.notifications())
+            if (n.message.starts_with("Left out")) said.push_back(n.message);
+        EXPECT_EQ(said, std::vector<std::string>{"Left out 2 classes that no class number was left for, every number "
+                                                 "up to 32767 being taken: \"ZZ32008\", \"ZZ32009\""});
+    }
 }
 
 TEST(DxfReaderLoop, BinarySentinels) {

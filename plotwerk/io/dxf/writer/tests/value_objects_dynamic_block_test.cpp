@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "value_bodies_fixture.hpp"
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/extended_groups.hpp"
 
 namespace plotwerk::io::dxf::writer {
 namespace {
@@ -170,6 +172,34 @@ TEST(DxfValueObjects, DynamicBlockListsCutToTheirCounts) {
     const Pairs r = record(*bytes, "BLOCKSTRETCHACTION");
     EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const Pair& p) { return p.first == 1011; }), 32767);
     EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const Pair& p) { return p == Pair{72, "32767"}; }), 1);
+}
+
+// The entity form of an angular constraint keeps its groups, built from a
+// DWG read on a writer of their own: a DWG record counts 40,000
+// connections, the groups the first 32,767, and the cut made there comes
+// with them and is said where they are written, as the object form's is.
+TEST(DxfValueObjects, ConstraintEntityGroupsSayTheirCuts) {
+    BlockAngularConstraintParameter p;
+    p.constraint.parameter = two_point(80);
+    p.constraint.parameter.properties[0].connections.resize(40000, BlockConnection{7, "Angle"});
+    ExtendedEntity x;
+    x.common.handle = Handle(0x2A);
+    x.data.variant = ExtendedEntityData::Variant::DynamicBlockEntity;
+    x.data.sub_kind = 8;
+    x.data.pairs = angular_constraint_entity_groups(p, &x.data.lists_cut);
+    EXPECT_EQ(x.data.lists_cut, (std::vector<GroupListCut>{{"entries of group 92", 40000, 32767}}));
+    EXPECT_EQ(std::count_if(x.data.pairs.begin(), x.data.pairs.end(), [](const auto& g) { return g.code == 92; }),
+              32767);
+    CadDocument doc;
+    testing::add(doc, x);
+    std::vector<ListCut> cuts;
+    DxfWriter writer{doc, static_cast<std::uint8_t>(DxfVersion::AC1032), false};
+    writer.list_cuts = &cuts;
+    ASSERT_TRUE(writer.write_to_vec());
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_EQ(list_cut_note(cuts[0]), "BLOCKANGULARCONSTRAINTPARAMETERENTITY 2A: 40000 entries of group 92 are cut to "
+                                      "the first 32767, as many as its DXF group counts");
+    EXPECT_TRUE(cuts[0].entity);
 }
 
 }  // namespace

@@ -129,11 +129,14 @@ void point_cloud_ex(Out& o, const PointCloudExData& d) {
     walked(o, std::move(b));
 }
 
+// The name of the proxy's class: its own, else that of the first class of
+// its number (a 16-bit number, as a class holds it).
 std::string proxy_class_name(const DwgObjectWriter& w, const ProxyEntityData& d) {
     if (!d.class_name.empty()) return d.class_name;
-    for (const DxfClass& c : w.document->classes)
-        if (static_cast<std::uint32_t>(static_cast<std::int64_t>(c.class_number)) == d.class_id) return c.dxf_name;
-    return {};
+    const auto number = static_cast<std::int16_t>(d.class_id);
+    if (static_cast<std::uint32_t>(static_cast<std::int64_t>(number)) != d.class_id) return {};
+    const DxfClass* c = w.document->classes.get_by_number(number);
+    return c ? c->dxf_name : std::string();
 }
 
 void proxy_entity(Out& o, const ProxyEntityData& d) {

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include <fmt/format.h>
+
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
@@ -74,6 +79,19 @@ ent::TextData text_entity_data(const TextEntityFields& f, std::uint64_t style) {
     return d;
 }
 
+// The values of the entity's enumerations a DXF read took as others,
+// said where the entity still holds them as taken; `fields` gives each
+// group with the value the record is written with.
+void say_values_taken(DwgObjectWriter& w, const EntityCommon& c,
+                      std::initializer_list<std::pair<std::int16_t, std::int32_t>> fields) {
+    for (const TakenValue& v : c.rare_fields().values_taken)
+        for (const auto& [code, written] : fields)
+            if (v.code == code && v.taken == written)
+                w.note_cut({RecordCutKind::ValueFitted,
+                            fmt::format("the value {} of group {} is written as {}, as much as its DWG field holds",
+                                        v.given, v.code, v.taken)});
+}
+
 }  // namespace
 
 DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
@@ -85,6 +103,7 @@ DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
     ent::TextData d = text_entity_data(f, text_style_handle(w, text.style));
     record_walk::Writing io{w.merged, w.version, w.dxf_version};
     entity_walk::walk(io, d);
+    say_values_taken(w, text.common, {{72, text.horizontal_alignment}, {73, text.vertical_alignment}});
     return w.register_object(text.common.handle);
 }
 
@@ -125,6 +144,8 @@ void write_mtext_fields(DwgObjectWriter& w, const MText& t, bool embedded) {
 DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text) {
     w.write_common_entity_data(tc::kMText, text.common);
     write_mtext_fields(w, text, false);
+    say_values_taken(w, text.common,
+                     {{71, text.attachment_point}, {72, text.drawing_direction}, {73, text.line_spacing_style}});
     return w.register_object(text.common.handle);
 }
 
