@@ -11,7 +11,8 @@
 // vertex on the polyline's handle, a section's and a table's name left
 // empty or blank, a nameless section of end markers only, a nameless
 // OBJECTS section whose first XRECORD holds its values under 9 groups,
-// every section without its name.
+// every section without its name, HEADER without its name and a stray
+// record first, table records outside any table.
 // Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
@@ -75,8 +76,11 @@ enum class Habit {
     end_markers,    // a nameless section of end markers only, before ENTITIES
     xrecord_nines,  // OBJECTS without its name, an XRECORD of more 9 groups than it holds objects first
     every_nameless,  // every section without its name
+    // Records where their part does not hold them:
+    stray_in_header,         // HEADER without its name, an entity first
+    records_outside_tables,  // layers outside any table, in a nameless section after the last
 };
-constexpr Habit kLastHabit = Habit::every_nameless;
+constexpr Habit kLastHabit = Habit::records_outside_tables;
 
 // The habits' names, in their order, as the test names hold them.
 constexpr std::string_view kHabitNames[] = {"nameless_entities",
@@ -102,7 +106,9 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "blank_names",
                                             "end_markers",
                                             "xrecord_nines",
-                                            "every_nameless"};
+                                            "every_nameless",
+                                            "stray_in_header",
+                                            "records_outside_tables"};
 static_assert(std::size(kHabitNames) == static_cast<std::size_t>(kLastHabit) + 1);
 
 // ---- the file as it was ----
@@ -700,6 +706,66 @@ std::optional<Rewrite> every_section_nameless(const Source& s) {
     return w;
 }
 
+// HEADER without its name, the first entity of ENTITIES first (with its
+// vertices or attributes), before its variables: read as HEADER with every
+// variable, the entity left out.
+std::optional<Rewrite> stray_in_header(const Source& s) {
+    const Record* head = s.first("HEADER", "HEADER");
+    std::vector<const Record*> held = s.held("ENTITIES");
+    std::erase_if(held, [](const Record* r) { return r->kind == "EOF"; });
+    if (!head || held.empty()) return std::nullopt;
+    std::vector<Pair> stray;
+    for (std::size_t i = 0; i < held.size() && (i == 0 || is_sub_record(held[i]->kind)); ++i) {
+        const std::vector<Pair> pairs = s.pairs_of_record(*held[i]);
+        stray.insert(stray.end(), pairs.begin(), pairs.end());
+    }
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
+    w.pairs = with_pairs_at(w.pairs, head->first + 1, stray);
+    w.said = {{"HEADER"}, {std::string(stray.front().value)}};
+    return w;
+}
+
+// The later half of the LAYER table's records (all of a table of one)
+// outside any table, in a section without a name after the last section,
+// after the last two objects of OBJECTS, which move there with them where
+// OBJECTS holds more: read as OBJECTS (without objects, as TABLES), each
+// layer into its table, nothing left out.
+std::optional<Rewrite> records_outside_tables(const Source& s) {
+    std::vector<const Record*> layers;
+    for (const Record& r : s.records)
+        if (r.section == "TABLES" && r.table == "LAYER" && r.kind == "LAYER") layers.push_back(&r);
+    std::vector<const Record*> objects = s.held("OBJECTS");
+    std::erase_if(objects, [](const Record* r) { return r->kind == "EOF"; });
+    std::size_t eof = s.pairs.size();
+    while (eof > 0 && !(s.pairs[eof - 1].code == 0 && s.pairs[eof - 1].value == "EOF")) --eof;
+    if (layers.empty() || eof == 0) return std::nullopt;
+    std::set<const Record*> moved(layers.begin() + static_cast<std::ptrdiff_t>(layers.size() / 2), layers.end());
+    objects.erase(objects.begin(), objects.end() - static_cast<std::ptrdiff_t>(objects.size() > 2 ? 2 : 0));
+    moved.insert(objects.begin(), objects.end());
+    Rewrite w;
+    std::vector<Pair> part{one_pair(w.texts, 0, "SECTION")};
+    for (const std::vector<const Record*>& from : {objects, layers})
+        for (const Record* r : from)
+            if (moved.contains(r)) {
+                const std::vector<Pair> pairs = s.pairs_of_record(*r);
+                part.insert(part.end(), pairs.begin(), pairs.end());
+            }
+    part.push_back(one_pair(w.texts, 0, "ENDSEC"));
+    for (const Record& r : s.records)
+        if (!moved.contains(&r)) {
+            const std::size_t end = std::min(r.last, eof - 1);
+            w.pairs.insert(w.pairs.end(), s.pairs.begin() + static_cast<std::ptrdiff_t>(r.first),
+                           s.pairs.begin() + static_cast<std::ptrdiff_t>(std::max(r.first, end)));
+        }
+    w.pairs.insert(w.pairs.end(), part.begin(), part.end());
+    w.pairs.insert(w.pairs.end(), s.pairs.begin() + static_cast<std::ptrdiff_t>(eof - 1), s.pairs.end());
+    w.said = {{"outside any table", true}};
+    w.nothing_left_out = true;
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
@@ -743,6 +809,10 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return xrecord_of_nines(s);
         case Habit::every_nameless:
             return every_section_nameless(s);
+        case Habit::stray_in_header:
+            return stray_in_header(s);
+        case Habit::records_outside_tables:
+            return records_outside_tables(s);
     }
     return std::nullopt;
 }
@@ -1157,7 +1227,8 @@ bool applies(std::string_view file, Habit h) {
 constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
                                    Habit::blocks_name_later, Habit::text_byte,      Habit::text_split_page,
                                    Habit::empty_names,       Habit::blank_names,    Habit::end_markers,
-                                   Habit::xrecord_nines,     Habit::every_nameless};
+                                   Habit::xrecord_nines,     Habit::every_nameless,   Habit::stray_in_header,
+                                   Habit::records_outside_tables};
 bool in_binary(std::string_view file, Habit h) {
     return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
 }
