@@ -454,10 +454,11 @@ std::pair<std::string, std::string> stray_of(const Source& s) {
 std::optional<Rewrite> with_text_added(const Source& s, Rewrite w, const std::string& value) {
     const Record* end = s.first("ENTITIES", "ENDSEC");
     if (!end) return std::nullopt;
-    w.pairs = with_pairs_at(s.pairs, end->first,
-                            {one_pair(w.texts, 0, "TEXT"), one_pair(w.texts, 8, "0"), one_pair(w.texts, 10, "0.0"),
-                             one_pair(w.texts, 20, "0.0"), one_pair(w.texts, 30, "0.0"),
-                             one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 1, value)});
+    w.pairs =
+        with_pairs_at(s.pairs, end->first,
+                      {one_pair(w.texts, 0, "TEXT"), one_pair(w.texts, 8, "0"), one_pair(w.texts, 10, "0.0"),
+                       one_pair(w.texts, 20, "0.0"), one_pair(w.texts, 30, "0.0"),
+                       one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 1, value)});
     w.said = {{"", true}};
     return w;
 }
@@ -643,8 +644,9 @@ std::optional<Rewrite> page_text(const Source& s) {
     w.text = TextCheck{start, start + "平面图", std::nullopt};
     auto out = with_text_added(s, std::move(w), start + "\xC6\xBD\xC3\xE6\xCD\xBC");  // 平面图 in GBK
     if (out)
-        out->said = {{fmt::format("A text is not all UTF-8; its bytes that are not were read as {}", s.code_page),
-                      true}};
+        out->said = {
+            {fmt::format("A text is not all UTF-8; its bytes that are not were read as {}", s.code_page),
+             true}};
     return out;
 }
 
