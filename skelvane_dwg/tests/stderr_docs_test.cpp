@@ -9,7 +9,12 @@
 // writer leaves out, by each of its reasons; the entities a block's list
 // does not name (to-dxf); the line of a failure of the program itself;
 // from-json's count of the records it skipped, on standard output, in its
-// order; and to-dwg's cut of a SummaryInfo text, its numbers as quoted.
+// order; to-dwg's cut of a SummaryInfo text, its numbers as quoted; to-dwg
+// of small DXF drawings, each line in the singular and the plural where it
+// counts (records on their owner's handle, records the read made or read
+// into their tables, a table given again, stored data past its solid,
+// classes past the numbers, values and lists past their DWG fields); and
+// the cut of a list a DWG read built an entity's groups short of.
 
 #include <gtest/gtest.h>
 
