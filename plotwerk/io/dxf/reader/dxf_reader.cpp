@@ -590,11 +590,15 @@ DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
         part.name = std::move(named.value);
         return part;
     }
-    case Is::Empty: return Part{};  // an empty section: nothing to read
+    case Is::Empty:
     case Is::NextSection:
-        // A SECTION right before the EOF marker holds nothing.
-        if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc_, place_of(at.line, at.byte_offset));
-        stream_.push_back(std::move(named));
+        // Nothing to read: an empty section, a SECTION right before the
+        // EOF marker, a SECTION where the name belongs (which begins the
+        // next section), said; or pairs that tell nothing (a preview's) up
+        // to the end, said as past the few a head may hold.
+        if (head->passed_pairs) say_section_holds_no_record(doc_, place_of(at.line, at.byte_offset), head->name_empty);
+        else if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc_, place_of(at.line, at.byte_offset));
+        if (head->is == Is::NextSection) stream_.push_back(std::move(named));
         return Part{};
     case Is::Nameless: stream_.push_back(std::move(named)); return part_told_by_frame(at, false, head->name_empty);
     case Is::Untold: break;

@@ -41,6 +41,9 @@ struct SectionHead {
     // A 2 group that holds nothing or only blanks stood where the name
     // belongs: a name as missing as none.
     bool name_empty = false;
+    // Pairs that tell nothing (of other codes than 0, 2 and 9) stood before
+    // what ends the head: a section that ends right after them held them.
+    bool passed_pairs = false;
 };
 
 // Decides a section's head. The pair holds the first pair after the
@@ -68,6 +71,8 @@ DxfResult<SectionHead> read_section_head(DxfCodePair& pair, ReadNext&& read_next
                       : is_code0(pair, "ENDSEC") ? Is::Empty
                                                  : Is::Nameless;
             return head;
+        } else {
+            head.passed_pairs = true;
         }
         if (untold >= kMaxUntoldPairs) return head;
         auto more = read_next(pair);

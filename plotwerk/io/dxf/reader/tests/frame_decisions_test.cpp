@@ -278,8 +278,8 @@ TEST(FrameDecisions, NamelessStoredDataIsAcdsdata) {
 
 // A nameless section or table that holds only the end markers of other
 // parts, or a nameless section of pairs that tell nothing (a preview's,
-// however many) holds nothing to read: passed over with one note, the
-// rest of the file read.
+// however many, up to its ENDSEC or the next section) holds nothing to
+// read: passed over with one note, the rest of the file read.
 TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
     struct Case {
         const char* shape;
@@ -305,6 +305,19 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
          "Section at {} has no name and holds no record; it was passed over"},
         {"a section of a preview's pairs whose name is empty",
          concat({{{0, "SECTION"}, {2, " "}, {90, "1000"}}, preview, tail}),
+         {0, "SECTION"},
+         "Section at {} has an empty name and holds no record; it was passed over"},
+        // As few as a head may hold, said alike.
+        {"a section of a few of a preview's pairs",
+         concat({{{0, "SECTION"}, {90, "8"}, {310, "0011223344556677"}, {0, "ENDSEC"}}, tail}),
+         {0, "SECTION"},
+         "Section at {} has no name and holds no record; it was passed over"},
+        {"a few of a preview's pairs before the next section",
+         concat({{{0, "SECTION"}, {90, "8"}, {310, "0011223344556677"}}, tail}),
+         {0, "SECTION"},
+         "Section at {} has no name and holds no record; it was passed over"},
+        {"a section of one pair whose name is empty",
+         concat({{{0, "SECTION"}, {2, " "}, {90, "8"}, {0, "ENDSEC"}}, tail}),
          {0, "SECTION"},
          "Section at {} has an empty name and holds no record; it was passed over"},
         {"a table",
