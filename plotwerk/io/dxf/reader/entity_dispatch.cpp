@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
@@ -133,6 +134,36 @@ DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::stri
     return std::optional<EntityType>(EntityType(std::move(e)));
 }
 
+// The reader of a kind nearly every drawing is made of, told by its name
+// without hashing it (the one readers() gives it); none for another name.
+std::optional<Reader> common_reader(std::string_view name) noexcept {
+    switch (name.size()) {
+        case 3:
+            if (name == "ARC") return Reader::Arc;
+            break;
+        case 4:
+            if (name == "LINE") return Reader::Line;
+            if (name == "TEXT") return Reader::Text;
+            break;
+        case 5:
+            if (name == "POINT") return Reader::Point;
+            if (name == "MTEXT") return Reader::MText;
+            break;
+        case 6:
+            if (name == "CIRCLE") return Reader::Circle;
+            if (name == "INSERT") return Reader::Insert;
+            break;
+        case 8:
+            if (name == "POLYLINE") return Reader::Polyline;
+            break;
+        case 10:
+            if (name == "LWPOLYLINE") return Reader::LwPolyline;
+            break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool reads_entity_type(std::string_view name) {
@@ -142,11 +173,14 @@ bool reads_entity_type(std::string_view name) {
 
 DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, SectionReader& section,
                                                         CadDocument& doc, EntityPlace place) {
-    const auto& map = readers();
-    const auto it = map.find(name);
+    std::optional<Reader> reader = common_reader(name);
+    if (!reader) {
+        const auto& map = readers();
+        if (const auto it = map.find(name); it != map.end()) reader = it->second;
+    }
     const bool in_block = place == EntityPlace::Block;
-    if (it != map.end()) {
-        switch (it->second) {
+    if (reader) {
+        switch (*reader) {
             case Reader::Point: return wrap(read_point(section));
             case Reader::Line: return wrap(read_line(section));
             case Reader::Circle: return wrap(read_circle(section));
