@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include <absl/container/flat_hash_map.h>
@@ -134,33 +135,25 @@ DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::stri
     return std::optional<EntityType>(EntityType(std::move(e)));
 }
 
+// Whether a name is the word (its size asked first, then its bytes, which
+// the compiler compares in place).
+template <std::size_t N>
+bool is_word(std::string_view name, const char (&word)[N]) noexcept {
+    return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+}
+
 // The reader of a kind nearly every drawing is made of, told by its name
 // without hashing it (the one readers() gives it); none for another name.
 std::optional<Reader> common_reader(std::string_view name) noexcept {
-    switch (name.size()) {
-        case 3:
-            if (name == "ARC") return Reader::Arc;
-            break;
-        case 4:
-            if (name == "LINE") return Reader::Line;
-            if (name == "TEXT") return Reader::Text;
-            break;
-        case 5:
-            if (name == "POINT") return Reader::Point;
-            if (name == "MTEXT") return Reader::MText;
-            break;
-        case 6:
-            if (name == "CIRCLE") return Reader::Circle;
-            if (name == "INSERT") return Reader::Insert;
-            break;
-        case 8:
-            if (name == "POLYLINE") return Reader::Polyline;
-            break;
-        case 10:
-            if (name == "LWPOLYLINE") return Reader::LwPolyline;
-            break;
-        default: break;
-    }
+    if (is_word(name, "LINE")) return Reader::Line;
+    if (is_word(name, "ARC")) return Reader::Arc;
+    if (is_word(name, "TEXT")) return Reader::Text;
+    if (is_word(name, "CIRCLE")) return Reader::Circle;
+    if (is_word(name, "INSERT")) return Reader::Insert;
+    if (is_word(name, "POLYLINE")) return Reader::Polyline;
+    if (is_word(name, "LWPOLYLINE")) return Reader::LwPolyline;
+    if (is_word(name, "POINT")) return Reader::Point;
+    if (is_word(name, "MTEXT")) return Reader::MText;
     return std::nullopt;
 }
 
