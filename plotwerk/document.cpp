@@ -23,20 +23,23 @@ namespace {
 DxfResult<void> place_sub_record_handles(CadDocument& doc, EntityType& entity) {
     const Handle own = entity.handle();
     // Mostly the handles ascend and name nothing yet: they are only
-    // claimed, with no set of them made.
+    // claimed, with no set of them made. While a file is read, they are
+    // only claimed: those in use take new ones once the whole file is read,
+    // so the index is not asked about them here.
+    const bool reading = doc.waiting_records.has_value();
     std::uint64_t last = 0, largest = 0;
     bool ascending = true;
     for_each_sub_record_handle(std::as_const(entity), [&](Handle h) {
         if (h.is_null()) return;
         largest = std::max(largest, h.value);
-        if (!ascending) return;
+        if (!ascending || reading) return;
         if (h.value <= last || h == own || doc.entity_index.contains(h)) ascending = false;
         else last = h.value;
     });
     // Claimed before any takes a new one, so that none is given a handle
     // that a later one of them holds.
-    doc.claim_handle(Handle(largest));
-    if (ascending || doc.waiting_records) return {};
+    if (largest != 0) doc.claim_handle(Handle(largest));
+    if (ascending || reading) return {};
     return renumber_sub_records_in_use(
         doc, entity, [&](Handle h) { return h == own || doc.entity_index.contains(h); },
         [&] { return doc.allocate_handle(); });

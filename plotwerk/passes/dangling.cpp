@@ -1,5 +1,7 @@
 #include "plotwerk/passes/dangling.hpp"
 
+#include <optional>
+
 #include "plotwerk/current_records.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
@@ -9,29 +11,69 @@ namespace plotwerk::passes {
 
 namespace {
 
-HandleSet named_handles(const CadDocument& doc) {
-    HandleSet named;
-    // Sized once for the records that make most of it: a set grown insert by
-    // insert holds its old and new tables at once, at the read's peak.
-    named.reserve(doc.entities.size() + doc.objects.size());
-    for_each_table(doc, [&](const auto& table) {
-        named.insert(table.handle());
-        for (const auto& r : table) named.insert(r.handle);
-    });
-    for (const BlockRecord& b : doc.block_records) {
-        named.insert(b.block_entity_handle);
-        named.insert(b.block_end_handle);
+// The handles that name a record. The tables, their records, the blocks'
+// begins and ends and the objects are few and are gathered at once; an
+// entity is found where the drawing keeps it (the place after the last one
+// found first, as a block's list names them in order, then the index),
+// checked against the entity found there. Only a handle none of those
+// holds asks for the set of every entity's and its records' handles, built
+// then, once: a drawing whose references all name something builds no set
+// as large as the drawing.
+class NamedHandles {
+public:
+    explicit NamedHandles(const CadDocument& doc) : doc_(doc) {
+        for_each_table(doc, [&](const auto& table) {
+            few_.insert(table.handle());
+            for (const auto& r : table) few_.insert(r.handle);
+        });
+        for (const BlockRecord& b : doc.block_records) {
+            few_.insert(b.block_entity_handle);
+            few_.insert(b.block_end_handle);
+        }
+        for (const auto& [key, object] : doc.objects) few_.insert(key);
+        few_.erase(Handle{});
     }
-    for (const SharedEntity& e : doc.entities) {
-        named.insert(e->handle());
-        // An insert holds its attributes and the end marker behind them, a
-        // polyline its vertices.
-        for_each_sub_record_handle(*e, [&named](Handle h) { named.insert(h); });
+
+    bool contains(Handle h) const {
+        if (h.is_null()) return false;
+        if (few_.contains(h)) return true;
+        const auto& entities = doc_.entities;
+        if (after_last_ < entities.size() && entities[after_last_]->handle() == h) {
+            ++after_last_;
+            return true;
+        }
+        if (auto it = doc_.entity_index.find(h);
+            it != doc_.entity_index.end() && it->second < entities.size() && entities[it->second]->handle() == h) {
+            after_last_ = it->second + 1;
+            return true;
+        }
+        return entity_records().contains(h);
     }
-    for (const auto& [key, object] : doc.objects) named.insert(key);
-    named.erase(Handle{});
-    return named;
-}
+
+private:
+    // Every entity's handle and those of the records it is written with.
+    const HandleSet& entity_records() const {
+        if (!entity_records_) {
+            HandleSet& all = entity_records_.emplace();
+            // Sized once for the entities that make most of it: a set grown
+            // insert by insert holds its old and new tables at once.
+            all.reserve(doc_.entities.size());
+            for (const SharedEntity& e : doc_.entities) {
+                all.insert(e->handle());
+                // An insert holds its attributes and the end marker behind
+                // them, a polyline its vertices.
+                for_each_sub_record_handle(*e, [&all](Handle h) { all.insert(h); });
+            }
+            all.erase(Handle{});
+        }
+        return *entity_records_;
+    }
+
+    const CadDocument& doc_;
+    HandleSet few_;
+    mutable std::size_t after_last_ = 0;
+    mutable std::optional<HandleSet> entity_records_;
+};
 
 // The visitors take the drawing for change; a visitor that changes no
 // handle leaves every field (and every entity's sharing) as it was.
@@ -63,7 +105,7 @@ Handle find_root_dictionary(const CadDocument& doc) {
 // or the record of its name where the drawing always names one; none when
 // there is no such record. Nothing for the references a drawing may leave
 // unset.
-std::optional<Handle> settled(const CadDocument& doc, const HandleSet& named, const CurrentRecord& r) {
+std::optional<Handle> settled(const CadDocument& doc, const NamedHandles& named, const CurrentRecord& r) {
     const HeaderVariables& hv = doc.header;
     auto record_of = [&](std::string_view name) -> Handle {
         Handle found{};
@@ -93,7 +135,7 @@ std::optional<Handle> settled(const CadDocument& doc, const HandleSet& named, co
     return std::nullopt;
 }
 
-std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
+std::size_t settle_header(CadDocument& doc, const NamedHandles& named) {
     HeaderVariables& hv = doc.header;
     std::size_t changed = 0;
     auto settle = [&](Handle& h, Handle found) {
@@ -121,7 +163,7 @@ std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
     return changed;
 }
 
-std::size_t prune(std::vector<Handle>& list, const HandleSet& present) {
+std::size_t prune(std::vector<Handle>& list, const NamedHandles& present) {
     const std::size_t before = list.size();
     std::erase_if(list, [&](Handle h) { return !h.is_null() && !present.contains(h); });
     return before - list.size();
@@ -130,7 +172,7 @@ std::size_t prune(std::vector<Handle>& list, const HandleSet& present) {
 }  // namespace
 
 std::size_t settle_dangling_references(CadDocument& doc) {
-    const HandleSet named = named_handles(doc);
+    const NamedHandles named(doc);
     std::size_t changed = settle_header(doc, named);
     for (BlockRecord& b : doc.block_records) {
         changed += prune(b.entity_handles, named);
@@ -140,7 +182,7 @@ std::size_t settle_dangling_references(CadDocument& doc) {
 }
 
 std::vector<DanglingReference> find_dangling_references(const CadDocument& doc) {
-    const HandleSet named = named_handles(doc);
+    const NamedHandles named(doc);
     std::vector<DanglingReference> out;
     visit_document_handles(looked_at(doc), [&](Handle& h, RefTarget t) {
         if (!h.is_null() && !named.contains(h)) out.push_back({h, broad_target(t)});

@@ -20,6 +20,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/entities/sub_record_handles.hpp"
+#include "plotwerk/passes/few_handles.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
 #include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
@@ -292,7 +293,7 @@ void move_key(OrderedHandleMap<V>& map, Handle from, Handle to, auto&& rewrite) 
 // a notification: a written file keeps one record per handle. The records
 // it holds name it again; what else the file meant for it follows with the
 // moves.
-void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
+void give_entities_their_own_handles(CadDocument& doc, const FewHandles& records, HandleMoves& moves) {
     if (records.empty()) return;
     for (std::size_t i = 0; i < doc.entities.size(); ++i) {
         const EntityType& e = *doc.entities[i];
@@ -474,8 +475,12 @@ void say_records_off_owner_handle(CadDocument& doc, const OffOwnerCounts& counts
 // entity's records mostly ascend and lie in a span of their own; only
 // entities whose handles do not ascend or whose spans overlap are looked
 // at handle by handle, so a drawing of many inserts or polylines builds no
-// set of all their records.
-void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& records, HandleMoves& moves) {
+// set of all their records. While the entities' handles and their
+// records' handles ascend together through the list (and the index holds
+// one entry per entity), no record stands on an entity's handle, and the
+// index is not asked; from the first entity where they stop, it is asked
+// record by record, and about the entities before it then.
+void give_sub_records_their_own_handles(CadDocument& doc, const FewHandles& records, HandleMoves& moves) {
     auto held = [&](Handle h) { return doc.entity_index.contains(h) || records.contains(h); };
     struct Span {
         std::uint64_t low, high;
@@ -483,20 +488,47 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
     };
     std::vector<Span> spans;
     std::vector<std::size_t> looked_at;
-    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+    // The entities from `asked_from` on are asked about by the index as
+    // they are walked, those before `walked_unasked` once the walk is done;
+    // `top` is the highest handle met before.
+    const std::size_t n = doc.entities.size();
+    std::size_t asked_from = doc.entity_index.size() == n ? n : 0;
+    std::size_t walked_unasked = 0;
+    std::uint64_t top = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const EntityType& e = *doc.entities[i];
+        const bool ask = i >= asked_from;
+        bool ascend = false;
+        if (!ask) {
+            const std::uint64_t h = e.handle().value;
+            ascend = h > top;
+            top = std::max(top, h);
+        }
         Span span{UINT64_MAX, 0, i};
         bool taken = false;
         std::uint64_t last = 0;
-        for_each_sub_record_handle(std::as_const(*doc.entities[i]), [&](Handle h) {
+        for_each_sub_record_handle(e, [&](Handle h) {
             if (h.is_null()) return;
             span.low = std::min(span.low, h.value);
             span.high = std::max(span.high, h.value);
-            taken = taken || held(h) || h.value <= last;
+            taken = taken || (ask ? held(h) : records.contains(h)) || h.value <= last;
             last = h.value;
+            ascend = ascend && h.value > top;
+            if (ascend) top = h.value;
         });
+        if (!ask && !ascend) {
+            asked_from = i + 1;
+            walked_unasked = i + 1;
+        }
         if (span.low > span.high) continue;
         spans.push_back(span);
         if (taken) looked_at.push_back(i);
+    }
+    for (std::size_t i = 0; i < walked_unasked; ++i) {
+        bool any = false;
+        for_each_sub_record_handle(std::as_const(*doc.entities[i]),
+                                   [&](Handle h) { any = any || (!h.is_null() && held(h)); });
+        if (any) looked_at.push_back(i);
     }
     // Mostly the file gives them in ascending order already.
     auto lower = [](const Span& a, const Span& b) { return a.low < b.low; };
@@ -580,9 +612,13 @@ void make_way_for_the_file(CadDocument& doc, const FileRecords& file) {
     // Only the defaults' handles are counted (a drawing has millions of
     // entities and a few defaults); a default counts itself once.
     HandleHashMap<std::uint32_t> uses;
-    for (const DefaultRecord* d : standing) uses.emplace(d->handle, 0);
-    auto use = [&uses](Handle h) {
-        if (auto it = uses.find(h); it != uses.end()) ++it->second;
+    FewHandles standing_handles;
+    for (const DefaultRecord* d : standing) {
+        uses.emplace(d->handle, 0);
+        standing_handles.insert(d->handle);
+    }
+    auto use = [&uses, &standing_handles](Handle h) {
+        if (standing_handles.contains(h)) ++uses.find(h)->second;
     };
     for_each_table(std::as_const(doc), [&](const auto& table) {
         use(table.handle());
@@ -678,7 +714,7 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
     // collide get a new handle, in the header too.
     auto controls = [&](auto&& f) { for_each_control(doc, f); };
 
-    HandleSet records_and_entities;
+    FewHandles records_and_entities;
     auto add_records = [&](const auto& table) {
         for (const auto& r : table)
             if (!r.handle.is_null()) records_and_entities.insert(r.handle);
@@ -699,7 +735,7 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
     // (a table control, a block's begin or end, an object key): a set of
     // every entity handle would be as large as the drawing, and filling it
     // costs a cache miss per entity once it outgrows the cache.
-    HandleSet asked;
+    FewHandles asked;
     asked.reserve(doc.objects.size() + 2 * doc.block_records.size() + 10);
     controls([&](auto& table, Handle&) { asked.insert(table.handle()); });
     for (const BlockRecord& b : doc.block_records) {
@@ -716,7 +752,7 @@ RenumberList renumber_colliding_records(CadDocument& doc, HandleMoves& moves, co
         if (!is_block_marker(*e)) take_if_asked(e->handle());
         for_each_sub_record_handle(*e, take_if_asked);
     }
-    HandleSet known = records_and_entities;
+    HandleSet known(records_and_entities.begin(), records_and_entities.end());
     for (const auto& [key, object] : doc.objects)
         if (!key.is_null()) known.insert(key);
 

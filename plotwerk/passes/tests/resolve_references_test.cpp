@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/passes/dangling.hpp"
+#include "plotwerk/passes/few_handles.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 
@@ -367,4 +369,45 @@ TEST(FollowMoves, AnInsertsOwnRecordsAreNoReferences) {
 }
 
 }  // namespace
+// The few handles answer as the set they hold, below, above and in the
+// widest stretch between them, also once a handle is added into that
+// stretch, and in a set too large to look for the stretch.
+TEST(FewHandles, AnswersAsTheSetTheyHold) {
+    struct Case {
+        std::vector<std::uint64_t> held;
+        std::vector<std::uint64_t> added_later;
+    };
+    std::vector<std::uint64_t> many;
+    for (std::uint64_t v = 10; v < 10 + 3 * 5000; v += 3) many.push_back(v);
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{7}, {}},
+        {{5, 6, 100, 200}, {}},
+        {{5, 6, 100, 200}, {50}},
+        {{300, 2, 40, 41}, {1, 1000}},
+        {many, {9, 7000}},
+    };
+    for (const Case& c : cases) {
+        FewHandles few;
+        HandleSet set;
+        auto check = [&] {
+            std::uint64_t top = 0;
+            for (const std::uint64_t v : c.held) top = std::max(top, v);
+            for (const std::uint64_t v : c.added_later) top = std::max(top, v);
+            for (std::uint64_t v = 0; v <= top + 2; ++v)
+                ASSERT_EQ(few.contains(H(v)), set.contains(H(v))) << "handle " << v << " of " << c.held.size();
+        };
+        for (const std::uint64_t v : c.held) {
+            few.insert(H(v));
+            set.insert(H(v));
+        }
+        check();
+        for (const std::uint64_t v : c.added_later) {
+            few.insert(H(v));
+            set.insert(H(v));
+        }
+        check();
+    }
+}
+
 }  // namespace plotwerk::passes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
@@ -133,6 +135,28 @@ DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::stri
     return std::optional<EntityType>(EntityType(std::move(e)));
 }
 
+// Whether a name is the word (its size asked first, then its bytes, which
+// the compiler compares in place).
+template <std::size_t N>
+bool is_word(std::string_view name, const char (&word)[N]) noexcept {
+    return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+}
+
+// The reader of a kind nearly every drawing is made of, told by its name
+// without hashing it (the one readers() gives it); none for another name.
+std::optional<Reader> common_reader(std::string_view name) noexcept {
+    if (is_word(name, "LINE")) return Reader::Line;
+    if (is_word(name, "ARC")) return Reader::Arc;
+    if (is_word(name, "TEXT")) return Reader::Text;
+    if (is_word(name, "CIRCLE")) return Reader::Circle;
+    if (is_word(name, "INSERT")) return Reader::Insert;
+    if (is_word(name, "POLYLINE")) return Reader::Polyline;
+    if (is_word(name, "LWPOLYLINE")) return Reader::LwPolyline;
+    if (is_word(name, "POINT")) return Reader::Point;
+    if (is_word(name, "MTEXT")) return Reader::MText;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool reads_entity_type(std::string_view name) {
@@ -142,11 +166,14 @@ bool reads_entity_type(std::string_view name) {
 
 DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, SectionReader& section,
                                                         CadDocument& doc, EntityPlace place) {
-    const auto& map = readers();
-    const auto it = map.find(name);
+    std::optional<Reader> reader = common_reader(name);
+    if (!reader) {
+        const auto& map = readers();
+        if (const auto it = map.find(name); it != map.end()) reader = it->second;
+    }
     const bool in_block = place == EntityPlace::Block;
-    if (it != map.end()) {
-        switch (it->second) {
+    if (reader) {
+        switch (*reader) {
             case Reader::Point: return wrap(read_point(section));
             case Reader::Line: return wrap(read_line(section));
             case Reader::Circle: return wrap(read_circle(section));

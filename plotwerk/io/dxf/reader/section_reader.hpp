@@ -126,7 +126,10 @@ struct HandlesMetSoFar {
     bool by_object(const CadDocument& doc, Handle h) const {
         return objects_read && doc.objects.contains(h) && !stand_ins.contains(h);
     }
-    bool by_record(Handle h) const { return table_records.contains(h) || controls.contains(h); }
+    // A file that gives no table probes no map for each of its records.
+    bool by_record(Handle h) const {
+        return (!table_records.empty() && table_records.contains(h)) || (!controls.empty() && controls.contains(h));
+    }
     // The control handle the file gave the table (by address) first, if any.
     std::optional<Handle> control_of(const void* table) const {
         for (const auto& [h, t] : controls)

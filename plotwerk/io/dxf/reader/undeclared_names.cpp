@@ -4,6 +4,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -69,6 +70,10 @@ public:
         const std::string* name = &layer.str();
         if (name == last_ || name->empty()) return;
         last_ = name;
+        // Most drawings take a few layers by turns: a name met lately is
+        // known without a probe of the set.
+        if (std::ranges::find(recent_, name) != recent_.end()) return;
+        recent_[next_recent_++ % recent_.size()] = name;
         if (!known_.insert(name).second || layers_.get(*name)) return;
         // A name of another letter case than one made before is that layer.
         if (made_keys_.insert(table_key(*name)).second) names_.push_back(*name);
@@ -85,6 +90,8 @@ private:
     const Table<Layer>& layers_;
     absl::flat_hash_set<const std::string*> known_;
     const std::string* last_ = nullptr;
+    std::array<const std::string*, 4> recent_{};
+    std::size_t next_recent_ = 0;
     std::vector<std::string> names_;
     absl::flat_hash_set<std::string> made_keys_;
 };
