@@ -224,7 +224,7 @@ std::expected<Document, std::string> read_source(std::string_view text, ModelSpa
     Tree frame;
     frame.read_frame(text, lists);
     auto doc = read_root(frame.root(), model, give_back);
-    const bool all_read = std::ranges::all_of(lists, [](const KeptList& list) { return list.read >= list.starts.size(); });
+    const bool all_read = std::ranges::all_of(lists, [](const KeptList& list) { return list.read.load(std::memory_order_relaxed) >= list.starts.size(); });
     if (doc && all_read) return doc;
     if (auto whole = check_json(text, nullptr, give_back); !whole) return std::unexpected(std::move(whole.error()));
     return doc;

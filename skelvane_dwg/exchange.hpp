@@ -412,14 +412,15 @@ struct Pictures;  // exchange_store.hpp
 // blocks are read, before any record of model space: `pictures` holds the
 // parts of each accepted dimension of model space, in the list's order, in
 // byte form. Then `add` takes each accepted record of model space in order
-// (a dimension without its parts, which are in the pictures). A read that
+// (a dimension without its parts, which are in the pictures), moving from
+// it what it keeps; the caller lets the record go. A read that
 // fails after `begin` has no document, and what the receiver made of the
 // records must be dropped.
 class ModelSpace {
 public:
     virtual ~ModelSpace() = default;
     virtual void begin(Document& doc, Pictures pictures) = 0;
-    virtual void add(Entity entity) = 0;
+    virtual void add(Entity&& entity) = 0;
 };
 
 // read_text and read_file with model space handed to `model` instead of

@@ -839,7 +839,7 @@ std::expected<void, std::string> Tree::read_element(const KeptList& list, std::s
     if (!checked) return checked;
     nodes_.push_back(pending_.back());
     pending_.clear();
-    ++list.read;
+    list.read.fetch_add(1, std::memory_order_relaxed);
     return {};
 }
 

@@ -14,6 +14,7 @@
 // the check only finds where their records start, and each record is
 // checked by the same rules while a tree reads it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,7 +37,9 @@ struct KeptList {
     std::vector<std::uint32_t> starts;
     const char* document = nullptr;  // the start of the whole text, for the places in messages
     std::uint32_t depth = 0;         // the nesting depth of the elements
-    mutable std::size_t read = 0;    // the elements read so far
+    // The elements read so far (by any thread: the records of model space
+    // that may be dimensions are read on several).
+    mutable std::atomic<std::size_t> read = 0;
 };
 // In the order of the text.
 using KeptLists = std::deque<KeptList>;

@@ -1,5 +1,5 @@
-// The byte form of entity records: integers as variable-length unsigned
-// numbers, doubles bit for bit (0, 1, whole numbers and the values a float
+// The byte form of entity records, each after its length: integers as
+// variable-length unsigned numbers, doubles bit for bit (0, 1, whole numbers and the values a float
 // holds exactly in fewer bytes), texts and lists with their length first, a
 // choice of kinds as its index. Every record type lists its fields once,
 // for writing and reading alike.
@@ -264,6 +264,33 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 }  // namespace
 
+namespace {
+
+// A record's length as a variable-length number into `out`; its bytes.
+std::size_t put_length(std::size_t n, char (&out)[10]) noexcept {
+    std::size_t k = 0;
+    while (n >= 0x80) {
+        out[k++] = static_cast<char>(n | 0x80);
+        n >>= 7;
+    }
+    out[k++] = static_cast<char>(n);
+    return k;
+}
+
+// The record at `offset` of a chunk's bytes: where its body starts and how
+// long it is, both within the bytes.
+std::pair<std::size_t, std::size_t> record_at(std::string_view bytes, std::size_t offset) noexcept {
+    std::size_t n = 0, at = offset;
+    for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
+        const auto b = static_cast<unsigned char>(bytes[at++]);
+        n |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+    }
+    return {at, std::min(n, bytes.size() - at)};
+}
+
+}  // namespace
+
 RecordStore::Chunk::Chunk(std::size_t capacity) : capacity_(capacity) {
     void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
@@ -286,10 +313,26 @@ void RecordStore::add(const Entity& entity) {
     Out out(record_);
     out(entity);
     const std::string_view bytes = out.written();
-    if (chunks_.empty() || chunks_.back().room() < bytes.size()) chunks_.emplace_back(std::max(kChunkBytes, bytes.size()));
+    char head[10];
+    const std::size_t head_size = put_length(bytes.size(), head);
+    const std::size_t size = head_size + bytes.size();
+    if (chunks_.empty() || chunks_.back().room() < size) chunks_.emplace_back(std::max(kChunkBytes, size));
     last_ = chunks_.back().size();
+    chunks_.back().append({head, head_size});
     chunks_.back().append(bytes);
     ++count_;
+}
+
+void RecordStore::append(RecordStore&& other) {
+    if (other.count_ == 0) return;
+    // Records never span chunks, so the chunks go over as they are; the
+    // last one added to is other's.
+    for (Chunk& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    last_ = other.last_;
+    count_ += other.count_;
+    other.chunks_.clear();
+    other.count_ = 0;
+    other.last_ = 0;
 }
 
 void RecordStore::drop_last() {
@@ -307,9 +350,11 @@ std::optional<Entity> RecordStore::take() {
     }
     if (count_ == 0 || chunks_.empty()) return std::nullopt;
     Entity entity;
-    In in(chunks_.front().bytes().substr(read_));
+    const std::string_view bytes = chunks_.front().bytes();
+    const auto [body, size] = record_at(bytes, read_);
+    In in(bytes.substr(body, size));
     in(entity);
-    read_ += in.used();
+    read_ = body + size;
     if (--count_ == 0) {  // the last chunk goes too
         dropped_chunks_ += chunks_.size();
         chunks_.clear();
@@ -318,7 +363,7 @@ std::optional<Entity> RecordStore::take() {
     return entity;
 }
 
-std::optional<Entity> RecordStore::read(Cursor& cursor) const {
+std::optional<std::string_view> RecordStore::next_at(Cursor& cursor) const {
     if (!cursor.started_ || cursor.chunk_ < dropped_chunks_) {
         cursor.chunk_ = dropped_chunks_;
         cursor.offset_ = read_;
@@ -330,11 +375,21 @@ std::optional<Entity> RecordStore::read(Cursor& cursor) const {
         cursor.offset_ = 0;
     }
     if (cursor.chunk_ - dropped_chunks_ >= chunks_.size()) return std::nullopt;
+    const std::string_view bytes = chunks_[cursor.chunk_ - dropped_chunks_].bytes();
+    const auto [body, size] = record_at(bytes, cursor.offset_);
+    cursor.offset_ = body + size;
+    return bytes.substr(body, size);
+}
+
+std::optional<Entity> RecordStore::read(Cursor& cursor) const {
+    const auto bytes = next_at(cursor);
+    if (!bytes) return std::nullopt;
     Entity entity;
-    In in(chunks_[cursor.chunk_ - dropped_chunks_].bytes().substr(cursor.offset_));
+    In in(*bytes);
     in(entity);
-    cursor.offset_ += in.used();
     return entity;
 }
+
+bool RecordStore::skip(Cursor& cursor) const { return next_at(cursor).has_value(); }
 
 }  // namespace skelvane_dwg::exchange

@@ -5,10 +5,12 @@
 // of its bytes go back to the system as the records are taken.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "skelvane_dwg/exchange.hpp"
@@ -18,6 +20,9 @@ namespace skelvane_dwg::exchange {
 class RecordStore {
 public:
     void add(const Entity& entity);
+    // Moves the records of `other`, none of which is taken yet, behind
+    // those of this store; `other` is left empty.
+    void append(RecordStore&& other);
     // Takes back the record added last (before any is taken).
     void drop_last();
     // The records added and not yet taken.
@@ -33,6 +38,9 @@ public:
         bool started_ = false;
     };
     std::optional<Entity> read(Cursor& cursor) const;
+    // Passes over the next record as read does, without reading it; false
+    // after the last.
+    bool skip(Cursor& cursor) const;
 
     RecordStore() = default;
     RecordStore(const RecordStore&) = delete;
@@ -41,6 +49,9 @@ public:
     RecordStore& operator=(RecordStore&&) noexcept = default;
 
 private:
+    // The bytes of the record at the cursor, which then stands behind it.
+    std::optional<std::string_view> next_at(Cursor& cursor) const;
+
     // Pages of their own, so that a chunk read through is given back
     // whole rather than left in the heap between other allocations.
     class Chunk {
@@ -69,14 +80,28 @@ private:
     std::size_t count_ = 0;
 };
 
+static_assert(std::variant_size_v<Shape> <= 256, "a part's kind is kept in a byte");
+
 // The parts of each accepted dimension of model space, in the list's order.
 struct Pictures {
     RecordStore parts;
     std::vector<std::size_t> counts;  // the parts of each dimension
+    std::vector<std::uint8_t> kinds;  // each part's kind: the index of its shape
 
     void add(const std::vector<Entity>& dimension_parts) {
-        for (const Entity& part : dimension_parts) parts.add(part);
+        for (const Entity& part : dimension_parts) {
+            parts.add(part);
+            kinds.push_back(static_cast<std::uint8_t>(part.shape.index()));
+        }
         counts.push_back(dimension_parts.size());
+    }
+    // Those of `other` behind these.
+    void append(Pictures&& other) {
+        parts.append(std::move(other.parts));
+        counts.insert(counts.end(), other.counts.begin(), other.counts.end());
+        kinds.insert(kinds.end(), other.kinds.begin(), other.kinds.end());
+        other.counts.clear();
+        other.kinds.clear();
     }
 };
 

@@ -117,12 +117,12 @@ std::expected<void, std::string> add_field_definition(CadDocument& cad, const Na
     return {};
 }
 
-// Converts a block's entities (through `add`) and fields into model space,
-// then moves them into the block's own record.
-template <typename Add>
-std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names, exchange::Block& block, Add&& add) {
-    for (auto& e : block.entities)
-        if (auto r = add(std::move(e)); !r) return r;
+// Converts a block's entities (through `add_entities`) and fields into
+// model space, then moves them into the block's own record.
+template <typename AddEntities>
+std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names, exchange::Block& block,
+                                            AddEntities&& add_entities) {
+    if (auto r = add_entities(); !r) return r;
     for (const auto& field : block.attributes)
         if (auto r = add_field_definition(cad, names, field); !r) return r;
     plotwerk::BlockRecord* model = cad.block_records.get_mut("*Model_Space");
@@ -167,6 +167,20 @@ bool lendable_kind(const exchange::Shape& shape) {
 bool lent_as_one(const exchange::Shape& shape) {
     if (const auto* p = exchange::get_if<exchange::Polyline>(&shape)) return is_planar(*p);
     return lendable_kind(shape);
+}
+
+// Whether a record of that kind (the index of its shape) is lent whatever
+// it holds, and asks nothing of its record when listed: lent, and neither a
+// polyline (lent when planar) nor an insert (which lists its attributes).
+bool lent_by_kind(std::size_t kind) {
+    static const auto kinds = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<bool, sizeof...(I)>{[] {
+            const exchange::Shape shape(std::in_place_index<I>);
+            return lendable_kind(shape) && !exchange::get_if<exchange::Polyline>(&shape) &&
+                   !exchange::get_if<exchange::Insert>(&shape);
+        }()...};
+    }(std::make_index_sequence<std::variant_size_v<exchange::Shape>>());
+    return kind < kinds.size() && kinds[kind];
 }
 
 }  // namespace
@@ -321,19 +335,31 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc, exchang
     // 10-11. Each block's records are released once converted; those of
     // model space's dimension pictures may be lent: their records stay
     // with the writer.
+    // A lent part of a kind that is lent whatever it holds is only listed,
+    // not read.
     exchange::RecordStore::Cursor parts;
+    std::size_t part = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const bool picture = i >= next_picture_ && i < pictures_end_;
-        if (picture) {
-            for (std::size_t k = pictures.counts[i - next_picture_]; k > 0; --k) {
-                auto part = pictures.parts.read(parts);
-                if (!part) return std::unexpected(std::string("the dimension pictures ended early"));
-                blocks[i].entities.push_back(std::move(*part));
-            }
-        }
         const bool lend = lend_ && picture;
-        auto added = fill_block(cad, names_, blocks[i], [&](exchange::Entity e) {
-            return add_record(std::move(e), true, lend ? &picture_lent_ : nullptr, true);
+        auto added = fill_block(cad, names_, blocks[i], [&]() -> std::expected<void, std::string> {
+            if (picture) {
+                const auto ended = [] { return std::unexpected(std::string("the dimension pictures ended early")); };
+                for (std::size_t k = pictures.counts[i - next_picture_]; k > 0; --k, ++part) {
+                    if (lend && part < pictures.kinds.size() && lent_by_kind(pictures.kinds[part])) {
+                        if (!pictures.parts.skip(parts)) return ended();
+                        if (auto r = list_lent(nullptr); !r) return r;
+                        ++picture_lent_.count;
+                        continue;
+                    }
+                    auto read = pictures.parts.read(parts);
+                    if (!read) return ended();
+                    if (auto r = add_record(std::move(*read), true, lend ? &picture_lent_ : nullptr, true); !r) return r;
+                }
+            }
+            for (auto& e : blocks[i].entities)
+                if (auto r = add_record(std::move(e), true, nullptr); !r) return r;
+            return {};
         });
         if (!added) return added;
         blocks[i] = {};
@@ -342,10 +368,10 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc, exchang
     return {};
 }
 
-std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept) {
+std::expected<void, std::string> Builder::add_record(exchange::Entity&& entity, bool in_block, Lent* lent, bool kept) {
     CadDocument& cad = built_.document;
     if (lent && lent_as_one(entity.shape)) {
-        if (auto r = list_lent(entity); !r) return r;
+        if (auto r = list_lent(exchange::get_if<exchange::Insert>(&entity.shape)); !r) return r;
         // The record is kept for the writer, which makes its entity then.
         if (!kept) lent->records.add(entity);
         ++lent->count;
@@ -356,7 +382,7 @@ std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bo
     return add_made(cad, std::move(*made), std::nullopt);
 }
 
-std::expected<void, std::string> Builder::list_lent(const exchange::Entity& entity) {
+std::expected<void, std::string> Builder::list_lent(const exchange::Insert* insert) {
     CadDocument& cad = built_.document;
     // What adding the entity to model space would do: a new handle, listed
     // by the owner it would get.
@@ -375,7 +401,7 @@ std::expected<void, std::string> Builder::list_lent(const exchange::Entity& enti
     next_handle_ = std::max(next_handle_, h->value + 1);
     // The writer hands out the handles of an insert's attributes and of
     // their end marker; a DWG writer lists the inserts of each block.
-    if (const auto* insert = exchange::get_if<exchange::Insert>(&entity.shape)) {
+    if (insert) {
         if (!insert->attributes.empty()) extra_handles_ += insert->attributes.size() + 1;
         if (const Handle block = insert_block(insert->block); !block.is_null()) inserts_[block].push_back(*h);
     }
@@ -407,7 +433,7 @@ std::expected<plotwerk::EntityType, std::string> Builder::remake(Lent& lent, boo
     }
 }
 
-void Builder::add(exchange::Entity entity) {
+void Builder::add(exchange::Entity&& entity) {
     if (error_) return;
     // A dimension of model space draws through the block its picture
     // went into.

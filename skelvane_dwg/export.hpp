@@ -131,7 +131,7 @@ public:
     Builder& operator=(const Builder&) = delete;
 
     void begin(exchange::Document& doc, exchange::Pictures pictures) override;
-    void add(exchange::Entity entity) override;
+    void add(exchange::Entity&& entity) override;
     std::expected<Built, std::string> finish(exchange::Document doc);
     // The entities let go of, made again in the order the writer asks for
     // them, for one write of the finished document; the builder must
@@ -150,10 +150,11 @@ private:
     // is of a lent kind, lends its entity, counting it in `lent`: the entity
     // is made only when the writer asks for it. The record is kept in
     // `lent`'s records unless `kept` says they hold it already.
-    std::expected<void, std::string> add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept = false);
+    std::expected<void, std::string> add_record(exchange::Entity&& entity, bool in_block, Lent* lent, bool kept = false);
     // Gives a lent record's entity the handle and the place in model space
-    // that adding it would, and notes the handles its writing takes.
-    std::expected<void, std::string> list_lent(const exchange::Entity& entity);
+    // that adding it would, and notes the handles its writing takes (an
+    // insert's, `insert` being the record's when it is one).
+    std::expected<void, std::string> list_lent(const exchange::Insert* insert);
     // The record handle of the block of an exchange index, or null.
     plotwerk::Handle insert_block(std::size_t block);
     // The next lent entity of model space or of the pictures, made again.

@@ -419,12 +419,16 @@ void give_table_records_their_handles(CadDocument& doc, std::span<CadDocument::W
 
 namespace {
 
+// The records written with an entity that can stand on its handle, by
+// kind, as take_off_owner_handle counts them.
+enum OffOwner : std::size_t { kVertex, kFace, kAttribute, kSeqend, kOffOwnerKinds };
+using OffOwnerCounts = std::array<std::uint64_t, kOffOwnerKinds>;
+
 // A record written with an entity that stands on the entity's own handle
 // (an R12 writer gives each polyline's first vertex the polyline's): the
 // entity keeps the handle, and what the file names by it; the record takes
-// a new one. Counted by kind into `counts` (vertices, attributes, sequence
-// ends), said once for the drawing.
-void take_off_owner_handle(CadDocument& doc, SharedEntity& slot, std::array<std::uint64_t, 3>& counts) {
+// a new one. Counted by kind into `counts`, said once for the drawing.
+void take_off_owner_handle(CadDocument& doc, SharedEntity& slot, OffOwnerCounts& counts) {
     const Handle own = slot->handle();
     if (own.is_null()) return;
     bool any = false;
@@ -433,20 +437,31 @@ void take_off_owner_handle(CadDocument& doc, SharedEntity& slot, std::array<std:
     if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
     const Handle* seqend = kept_seqend_handle(std::as_const(*slot));
     const bool insert = slot->get_if<Insert>() != nullptr;
+    // A polyface mesh's faces follow its vertices.
+    const PolyfaceMesh* mesh = slot->get_if<PolyfaceMesh>();
+    const std::size_t vertices = mesh ? mesh->vertices.size() : SIZE_MAX;
+    std::size_t at = 0;
     for_each_sub_record_handle(*slot, [&](Handle& h) {
+        const std::size_t i = at++;
         if (h != own) return;
         h = counter_allocation(doc);
-        ++counts[&h == seqend ? 2 : insert ? 1 : 0];
+        ++counts[&h == seqend ? kSeqend : insert ? kAttribute : i < vertices ? kVertex : kFace];
     });
 }
 
-void say_records_off_owner_handle(CadDocument& doc, const std::array<std::uint64_t, 3>& counts) {
-    static constexpr std::string_view kStood[] = {"vertices stood on their polyline's handle",
-                                                  "attributes stood on their insert's handle",
-                                                  "sequence ends stood on their owner's handle"};
-    for (std::size_t k = 0; k < counts.size(); ++k)
-        if (counts[k] != 0)
-            doc.notifications.notify_summary(fmt::format("{} {}; each took a new one", counts[k], kStood[k]));
+void say_records_off_owner_handle(CadDocument& doc, const OffOwnerCounts& counts) {
+    // Each kind in the singular and the plural.
+    static constexpr std::string_view kStood[kOffOwnerKinds][2] = {
+        {"vertex stood on its polyline's handle", "vertices stood on their polyline's handle"},
+        {"face stood on its polyface mesh's handle", "faces stood on their polyface mesh's handle"},
+        {"attribute stood on its insert's handle", "attributes stood on their insert's handle"},
+        {"sequence end stood on its owner's handle", "sequence ends stood on their owner's handle"}};
+    for (std::size_t k = 0; k < kOffOwnerKinds; ++k) {
+        if (counts[k] == 0) continue;
+        const bool one = counts[k] == 1;
+        doc.notifications.notify_summary(
+            fmt::format("{} {}; {} took a new one", counts[k], kStood[k][one ? 0 : 1], one ? "it" : "each"));
+    }
 }
 
 // A record an entity is written with whose handle is in use elsewhere takes
@@ -502,7 +517,7 @@ void give_sub_records_their_own_handles(CadDocument& doc, const HandleSet& recor
     std::sort(looked_at.begin(), looked_at.end());
     looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
     HandleSet seen;
-    std::array<std::uint64_t, 3> off_owner{};
+    OffOwnerCounts off_owner{};
     for (const std::size_t i : looked_at) {
         const bool sharing = i < shares.size() && shares[i];
         const std::function<bool(Handle)> in_use = [&](Handle h) { return held(h) || (sharing && seen.contains(h)); };

@@ -156,7 +156,7 @@ TEST(ExchangeDocument, RefusesJsonThatIsNotValid) {
 TEST(ExchangeDocument, FaultsInRecordsComeBeforeTheDocument) {
     struct Dropped : ex::ModelSpace {
         void begin(ex::Document&, ex::Pictures) override {}
-        void add(ex::Entity) override {}
+        void add(ex::Entity&&) override {}
     };
     const std::string deep = std::string(125, '[') + std::string(125, ']');
     const std::string texts[] = {

@@ -248,6 +248,22 @@ TEST(ExportStream, TheDwgTimingLineCountsTheLentEntities) {
     }
 }
 
+// A document that notes more than 16 skipped reasons and layers: the
+// notes of reading it streamed, and its lent drawing, are those of a whole
+// read.
+void expect_notes_in_order(const std::string& text) {
+    auto read_whole = ex::read_text(text);
+    ASSERT_TRUE(read_whole) << read_whole.error();
+    ASSERT_GT(read_whole->skipped.size(), 16u);
+    ASSERT_GT(read_whole->moved_to_layer_0.lines().size(), 16u);
+    xp::Builder builder(true);
+    auto read_streamed = ex::read_text(text, builder);
+    ASSERT_TRUE(read_streamed) << read_streamed.error();
+    EXPECT_EQ(read_streamed->skipped, read_whole->skipped);
+    EXPECT_EQ(read_streamed->moved_to_layer_0.lines(), read_whole->moved_to_layer_0.lines());
+    expect_lent_same(text, std::move(read_streamed), builder);
+}
+
 // The records that may be dimensions are read ahead of the others; what
 // reading them notes (skipped reasons, entities moved to layer "0", by the
 // record and by its parts) is noted in the list's order all the same, with
@@ -274,16 +290,7 @@ TEST(ExportStream, NotesInTheOrderOfTheList) {
         }
     }
     const std::string text = root(std::string(kStyles) + R"(, "entities": [)" + entities + "]");
-    auto read_whole = ex::read_text(text);
-    ASSERT_TRUE(read_whole) << read_whole.error();
-    ASSERT_GT(read_whole->skipped.size(), 16u);
-    ASSERT_GT(read_whole->moved_to_layer_0.lines().size(), 16u);
-    xp::Builder builder(true);
-    auto read_streamed = ex::read_text(text, builder);
-    ASSERT_TRUE(read_streamed) << read_streamed.error();
-    EXPECT_EQ(read_streamed->skipped, read_whole->skipped);
-    EXPECT_EQ(read_streamed->moved_to_layer_0.lines(), read_whole->moved_to_layer_0.lines());
-    expect_lent_same(text, std::move(read_streamed), builder);
+    expect_notes_in_order(text);
 }
 
 // The R12 writers, DXF and DWG, read only the entities the drawing holds.
@@ -353,6 +360,40 @@ TEST(ExportStream, ReadsAFileInStretches) {
     auto again = ex::read_file(path, 1u << 30, lending);
     expect_lent_same(text, std::move(again), lending);
     std::filesystem::remove(path);
+}
+
+// A model space of many stretches, read on several threads: what reading
+// notes (skipped reasons, entities moved to layer "0") comes in the list's
+// order, and a record that fails in a late stretch, in either pass, fails
+// the read as it fails a whole read, the records before it in other
+// stretches notwithstanding.
+TEST(ExportStream, ReadsStretchesOnThreadsAsOneThreadReadsThem) {
+    const auto document = [](int bad_at, std::string_view bad) {
+        std::string entities;
+        for (int i = 0; i < 60000; ++i) {
+            if (i) entities += ",\n";
+            if (i == bad_at) entities += bad;
+            else if (i % 997 == 0) entities += dimension("dimension", i, kLine + ", " + kText);
+            else if (i % 1009 == 0) entities += fmt::format(R"({{"type": "kind{}"}})", i % 30);
+            else if (i % 1013 == 0) entities += fmt::format(R"({{"type": "point", "position": [0, 0, 0], "layer": "L{}"}})", i % 40);
+            else entities += fmt::format(R"({{"type": "line", "start": [{}, 0, 0], "end": [{}, 1, 0]}})", i, i + 1);
+        }
+        return root(std::string(kStyles) + R"(, "entities": [)" + entities + "]");
+    };
+    const std::string text = document(-1, "");
+    ASSERT_GT(text.size(), std::size_t{3} << 20);
+    expect_notes_in_order(text);
+
+    const std::string bad_line = R"({"type": "line", "start": [0, 0, 0]})";
+    const std::pair<std::string, std::string> failing[] = {
+        {bad_line, "entities[55555]: "}, {dimension("dimension", 0, bad_line), "parts[0]: "}};
+    for (const auto& [bad, message] : failing) {
+        const std::string failing_text = document(55555, bad);
+        const Outcome a = whole(failing_text);
+        ASSERT_FALSE(a);
+        EXPECT_TRUE(a.error().starts_with(message)) << a.error();
+        expect_same(a, streamed(failing_text), bad);
+    }
 }
 
 // What making an entity throws on the helper (running out of memory)

@@ -9,7 +9,12 @@
 // writer leaves out, by each of its reasons; the entities a block's list
 // does not name (to-dxf); the line of a failure of the program itself;
 // from-json's count of the records it skipped, on standard output, in its
-// order; and to-dwg's cut of a SummaryInfo text, its numbers as quoted.
+// order; to-dwg's cut of a SummaryInfo text, its numbers as quoted; to-dwg
+// of small DXF drawings, each line in the singular and the plural where it
+// counts (records on their owner's handle, records the read made or read
+// into their tables, a table given again, stored data past its solid,
+// classes past the numbers, values and lists past their DWG fields); and
+// the cut of a list a DWG read built an entity's groups short of.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -28,7 +34,10 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/extended_groups.hpp"
 #include "plotwerk/io/dxf/writer/left_out.hpp"
+#include "plotwerk/io/dxf/writer/list_cut.hpp"
 #include "plotwerk/read_outcome.hpp"
 #include "skelvane_dwg/entry.hpp"
 #include "skelvane_dwg/to_dxf.hpp"
@@ -275,8 +284,9 @@ std::vector<std::string> corpus_files(const char* kind) {
 
 class StderrInNotes : public subprocess_test::InTempDir {
 protected:
-    // Runs the program and checks each line it printed on stderr.
-    void run_and_check(const std::vector<std::string>& args) {
+    // Runs the program and checks each line it printed on stderr; gives
+    // the lines, as printed.
+    std::vector<std::string> run_and_check(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {SKELVANE_DWG_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto r = subprocess_test::run(argv, dir_);
@@ -285,8 +295,9 @@ protected:
             run += ' ';
             run += fs::path(a).filename().string();
         }
-        ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
-        for (std::string line : lines_of(r.err)) {
+        const std::vector<std::string> said = lines_of(r.err);
+        EXPECT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
+        for (std::string line : said) {
             // A path as a name without blanks ("./desk-ac1021.dwg"), whatever
             // the folders it is in.
             for (const std::string& a : args)
@@ -299,6 +310,7 @@ protected:
                               << line << "\nNot found (numbers, handles, names, quoted texts and paths aside): "
                               << missing;
         }
+        return said;
     }
 };
 
@@ -483,6 +495,224 @@ TEST_F(StderrInNotes, ToDwgSaysTheSummaryCutAsTheNotesQuoteIt) {
                             "field holds";
     ASSERT_NE(std::find(said.begin(), said.end(), cut), said.end()) << testing::PrintToString(said);
     EXPECT_TRUE(found_in(escaped("`" + cut + "`"), notes())) << cut;
+    for (const std::string& line : said) EXPECT_EQ(missing_in(line, notes()), "") << line;
+}
+
+// A DXF text of AC1032 with the header variables and sections given, its
+// ENTITIES last.
+std::string dxf_of(std::string_view variables, std::string_view sections, std::string_view entities) {
+    return fmt::format("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n{}0\nENDSEC\n{}0\nSECTION\n2\nENTITIES\n{}"
+                       "0\nENDSEC\n0\nEOF\n",
+                       variables, sections, entities);
+}
+
+// A record on layer 0 of the handle given (none where empty).
+std::string record(std::string_view type, std::string_view handle, std::string_view groups = {}) {
+    return fmt::format("0\n{}\n{}8\n0\n{}", type, handle.empty() ? "" : fmt::format("5\n{}\n", handle), groups);
+}
+
+// A 2D polyline of the handle given, a vertex on each vertex handle, and
+// its SEQEND.
+std::string polyline(std::string_view handle, std::initializer_list<std::string_view> vertices,
+                     std::string_view seqend) {
+    std::string s = record("POLYLINE", handle, "66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n");
+    int x = 0;
+    for (std::string_view v : vertices) s += record("VERTEX", v, fmt::format("10\n{}\n20\n0\n30\n0\n70\n0\n", x++));
+    return s + record("SEQEND", seqend);
+}
+
+// A polyface mesh of three vertices and a face on each face handle.
+std::string polyface(std::string_view handle, std::initializer_list<std::string_view> faces) {
+    std::string s = record("POLYLINE", handle, fmt::format("66\n1\n10\n0\n20\n0\n30\n0\n70\n64\n71\n3\n72\n{}\n",
+                                                           faces.size()));
+    for (int i = 0; i < 3; ++i) s += record("VERTEX", "", fmt::format("10\n{}\n20\n{}\n30\n0\n70\n192\n", i, i % 2));
+    for (std::string_view f : faces) s += record("VERTEX", f, "10\n0\n20\n0\n30\n0\n70\n128\n71\n1\n72\n2\n73\n3\n");
+    return s + record("SEQEND", "");
+}
+
+// An insert of the block "TAG" with one attribute and its SEQEND.
+std::string insert(std::string_view handle, std::string_view attribute, std::string_view seqend) {
+    return record("INSERT", handle, "66\n1\n2\nTAG\n10\n0\n20\n0\n30\n0\n") +
+           record("ATTRIB", attribute, "10\n0\n20\n0\n30\n0\n40\n1\n1\nV\n2\nT\n70\n0\n") + record("SEQEND", seqend);
+}
+
+std::string text(std::string_view handle, std::string_view groups) {
+    return record("TEXT", handle, fmt::format("100\nAcDbEntity\n100\nAcDbText\n10\n0\n20\n0\n30\n0\n40\n1\n1\nabc\n{}",
+                                              groups));
+}
+
+// A dimension of the block and the style given, neither defined.
+std::string dimension(std::string_view handle, std::string_view block, std::string_view style) {
+    return record("DIMENSION", handle, fmt::format("2\n{}\n3\n{}\n10\n0\n20\n0\n30\n0\n70\n0\n", block, style));
+}
+
+std::string layer(std::string_view handle, std::string_view name) {
+    return fmt::format("0\nLAYER\n5\n{}\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n{}\n70\n0\n62\n7\n"
+                       "6\nCONTINUOUS\n",
+                       handle, name);
+}
+
+std::string linetype(std::string_view handle, std::string_view name) {
+    return fmt::format("0\nLTYPE\n5\n{}\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n2\n{}\n70\n0\n"
+                       "3\n\n72\n65\n73\n0\n40\n0\n",
+                       handle, name);
+}
+
+std::string section(std::string_view name, std::string_view body) {
+    return fmt::format("0\nSECTION\n2\n{}\n{}0\nENDSEC\n", name, body);
+}
+
+// A solid at 80 and the records of ACIS data given for it, at AC1027,
+// where the data is stored apart.
+std::string stored_solid(int records) {
+    std::string data = "70\n2\n71\n2\n0\nACDSSCHEMA\n90\n0\n1\nAcDb3DSolid_ASM_Data\n2\nAcDbDs::ID\n280\n10\n91\n8\n";
+    for (int i = 0; i < records; ++i)
+        data += "0\nACDSRECORD\n90\n1\n2\nAcDbDs::ID\n280\n10\n320\n80\n2\nASM_Data\n280\n15\n94\n2\n310\n4142\n";
+    return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n" +
+           section("ENTITIES", record("3DSOLID", "80", "100\nAcDbEntity\n100\nAcDbModelerGeometry\n70\n1\n")) +
+           section("ACDSDATA", data) + "0\nEOF\n";
+}
+
+// Classes past the numbers a drawing has for them: its own 260 and the
+// file's, from 500 up to 32767.
+std::string classes(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        fmt::format_to(std::back_inserter(s), "0\nCLASS\n1\nZZ{}\n2\nZz{}\n3\nx\n90\n0\n91\n0\n280\n0\n281\n0\n", i, i);
+    return dxf_of({}, section("CLASSES", s), {});
+}
+
+// A HATCH of one square path and the pattern lines given, behind a count
+// of as many.
+std::string hatch(std::size_t lines) {
+    std::string s = record("HATCH", "2A",
+                           "100\nAcDbEntity\n100\nAcDbHatch\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nUSER\n"
+                           "70\n0\n71\n0\n91\n1\n92\n1\n93\n4\n");
+    for (const char* edge : {"0\n20\n0\n11\n1\n21\n0", "1\n20\n0\n11\n1\n21\n1", "1\n20\n1\n11\n0\n21\n1",
+                             "0\n20\n1\n11\n0\n21\n0"})
+        fmt::format_to(std::back_inserter(s), "72\n1\n10\n{}\n", edge);
+    fmt::format_to(std::back_inserter(s), "97\n0\n75\n0\n76\n0\n52\n0\n41\n1\n77\n0\n78\n{}\n", lines);
+    for (std::size_t i = 0; i < lines; ++i) fmt::format_to(std::back_inserter(s), "53\n0\n43\n0\n44\n{}\n45\n0\n46\n1\n79\n0\n", i);
+    return dxf_of({}, {}, s + "98\n0\n");
+}
+
+// The lines of to-dwg that only some drawings make, each from a small DXF:
+// what the read gave a new handle, made, read into its place or left out,
+// and what the DWG write wrote as near as its fields hold; a count in the
+// singular and the plural. Each line is printed as given, and quoted.
+TEST_F(StderrInNotes, ToDwgOfSmallInputs) {
+    const std::string layer_table = "0\nTABLE\n2\nLAYER\n5\n2\n70\n1\n" + layer("50", "A") + "0\nENDTAB\n";
+    const std::string layer_table_again = "0\nTABLE\n2\nLAYER\n5\n60\n70\n1\n" + layer("51", "B") + "0\nENDTAB\n";
+    const struct {
+        const char* name;
+        std::string dxf;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one on its owner's handle of each kind",
+         dxf_of({}, {},
+                polyline("90", {"90", "91"}, "92") + polyface("A0", {"A0"}) + insert("C0", "C0", "C1") +
+                    insert("D0", "D1", "D0")),
+         {"1 vertex stood on its polyline's handle; it took a new one",
+          "1 face stood on its polyface mesh's handle; it took a new one",
+          "1 attribute stood on its insert's handle; it took a new one",
+          "1 sequence end stood on its owner's handle; it took a new one"}},
+        {"two on their owner's handles of each kind",
+         dxf_of({}, {},
+                polyline("90", {"90", "91"}, "92") + polyline("93", {"93", "94"}, "95") + polyface("A0", {"A0", "A0"}) +
+                    insert("C0", "C0", "C1") + insert("C2", "C2", "C3") + insert("D0", "D1", "D0") +
+                    insert("D2", "D3", "D2")),
+         {"2 vertices stood on their polyline's handle; each took a new one",
+          "2 faces stood on their polyface mesh's handle; each took a new one",
+          "2 attributes stood on their insert's handle; each took a new one",
+          "2 sequence ends stood on their owner's handle; each took a new one"}},
+        {"one of each made record",
+         dxf_of({}, {}, text("2A", "7\nNOSTYLE\n") + dimension("2B", "*D7", "DS1")),
+         {"Made a text style that the file uses but does not define, with default properties: \"NOSTYLE\"",
+          "Made a dimension style that the file uses but does not define, with default values: \"DS1\"",
+          "Made an empty block for dimensions of blocks that the file does not define: \"*D7\""}},
+        {"two of each made record",
+         dxf_of({}, {},
+                text("2A", "7\nS1\n") + text("2B", "7\nS2\n") + dimension("2C", "*D7", "DS1") +
+                    dimension("2D", "*D8", "DS2")),
+         {"Made 2 text styles that the file uses but does not define, with default properties: \"S1\", \"S2\"",
+          "Made 2 dimension styles that the file uses but does not define, with default values: \"DS1\", \"DS2\"",
+          "Made 2 empty blocks for dimensions of blocks that the file does not define: \"*D7\", \"*D8\""}},
+        {"a table record outside any table", dxf_of({}, {}, linetype("40", "DASH")),
+         {"Read a table record that stands outside any table in ENTITIES into its table: \"LTYPE\""}},
+        {"table records outside any table",
+         dxf_of({}, section("OBJECTS", "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n" + layer("40", "A") +
+                                           layer("41", "B")),
+                {}),
+         {"Read 2 table records that stand outside any table in OBJECTS into their tables: \"LAYER\""}},
+        {"a table given again", dxf_of({}, section("TABLES", layer_table + layer_table_again), {}),
+         {"Table LAYER was given again under control handle 60; its control keeps its first handle 2, and what names "
+          "60 names the control"}},
+        {"a stored record past its solid", stored_solid(2),
+         {"ACDSDATA names handle 80 in 2 records, more than the 1 solid that stands at it: 1 record past the last was "
+          "left out"}},
+        {"stored records past their solid", stored_solid(3),
+         {"ACDSDATA names handle 80 in 3 records, more than the 1 solid that stands at it: 2 records past the last "
+          "were left out"}},
+        {"a class past the numbers", classes(32009),
+         {"Left out 1 class that no class number was left for, every number up to 32767 being taken: \"ZZ32008\""}},
+        {"classes past the numbers", classes(32010),
+         {"Left out 2 classes that no class number was left for, every number up to 32767 being taken: \"ZZ32008\", "
+          "\"ZZ32009\""}},
+        {"values past their fields",
+         dxf_of("9\n$SORTENTS\n280\n300\n",
+                section("CLASSES", "0\nCLASS\n1\nLAYOUT\n2\nAcDbLayout\n3\nObjectDBX Classes\n90\n70000\n91\n0\n280\n0\n"
+                                   "281\n0\n"),
+                text("2B", "72\n300\n") +
+                    record("MTEXT", "2C",
+                           "100\nAcDbEntity\n100\nAcDbMText\n10\n0\n20\n0\n30\n0\n40\n1\n71\n300\n72\n300\n73\n300\n"
+                           "1\nabc\n")),
+         {"header $SORTENTS: the value 300 is written as 44, as much as its DWG field holds",
+          "wrote 1 value of 1 header variable as much as its DWG field holds",
+          "class LAYOUT: the value 70000 of group 90 is written as 4464, as much as its DWG field holds",
+          "wrote 1 value of 1 class as much as its DWG field holds",
+          "TEXT 2B: the value 300 of group 72 is written as 0, as much as its DWG field holds",
+          "wrote 1 value of 1 TEXT entity as much as its DWG field holds",
+          "wrote 3 values of 1 MTEXT entity as much as their DWG fields hold"}},
+        {"pattern lines past their count", hatch(33000),
+         {"HATCH 2A: 33000 pattern lines are cut to the first 32767, as many as its DWG record counts"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir_ / "small.dxf";
+        std::ofstream(input, std::ios::binary) << c.dxf;
+        const std::vector<std::string> said = run_and_check({"to-dwg", input.string(), (dir_ / "small.dwg").string()});
+        for (const std::string& line : c.lines)
+            EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line << "\n" << testing::PrintToString(said);
+    }
+}
+
+// The lists a DWG read built an entity's groups short of, said as the DXF
+// write cuts them: to-dxf's lines of an angular constraint parameter entity
+// whose record counted 40,000 connections.
+TEST(StderrLinesOfSmallInputs, GroupListsBuiltShortOfTheirRecord) {
+    plotwerk::BlockAngularConstraintParameter p;
+    p.constraint.parameter.properties[0].connections.resize(40000, plotwerk::BlockConnection{7, "Angle"});
+    plotwerk::ExtendedEntity x;
+    x.data.variant = plotwerk::ExtendedEntityData::Variant::DynamicBlockEntity;
+    x.data.sub_kind = 8;  // the angular constraint parameter entity
+    x.data.pairs = plotwerk::io::dxf::writer::angular_constraint_entity_groups(p, &x.data.lists_cut);
+    plotwerk::CadDocument doc;
+    x.common.handle = doc.allocate_handle().value();
+    const std::string handle = fmt::format("{:X}", x.common.handle.value);
+    (void)doc.add_entity(x).value();
+    std::vector<plotwerk::io::dxf::writer::ListCut> cuts;
+    plotwerk::io::dxf::writer::DxfWriter writer{doc, static_cast<std::uint8_t>(plotwerk::DxfVersion::AC1032), false};
+    writer.list_cuts = &cuts;
+    ASSERT_TRUE(writer.write_to_vec());
+    ::testing::internal::CaptureStderr();
+    skelvane_dwg::print_list_cuts(cuts, {});
+    const std::vector<std::string> said = lines_of(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "BLOCKANGULARCONSTRAINTPARAMETERENTITY " + handle +
+                            ": 40000 entries of group 92 are cut to the first 32767, as many as its DXF group counts",
+                        "left out the end of a list of 1 BLOCKANGULARCONSTRAINTPARAMETERENTITY entity: longer than "
+                        "its DXF count holds"}));
+    ASSERT_FALSE(notes().empty()) << "docs/drawing-library.md cannot be read";
     for (const std::string& line : said) EXPECT_EQ(missing_in(line, notes()), "") << line;
 }
 

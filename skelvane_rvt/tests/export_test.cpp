@@ -14,7 +14,10 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <new>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "rvt/ifc/tests/family_file_fixture.hpp"
@@ -414,19 +417,116 @@ TEST_F(ToIfc, ASignalDuringTheConversionLeavesNothingBehind) {
 }
 
 // web-ifc comes from scripts/install-web-ifc; without Node.js or the package
-// the test is skipped.
+// the tests that read through it are skipped.
+const fs::path kWebIfcModules = fs::path(SKELVANE_SOURCE_DIR) / "build/web-ifc/node_modules";
+const std::string kWebIfcReader = std::string(SKELVANE_SOURCE_DIR) + "/rvt/ifc/tests/read_with_web_ifc.js";
+
+std::optional<std::string> web_ifc_missing() {
+    if (std::system("node --version >/dev/null 2>&1") != 0) return "Node.js not found";
+    if (!fs::exists(kWebIfcModules / "web-ifc")) return "web-ifc not installed (scripts/install-web-ifc)";
+    return std::nullopt;
+}
+
 TEST_F(ToIfc, CorpusOutputsAreReadByWebIfc) {
     const auto files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus";
-    const fs::path modules = fs::path(SKELVANE_SOURCE_DIR) / "build/web-ifc/node_modules";
-    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "Node.js not found";
-    if (!fs::exists(modules / "web-ifc")) GTEST_SKIP() << "web-ifc not installed (scripts/install-web-ifc)";
-    const std::string script = std::string(SKELVANE_SOURCE_DIR) + "/rvt/ifc/tests/read_with_web_ifc.js";
+    if (const auto missing = web_ifc_missing()) GTEST_SKIP() << *missing;
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());
         ASSERT_EQ(run({"to-ifc", path.string(), "out.ifc"}).status, 0);
-        const std::string cmd = "node '" + script + "' '" + modules.string() + "' '" + (dir_ / "out.ifc").string() + "' >/dev/null";
+        const std::string cmd = "node '" + kWebIfcReader + "' '" + kWebIfcModules.string() + "' '" + (dir_ / "out.ifc").string() + "' >/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+}
+
+// What docs/revit-export.md claims of the sets, read back through web-ifc
+// from the corpus outputs: per file and class, the quantity sets of each
+// element with their quantities' names ("" for an element without any), in
+// any order. Doors and windows before 2024, roofs, columns before 2023,
+// ceilings before 2023 and spaces before 2024 get none; walls from 2015
+// get Height where nothing cuts them, floors their area, depth and gross
+// volume but no net volume before 2023; a beam its length only where its
+// line lies in its record box. Every product carries the record set, every
+// type object "Other" and "Identity Data".
+TEST_F(ToIfc, CorpusSetsAreThoseTheExportPageNames) {
+    if (corpus_files().empty()) GTEST_SKIP() << "no corpus";
+    if (const auto missing = web_ifc_missing()) GTEST_SKIP() << *missing;
+    using Texts = std::vector<std::string>;
+    const auto times = [](std::size_t n, const std::string& text) { return Texts(n, text); };
+    const auto joined = [](std::initializer_list<Texts> parts) {
+        Texts out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::string wall = "Qto_WallBaseQuantities[Width]", wall_height = "Qto_WallBaseQuantities[Width,Height]";
+    const std::string floor = "Qto_SlabBaseQuantities[GrossArea,Depth,GrossVolume]";
+    struct Case {
+        std::string file, ifc_class;
+        Texts quantities;
+    };
+    const Case cases[] = {
+        {"little-house-2019.rvt", "IfcDoor", {""}},
+        {"little-house-2019.rvt", "IfcWindow", {""}},
+        {"little-house-2019.rvt", "IfcRoof", {""}},
+        {"little-house-2019.rvt", "IfcColumn", {""}},
+        {"little-house-2019.rvt", "IfcCovering", {""}},
+        {"little-house-2019.rvt", "IfcStair", {""}},
+        {"little-house-2019.rvt", "IfcRailing", times(2, "")},
+        {"little-house-2019.rvt", "IfcFurniture", times(3, "")},
+        {"little-house-2019.rvt", "IfcSlab", {floor}},
+        {"little-house-2019.rvt", "IfcWall", joined({{""}, times(2, wall), times(2, wall_height)})},
+        {"elevation-sample-2018.rvt", "IfcDoor", times(5, "")},
+        {"elevation-sample-2018.rvt", "IfcWindow", times(14, "")},
+        {"elevation-sample-2018.rvt", "IfcSpace", times(3, "")},
+        {"elevation-sample-2018.rvt", "IfcWall", joined({times(11, wall), {wall_height}})},
+        {"structural-model-2016.rvt", "IfcColumn", times(4, "")},
+        {"structural-model-2016.rvt", "IfcBeam", joined({times(4, ""), {"Qto_BeamBaseQuantities[Length]"}})},
+        {"openings-2022.rvt", "IfcRoof", times(3, "")},
+        {"openings-2022.rvt", "IfcCovering", times(2, "")},
+        {"openings-2022.rvt", "IfcSlab", joined({times(3, floor), {"Qto_SlabBaseQuantities[GrossArea]"}})},
+        {"walls-2020.rvt", "IfcWall", times(14, wall_height)},
+        {"wall-level1-to-level2-2014.rvt", "IfcWall", {wall}},
+        {"ceiling-2014.rvt", "IfcCovering", {""}},
+    };
+    // Objects that are no product of the export page's table.
+    const std::set<std::string> not_products = {"IfcProject", "IfcSite", "IfcBuilding", "IfcBuildingStorey", "IfcOpeningElement"};
+    std::map<std::string, std::vector<std::pair<std::string, Texts>>> read;  // file -> (class, sets) per object
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.ifc_class);
+        if (!read.contains(c.file)) {
+            ASSERT_EQ(run({"to-ifc", std::string(SKELVANE_CORPUS_DIR) + "/rvt/" + c.file, "out.ifc"}).status, 0);
+            const auto r = subprocess_test::run({"/usr/bin/env", "node", kWebIfcReader, kWebIfcModules.string(), (dir_ / "out.ifc").string(), "--sets"}, dir_);
+            ASSERT_EQ(r.status, 0) << r.err;
+            auto& objects = read[c.file];
+            std::istringstream lines(r.out);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.starts_with("sets | ")) continue;
+                Texts parts;
+                for (std::size_t at = 7, end; at <= line.size(); at = end + 3) {
+                    end = std::min(line.find(" | ", at), line.size());
+                    parts.push_back(line.substr(at, end - at));
+                }
+                objects.emplace_back(parts.front(), Texts(parts.begin() + 1, parts.end()));
+            }
+            for (const auto& [cls, sets] : objects) {
+                SCOPED_TRACE(cls);
+                const auto has = [&](const char* name) { return std::find(sets.begin(), sets.end(), name) != sets.end(); };
+                if (cls.ends_with("Type")) EXPECT_TRUE(has("Other") && has("Identity Data"));
+                else if (!not_products.contains(cls)) EXPECT_TRUE(has("RvtElementRecordGeometry"));
+            }
+        }
+        Texts got;
+        for (const auto& [cls, sets] : read[c.file]) {
+            if (cls != c.ifc_class) continue;
+            std::string quantities;
+            for (const auto& s : sets)
+                if (s.starts_with("Qto_")) quantities += (quantities.empty() ? "" : "; ") + s;
+            got.push_back(quantities);
+        }
+        Texts want = c.quantities;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
     }
 }
 

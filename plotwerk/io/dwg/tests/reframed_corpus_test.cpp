@@ -5,12 +5,15 @@
 // whose owner names a space, a later block, an earlier one or nothing, a
 // table or a section given again, a long text with one byte of another code
 // page, lines ended by CR alone (all of them, or those of one section or
-// one record among lines ended by CR LF or LF), a long text split inside a
-// UTF-8 character into a group of a two-byte code page, a polyline's first
-// vertex on the polyline's handle, a section's and a table's name left
+// one record among lines ended by CR LF or LF), a carriage return alone
+// and a number at the end of a value (kept), a long text split inside a
+// UTF-8 character into a group of a two-byte code page, a text in the
+// drawing's two-byte code page whose pairs read as UTF-8 too, a polyline's
+// first vertex on the polyline's handle, a section's and a table's name left
 // empty or blank, a nameless section of end markers only, a nameless
 // OBJECTS section whose first XRECORD holds its values under 9 groups,
-// every section without its name.
+// every section without its name, HEADER without its name and a stray
+// record first, table records outside any table.
 // Taken DXF -> DWG -> DXF, every record comes
 // back as the trip of the file as it was brings it back: by kind, by what it
 // holds and by the kinds of the records it names; every block's entities in
@@ -63,7 +66,10 @@ enum class Habit {
     cr_section_in_lf,    // ... the others by LF
     cr_record_in_crlf,   // the lines of one record of ENTITIES ended by CR alone, the others by CR LF
     cr_record_in_lf,     // ... the others by LF
+    cr_value_in_lf,      // a CR alone, then a number, at the end of a TEXT's, an MTEXT's, a 1000's and an XRECORD's value
+    cr_value_in_crlf,    // ... the lines ended by CR LF
     text_split_page,     // a long text split inside a UTF-8 character, the rest in a two-byte code page
+    page_text,           // a TEXT in the file's two-byte code page, its pairs UTF-8 too
     vertex_on_polyline,  // each POLYLINE's first VERTEX on the POLYLINE's handle
     // Names there but empty, records that hold 9 groups, parts that hold
     // no record:
@@ -72,8 +78,11 @@ enum class Habit {
     end_markers,    // a nameless section of end markers only, before ENTITIES
     xrecord_nines,  // OBJECTS without its name, an XRECORD of more 9 groups than it holds objects first
     every_nameless,  // every section without its name
+    // Records where their part does not hold them:
+    stray_in_header,         // HEADER without its name, an entity first
+    records_outside_tables,  // layers outside any table, in a nameless section after the last
 };
-constexpr Habit kLastHabit = Habit::every_nameless;
+constexpr Habit kLastHabit = Habit::records_outside_tables;
 
 // The habits' names, in their order, as the test names hold them.
 constexpr std::string_view kHabitNames[] = {"nameless_entities",
@@ -91,13 +100,18 @@ constexpr std::string_view kHabitNames[] = {"nameless_entities",
                                             "cr_section_in_lf",
                                             "cr_record_in_crlf",
                                             "cr_record_in_lf",
+                                            "cr_value_in_lf",
+                                            "cr_value_in_crlf",
                                             "text_split_page",
+                                            "page_text",
                                             "vertex_on_polyline",
                                             "empty_names",
                                             "blank_names",
                                             "end_markers",
                                             "xrecord_nines",
-                                            "every_nameless"};
+                                            "every_nameless",
+                                            "stray_in_header",
+                                            "records_outside_tables"};
 static_assert(std::size(kHabitNames) == static_cast<std::size_t>(kLastHabit) + 1);
 
 // ---- the file as it was ----
@@ -192,6 +206,9 @@ struct Rewrite {
     // groups it holds): it must come back whole, judged apart.
     std::optional<std::pair<std::string, std::size_t>> added;
     bool nothing_left_out = false;  // no note may say the read left anything out
+    // The numbers after a carriage return alone that values of the rewrite
+    // end in: each must come back once, after its carriage return.
+    std::vector<std::string> cr_marks;
 };
 
 std::vector<Pair> with_pairs_at(const std::vector<Pair>& in, std::size_t at, const std::vector<Pair>& added) {
@@ -412,6 +429,12 @@ std::optional<Rewrite> given_again(const Source& s, Habit habit) {
 bool texts_are_utf8(const Source& s) {
     return s.version >= "AC1021" || s.code_page.empty() || !encoding_from_code_page(s.code_page);
 }
+// Whether the file's texts are UTF-8 and its code page is this one, by
+// any of its names.
+bool utf8_in_page(const Source& s, std::string_view page) {
+    return texts_are_utf8(s) && !s.code_page.empty() &&
+           encoding_from_code_page(s.code_page) == encoding_from_code_page(page);
+}
 // The stray bytes and what they read as: one byte of the code page, or,
 // in a page of two-byte characters, a character of two bytes (neither
 // byte UTF-8 of its own).
@@ -424,6 +447,20 @@ std::pair<std::string, std::string> stray_of(const Source& s) {
         if (!decoded.had_errors) return {bytes, decoded.text};
     }
     return {};
+}
+
+// A TEXT of this value added at the end of ENTITIES, as the rewrite's
+// text check judges it; something the read does to it said.
+std::optional<Rewrite> with_text_added(const Source& s, Rewrite w, const std::string& value) {
+    const Record* end = s.first("ENTITIES", "ENDSEC");
+    if (!end) return std::nullopt;
+    w.pairs =
+        with_pairs_at(s.pairs, end->first,
+                      {one_pair(w.texts, 0, "TEXT"), one_pair(w.texts, 8, "0"), one_pair(w.texts, 10, "0.0"),
+                       one_pair(w.texts, 20, "0.0"), one_pair(w.texts, 30, "0.0"),
+                       one_pair(w.texts, 40, "2.5"), one_pair(w.texts, 1, value)});
+    w.said = {{"", true}};
+    return w;
 }
 
 // The file's first MTEXT in ENTITIES (else one added before its ENDSEC)
@@ -476,18 +513,9 @@ std::optional<Rewrite> stray_byte_text(const Source& s) {
     const std::string decoded = slope + stray_text + rest;
     const std::string last = "Grüße aus der Straße am Fluss.";
     Rewrite w;
-    const Record* mtext = s.first("ENTITIES", "MTEXT");
-    const Record* end = s.first("ENTITIES", "ENDSEC");
-    if (!end) return std::nullopt;
-    if (s.version < "AC1015" && !mtext) {
-        w.pairs = with_pairs_at(
-            s.pairs, end->first,
-            {one_pair(w.texts, 0, "TEXT"), one_pair(w.texts, 8, "0"), one_pair(w.texts, 10, "0.0"),
-             one_pair(w.texts, 20, "0.0"), one_pair(w.texts, 30, "0.0"), one_pair(w.texts, 40, "2.5"),
-             one_pair(w.texts, 1, start + second)});
+    if (s.version < "AC1015" && !s.first("ENTITIES", "MTEXT")) {
         w.text = TextCheck{start, start + decoded, std::nullopt};
-        w.said = {{"", true}};
-        return w;
+        return with_text_added(s, std::move(w), start + second);
     }
     w.text = TextCheck{start, first + decoded + last, std::nullopt};
     return with_long_text(s, std::move(w), {first, second, last});
@@ -517,15 +545,75 @@ std::optional<Rewrite> cr_part(const Source& s, bool section, std::string line_e
     return w;
 }
 
+// A carriage return alone and a number of its own at the end of values:
+// the first TEXT's, the first MTEXT's of one short 1 group (in a block or
+// not), the last 1000 of a layer (its description) and the first
+// XRECORD's 1 group; nothing where the file holds none of them.
+std::optional<Rewrite> cr_in_values(const Source& s, std::string line_end) {
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.line_end = std::move(line_end);
+    const auto mark = [&](std::optional<std::size_t> at) {
+        if (!at) return;
+        std::string digits = fmt::format("1730{}", w.cr_marks.size() + 1);
+        w.pairs[*at].value = w.texts.keep(fmt::format("{}\r{}", s.pairs[*at].value, digits));
+        w.cr_marks.push_back(std::move(digits));
+    };
+    const auto first = [&](int code, auto fits) {
+        for (const Record& r : s.records)
+            if (fits(r))
+                if (const auto at = s.group(r, code)) return at;
+        return std::optional<std::size_t>();
+    };
+    const auto drawn = [](const Record& r) { return r.section == "ENTITIES" || r.section == "BLOCKS"; };
+    mark(first(1, [&](const Record& r) { return drawn(r) && r.kind == "TEXT"; }));
+    mark(first(1, [&](const Record& r) {
+        return drawn(r) && r.kind == "MTEXT" && !s.group(r, 3) && s.value(r, 1).size() < 200;
+    }));
+    for (const Record& r : s.records) {
+        // A layer's description: the last 1000 of its extended data.
+        std::optional<std::size_t> description;
+        for (std::size_t i = r.first; r.kind == "LAYER" && i < r.last; ++i)
+            if (s.pairs[i].code == 1000) description = i;
+        mark(description);
+        if (description) break;
+    }
+    mark(first(1, [](const Record& r) { return r.kind == "XRECORD"; }));
+    if (w.cr_marks.empty()) return std::nullopt;
+    return w;
+}
+
+// The marks of cr_in_values taken out of a DXF written back, each after its
+// carriage return as the writer writes one (^M, or \P in a text) at the end
+// of its value: those that do not come back so once.
+std::vector<std::string> take_cr_marks(std::string& back, const std::vector<std::string>& marks) {
+    std::vector<std::string> wrong;
+    for (const std::string& digits : marks) {
+        std::size_t found = 0;
+        for (const char* form : {"^M", "\\P"}) {
+            const std::string mark = form + digits;
+            for (std::size_t at = back.find(mark); at != std::string::npos; at = back.find(mark, at)) {
+                const std::size_t end = at + mark.size();
+                if (end < back.size() && (back[end] == '\r' || back[end] == '\n')) {
+                    back.erase(at, mark.size());
+                    ++found;
+                } else {
+                    at = end;
+                }
+            }
+        }
+        if (found != 1) wrong.push_back(fmt::format("{} came back {} times", digits, found));
+    }
+    return wrong;
+}
+
 // A long text of a file whose texts are UTF-8 and whose code page is
 // Shift_JIS: its first 3 group UTF-8 to the first bytes of a character,
 // whose last byte opens the second 3, which holds Shift_JIS characters
 // with an ASCII trail byte each (more of them than the UTF-8 characters
 // before), then a 1.
 std::optional<Rewrite> split_into_page(const Source& s) {
-    if (!texts_are_utf8(s) || s.code_page.empty() ||
-        encoding_from_code_page(s.code_page) != encoding_from_code_page("ANSI_932"))
-        return std::nullopt;
+    if (!utf8_in_page(s, "ANSI_932")) return std::nullopt;
     const std::string start = "Split text: ";
     std::string first = start, whole_first = start;
     for (int i = 0; i < 19; ++i) first += "UTF-8 \u90E8\u5206";  // 部分
@@ -540,6 +628,26 @@ std::optional<Rewrite> split_into_page(const Source& s) {
     Rewrite w;
     w.text = TextCheck{start, first + second.substr(0, 1) + decoded + last, std::nullopt};
     return with_long_text(s, std::move(w), {first, second, last});
+}
+
+// A TEXT in the file's code page, as a writer that keeps its texts in the
+// page leaves one in a drawing whose texts are UTF-8 (from AC1021; before,
+// every text is the page's and read by it whole) and whose page is GBK
+// (GB2312, ANSI_936), of two bytes to a character: "平面图", whose pairs
+// C6 BD and CD BC read as UTF-8 too (ƽ, ͼ), read by the page as it reads
+// the text whole, and the text counted as one that is not all UTF-8 (the
+// file holds no other text outside ASCII).
+std::optional<Rewrite> page_text(const Source& s) {
+    if (!utf8_in_page(s, "ANSI_936")) return std::nullopt;
+    const std::string start = "Page text: ";
+    Rewrite w;
+    w.text = TextCheck{start, start + "平面图", std::nullopt};
+    auto out = with_text_added(s, std::move(w), start + "\xC6\xBD\xC3\xE6\xCD\xBC");  // 平面图 in GBK
+    if (out)
+        out->said = {
+            {fmt::format("A text is not all UTF-8; its bytes that are not were read as {}", s.code_page),
+             true}};
+    return out;
 }
 
 // Each POLYLINE's first VERTEX on the POLYLINE's handle, as an R12 writer
@@ -630,6 +738,66 @@ std::optional<Rewrite> every_section_nameless(const Source& s) {
     return w;
 }
 
+// HEADER without its name, the first entity of ENTITIES first (with its
+// vertices or attributes), before its variables: read as HEADER with every
+// variable, the entity left out.
+std::optional<Rewrite> stray_in_header(const Source& s) {
+    const Record* head = s.first("HEADER", "HEADER");
+    std::vector<const Record*> held = s.held("ENTITIES");
+    std::erase_if(held, [](const Record* r) { return r->kind == "EOF"; });
+    if (!head || held.empty()) return std::nullopt;
+    std::vector<Pair> stray;
+    for (std::size_t i = 0; i < held.size() && (i == 0 || is_sub_record(held[i]->kind)); ++i) {
+        const std::vector<Pair> pairs = s.pairs_of_record(*held[i]);
+        stray.insert(stray.end(), pairs.begin(), pairs.end());
+    }
+    Rewrite w;
+    w.pairs = s.pairs;
+    w.pairs.erase(w.pairs.begin() + static_cast<std::ptrdiff_t>(head->first + 1));
+    w.pairs = with_pairs_at(w.pairs, head->first + 1, stray);
+    w.said = {{"HEADER"}, {std::string(stray.front().value)}};
+    return w;
+}
+
+// The later half of the LAYER table's records (all of a table of one)
+// outside any table, in a section without a name after the last section,
+// after the last two objects of OBJECTS, which move there with them where
+// OBJECTS holds more: read as OBJECTS (without objects, as TABLES), each
+// layer into its table, nothing left out.
+std::optional<Rewrite> records_outside_tables(const Source& s) {
+    std::vector<const Record*> layers;
+    for (const Record& r : s.records)
+        if (r.section == "TABLES" && r.table == "LAYER" && r.kind == "LAYER") layers.push_back(&r);
+    std::vector<const Record*> objects = s.held("OBJECTS");
+    std::erase_if(objects, [](const Record* r) { return r->kind == "EOF"; });
+    std::size_t eof = s.pairs.size();
+    while (eof > 0 && !(s.pairs[eof - 1].code == 0 && s.pairs[eof - 1].value == "EOF")) --eof;
+    if (layers.empty() || eof == 0) return std::nullopt;
+    std::set<const Record*> moved(layers.begin() + static_cast<std::ptrdiff_t>(layers.size() / 2), layers.end());
+    objects.erase(objects.begin(), objects.end() - static_cast<std::ptrdiff_t>(objects.size() > 2 ? 2 : 0));
+    moved.insert(objects.begin(), objects.end());
+    Rewrite w;
+    std::vector<Pair> part{one_pair(w.texts, 0, "SECTION")};
+    for (const std::vector<const Record*>& from : {objects, layers})
+        for (const Record* r : from)
+            if (moved.contains(r)) {
+                const std::vector<Pair> pairs = s.pairs_of_record(*r);
+                part.insert(part.end(), pairs.begin(), pairs.end());
+            }
+    part.push_back(one_pair(w.texts, 0, "ENDSEC"));
+    for (const Record& r : s.records)
+        if (!moved.contains(&r)) {
+            const std::size_t end = std::min(r.last, eof - 1);
+            w.pairs.insert(w.pairs.end(), s.pairs.begin() + static_cast<std::ptrdiff_t>(r.first),
+                           s.pairs.begin() + static_cast<std::ptrdiff_t>(std::max(r.first, end)));
+        }
+    w.pairs.insert(w.pairs.end(), part.begin(), part.end());
+    w.pairs.insert(w.pairs.end(), s.pairs.begin() + static_cast<std::ptrdiff_t>(eof - 1), s.pairs.end());
+    w.said = {{"outside any table", true}};
+    w.nothing_left_out = true;
+    return w;
+}
+
 std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
     switch (habit) {
         case Habit::nameless_entities:
@@ -656,8 +824,13 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
         case Habit::cr_record_in_crlf:
         case Habit::cr_record_in_lf:
             return cr_part(s, false, habit == Habit::cr_record_in_crlf ? "\r\n" : "\n");
+        case Habit::cr_value_in_lf:
+        case Habit::cr_value_in_crlf:
+            return cr_in_values(s, habit == Habit::cr_value_in_crlf ? "\r\n" : "\n");
         case Habit::text_split_page:
             return split_into_page(s);
+        case Habit::page_text:
+            return page_text(s);
         case Habit::vertex_on_polyline:
             return vertex_on_polyline(s);
         case Habit::empty_names:
@@ -670,6 +843,10 @@ std::optional<Rewrite> rewrite(const Source& s, Habit habit) {
             return xrecord_of_nines(s);
         case Habit::every_nameless:
             return every_section_nameless(s);
+        case Habit::stray_in_header:
+            return stray_in_header(s);
+        case Habit::records_outside_tables:
+            return records_outside_tables(s);
     }
     return std::nullopt;
 }
@@ -990,7 +1167,10 @@ TEST_P(ReframedCorpus, EveryRecordComesBack) {
     const Trip other = trip(c.binary ? binary_of(w->pairs) : text_with_ends(*w));
     ASSERT_EQ(other.error, "");
 
-    const View before = view_of(plain.back, w->text), after = view_of(other.back, w->text);
+    std::string written = other.back;
+    EXPECT_EQ(take_cr_marks(written, w->cr_marks), std::vector<std::string>{})
+        << "values that did not come back with their carriage return";
+    const View before = view_of(plain.back, w->text), after = view_of(written, w->text);
     // The records outside BLOCKS; of the block records those the read
     // made for blocks without a name aside, and the long text judged on
     // its own.
@@ -1061,6 +1241,18 @@ bool applies(std::string_view file, Habit h) {
     const bool utf8 =
         file.find("-ac1015") == std::string_view::npos && file.find("-ac1018") == std::string_view::npos;
     if (h == Habit::text_split_page) return file.find("-cp932") != std::string_view::npos;
+    // A text of a two-byte page read by the page where UTF-8 would read its
+    // pairs too needs a file whose texts are UTF-8 (AC1021 and later) and
+    // which declares such a page: of the corpus, the desk (GB2312). The
+    // other, the Shift_JIS keyboard case, is left out: Shift_JIS reads no
+    // UTF-8 character of two bytes as one of its own, so a text of it reads
+    // otherwise than before only where every UTF-8 character it seems to
+    // hold is a C1 control (a half-width ﾂ before a kanji), which Japanese
+    // words seldom make.
+    if (h == Habit::page_text) return file == "dwg/desk-ac1021.dwg";
+    // These drawings hold no text, no layer description and no XRECORD text.
+    if (h == Habit::cr_value_in_lf || h == Habit::cr_value_in_crlf)
+        return !file.starts_with("dxf/fireplace") && !file.starts_with("dxf/keyboard");
     // Only these drawings hold POLYLINEs with handles.
     if (h == Habit::vertex_on_polyline) return file == "dwg/desk-ac1021.dwg" || file == "dwg/foundation-plan-ac1018.dwg";
     if (file.starts_with("dxf/fireplace") || file.starts_with("dxf/keyboard") ||
@@ -1074,13 +1266,16 @@ bool applies(std::string_view file, Habit h) {
 // The habits whose binary form the reader takes another way than the
 // text: a frame found from binary pairs (said at a byte, not a line), and
 // a text checked and decoded by the binary reader; in the DXF files of the
-// corpus (the DXF of a DWG is framed the same way).
+// corpus (the DXF of a DWG is framed the same way), and a text of a
+// two-byte page in the drawing that declares one, a DWG, too.
 constexpr Habit kBinaryHabits[] = {Habit::nameless_entities, Habit::nameless_objects, Habit::nameless_table,
                                    Habit::blocks_name_later, Habit::text_byte,      Habit::text_split_page,
                                    Habit::empty_names,       Habit::blank_names,    Habit::end_markers,
-                                   Habit::xrecord_nines,     Habit::every_nameless};
+                                   Habit::xrecord_nines,     Habit::every_nameless,   Habit::stray_in_header,
+                                   Habit::records_outside_tables, Habit::page_text};
 bool in_binary(std::string_view file, Habit h) {
-    return file.starts_with("dxf/") && std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
+    return (file.starts_with("dxf/") || h == Habit::page_text) &&
+           std::ranges::find(kBinaryHabits, h) != std::end(kBinaryHabits);
 }
 
 std::vector<FrameCase> frame_cases() {

@@ -161,6 +161,11 @@ DxfResult<std::optional<BlockDefinition>> read_block_definition(SectionReader& s
             def.end = std::move(*e);
             return def;
         }
+        if (reads_outside_table(section, p.value)) {
+            if (auto read = section.frame->read_outside_table(section, p.value); !read)
+                return std::unexpected(std::move(read.error()));
+            continue;
+        }
         auto entity = read_entity_record(p.value, section, doc, EntityPlace::Block);
         if (!entity) return std::unexpected(std::move(entity.error()));
         if (*entity) def.entities.push_back(std::move(**entity));

@@ -74,16 +74,75 @@ std::expected<std::byte, support::file::IoError> CrLineEndSource::decide_run_at_
     return pending_byte_;
 }
 
-void BufferedSource::end_lines_at_cr_from(std::uint64_t position) {
-    if (!ends_at_cr_) {
-        ends_at_cr_ = true;
-        source_ = std::make_unique<CrLineEndSource>(std::move(source_));
-        // The bytes read now differ from the data's, so they are copied.
-        memory_.reset();
-        buf_.resize(window_size_);
-        window_ = buf_.data();
+void BufferedSource::split_last_line(const char* from) noexcept {
+    // The line lies in the buffer, up to pos_, or in the spill copy.
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const auto* window_end = reinterpret_cast<const char*>(window_ + pos_);
+    const bool in_window = address(from) >= address(window_) && address(from) <= address(window_end);
+    const char* end = in_window ? window_end : spill_.data() + spill_.size();
+    const auto left = static_cast<std::size_t>(end - from);
+    if (left == 0) return;
+    split_ = std::string_view(from, left);
+    split_base_ = base_;
+    split_pos_ = pos_;
+    split_end_ = end_;
+    base_ = position() - left;
+    pos_ = 0;
+    end_ = 0;
+}
+
+std::string_view BufferedSource::take_split_line() noexcept {
+    // A run of carriage returns before the line feed, or before the end of
+    // the data, ends the last line with it; any other carriage return ends
+    // a line of its own.
+    std::size_t take = split_.size();
+    if (const std::size_t cr = split_.find_first_of("\r\n"); cr != std::string_view::npos && split_[cr] == '\r') {
+        const std::size_t after = split_.find_first_not_of('\r', cr);
+        if (after != std::string_view::npos && split_[after] != '\n') take = cr + 1;
     }
-    seek(position);
+    const std::string_view line = split_.substr(0, take);
+    split_.remove_prefix(take);
+    base_ += take;
+    if (split_.empty()) {
+        base_ = split_base_;
+        pos_ = split_pos_;
+        end_ = split_end_;
+    }
+    return line;
+}
+
+std::string_view BufferedSource::peek(std::size_t max, std::string& scratch) {
+    const std::uint64_t at = position();
+    if (memory_) {
+        const std::uint64_t size = memory_->size();
+        const std::uint64_t start = std::min(at, size);
+        return std::string_view(reinterpret_cast<const char*>(memory_->data() + start),
+                                static_cast<std::size_t>(std::min<std::uint64_t>(size - start, max)));
+    }
+    const std::size_t have = end_ - pos_;
+    const auto* buffered = reinterpret_cast<const char*>(window_ + pos_);
+    if (have >= max) return std::string_view(buffered, max);
+    scratch.assign(buffered, have);
+    // The bytes past the buffer, read from the source, which is then put
+    // back after the buffered ones.
+    const std::uint64_t next = base_ + end_;
+    if (seek_pending_ && !source_->seek(next)) return scratch;
+    seek_pending_ = false;
+    std::byte chunk[4096];
+    while (scratch.size() < max) {
+        auto got = source_->read(std::span(chunk, std::min(sizeof chunk, max - scratch.size())));
+        if (!got || *got == 0) break;
+        scratch.append(reinterpret_cast<const char*>(chunk), *got);
+    }
+    if (!source_->seek(next)) {
+        // Read from there again when bytes are next needed, where the
+        // failure is met.
+        base_ = at;
+        pos_ = 0;
+        end_ = 0;
+        seek_pending_ = true;
+    }
+    return scratch;
 }
 
 BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
@@ -96,6 +155,7 @@ BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source, std::size_t b
 }
 
 void BufferedSource::seek(std::uint64_t position) noexcept {
+    split_ = {};
     base_ = position;
     pos_ = 0;
     end_ = 0;
@@ -124,6 +184,7 @@ std::expected<bool, support::file::IoError> BufferedSource::fill() {
 }
 
 std::expected<std::string_view, support::file::IoError> BufferedSource::read_line_slow() {
+    if (!split_.empty()) return take_split_line();
     spill_.clear();
     for (;;) {
         if (pos_ == end_) {

@@ -136,11 +136,18 @@ public:
 
     void seek(std::uint64_t position) noexcept;
     std::uint64_t position() const noexcept { return base_ + pos_; }
-    // From the byte at `position` on (a line's first), lines end also at a
-    // carriage return that no line feed follows (CrLineEndSource); the
-    // views given before are gone. Once on, it stays on.
-    void end_lines_at_cr_from(std::uint64_t position);
-    bool ends_lines_at_cr() const noexcept { return ends_at_cr_; }
+    // The line last given, from `from` (a byte of it) to its end, is given
+    // again as lines that end at each carriage return that no line feed
+    // follows too: its own line feed (with the carriage returns right
+    // before it) ends the last of them. The views given before stay valid
+    // until all of them are given; lines past them end at line feeds only.
+    void split_last_line(const char* from) noexcept;
+    // Up to `max` bytes from position() on, without taking them: a view
+    // into the data or the buffer, else into `scratch`. The views given
+    // before stay valid. Short only at the end of the data (or where the
+    // source fails, which the next read meets). Not while a split line's
+    // lines are given.
+    std::string_view peek(std::size_t max, std::string& scratch);
     // How many bytes from p, within a line that take_buffered_line gave,
     // lie in the buffer (past the line too).
     std::size_t buffered_from(const char* p) const noexcept {
@@ -148,8 +155,11 @@ public:
     }
 
 private:
-    // A line that reaches past the buffered bytes.
+    // A line that reaches past the buffered bytes, or the next line of a
+    // split one.
     std::expected<std::string_view, support::file::IoError> read_line_slow();
+    // The next line of a split one.
+    std::string_view take_split_line() noexcept;
     // Refills an exhausted buffer; false at the end of the data.
     std::expected<bool, support::file::IoError> fill();
 
@@ -162,8 +172,15 @@ private:
     std::size_t end_ = 0;
     std::uint64_t base_ = 0;  // position of window_[0] in the source
     bool seek_pending_ = false;
-    bool ends_at_cr_ = false;  // see end_lines_at_cr_from
     std::string spill_;
+    // While a split line's lines are given (split_last_line): the bytes left
+    // of it, and the buffer's place after it. base_ is then the position of
+    // the next of them and pos_ and end_ are 0, so that take_buffered_line
+    // gives nothing and read_line comes here.
+    std::string_view split_;
+    std::uint64_t split_base_ = 0;
+    std::size_t split_pos_ = 0;
+    std::size_t split_end_ = 0;
 };
 
 }  // namespace plotwerk::io::dxf::reader

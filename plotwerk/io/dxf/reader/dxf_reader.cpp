@@ -8,6 +8,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/document_constraints.hpp"
+#include "plotwerk/document_table_order.hpp"
 #include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
@@ -26,6 +27,7 @@
 #include "plotwerk/io/dxf/reader/undeclared_names.hpp"
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
+#include "plotwerk/passes/handle_moves.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 #include "plotwerk/passes/roundtrip_fills.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
@@ -227,6 +229,19 @@ DxfResult<void> settle_read_drawing(CadDocument& doc, ReadState& st, bool failsa
     //    paths, book colours, xrecord-backed names and properties, the
     //    handle seed (settle_handles).
     passes::settle_handles(doc, moves, st.filed_for_objects, &st.filed_for_controls);
+    //    What names the later handle of a table given again under another
+    //    control handle names its control, where it stands now that every
+    //    record stands where it stays (a control may move as the handles
+    //    settle; the record that keeps its first handle keeps what names
+    //    that).
+    if (!st.held.joined_controls.empty()) {
+        passes::HandleMoves joined;
+        for (const auto& [table, later] : st.held.joined_controls)
+            for_each_table(doc, [&](const auto& t) {
+                if (&t == table) joined.add(later, t.handle(), passes::RecordFamily::TableRecord);
+            });
+        passes::follow_moves(doc, joined);
+    }
     // The ACIS data the file stores apart goes to the entities it names;
     // a viewport that took its handle only now is listed in its layout.
     apply_acis_entries(doc, st.acis, moves);
@@ -445,6 +460,9 @@ public:
         doc_.waiting_records.emplace();
         st_.placed_in = tables_before_the_read(doc_);
         frame_.frame = frame;
+        frame_.read_outside_table = [this](SectionReader& section, std::string_view type) {
+            return read_outside_table(section, type);
+        };
     }
 
     // The part of the file that a pair between sections begins, and how it
@@ -492,6 +510,12 @@ private:
     // the file's frame decides.
     DxfResult<Part> part_told_by_frame(const DiagnosticContext& at, bool outside, bool name_empty);
     DxfResult<void> read_table_or_entities(std::string_view name);
+    // A table record that stands outside any table in the section that
+    // section reads (BLOCKS, ENTITIES, OBJECTS: not TABLES), its code-0
+    // pair read: read into its table as a TABLES section reads it, with
+    // the handles the section carries and what the read knows of the
+    // tables.
+    DxfResult<void> read_outside_table(SectionReader& section, std::string_view type);
 
     DxfStreamReader& stream_;
     bool failsafe_;
@@ -499,6 +523,7 @@ private:
     ReadState st_;
     FrameUse frame_;
     bool after_other_sections_ = false;  // a section other than HEADER was read before
+    std::string_view reading_;           // the name of the section being read
 };
 
 DxfResult<std::optional<DxfCodePair>> ReadPass::next_pair(const PairExpected& e) {
@@ -565,11 +590,15 @@ DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
         part.name = std::move(named.value);
         return part;
     }
-    case Is::Empty: return Part{};  // an empty section: nothing to read
+    case Is::Empty:
     case Is::NextSection:
-        // A SECTION right before the EOF marker holds nothing.
-        if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc_, place_of(at.line, at.byte_offset));
-        stream_.push_back(std::move(named));
+        // Nothing to read: an empty section, a SECTION right before the
+        // EOF marker, a SECTION where the name belongs (which begins the
+        // next section), said; or pairs that tell nothing (a preview's) up
+        // to the end, said as past the few a head may hold.
+        if (head->passed_pairs) say_section_holds_no_record(doc_, place_of(at.line, at.byte_offset), head->name_empty);
+        else if (is_code0(named, "SECTION")) say_section_name_is_next_section(doc_, place_of(at.line, at.byte_offset));
+        if (head->is == Is::NextSection) stream_.push_back(std::move(named));
         return Part{};
     case Is::Nameless: stream_.push_back(std::move(named)); return part_told_by_frame(at, false, head->name_empty);
     case Is::Untold: break;
@@ -592,23 +621,32 @@ DxfResult<ReadPass::Part> ReadPass::name_part(DxfCodePair first) {
     return refuse(at, false, head->name_empty);
 }
 
+// What a section that reads table records gives the read: the tables as
+// the file gave them so far, and what was filed apart.
+void take_table_state(SectionReader& section, ReadState& st) {
+    st.defined_records = std::move(section.defined_records);
+    st.placed_in = std::move(section.placed_in);
+    for (auto& [h, filed] : section.filed_for_objects) st.filed_for_objects.try_emplace(h, std::move(filed));
+    for (auto& [h, filed] : section.filed_for_controls) st.filed_for_controls.try_emplace(h, std::move(filed));
+    section.filed_for_objects.clear();
+    section.filed_for_controls.clear();
+}
+
 DxfResult<void> ReadPass::read_table_or_entities(std::string_view name) {
     SectionReader section(stream_, failsafe_);
     section.frame = &frame_;
-    section.defined_records = std::move(st_.defined_records);
     section.held = std::move(st_.held);
-    section.placed_in = std::move(st_.placed_in);
-    auto result = name == "ENTITIES" ? read_entities_section(section, doc_, st_.stray_attributes)
-                                     : read_tables(section, doc_);
-    st_.defined_records = std::move(section.defined_records);
+    const bool tables = name == "TABLES";
+    if (tables) {
+        section.defined_records = std::move(st_.defined_records);
+        section.placed_in = std::move(st_.placed_in);
+    }
+    auto result = tables ? read_tables(section, doc_) : read_entities_section(section, doc_, st_.stray_attributes);
     st_.held = std::move(section.held);
-    st_.placed_in = std::move(section.placed_in);
     st_.notes.absorb(std::move(section.notes));
-    if (name == "TABLES") {
+    if (tables) {
+        take_table_state(section, st_);
         take_file_controls(section, st_.file);
-        for (auto& [h, filed] : section.filed_for_objects) st_.filed_for_objects.try_emplace(h, std::move(filed));
-        for (auto& [h, filed] : section.filed_for_controls)
-            st_.filed_for_controls.try_emplace(h, std::move(filed));
     }
     st_.owners.absorb(std::move(section.mended_owners));
     add_saturating(st_.records_read, section.records_read);
@@ -616,8 +654,23 @@ DxfResult<void> ReadPass::read_table_or_entities(std::string_view name) {
     return result;
 }
 
+DxfResult<void> ReadPass::read_outside_table(SectionReader& section, std::string_view type) {
+    SectionReader tables(stream_, failsafe_);
+    tables.frame = &frame_;
+    tables.held = std::move(section.held);
+    tables.defined_records = std::move(st_.defined_records);
+    tables.placed_in = std::move(st_.placed_in);
+    auto read = read_record_outside_table(type, reading_, tables, doc_);
+    section.held = std::move(tables.held);
+    take_table_state(tables, st_);
+    section.notes.absorb(std::move(tables.notes));
+    add_saturating(section.records_read, tables.records_read);
+    return read;
+}
+
 DxfResult<bool> ReadPass::read_part(const Part& part, bool header_taken) {
     const std::string& name = part.name;
+    reading_ = name;
     const std::uint64_t read_before = st_.records_read;
     bool counted = true;
     DxfResult<void> result;

@@ -167,6 +167,7 @@ private:
     bool first_of_record_ = false;  // the pair is the first after the record's code-0 pair
     bool in_group_ = false;         // inside a 102 group of a block's head
     bool record_open_ = false;      // a code-0 record of the section is being read
+    bool open_holds_nines_ = false;  // ... one whose 9 groups are its own (holds_nine_groups)
 };
 
 std::vector<SectionFrame> FrameWalk::walk() {
@@ -218,13 +219,20 @@ void FrameWalk::body(SectionFrame& s) {
                 return;
             }
             record_open_ = true;
-            if (keep) begin_record(s);
+            if (!keep) continue;
+            open_holds_nines_ = holds_nine_groups(pair_.value);
+            begin_record(s);
             continue;
         }
         if (!keep) continue;
-        // A 9 inside a record is one of its groups (an XRECORD's values),
-        // which the record's reader takes.
-        if (pair_.code == 9 && s.nameless && !record_open_) {
+        // A header variable tells HEADER wherever it stands, and ends the
+        // record before it; a 9 inside a record that holds 9 groups (an
+        // XRECORD's values) is one of its groups, and so is any 9 that
+        // names no variable, which the record's reader takes.
+        if (pair_.code == 9 && s.nameless &&
+            (!record_open_ || (!open_holds_nines_ && names_header_variable(pair_)))) {
+            record_open_ = false;
+            reading_ = Reading::Nothing;
             if (s.pieces.empty() || !s.pieces.back().header_variables()) {
                 s.pieces.push_back(SectionPiece::of(SectionPiece::Run, offset()));
                 s.pieces.back().cls = kHeaderClass;
@@ -261,7 +269,10 @@ void FrameWalk::begin_record(SectionFrame& s) {
     }
     SectionPiece& run = s.pieces.back();
     run.last = at;
-    ++run.count;
+    // An entity's vertices, attributes and sequence end are the entity's:
+    // a polyline of many vertices counts as one record, as the read counts
+    // it (a run of them alone counts as one).
+    if ((type != "VERTEX" && type != "ATTRIB" && type != "SEQEND") || run.count == 0) ++run.count;
     run.types.add(type, 1);
     if (run.cls == "BLOCK_RECORD") {
         // A record without a name is model space's, as the table reader
@@ -369,6 +380,7 @@ public:
             if (s.name == "BLOCKS") gather_blocks(s);
         decide_blocks();
         std::ranges::sort(frame_.left_out_);
+        std::ranges::sort(frame_.outside_tables_);
         return std::move(frame_);
     }
 
@@ -412,6 +424,18 @@ private:
         std::size_t best = 0;
         for (std::size_t k = 1; k < kKinds; ++k)
             if (tally[k].beats(tally[best])) best = k;
+        // Table records outside any table tell no section (BLOCKS, ENTITIES
+        // and OBJECTS read them into their tables too); a part of only
+        // such is read as TABLES.
+        const auto outside_table = [&](std::size_t i) {
+            return items[i].what == SectionPiece::Run && is_table_name(items[i].cls) && !tables[i];
+        };
+        if (tally[best].count == 0)
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (outside_table(i)) {
+                    best = kTables;
+                    tally[kTables].add(items[i].count, i);
+                }
         PartDecision decision;
         if (tally[best].count == 0) {
             // Only the markers that end other parts: nothing to read.
@@ -430,8 +454,11 @@ private:
             switch (best) {
             case kHeader: out = !it.header_variables(); break;
             case kClasses: out = !(it.what == SectionPiece::Run && it.cls == kClassClass); break;
-            case kTables: out = !tables[i] || it.header_variables(); break;
-            case kBlocks: out = !blocks[i] || it.header_variables(); break;
+            case kTables:
+                out = (!tables[i] && !outside_table(i)) || it.header_variables();
+                if (outside_table(i)) frame_.outside_tables_.emplace_back(it.first, it.last);
+                break;
+            case kBlocks: out = (!blocks[i] && !outside_table(i)) || it.header_variables(); break;
             case kAcds: out = !(it.what == SectionPiece::Run && it.cls == kAcdsClass); break;
             default: {
                 // The other kinds' nests and records (stored data only
@@ -597,10 +624,21 @@ std::string FileFrame::spare_block_name(std::size_t& from) const {
         }
 }
 
-bool FileFrame::leaves_out(std::uint64_t offset) const {
-    auto it = std::ranges::upper_bound(left_out_, offset, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
-    if (it == left_out_.begin()) return false;
+namespace {
+
+// Whether the byte lies in one of the stretches (first, last), in order.
+bool in_stretches(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& stretches, std::uint64_t offset) {
+    auto it = std::ranges::upper_bound(stretches, offset, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
+    if (it == stretches.begin()) return false;
     return offset <= std::prev(it)->second;
+}
+
+}  // namespace
+
+bool FileFrame::leaves_out(std::uint64_t offset) const { return in_stretches(left_out_, offset); }
+
+bool FileFrame::reads_outside_table(std::uint64_t offset) const {
+    return !outside_tables_.empty() && in_stretches(outside_tables_, offset);
 }
 
 FileFrame frame_file(DxfStreamReader& stream) { return FrameBuilder(FrameWalk(stream).walk()).build(); }

@@ -12,6 +12,8 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,10 @@ public:
     // part it stands in leaves out (said by the part's decision).
     bool leaves_out(std::uint64_t offset) const;
     bool leaves_out_any() const noexcept { return !left_out_.empty(); }
+    // Whether the record whose code-0 pair stands at that byte is a table
+    // record outside any table of a part read as TABLES, which reads it
+    // into its table.
+    bool reads_outside_table(std::uint64_t offset) const;
 
 private:
     friend class FrameBuilder;
@@ -75,8 +81,10 @@ private:
     absl::flat_hash_set<std::string> taken_;
     std::size_t spare_from_ = 1;
     // The bytes of the first and last code-0 pairs of each stretch of
-    // records left out, in file order.
+    // records left out, in file order; of each stretch of table records
+    // outside any table of a part read as TABLES.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> left_out_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> outside_tables_;
 };
 
 // Reads the stream from where it stands to its EOF marker or its end, and
@@ -85,6 +93,8 @@ private:
 // there. The stream is left where the frame ended: the caller resets it.
 FileFrame frame_file(DxfStreamReader& stream);
 
+class SectionReader;
+
 // The frame as one read uses it: none until the read meets a part whose
 // name is missing, which asks for it (wanted); the read then ends and
 // starts again with the frame.
@@ -92,16 +102,25 @@ struct FrameUse {
     const FileFrame* frame = nullptr;
     bool wanted = false;
     std::size_t spare_from = 1;  // where this read looks for a spare block name
+    // The read's reader of a table record (its type) that stands outside
+    // any table in the section the section reader reads (BLOCKS, ENTITIES,
+    // OBJECTS, named or not): read into its table, with what the read
+    // knows of the tables so far. None: read as the section reads its own.
+    std::function<DxfResult<void>(SectionReader&, std::string_view type)> read_outside_table;
 
     // The frame to decide by, or none: then it is wanted.
     const FileFrame* ask() {
         if (!frame) wanted = true;
         return frame;
     }
-    // Whether the record whose code-0 pair was read last is left out.
+    // Whether the record whose code-0 pair was read last is left out; is
+    // a table record outside any table of a part read as TABLES.
     bool leaves_out(const DxfStreamReader& stream) const {
         return frame && frame->leaves_out_any() &&
                frame->leaves_out(stream.diagnostic_context().byte_offset.value_or(0));
+    }
+    bool reads_outside_table(const DxfStreamReader& stream) const {
+        return frame && frame->reads_outside_table(stream.diagnostic_context().byte_offset.value_or(0));
     }
 };
 

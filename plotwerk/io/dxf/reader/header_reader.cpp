@@ -332,7 +332,7 @@ DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc, const Fra
         if ((*pair)->code == 0) {
             if (ends_section(stream, **pair)) return {};
             if (frame && frame->leaves_out(stream))
-                if (auto skipped = skip_record(stream); !skipped) return skipped;
+                if (auto skipped = skip_record_among_variables(stream, (*pair)->value); !skipped) return skipped;
             continue;
         }
         if ((*pair)->code != 9) continue;

@@ -12,7 +12,8 @@ namespace plotwerk::io::dxf::reader {
 // ENDSEC, or the next section's begin or the EOF marker, handed back) or the
 // end of the stream. Only the stream's read errors fail it.
 // A section read as HEADER by the file's frame (frame) skips the records
-// the frame leaves out whole: a 9 inside a record is one of its groups.
+// the frame leaves out up to the next header variable (a 9 of a $ name);
+// a record that holds 9 groups (an XRECORD) is skipped whole.
 DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc, const FrameUse* frame = nullptr);
 
 // Looks ahead for the HEADER section of a file whose first section is

@@ -482,18 +482,21 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
                                      ReadNotes& notes, FrameUse* frame) {
     SectionReader section(stream, failsafe);
     section.frame = frame;
+    // The section carries the handles met so far, as every section does
+    // (a table record it meets reads with them).
+    section.held = std::move(held);
     // The new drawing's own objects make way for the file's; a later OBJECTS
     // section adds its objects to those of the one before.
-    if (!held.objects_read) {
+    if (!section.held.objects_read) {
         doc.objects.clear();
-        held.objects_read = true;
-        held.stand_ins.clear();
+        section.held.objects_read = true;
+        section.held.stand_ins.clear();
         if (doc.waiting_records)
             std::erase_if(*doc.waiting_records, [](const CadDocument::WaitingRecord& w) {
                 return std::holds_alternative<CadDocument::WaitingRecord::Held>(w.place);
             });
     }
-    ObjectFiler filer(doc, held);
+    ObjectFiler filer(doc, section.held);
     std::optional<DxfError> fatal;
     auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {
         const std::uint64_t before = filer.filed();
@@ -514,7 +517,8 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
     };
     auto result = read_section_records(section, step, &fatal);
     if (auto placed = filer.finish(); !placed && result) result = std::unexpected(std::move(placed.error()));
-    if (result) held.object_links_due = true;
+    if (result) section.held.object_links_due = true;
+    held = std::move(section.held);
     notes.absorb(std::move(section.notes));
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);

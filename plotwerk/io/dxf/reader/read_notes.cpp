@@ -19,6 +19,7 @@ enum SkippedPart : std::uint8_t {
     kSkippedThumbnail,
     kUnsupportedEntity,
     kUnsupportedObject,
+    kReadOutsideTables,
 };
 
 struct KindWords {
@@ -82,6 +83,9 @@ void ReadNotes::skipped_record(std::string table, std::string type) {
     add(kSkippedRecord, std::move(table), std::move(type));
 }
 void ReadNotes::skipped_outside_blocks(std::string type) { add(kSkippedOutsideBlocks, {}, std::move(type)); }
+void ReadNotes::read_outside_tables(std::string section, std::string type) {
+    add(kReadOutsideTables, std::move(section), std::move(type));
+}
 void ReadNotes::skipped_thumbnail() { add(kSkippedThumbnail, {}, "THUMBNAILIMAGE"); }
 void ReadNotes::kept_unsupported_entity(std::string type) { add(kUnsupportedEntity, {}, std::move(type)); }
 void ReadNotes::kept_unsupported_object(std::string type) { add(kUnsupportedObject, {}, std::move(type)); }
@@ -129,6 +133,13 @@ void ReadNotes::tell(CadDocument& doc) const {
         case kSkippedOutsideBlocks:
             text = count == 1 ? fmt::format("Skipped a record outside any block in BLOCKS: {}", listed)
                               : fmt::format("Skipped {} records outside any block in BLOCKS: {}", count, listed);
+            break;
+        case kReadOutsideTables:
+            text = count == 1 ? fmt::format("Read a table record that stands outside any table in {} into its table: {}",
+                                            n.place, listed)
+                              : fmt::format("Read {} table records that stand outside any table in {} into their "
+                                            "tables: {}",
+                                            count, n.place, listed);
             break;
         default: {
             const KindWords w = words_of(static_cast<DefinedKind>(n.what));
@@ -295,6 +306,12 @@ void say_header_value_untyped(CadDocument& doc, std::string_view name, std::stri
         fmt::format("Header variable {} at {} has the value {} under group code {}, which does not read as its type; "
                     "it was left as it was",
                     name, place, support::text::quoted(value), code));
+}
+
+void say_control_given_again(CadDocument& doc, std::string_view table, Handle later, Handle first) {
+    doc.notifications.notify_mended(fmt::format("Table {} was given again under control handle {:X}; its control "
+                                                "keeps its first handle {:X}, and what names {:X} names the control",
+                                                table, later.value, first.value, later.value));
 }
 
 void say_no_eof_marker(CadDocument& doc) {

@@ -50,6 +50,9 @@ public:
     void skipped_table(std::string name);
     void skipped_record(std::string table, std::string type);
     void skipped_outside_blocks(std::string type);
+    // A table record (of type) that stands in no TABLE of the section,
+    // read into its table.
+    void read_outside_tables(std::string section, std::string type);
     // The THUMBNAILIMAGE section, which the read skips (the preview is
     // the writer's to make).
     void skipped_thumbnail();
@@ -136,6 +139,10 @@ std::string as_note(std::string text);
 // and does not read as the variable's type: it keeps its value.
 void say_header_value_untyped(CadDocument& doc, std::string_view name, std::string_view place, std::int32_t code,
                               std::string_view value);
+// A table (by the name of its records) given again under another control
+// handle (later) than the one its control keeps (first): what names the
+// later handle names the control.
+void say_control_given_again(CadDocument& doc, std::string_view table, Handle later, Handle first);
 // A file whose sections are all whole but which has no EOF marker.
 void say_no_eof_marker(CadDocument& doc);
 // Attributes in ENTITIES that follow no insert, left out.

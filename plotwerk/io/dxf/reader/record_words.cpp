@@ -21,9 +21,6 @@ constexpr std::array<std::string_view, 19> kFrameWords{
 constexpr std::array<std::string_view, 8> kSectionNames{"HEADER",   "CLASSES", "TABLES",   "BLOCKS",
                                                         "ENTITIES", "OBJECTS", "ACDSDATA", "THUMBNAILIMAGE"};
 
-constexpr std::array<std::string_view, 9> kTableNames{"LAYER", "LTYPE", "STYLE", "VIEW", "UCS",
-                                                      "DIMSTYLE", "VPORT", "BLOCK_RECORD", "APPID"};
-
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
     for (std::string_view w : words)
@@ -59,6 +56,5 @@ bool fold_record_type(std::string_view type, std::string& out) {
 
 void fold_section_name(std::string& name) { fold_name(name, kSectionNames); }
 void fold_table_name(std::string& name) { fold_name(name, kTableNames); }
-bool is_table_name(std::string_view name) { return listed(kTableNames, name); }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -6,6 +6,7 @@
 // pairs by the pair readers, section and table names where they are read.
 // A word that matches nothing the read knows stays as it stands.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,15 @@ bool fold_record_type(std::string_view type, std::string& out);
 // it does not know stays as it stands.
 void fold_section_name(std::string& name);
 void fold_table_name(std::string& name);
-// Whether the name is one of the tables the read knows (also the type of
-// their records).
-bool is_table_name(std::string_view name);
+// The tables the read knows, by name (also the type of their records).
+inline constexpr std::array<std::string_view, 9> kTableNames{"LAYER", "LTYPE", "STYLE", "VIEW", "UCS",
+                                                             "DIMSTYLE", "VPORT", "BLOCK_RECORD", "APPID"};
+// Whether the name is one of them: inline, as the section loops ask it of
+// every record they meet.
+inline bool is_table_name(std::string_view name) noexcept {
+    for (const std::string_view w : kTableNames)
+        if (w.size() == name.size() && w == name) return true;
+    return false;
+}
 
 }  // namespace plotwerk::io::dxf::reader

@@ -5,6 +5,7 @@
 // frame's decisions stand where the loop looks for them.
 
 #include <cstdint>
+#include <string_view>
 
 #include "plotwerk/io/dxf/reader/record_words.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
@@ -14,6 +15,19 @@ namespace plotwerk::io::dxf::reader {
 // How many pairs that tell nothing a section whose name is missing may
 // hold before its first record: past them, nothing tells.
 inline constexpr int kMaxUntoldPairs = 64;
+
+// Whether a record of this type holds 9 groups of its own (an XRECORD's
+// values, a line type's dash texts): a 9 pair inside it is one of its
+// groups, whatever it names.
+inline bool holds_nine_groups(std::string_view type) noexcept { return type == "XRECORD" || type == "LTYPE"; }
+
+// Whether the pair names a header variable: a 9 group of a $ name. In a
+// section whose name is missing it tells HEADER wherever it stands, and
+// ends the record before it (but one that holds 9 groups), as the header
+// reader takes it.
+inline bool names_header_variable(const DxfCodePair& pair) noexcept {
+    return pair.code == 9 && trim_white_space(pair.value).starts_with('$');
+}
 
 struct SectionHead {
     enum class Is : std::uint8_t {
@@ -27,6 +41,9 @@ struct SectionHead {
     // A 2 group that holds nothing or only blanks stood where the name
     // belongs: a name as missing as none.
     bool name_empty = false;
+    // Pairs that tell nothing (of other codes than 0, 2 and 9) stood before
+    // what ends the head: a section that ends right after them held them.
+    bool passed_pairs = false;
 };
 
 // Decides a section's head. The pair holds the first pair after the
@@ -54,6 +71,8 @@ DxfResult<SectionHead> read_section_head(DxfCodePair& pair, ReadNext&& read_next
                       : is_code0(pair, "ENDSEC") ? Is::Empty
                                                  : Is::Nameless;
             return head;
+        } else {
+            head.passed_pairs = true;
         }
         if (untold >= kMaxUntoldPairs) return head;
         auto more = read_next(pair);

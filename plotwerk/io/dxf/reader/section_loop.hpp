@@ -3,6 +3,8 @@
 
 #include "plotwerk/entities/vertex_records.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
+#include "plotwerk/io/dxf/reader/record_words.hpp"
+#include "plotwerk/io/dxf/reader/section_head.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -30,6 +32,25 @@ inline DxfResult<void> skip_record(DxfStreamReader& stream) {
     }
 }
 
+// Drops the pairs of a record that a section read as HEADER leaves out (of
+// type `type`, its code-0 pair read) up to the next code-0 pair or the
+// next header variable, pushed back; a record that holds 9 groups of its
+// own runs to the next code-0 pair. So a stray record before or among the
+// variables takes none of them.
+inline DxfResult<void> skip_record_among_variables(DxfStreamReader& stream, std::string_view type) {
+    if (holds_nine_groups(type)) return skip_record(stream);
+    LentPair pair(stream);
+    for (;;) {
+        auto more = next_record_pair(stream, pair.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        if (names_header_variable(pair.get())) {
+            stream.push_back(std::move(pair.get()));
+            return {};
+        }
+    }
+}
+
 // Reads the rest of a SEQEND record, up to the next code-0 pair (pushed
 // back): what it keeps of its own, its handle (5) and its extended data.
 inline DxfResult<SeqendRecord> read_seqend(DxfStreamReader& stream) {
@@ -45,6 +66,12 @@ inline DxfResult<SeqendRecord> read_seqend(DxfStreamReader& stream) {
         if (!data) return std::unexpected(std::move(data.error()));
         out.xdata.mut() = std::move(*data);  // the whole run, as an entity's
     }
+}
+
+// Whether a record of this type that the section meets is a table record
+// outside any table, which the read reads into its table.
+inline bool reads_outside_table(const SectionReader& section, std::string_view type) {
+    return section.frame && section.frame->read_outside_table && is_table_name(type);
 }
 
 // Reads the section up to its end (ends_section) or the end of the stream
@@ -68,9 +95,11 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::o
         if (pair.code != 0) continue;
         // Only a part whose name is missing leaves records out (said with
         // the part's name); a part without a name inside it asks for the
-        // frame.
+        // frame. A table record is read into its table.
         const bool left_out = section.frame && section.frame->leaves_out(section.stream);
-        auto done = left_out ? skip_record(section.stream) : step(pair);
+        auto done = left_out                                    ? skip_record(section.stream)
+                    : reads_outside_table(section, pair.value) ? section.frame->read_outside_table(section, pair.value)
+                                                                : step(pair);
         if (section.frame && section.frame->wanted) return {};  // the read starts again with the frame
         if (fatal && *fatal) return std::unexpected(std::move(**fatal));
         if (!done) {

@@ -112,6 +112,10 @@ struct HandlesMetSoFar {
     HandleHashMap<std::pair<const void*, std::string>> table_records;
     // The table controls the file gave, with the table (by address) of each.
     HandleHashMap<const void*> controls;
+    // The handles of tables given again under another control handle than
+    // the one their control keeps (table by address, the later handle):
+    // what names such a handle names the control.
+    std::vector<std::pair<const void*, Handle>> joined_controls;
     bool objects_read = false;
     // An OBJECTS section ended whole: the links between the objects are
     // repaired once the whole file is read (each repair would replace what
@@ -123,6 +127,12 @@ struct HandlesMetSoFar {
         return objects_read && doc.objects.contains(h) && !stand_ins.contains(h);
     }
     bool by_record(Handle h) const { return table_records.contains(h) || controls.contains(h); }
+    // The control handle the file gave the table (by address) first, if any.
+    std::optional<Handle> control_of(const void* table) const {
+        for (const auto& [h, t] : controls)
+            if (t == table) return h;
+        return std::nullopt;
+    }
     // What an entity waits for beside an entity: a table record, a table
     // control or an object.
     bool for_entity(const CadDocument& doc, Handle h) const {

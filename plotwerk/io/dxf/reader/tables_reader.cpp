@@ -99,7 +99,7 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
     return store_record(section, doc, doc.layers, std::move(layer), std::move(links), add_or_replace);
 }
 
-PLOTWERK_TABLE_READER(read_layer_table, layers, "LAYER", read_layer)
+PLOTWERK_TABLE_READER(read_layer_table, read_layer_outside_table, layers, "LAYER", read_layer)
 
 // ---- BLOCK_RECORD ----
 
@@ -210,7 +210,42 @@ DxfResult<void> read_block_record_table(SectionReader& section, CadDocument& doc
     return {};
 }
 
+DxfResult<void> read_block_record_outside_table(SectionReader& section, CadDocument& doc) {
+    const Handle old_model = doc.header.model_space_block_record;
+    const Handle old_paper = doc.header.paper_space_block_record;
+    auto read = read_table_record(section, &doc.block_records, [&] { return read_block_record(section, doc); });
+    if (!read) return read;
+    after_block_records(doc, old_model, old_paper);
+    return {};
+}
+
 // ---- the section ----
+
+// The tables the read knows: the name of each (also the type of its
+// records), its reader, and the reader of one of its records that stands
+// outside any table.
+struct KnownTable {
+    std::string_view name;
+    DxfResult<void> (*read_table)(SectionReader&, CadDocument&);
+    DxfResult<void> (*read_outside)(SectionReader&, CadDocument&);
+};
+constexpr KnownTable kKnownTables[] = {
+    {"LAYER", read_layer_table, read_layer_outside_table},
+    {"BLOCK_RECORD", read_block_record_table, read_block_record_outside_table},
+    {"DIMSTYLE", read_dimstyle_table, read_dimstyle_outside_table},
+    {"UCS", read_ucs_table, read_ucs_outside_table},
+    {"VIEW", read_view_table, read_view_outside_table},
+    {"APPID", read_appid_table, read_appid_outside_table},
+    {"VPORT", read_vport_table, read_vport_outside_table},
+    {"LTYPE", read_linetype_table, read_linetype_outside_table},
+    {"STYLE", read_textstyle_table, read_textstyle_outside_table},
+};
+
+const KnownTable* known_table(std::string_view name) {
+    for (const KnownTable& t : kKnownTables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
 
 // A table of another name: dropped up to its "ENDTAB", or up to the next
 // table or the section's end, whose marker goes back to the section.
@@ -227,20 +262,20 @@ DxfResult<void> skip_table(DxfStreamReader& stream) {
 }
 
 DxfResult<void> read_table(std::string_view name, SectionReader& section, CadDocument& doc) {
-    if (name == "LAYER") return read_layer_table(section, doc);
-    if (name == "BLOCK_RECORD") return read_block_record_table(section, doc);
-    if (name == "DIMSTYLE") return read_dimstyle_table(section, doc);
-    if (name == "UCS") return read_ucs_table(section, doc);
-    if (name == "VIEW") return read_view_table(section, doc);
-    if (name == "APPID") return read_appid_table(section, doc);
-    if (name == "VPORT") return read_vport_table(section, doc);
-    if (name == "LTYPE") return read_linetype_table(section, doc);
-    if (name == "STYLE") return read_textstyle_table(section, doc);
+    if (const KnownTable* t = known_table(name)) return t->read_table(section, doc);
     section.notes.skipped_table(std::string(name));
     return skip_table(section.stream);
 }
 
 }  // namespace
+
+DxfResult<void> read_record_outside_table(std::string_view type, std::string_view section_name,
+                                          SectionReader& section, CadDocument& doc) {
+    const KnownTable* t = known_table(type);
+    if (!t) return skip_record(section.stream);
+    section.notes.read_outside_tables(std::string(section_name), std::string(type));
+    return t->read_outside(section, doc);
+}
 
 PlacedInTables tables_before_the_read(const CadDocument& doc) {
     PlacedInTables tables;
@@ -274,7 +309,15 @@ DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
             if (!pair) return std::unexpected(std::move(pair.error()));
         }
         if (!*pair || ends_section(stream, **pair)) return {};
-        if (!is_code0(**pair, "TABLE")) continue;
+        if (!is_code0(**pair, "TABLE")) {
+            // A table record outside any table of a section whose name is
+            // missing is read into its table (the frame says which); in a
+            // TABLES section of its name such pairs are dropped.
+            if ((*pair)->code == 0 && section.frame && section.frame->reads_outside_table(stream))
+                if (auto read = read_record_outside_table((*pair)->value, "TABLES", section, doc); !read)
+                    if (auto r = table_error(std::move(read.error())); !r) return r;
+            continue;
+        }
         const DiagnosticContext at = stream.diagnostic_context();
         auto name = stream.read_pair();
         if (!name) {

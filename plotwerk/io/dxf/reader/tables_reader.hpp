@@ -16,6 +16,13 @@ namespace plotwerk::io::dxf::reader {
 // next table.
 DxfResult<void> read_tables(SectionReader& section, CadDocument& doc);
 
+// Reads a record of a table's type (is_table_name) that stands outside any
+// table (its code-0 pair read last, in the section named section_name)
+// into its table, as the table would read it, said once the file is read;
+// a record of another type is dropped.
+DxfResult<void> read_record_outside_table(std::string_view type, std::string_view section_name,
+                                          SectionReader& section, CadDocument& doc);
+
 // The tables of the drawing a read begins with, none given by the file yet.
 PlacedInTables tables_before_the_read(const CadDocument& doc);
 

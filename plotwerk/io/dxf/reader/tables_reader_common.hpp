@@ -329,6 +329,17 @@ DxfResult<void> read_one_record(SectionReader& section, Read&& read) {
     return r;
 }
 
+// Reads one record of the table with read (which stores it), its extended
+// data recorded; where it went in the table is kept (placed_in), so that
+// the table takes the order the file lists its records.
+template <typename Read>
+DxfResult<void> read_table_record(SectionReader& section, const void* table, Read&& read) {
+    section.placed.reset();
+    if (auto r = read_one_record(section, std::forward<Read>(read)); !r) return r;
+    if (section.placed) section.placed_in[table].at.push_back(*section.placed);
+    return {};
+}
+
 // The records read, at the positions they went to (in the order read),
 // take the file's order after the new drawing's own records that the file
 // does not list, which keep theirs (a record that replaced one of them
@@ -360,7 +371,8 @@ void order_as_read(Table<Record>& table, const PlacedInTable& placed) {
 template <typename Record, typename ReadRecord, typename Other>
 DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<Record>& table, Handle& control,
                                 std::string_view record_name, ReadRecord&& read_record, Other&& other) {
-    section.placed_in.try_emplace(&table, PlacedInTable{table.size(), false, {}}).first->second.given = true;
+    PlacedInTable& placed = section.placed_in.try_emplace(&table, PlacedInTable{table.size(), false, {}}).first->second;
+    const bool given_again = std::exchange(placed.given, true);
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
@@ -378,9 +390,7 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 return {};
             }
             if (p.value == record_name) {
-                section.placed.reset();
-                if (auto r = read_one_record(section, read_record); !r) return r;
-                if (section.placed) section.placed_in[&table].at.push_back(*section.placed);
+                if (auto r = read_table_record(section, &table, read_record); !r) return r;
             } else if (section.frame && section.frame->leaves_out(section.stream)) {
                 // Left out of a table whose name is missing (said with its
                 // name).
@@ -398,6 +408,17 @@ DxfResult<void> read_table_loop(SectionReader& section, CadDocument& doc, Table<
                 if (const auto it = section.held.controls.find(*h);
                     it != section.held.controls.end() && it->second == &table)
                     continue;
+                // Given again under another handle, it is the same table
+                // all the same: its control keeps the handle it was first
+                // given, with its extension dictionary and extended data,
+                // and what names the later handle names the control (no
+                // record holds that handle for it, and none is given it).
+                if (const std::optional<Handle> first = given_again ? section.held.control_of(&table) : std::nullopt) {
+                    section.held.joined_controls.emplace_back(&table, *h);
+                    doc.claim_handle(*h);
+                    say_control_given_again(doc, record_name, *h, *first);
+                    continue;
+                }
                 // A control whose handle a record read before it holds (a
                 // control, a table record, an entity, an object) waits for
                 // its own, with what the file gives with it.
@@ -429,11 +450,13 @@ inline CadDocument::WaitingRecord* waiting_control(CadDocument& doc, const void*
 // The table loop that also keeps the table's extension dictionary (its
 // head's "{ACAD_XDICTIONARY" group) and its extended data, filed under the
 // table's handle when the table ends (kept with the control, for one that
-// waits or moves).
+// waits or moves). A table given again under another control handle gives
+// its control only what it lacks: the first stays its own.
 template <typename Record, typename ReadRecord>
 DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocument& doc, Table<Record>& table,
                                                 Handle& control, std::string_view record_name,
                                                 ReadRecord&& read_record) {
+    const std::size_t joined_before = section.held.joined_controls.size();
     CadDocument::FiledData own;
     auto read = read_table_loop(section, doc, table, control, record_name, std::forward<ReadRecord>(read_record),
                                 [&](const DxfCodePair& p) -> DxfResult<void> {
@@ -452,9 +475,11 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     if (!read) return read;
     doc.claim_handle(table.handle());
     if (!own.extension_dictionary && !own.xdata) return {};
+    const bool joined = section.held.joined_controls.size() > joined_before;
     const auto give = [&](CadDocument::FiledData& to) {
-        if (own.extension_dictionary) to.extension_dictionary = own.extension_dictionary;
-        if (own.xdata) to.xdata = std::move(own.xdata);
+        if (own.extension_dictionary && !(joined && to.extension_dictionary))
+            to.extension_dictionary = own.extension_dictionary;
+        if (own.xdata && !(joined && to.xdata)) to.xdata = std::move(own.xdata);
     };
     if (CadDocument::WaitingRecord* w = waiting_control(doc, &table, table.handle())) {
         give(w->filed);
@@ -465,6 +490,10 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
     if (auto kept = section.filed_for_controls.find(table.handle()); kept != section.filed_for_controls.end()) {
         give(kept->second);
         return {};
+    }
+    if (joined && !doc.objects.contains(table.handle())) {
+        if (doc.extension_dictionaries.contains(table.handle())) own.extension_dictionary.reset();
+        if (doc.object_xdata.contains(table.handle())) own.xdata.reset();
     }
     // An object read before the table (OBJECTS ahead of TABLES) keeps the
     // handle, the control moves; what was filed for the object stays its own.
@@ -485,16 +514,30 @@ DxfResult<void> read_records_table(SectionReader& section, CadDocument& doc, Tab
 }
 
 // Defines read_table, the reader of the drawing's table `member` (its
-// header slot member_control), each record with read_record.
-#define PLOTWERK_TABLE_READER(read_table, member, record_name, read_record)                                     \
+// header slot member_control), each record with read_record, and
+// read_outside, the reader of one record that stands outside any table.
+#define PLOTWERK_TABLE_READER(read_table, read_outside, member, record_name, read_record)                       \
     DxfResult<void> read_table(SectionReader& section, CadDocument& doc) {                                       \
         return read_records_table(section, doc, &CadDocument::member, &HeaderVariables::member##_control,       \
                                   record_name, read_record);                                                     \
+    }                                                                                                            \
+    DxfResult<void> read_outside(SectionReader& section, CadDocument& doc) {                                     \
+        return read_table_record(section, &doc.member, [&] { return read_record(section, doc); });              \
     }
 
-// The readers of the DIMSTYLE, UCS and VIEW tables.
+// The readers of the DIMSTYLE, UCS and VIEW tables, and of one record of
+// each that stands outside any table.
 DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc);
 DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc);
 DxfResult<void> read_view_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_dimstyle_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_ucs_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_view_outside_table(SectionReader& section, CadDocument& doc);
+// One record of the APPID, VPORT, LTYPE and STYLE tables that stands
+// outside any table.
+DxfResult<void> read_appid_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_vport_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_linetype_outside_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_textstyle_outside_table(SectionReader& section, CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader::tables

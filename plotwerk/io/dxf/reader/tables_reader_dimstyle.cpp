@@ -199,8 +199,8 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
 
 }  // namespace
 
-PLOTWERK_TABLE_READER(read_dimstyle_table, dim_styles, "DIMSTYLE", read_dimstyle)
-PLOTWERK_TABLE_READER(read_ucs_table, ucss, "UCS", read_ucs)
-PLOTWERK_TABLE_READER(read_view_table, views, "VIEW", read_view)
+PLOTWERK_TABLE_READER(read_dimstyle_table, read_dimstyle_outside_table, dim_styles, "DIMSTYLE", read_dimstyle)
+PLOTWERK_TABLE_READER(read_ucs_table, read_ucs_outside_table, ucss, "UCS", read_ucs)
+PLOTWERK_TABLE_READER(read_view_table, read_view_outside_table, views, "VIEW", read_view)
 
 }  // namespace plotwerk::io::dxf::reader::tables

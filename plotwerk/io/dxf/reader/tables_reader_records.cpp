@@ -275,7 +275,7 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
 
 }  // namespace
 
-PLOTWERK_TABLE_READER(read_appid_table, app_ids, "APPID", read_appid)
+PLOTWERK_TABLE_READER(read_appid_table, tables::read_appid_outside_table, app_ids, "APPID", read_appid)
 
 DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
     // Only the file's viewports remain: the file's first VPORT table starts
@@ -292,7 +292,12 @@ DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
                               read_vport);
 }
 
-PLOTWERK_TABLE_READER(read_linetype_table, line_types, "LTYPE", read_linetype)
-PLOTWERK_TABLE_READER(read_textstyle_table, text_styles, "STYLE", read_textstyle)
+DxfResult<void> tables::read_vport_outside_table(SectionReader& section, CadDocument& doc) {
+    return read_table_record(section, &doc.vports, [&] { return read_vport(section, doc); });
+}
+
+PLOTWERK_TABLE_READER(read_linetype_table, tables::read_linetype_outside_table, line_types, "LTYPE", read_linetype)
+PLOTWERK_TABLE_READER(read_textstyle_table, tables::read_textstyle_outside_table, text_styles, "STYLE",
+                      read_textstyle)
 
 }  // namespace plotwerk::io::dxf::reader

@@ -328,8 +328,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     std::string_view value;
     bool in_lanes;  // the value's lanes can be read from the buffer
     // A comment (999) is no part of the drawing, wherever it stands: the
-    // pair after it is read in its place. A pair whose lines turn out to end
-    // in a carriage return alone is read again from its code line.
+    // pair after it is read in its place.
     for (;;) {
         offset = source_.position();
         // Every line read holds at least one byte, so the count of lines
@@ -347,10 +346,10 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
             code_text = **line;
         }
         lines_read_ = code_line;
-        const std::int64_t parsed = parse_plain_code(code_text);
+        std::int64_t parsed = parse_plain_code(code_text);
         if (parsed == kNoCode) [[unlikely]] {
-            if (read_again_at_cr(code_text, true, offset, code_line)) continue;
-            return std::unexpected(invalid_first_code(code_text, code_line));
+            parsed = code_before_cr(code_text);
+            if (parsed == kNoCode) return std::unexpected(invalid_first_code(code_text, code_line));
         }
         code = static_cast<std::int32_t>(parsed);
 
@@ -366,7 +365,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         }
         lines_read_ = code_line + 1;
         if (__builtin_expect(code != 999, 1)) break;
-        if (read_again_at_cr(value, false, offset, code_line)) continue;
+        (void)value_before_cr(value);
     }
     start_file_pair();
     context_.byte_offset = offset;
@@ -393,10 +392,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         return in_lanes ? reads_whole_in_full(shape, value) : value_reads_whole(shape, value);
     };
     if (encoding_ || look) [[unlikely]] {
-        if (look && !value.empty() && std::memchr(value.data(), '\r', value.size())) {
-            if (read_again_at_cr(value, false, offset, code_line)) return next_view_again();
-            value = without_line_end(value);
-        }
+        if (look && !value.empty() && std::memchr(value.data(), '\r', value.size())) value = value_before_cr(value);
         // The line as read: an escape may decode to a NUL, which is text.
         const bool damaged = value_shows_damage(code, value);
         if (damaged)
@@ -447,28 +443,145 @@ std::size_t line_end_inside(std::string_view line) noexcept {
     return after == std::string_view::npos ? after : cr;
 }
 
-}  // namespace
-
-bool DxfTextReader::read_again_at_cr(std::string_view line, bool holds_code, std::uint64_t offset,
-                                     std::uint64_t code_line) {
-    if (source_.ends_lines_at_cr()) return false;
+// Whether a line holds a code before a carriage return alone in it.
+bool code_stands_before_cr(std::string_view line) noexcept {
     const std::size_t end = line_end_inside(line);
-    if (end == std::string_view::npos) return false;
-    // The carriage return ends a line only where the pair reads on as one:
-    // a code before it, or a code line after the value it ends (else it is
-    // a character of the value, as it always was).
-    std::string_view code_text = line.substr(0, end);
-    if (!holds_code) {
-        code_text = line.substr(end + 1);
-        code_text = code_text.substr(0, code_text.find('\r'));
-    }
-    if (parse_plain_code(code_text) == kNoCode) return false;
-    source_.end_lines_at_cr_from(offset);
-    lines_read_ = code_line - 1;
-    return true;
+    return end != std::string_view::npos && parse_plain_code(line.substr(0, end)) != kNoCode;
 }
 
-DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view_again() { return next_view(); }
+// How far a carriage return in a value is looked past: lines, and bytes
+// past the line that holds it.
+constexpr std::size_t kLinesAhead = 8;
+constexpr std::size_t kBytesAhead = 4096;
+
+// The lines of some bytes of the file one at a time, each ended by a line
+// feed (with the carriage returns right before it) and, with at_cr, by a
+// carriage return that no line feed follows too. The bytes end a last line
+// where `whole` (they end where a line of the file ends), else it is cut
+// off and not given.
+class LineWalk {
+public:
+    struct Line {
+        std::string_view text;
+        bool cr_alone;  // ended by a carriage return alone
+    };
+
+    LineWalk(std::string_view bytes, bool at_cr, bool whole) noexcept
+        : bytes_(bytes), at_cr_(at_cr), whole_(whole) {}
+
+    std::optional<Line> next() noexcept {
+        if (bytes_.empty()) return std::nullopt;
+        const std::size_t end = at_cr_ ? bytes_.find_first_of("\r\n") : bytes_.find('\n');
+        std::size_t after = end;  // where the next line begins
+        bool cr_alone = false;
+        if (end == std::string_view::npos) {
+            if (!whole_) return std::nullopt;
+        } else if (bytes_[end] == '\n') {
+            after = end + 1;
+        } else {
+            after = bytes_.find_first_not_of('\r', end);
+            if (after == std::string_view::npos) {
+                if (!whole_) return std::nullopt;
+            } else if (bytes_[after] == '\n') {
+                ++after;
+            } else {
+                cr_alone = true;
+                after = end + 1;
+            }
+        }
+        std::string_view text = bytes_.substr(0, end);
+        if (!cr_alone) text = text.substr(0, text.find_last_not_of('\r') + 1);
+        bytes_.remove_prefix(after == std::string_view::npos ? bytes_.size() : after);
+        return Line{text, cr_alone};
+    }
+
+private:
+    std::string_view bytes_;
+    bool at_cr_;
+    bool whole_;
+};
+
+// The pairs that lines read as, looked at from a line on.
+struct ReadOn {
+    bool reads_on = true;   // each code line holds a code
+    bool code_next = true;  // the next line is a code line
+    bool all_cr = true;     // each line looked at ended by a carriage return alone
+    bool holds_cr = false;  // a line looked at holds a carriage return alone
+    std::size_t lines = 0;  // the lines looked at
+    bool complete = false;  // kLinesAhead of them, the data's end, or where the read would end a line
+
+    // Takes the walk's lines. A code line that holds a code before a
+    // carriage return alone ends the look: the read would end it there.
+    void take(LineWalk walk) noexcept {
+        while (reads_on && !complete) {
+            const auto line = walk.next();
+            if (!line) return;
+            all_cr = all_cr && line->cr_alone;
+            if (line->text.find('\r') != std::string_view::npos) holds_cr = true;
+            if (code_next && parse_plain_code(line->text) == kNoCode) {
+                if (code_stands_before_cr(line->text))
+                    complete = true;
+                else
+                    reads_on = false;
+                return;
+            }
+            code_next = !code_next;
+            complete = ++lines == kLinesAhead;
+        }
+    }
+    // The data ends after the lines taken: a code line without its value
+    // does not read on.
+    void end_of_data() noexcept {
+        if (!complete) reads_on = reads_on && code_next;
+        complete = true;
+    }
+};
+
+}  // namespace
+
+std::int64_t DxfTextReader::code_before_cr(std::string_view line) {
+    // A line that holds no code would refuse the file: where a code stands
+    // before a carriage return alone, the file's lines end there.
+    if (!code_stands_before_cr(line)) return kNoCode;
+    const std::size_t end = line_end_inside(line);
+    source_.split_last_line(line.data() + end + 1);
+    return parse_plain_code(line.substr(0, end));
+}
+
+std::string_view DxfTextReader::value_before_cr(std::string_view line) {
+    const std::size_t end = line_end_inside(line);
+    if (end == std::string_view::npos || !ends_value_at_cr(line, end)) return without_line_end(line);
+    source_.split_last_line(line.data() + end + 1);
+    return line.substr(0, end);
+}
+
+bool DxfTextReader::ends_value_at_cr(std::string_view line, std::size_t cr) {
+    // A code after the carriage return first: else it is a character of the
+    // value, as a value's carriage return always was.
+    const LineWalk rest(line.substr(cr + 1), true, true);
+    if (LineWalk first = rest; parse_plain_code(first.next()->text) == kNoCode) return false;
+    const std::string_view after = source_.peek(kBytesAhead, ahead_);
+    const bool to_end = after.size() < kBytesAhead;
+    // The lines after the line, the value whole: where they do not read on
+    // as pairs, the file would be refused, and the line ends at the
+    // carriage return (a line of the file ended by one alone among lines
+    // ended by line feeds).
+    ReadOn whole;
+    whole.take(LineWalk(after, false, to_end));
+    if (to_end) whole.end_of_data();
+    if (!whole.reads_on) return true;
+    // They do. The line ends there where the lines after it read on as
+    // pairs too: where lines around it end at carriage returns alone (they
+    // read on as they stand only by chance), or where each of them is
+    // ended by one, so far as they are looked at (the file is written so
+    // there); never on one line that happens to hold a number.
+    ReadOn split;
+    split.take(rest);
+    split.take(LineWalk(after, true, to_end));
+    if (to_end) split.end_of_data();
+    if (whole.holds_cr) return split.reads_on;
+    return split.reads_on && split.complete && split.all_cr;
+}
 
 DxfError DxfTextReader::invalid_first_code(std::string_view code_text, std::uint64_t code_line) {
     if (code_text.find('\0') == std::string_view::npos) {

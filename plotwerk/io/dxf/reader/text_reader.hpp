@@ -86,15 +86,19 @@ private:
         while (n > 0 && line[n - 1] == '\r') --n;
         return {line.data(), n};
     }
-    // Whether a line of the pair from `offset` (its code line's number
-    // code_line) holds the end of another at a carriage return alone, where
-    // the pair reads on as pairs (holds_code: it is the code line): the
-    // lines are then read at every end they have, the pair again from its
-    // code line. False once they are.
-    [[gnu::noinline]] bool read_again_at_cr(std::string_view line, bool holds_code, std::uint64_t offset,
-                                            std::uint64_t code_line);
-    // next_view, once more after read_again_at_cr.
-    [[gnu::noinline]] DxfResult<std::optional<DxfPairView>> next_view_again();
+    // A code line that holds no code as it stands: the code before its
+    // first carriage return alone, where one stands there, the line then
+    // ending at that carriage return and the rest of it read as lines that
+    // end at each one; kNoCode otherwise.
+    [[gnu::noinline]] std::int64_t code_before_cr(std::string_view line);
+    // A value line that holds a carriage return: the value up to it where
+    // the file's lines end there (see ends_value_at_cr; the rest of the
+    // line is read as lines that end at each carriage return), else the
+    // whole line without the carriage returns of its end.
+    [[gnu::noinline]] std::string_view value_before_cr(std::string_view line);
+    // Whether the carriage return at `cr` in a value line ends the line,
+    // by the lines after it.
+    bool ends_value_at_cr(std::string_view line, std::size_t cr);
     // The next line past the buffered ones, stripped; nothing at the end.
     [[gnu::noinline]] DxfResult<std::optional<std::string_view>> read_line_slow();
     // A record type written in another letter case than the read knows it
@@ -110,6 +114,7 @@ private:
 
     BufferedSource source_;
     std::string decoded_;              // the last value that needed decoding
+    std::string ahead_;                // the bytes looked at past a line, where they are copied
     bool value_decoded_ = false;       // the last view is of decoded_
     std::optional<DxfCodePair> held_;  // the slot's pair while read_view shows it
     std::uint64_t lines_read_ = 0;

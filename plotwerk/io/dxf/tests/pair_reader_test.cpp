@@ -701,6 +701,69 @@ TEST(PairReaders, SourcesNotInMemoryReadTheSame) {
     }
 }
 
+// A carriage return alone inside a line ends it only where the file is
+// written so: where the line would not read on as pairs without the end
+// (a code before it on a code line; after a value, lines that do not read
+// on as one value), or where the lines after it read on as pairs and end
+// in carriage returns too. A value whose carriage return is followed by a
+// number, and the pairs after it read on, keeps it. The same from every
+// source, in any buffer, after a reset too, and each line end found is
+// one of its own: a value's carriage return after lines ended by one is
+// still the value's.
+TEST(TextReader, CarriageReturnInsideALine) {
+    const auto pairs_of = [](std::initializer_list<Pair> p) { return std::vector<Pair>(p); };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<Pair> pairs;
+    };
+    const std::string ints = " 70\n1\n 70\n2\n 70\n3\n 70\n4\n  0\nB\n";
+    const Case cases[] = {
+        {"a value's, a number after it", "  1\nRoom\r101\n  0\nLINE\n  8\n0\n",
+         pairs_of({{1, "Room\r101"}, {0, "LINE"}, {8, "0"}})},
+        {"the same in CR LF", "  1\r\nRoom\r101\r\n  0\r\nLINE\r\n  8\r\n0\r\n",
+         pairs_of({{1, "Room\r101"}, {0, "LINE"}, {8, "0"}})},
+        {"a value's before numbers that read as pairs either way", "  1\nTotal\r0\n" + ints,
+         pairs_of({{1, "Total\r0"}, {70, "1"}, {70, "2"}, {70, "3"}, {70, "4"}, {0, "B"}})},
+        {"two, numbers after each", "  1\nx\r0\r1\n" + ints,
+         pairs_of({{1, "x\r0\r1"}, {70, "1"}, {70, "2"}, {70, "3"}, {70, "4"}, {0, "B"}})},
+        {"a record's lines in an LF file", "  0\nA\n  0\rLINE\r  8\r0\r  0\nB\n",
+         pairs_of({{0, "A"}, {0, "LINE"}, {8, "0"}, {0, "B"}})},
+        {"one value line among LF lines", "  0\nA\r  8\nL\n", pairs_of({{0, "A"}, {8, "L"}})},
+        {"lines from a value's on, that would read on either way",
+         "  8\nL\r 10\r1\r 20\r2\r 30\r3\r 40\r4\r 50\r5\n  0\nB\n",
+         pairs_of({{8, "L"}, {10, "1"}, {20, "2"}, {30, "3"}, {40, "4"}, {50, "5"}, {0, "B"}})},
+        {"a value's after lines ended by one", "  0\rA\r  8\rL\n  1\nRoom\r101\n  0\nB\n",
+         pairs_of({{0, "A"}, {8, "L"}, {1, "Room\r101"}, {0, "B"}})},
+        {"a value's before lines ended by one", "  1\nab\r12\n  0\rLINE\r  8\r0\n  0\nEOF\n",
+         pairs_of({{1, "ab\r12"}, {0, "LINE"}, {8, "0"}, {0, "EOF"}})},
+        {"a value's where the data ends", "  1\nRoom\r101\n", pairs_of({{1, "Room\r101"}})},
+        {"a code line's, the data ending after it", "  0\nA\n  1\rx", pairs_of({{0, "A"}, {1, "x"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t buffer : {std::size_t{3}, std::size_t{16}, BufferedSource::kBufferSize}) {
+            SCOPED_TRACE(buffer);
+            DxfTextReader in_memory = text_reader(c.file, buffer);
+            EXPECT_EQ(read_all(in_memory), c.pairs);
+            ASSERT_TRUE(in_memory.reset());
+            EXPECT_EQ(read_all_views(in_memory), c.pairs);
+            DxfTextReader read(std::make_unique<TrickleSource>(c.file), buffer);
+            EXPECT_EQ(read_all(read), c.pairs);
+            ASSERT_TRUE(read.reset());
+            EXPECT_EQ(read_all(read), c.pairs);
+        }
+    }
+    // Each line counts, and each pair stands where its line does.
+    DxfTextReader r = text_reader("  0\nA\n  0\rLINE\r  8\r0\r  0\nB\n");
+    for (const auto& [line, offset] : {std::pair{1u, 0u}, {3u, 6u}, {5u, 15u}, {7u, 21u}}) {
+        ASSERT_TRUE(r.read_pair());
+        EXPECT_EQ(r.diagnostic_context().line, line);
+        EXPECT_EQ(r.diagnostic_context().byte_offset, offset);
+    }
+    EXPECT_EQ(r.lines_read(), 8u);
+}
+
 TEST(PairReaders, SourceFailuresAreIoErrors) {
     DxfTextReader t(std::make_unique<FailingSource>());
     auto p = t.read_pair();

@@ -1,7 +1,8 @@
 // The frame's decisions where a part's name is there but empty, where a
-// record holds 9 groups, where a nameless section holds stored data, and
-// where a nameless part holds only the end markers of other parts; text
-// and binary.
+// record holds 9 groups, where a stray record stands first in a nameless
+// HEADER, where a nameless section holds stored data, where a nameless part
+// holds only the end markers of other parts, and where table records stand
+// outside any table; text and binary.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 #include "plotwerk/io/dxf/reader/tests/writer_habits_fixture.hpp"
 
@@ -134,6 +136,106 @@ TEST(FrameDecisions, NineInsideARecordIsTheRecords) {
     }
 }
 
+// A header is a header by what it holds: a nameless HEADER whose first
+// record is a stray entity, with another among its variables, is read as
+// HEADER with every variable (its code page decodes the texts after it);
+// each stray record is left out up to the next variable, and said.
+TEST(FrameDecisions, StrayRecordFirstInANamelessHeader) {
+    const Pairs header = {{0, "SECTION"},    {0, "LINE"},        {5, "2A"},      {8, "0"},        {10, "0"},
+                          {20, "0"},         {11, "1"},          {21, "1"},      {9, "$ACADVER"}, {1, "AC1015"},
+                          {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}, {0, "CIRCLE"},  {5, "2B"},       {8, "0"},
+                          {10, "0"},         {20, "0"},          {40, "1"},      {9, "$LTSCALE"}, {40, "2"},
+                          {9, "$TEXTSIZE"},  {40, "0.5"},        {0, "ENDSEC"}};
+    const Pairs entities = section("ENTITIES", {{0, "TEXT"}, {5, "2C"}, {8, "0"}, {10, "0"}, {20, "0"},
+                                                {40, "1"}, {1, "\xCF\xF0\xE8\xE2\xE5\xF2"}});
+    const Pairs pairs = concat({header, entities, {{0, "EOF"}}});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        auto o = read_dxf(file_of(pairs, form));
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        const CadDocument& doc = o->document;
+        EXPECT_EQ(doc.version, DxfVersion::AC1015);
+        EXPECT_EQ(doc.header.dwgcodepage, "ANSI_1251");
+        EXPECT_EQ(doc.header.ltscale, 2.0);
+        EXPECT_EQ(doc.header.textsize, 0.5);
+        EXPECT_EQ(kinds_in(doc, "*Model_Space"), std::vector<std::string>{"TEXT"});
+        const auto texts = entities_of<Text>(doc);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->value, "\u041F\u0440\u0438\u0432\u0435\u0442");
+        const std::string at = place_of_pair(pairs, 0, form);
+        EXPECT_EQ(mended(doc),
+                  (std::vector<std::string>{
+                      fmt::format("Section at {} has no name; it was read as HEADER by what it holds", at),
+                      fmt::format("left out 1 LINE record of the section at {}: read as HEADER, the section holds "
+                                  "no LINE record",
+                                  at),
+                      fmt::format("left out 1 CIRCLE record of the section at {}: read as HEADER, the section "
+                                  "holds no CIRCLE record",
+                                  at)}));
+    }
+}
+
+// A table record that stands outside any table, in a section of any name
+// or none, is read into its table, said once: never kept as a custom
+// object or entity, which no DWG could hold. A nameless part of only such
+// records is read as TABLES.
+TEST(FrameDecisions, TableRecordsOutsideAnyTable) {
+    const Pairs walls(kLayers.begin(), kLayers.begin() + 5), doors(kLayers.begin() + 5, kLayers.end());
+    const Pairs root = {{0, "DICTIONARY"}, {5, "C"},   {330, "0"},  {100, "AcDbDictionary"},
+                        {3, "A"},          {350, "30"}, {3, "B"},   {350, "31"}};
+    const Pairs dictionaries = {{0, "DICTIONARY"}, {5, "30"}, {330, "C"}, {100, "AcDbDictionary"},
+                                {0, "DICTIONARY"}, {5, "31"}, {330, "C"}, {100, "AcDbDictionary"}};
+    const Pairs entities = section("ENTITIES", line("80"));
+    const auto read_two = [](std::string_view in) {
+        return fmt::format("Read 2 table records that stand outside any table in {} into their tables: \"LAYER\"",
+                           in);
+    };
+    struct Case {
+        const char* shape;
+        Pairs pairs;
+        std::string named;  // how the note names a nameless part ("{}": its place), if any
+        std::string in;     // the section that read them
+    };
+    const Case cases[] = {
+        {"a nameless section of objects and layers after OBJECTS",
+         concat({section("OBJECTS", root), {{0, "SECTION"}}, dictionaries, kLayers, {{0, "ENDSEC"}}}),
+         "Section at {} has no name; it was read as OBJECTS by what it holds", "OBJECTS"},
+        {"ENTITIES", section("ENTITIES", concat({line("80"), kLayers, line("81")})), "", "ENTITIES"},
+        {"OBJECTS", section("OBJECTS", concat({root, dictionaries, kLayers})), "", "OBJECTS"},
+        {"a block and BLOCKS between blocks",
+         section("BLOCKS",
+                 concat({block("B", "60", concat({circle("61"), walls})), doors, block("C", "62", circle("63"))})),
+         "", "BLOCKS"},
+        {"a nameless section of layers alone", concat({{{0, "SECTION"}}, kLayers, {{0, "ENDSEC"}}, entities}),
+         "Section at {} has no name; it was read as TABLES by what it holds", "TABLES"},
+        {"layers outside any section", concat({kLayers, entities}),
+         "Records at {} stand outside any section; they were read as TABLES by what they hold", "TABLES"},
+    };
+    for (const Case& c : cases)
+        for (const char* form : kForms) {
+            SCOPED_TRACE(fmt::format("{}, {}", c.shape, form));
+            const Pairs pairs = concat({c.pairs, {{0, "EOF"}}});
+            auto o = read_dxf(file_of(pairs, form));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            const CadDocument back = io::dwg::testing::via_dwg(o->document);
+            for (const CadDocument* doc : {&std::as_const(o->document), &back}) {
+                ASSERT_NE(doc->layers.get("Walls"), nullptr);
+                EXPECT_EQ(doc->layers.get("Walls")->color, Color::index(5));
+                EXPECT_EQ(doc->layers.get("Walls")->handle, Handle{0x40});
+                ASSERT_NE(doc->layers.get("Doors"), nullptr);
+                EXPECT_EQ(doc->layers.get("Doors")->color, Color::index(2));
+            }
+            std::vector<std::string> notes;
+            // The nameless part begins at its SECTION, or at the first pair.
+            std::size_t at = 0;
+            for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+                if (pairs[i] == std::pair<std::int32_t, std::string>{0, "SECTION"} && pairs[i + 1].first != 2) at = i;
+            if (!c.named.empty()) notes.push_back(fmt::format(fmt::runtime(c.named), place_of_pair(pairs, at, form)));
+            notes.push_back(read_two(c.in));
+            EXPECT_EQ(mended(o->document), notes);
+        }
+}
+
 // A nameless section of stored data (its schemas and records) is read as
 // ACDSDATA: the solid takes its ACIS data, and no schema or record becomes
 // an object of the drawing.
@@ -176,8 +278,8 @@ TEST(FrameDecisions, NamelessStoredDataIsAcdsdata) {
 
 // A nameless section or table that holds only the end markers of other
 // parts, or a nameless section of pairs that tell nothing (a preview's,
-// however many) holds nothing to read: passed over with one note, the
-// rest of the file read.
+// however many, up to its ENDSEC or the next section) holds nothing to
+// read: passed over with one note, the rest of the file read.
 TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
     struct Case {
         const char* shape;
@@ -203,6 +305,19 @@ TEST(FrameDecisions, PartOfEndMarkersHoldsNothing) {
          "Section at {} has no name and holds no record; it was passed over"},
         {"a section of a preview's pairs whose name is empty",
          concat({{{0, "SECTION"}, {2, " "}, {90, "1000"}}, preview, tail}),
+         {0, "SECTION"},
+         "Section at {} has an empty name and holds no record; it was passed over"},
+        // As few as a head may hold, said alike.
+        {"a section of a few of a preview's pairs",
+         concat({{{0, "SECTION"}, {90, "8"}, {310, "0011223344556677"}, {0, "ENDSEC"}}, tail}),
+         {0, "SECTION"},
+         "Section at {} has no name and holds no record; it was passed over"},
+        {"a few of a preview's pairs before the next section",
+         concat({{{0, "SECTION"}, {90, "8"}, {310, "0011223344556677"}}, tail}),
+         {0, "SECTION"},
+         "Section at {} has no name and holds no record; it was passed over"},
+        {"a section of one pair whose name is empty",
+         concat({{{0, "SECTION"}, {2, " "}, {90, "8"}, {0, "ENDSEC"}}, tail}),
          {0, "SECTION"},
          "Section at {} has an empty name and holds no record; it was passed over"},
         {"a table",

@@ -351,8 +351,8 @@ TEST(DxfHandles, ARecordOnItsOwnersHandleTakesANewOneAndTheOwnerKeepsIt) {
         EXPECT_EQ(std::ranges::adjacent_find(held), held.end());
         EXPECT_EQ(std::ranges::count(held, 0), 0);
         EXPECT_TRUE(testing::has_notice(doc, "2 vertices stood on their polyline's handle; each took a new one"));
-        EXPECT_TRUE(testing::has_notice(doc, "1 attributes stood on their insert's handle; each took a new one"));
-        EXPECT_TRUE(testing::has_notice(doc, "1 sequence ends stood on their owner's handle; each took a new one"));
+        EXPECT_TRUE(testing::has_notice(doc, "1 attribute stood on its insert's handle; it took a new one"));
+        EXPECT_TRUE(testing::has_notice(doc, "1 sequence end stood on its owner's handle; it took a new one"));
         EXPECT_FALSE(notified(doc, "already in use"));
         // What names the handle names the owner still.
         const EntityType* naming = doc.get_entity(Handle(0xD0));
@@ -362,6 +362,71 @@ TEST(DxfHandles, ARecordOnItsOwnersHandleTakesANewOneAndTheOwnerKeepsIt) {
         ASSERT_EQ(acad->values.size(), 2u);
         EXPECT_EQ(acad->values[0].as_handle(), Handle(0x90));
         EXPECT_EQ(acad->values[1].as_handle(), Handle(0xA0));
+    }
+}
+
+
+// A POLYFACE mesh of three vertices and the faces given, each record on
+// the handle given (none where empty): `vertices` three, then one per face.
+Pairs polyface(const char* handle, std::initializer_list<const char*> records, const char* seqend) {
+    auto with = [](Pairs p, const std::string& h) {
+        if (!h.empty()) p.insert(p.begin() + 1, {5, h});
+        return p;
+    };
+    const std::vector<std::string> h(records.begin(), records.end());
+    Pairs out = with({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "64"}, {71, "3"},
+                      {72, fmt::format("{}", h.size() - 3)}},
+                     handle);
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const bool face = i >= 3;
+        Pairs v{{0, "VERTEX"}, {8, "0"}, {10, fmt::format("{}", face ? 0 : i)}, {20, face ? "0" : "1"}, {30, "0"},
+                {70, face ? "128" : "192"}};
+        if (face) v = concat({v, Pairs{{71, "1"}, {72, "2"}, {73, "3"}}});
+        out = concat({out, with(v, h[i])});
+    }
+    return concat({out, with({{0, "SEQEND"}, {8, "0"}}, seqend)});
+}
+
+// What stood on its owner's handle is said once per kind, in the singular
+// for one, a polyface mesh's faces apart from its vertices.
+TEST(DxfHandles, RecordsOnTheirOwnersHandleSaidByKindAndNumber) {
+    const struct {
+        const char* what;
+        Pairs entities;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"one vertex", polyline("0", {"90", "90", "91", "92", "93"}),
+         {"1 vertex stood on its polyline's handle; it took a new one"}},
+        {"a vertex of each of two polylines",
+         concat({polyline("0", {"90", "90", "91", "92", "93"}), polyline("8", {"A0", "A0", "A1", "A2", "A3"})}),
+         {"2 vertices stood on their polyline's handle; each took a new one"}},
+        {"one face", polyface("90", {"91", "92", "93", "90"}, "94"),
+         {"1 face stood on its polyface mesh's handle; it took a new one"}},
+        {"a vertex and two faces", polyface("90", {"90", "91", "92", "90", "90"}, "93"),
+         {"1 vertex stood on its polyline's handle; it took a new one",
+          "2 faces stood on their polyface mesh's handle; each took a new one"}},
+        {"one attribute", insert_with_attribute("C0", "C0", "C1"),
+         {"1 attribute stood on its insert's handle; it took a new one"}},
+        {"two attributes", concat({insert_with_attribute("C0", "C0", "C1"), insert_with_attribute("D0", "D0", "D1")}),
+         {"2 attributes stood on their insert's handle; each took a new one"}},
+        {"one sequence end", insert_with_attribute("C0", "C1", "C0"),
+         {"1 sequence end stood on its owner's handle; it took a new one"}},
+        {"two sequence ends",
+         concat({insert_with_attribute("C0", "C1", "C0"), polyline("0", {"90", "91", "92", "93", "90"})}),
+         {"2 sequence ends stood on their owner's handle; each took a new one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pairs all = section("ENTITIES", c.entities);
+        all.push_back({0, "EOF"});
+        const auto read = testing::read_dxf(fixtures::text_dxf(all));
+        ASSERT_TRUE(read) << read.error().to_string();
+        std::vector<std::string> said;
+        for (const auto& n : read->document.notifications.notifications())
+            if (n.message.find(" handle; ") != std::string::npos) said.push_back(n.message);
+        EXPECT_EQ(said, c.said);
+        for (const SharedEntity& e : read->document.entities)
+            for_each_sub_record_handle(*e, [&](Handle h) { EXPECT_NE(h, e->handle()); });
     }
 }
 

@@ -1,8 +1,9 @@
 // Tables as the file gives them, in parts and with records it leaves to
 // the read: a VPORT table given again adds its records as every table
-// does, and the records the read puts in a table for what no table lists
-// (a block without its block record, the layers, line types and styles
-// that entities name) follow the file's records, which keep its order.
+// does, a table given again under another control handle keeps its first,
+// and the records the read puts in a table for what no table lists (a
+// block without its block record, the layers, line types and styles that
+// entities name) follow the file's records, which keep its order.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,95 @@ TEST(TablesGivenAgain, ViewportTablesAddTheirRecords) {
             EXPECT_EQ(mended(doc), std::vector<std::string>{});
             EXPECT_EQ(listed(io::dwg::testing::via_dxf(io::dwg::testing::via_dwg(doc)).vports), c.kept);
         }
+    }
+}
+
+// A table given again under another control handle is the same table: its
+// control keeps the handle it was first given, with the extension
+// dictionary the file filed for it (whose owner names it), and what names
+// the later handle (extended data) names the control; said. The same through DWG and back.
+TEST(TablesGivenAgain, ControlGivenAgainUnderAnotherHandleKeepsItsFirst) {
+    const Pairs first = table("LAYER", {{5, "2"},
+                                        {102, "{ACAD_XDICTIONARY"},
+                                        {360, "90"},
+                                        {102, "}"},
+                                        {100, "AcDbSymbolTable"},
+                                        {70, "1"},
+                                        {0, "LAYER"},
+                                        {5, "40"},
+                                        {330, "2"},
+                                        {2, "Walls"},
+                                        {70, "0"},
+                                        {62, "5"}});
+    const Pairs again = table("LAYER", {{5, "60"},
+                                        {100, "AcDbSymbolTable"},
+                                        {70, "1"},
+                                        {0, "LAYER"},
+                                        {5, "41"},
+                                        {330, "60"},
+                                        {2, "Doors"},
+                                        {70, "0"},
+                                        {62, "2"}});
+    const Pairs entities =
+        section("ENTITIES", concat({line("80"), {{1001, "MYAPP"}, {1005, "60"}}}));
+    const Pairs objects = section("OBJECTS", {{0, "DICTIONARY"},
+                                              {5, "C"},
+                                              {330, "0"},
+                                              {100, "AcDbDictionary"},
+                                              {0, "DICTIONARY"},
+                                              {5, "90"},
+                                              {330, "2"},
+                                              {100, "AcDbDictionary"},
+                                              {3, "ACAD_LAYERSTATES"},
+                                              {360, "91"},
+                                              {0, "DICTIONARY"},
+                                              {5, "91"},
+                                              {330, "90"},
+                                              {100, "AcDbDictionary"}});
+    const Pairs file = concat({section("TABLES", first), section("TABLES", again), entities, objects,
+                               section("TABLES", table("APPID", {{0, "APPID"}, {5, "50"}, {2, "MYAPP"}, {70, "0"}}))});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(form);
+        const CadDocument doc = read_in(file, form).document;
+        EXPECT_EQ(mended(doc), std::vector<std::string>{
+                                   "Table LAYER was given again under control handle 60; its control keeps its first "
+                                   "handle 2, and what names 60 names the control"});
+        const CadDocument back = io::dwg::testing::via_dwg(doc);
+        for (const CadDocument* d : {&doc, &back}) {
+            EXPECT_EQ(d->layers.handle(), Handle(2));
+            EXPECT_EQ(d->header.layers_control, Handle(2));
+            EXPECT_EQ(names_in(d->layers), (std::vector<std::string>{"0", "Walls", "Doors"}));
+            const auto xdictionary = d->extension_dictionaries.find(Handle(2));
+            ASSERT_NE(xdictionary, d->extension_dictionaries.end());
+            EXPECT_EQ(xdictionary->second, Handle(0x90));
+            ASSERT_NE(d->get_object(Handle(0x90)), nullptr);
+            EXPECT_EQ(d->get_object(Handle(0x90))->owner_handle(), Handle(2));
+            const EntityType* l = d->get_entity(Handle(0x80));
+            ASSERT_NE(l, nullptr);
+            const ExtendedDataRecord* app = l->common().extended_data().get_record("MYAPP");
+            ASSERT_NE(app, nullptr);
+            ASSERT_EQ(app->values.size(), 1u);
+            EXPECT_EQ(app->values[0].as_handle(), std::optional<Handle>(Handle(2)));
+        }
+    }
+    // Where a layer read after the control brings its first handle too, the
+    // layer keeps it and the control moves: what names the later handle
+    // names the control where it stands, what names the first the layer.
+    const Pairs shared = concat(
+        {section("TABLES", table("LAYER", {{5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "2"}, {2, "Walls"}, {70, "0"}})),
+         section("TABLES", table("LAYER", {{5, "60"}, {70, "1"}, {0, "LAYER"}, {5, "41"}, {2, "Doors"}, {70, "0"}})),
+         section("ENTITIES", concat({line("80"), {{1001, "MYAPP"}, {1005, "60"}, {1005, "2"}}}))});
+    for (const char* form : kForms) {
+        SCOPED_TRACE(fmt::format("a layer at the first handle, {}", form));
+        const CadDocument doc = read_in(shared, form).document;
+        ASSERT_NE(doc.layers.get("Walls"), nullptr);
+        EXPECT_EQ(doc.layers.get("Walls")->handle, Handle(2));
+        EXPECT_NE(doc.layers.handle(), Handle(2));
+        const ExtendedDataRecord* app = doc.get_entity(Handle(0x80))->common().extended_data().get_record("MYAPP");
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(app->values.size(), 2u);
+        EXPECT_EQ(app->values[0].as_handle(), std::optional<Handle>(doc.layers.handle()));
+        EXPECT_EQ(app->values[1].as_handle(), std::optional<Handle>(Handle(2)));
     }
 }
 

@@ -318,17 +318,90 @@ TEST(TextDecoding, LinesEndingInCarriageReturn) {
         EXPECT_EQ(written(o->document), expected);
         EXPECT_EQ(mended(o->document), mended(plain->document));
     }
-    for (const char* end : {"\n", "\r\n"}) {
-        SCOPED_TRACE(fmt::format("{:?}", end));
-        std::string file;
-        for (const auto& [code, value] :
-             concat({section("ENTITIES", text_entity("TEXT", "80", {"a\rb"})), {{0, "EOF"}}}))
-            file += fmt::format("{}{}{}{}", code, end, value, end);
-        auto o = read_dxf(file);
+}
+
+// The pairs as a text file, each line ended by `end`.
+std::string with_line_ends(const Pairs& pairs, std::string_view end) {
+    std::string file;
+    for (const auto& [code, value] : pairs) file += fmt::format("{}{}{}{}", code, end, value, end);
+    return file;
+}
+
+// A carriage return inside a value is a character of it where the pairs
+// after it read on as they stand, in a text, an MTEXT, a layer's
+// description (extended data) and an XRECORD, in LF and CR LF files, a
+// number after it or not: even where the lines after it would read on as
+// pairs from it too (the XRECORD's numbers), as they end in line feeds.
+TEST(TextDecoding, CarriageReturnOfAValueKept) {
+    for (const std::string value : {"a\rb", "Room\r101", "Total\r0"}) {
+        const Pairs layer{{0, "LAYER"},   {5, "40"},   {2, "WALLS"},
+                          {70, "0"},      {62, "3"},   {6, "CONTINUOUS"},
+                          {1001, "AcAecLayerStandard"}, {1000, ""}, {1000, value}};
+        const Pairs xrecord{{0, "XRECORD"}, {5, "90"},  {330, "C"},  {100, "AcDbXrecord"}, {1, value},
+                            {70, "1"},      {70, "2"},  {70, "3"},   {70, "4"}};
+        const Pairs pairs = concat({section("TABLES", table("LAYER", layer)),
+                                    section("ENTITIES", concat({text_entity("TEXT", "80", {value}),
+                                                                text_entity("MTEXT", "81", {value})})),
+                                    section("OBJECTS", concat({{{0, "DICTIONARY"}, {5, "C"}, {3, "SUMS"}, {350, "90"}},
+                                                               xrecord})),
+                                    {{0, "EOF"}}});
+        for (const char* end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(fmt::format("{:?} {:?}", value, end));
+            auto o = read_dxf(with_line_ends(pairs, end));
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            const CadDocument& doc = o->document;
+            const auto texts = entities_of<Text>(doc);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->value, value);
+            const auto mtexts = entities_of<MText>(doc);
+            ASSERT_EQ(mtexts.size(), 1u);
+            EXPECT_EQ(mtexts[0]->value, value);
+            ASSERT_NE(doc.layers.get("WALLS"), nullptr);
+            EXPECT_EQ(doc.layers.get("WALLS")->description, std::optional<std::string>(value));
+            const ObjectType* x = doc.get_object(Handle(0x90));
+            ASSERT_NE(x, nullptr);
+            ASSERT_NE(x->get_if<XRecord>(), nullptr);
+            ASSERT_FALSE(x->get_if<XRecord>()->entries.empty());
+            EXPECT_EQ(x->get_if<XRecord>()->entries[0], (XRecordEntry{1, XRecordValue(value)}));
+            EXPECT_EQ(x->get_if<XRecord>()->entries.size(), 5u);
+        }
+    }
+}
+
+// A read that starts again (for a section without its name, for the code
+// page of a HEADER after the texts) finds the lines where the first read
+// found them: a value's carriage return before lines ended by one alone
+// stays the value's.
+TEST(TextDecoding, LineEndsFoundAgainWhereTheyWere) {
+    const std::string cr_record = with_line_ends(line("81"), "\r");
+    struct Case {
+        const char* name;
+        std::string value;  // the TEXT's, on LF lines before the LINE
+        std::string tail;   // after the LINE, on LF lines
+        std::string text;   // the TEXT's value as read
+    };
+    const Case cases[] = {
+        {"a section without its name after them", "ab\rcd",
+         with_line_ends(concat({{{0, "ENDSEC"}, {0, "SECTION"}}, circle("82"), {{0, "ENDSEC"}, {0, "EOF"}}}), "\n"),
+         "ab\rcd"},
+        {"a HEADER after them that names a code page", "ab\rcd \xE9",
+         with_line_ends(concat({{{0, "ENDSEC"}},
+                                section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}}),
+                                {{0, "EOF"}}}),
+                        "\n"),
+         "ab\rcd \u0439"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head =
+            with_line_ends(concat({{{0, "SECTION"}, {2, "ENTITIES"}}, text_entity("TEXT", "80", {c.value})}), "\n");
+        auto o = read_dxf(head + cr_record + c.tail);
         ASSERT_TRUE(o.has_value()) << o.error().to_string();
         const auto texts = entities_of<Text>(o->document);
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0]->value, "a\rb");
+        EXPECT_EQ(texts[0]->value, c.text);
+        EXPECT_EQ(entities_of<Line>(o->document).size(), 1u);
+        EXPECT_EQ(entities_of<Circle>(o->document).size(), c.tail.find("CIRCLE") != std::string::npos ? 1u : 0u);
     }
 }
 
