@@ -336,11 +336,12 @@ TEST_P(ExtendedEntityRoundTrip, RecordOnlyEntityWrittenAsProxyCarryingItsRecord)
                                                                  true));
     EXPECT_EQ(proxy->common.layer, o.entity.common.layer);
     // Its 91 names the class by its place among the CLASSES written, not
-    // by the number the DWG gives it, and so it does through DWG again.
+    // by the number the DWG gives it, and so it does through DWG again,
+    // and through DXF and DWG.
     const DxfClass* own = o.doc.classes.get_by_name("FOOENTITY");
     ASSERT_NE(own, nullptr);
     EXPECT_NE(o.doc.classes.place_of({}, own->class_number), own->class_number);
-    for (const CadDocument& doc : {o.doc, via_dwg(o.doc)}) {
+    for (const CadDocument& doc : {o.doc, via_dwg(o.doc), via_dwg(via_dxf(o.doc))}) {
         const testing::Proxies written = testing::written_proxies(doc, "ACAD_PROXY_ENTITY");
         EXPECT_EQ(written.named, std::vector<std::string>{"FOOENTITY"});
         EXPECT_TRUE(written.unplaced.empty());

@@ -220,9 +220,10 @@ TEST(FileClasses, ProxyEntitiesKeepTheClassTheirPlaceNames) {
 
 // Proxies of a file that holds the classes ZZPROXY0 and ZZPROXY1: those
 // whose 91 places one name it in the DXF, read from DXF and through DWG;
-// those whose 91 places none (40000, 499), or that have no groups to give
-// one, name none: their 91 is 499, below the first place, and each is kept
-// to be said, the number it gave with it.
+// those whose 91 places none (40000, 499, and 505, past the file's two
+// places though the drawing numbers a class of its own so), or that have no
+// groups to give one, name none: their 91 is 499, below the first place,
+// and each is kept to be said, the number the drawing holds with it.
 TEST(FileClasses, ProxiesNameTheirClassOrNoneAndSayIt) {
     using testing::kEof;
     using testing::kHeader;
@@ -242,18 +243,24 @@ TEST(FileClasses, ProxiesNameTheirClassOrNoneAndSayIt) {
     const CadDocument read = testing::read_dxf_text(
         kHeader + section("CLASSES", classes) +
         section("ENTITIES", entity("3A0", "501") + entity("3A1", "40000") + entity("3A2", "499")) +
-        section("OBJECTS", object("3B0", "500") + object("3B1", "40000")) + kEof);
+        section("OBJECTS", object("3B0", "500") + object("3B1", "40000") + object("3B2", "505")) + kEof);
     const testing::Proxies entities = testing::written_proxies(read, "ACAD_PROXY_ENTITY");
     EXPECT_EQ(entities.named, (std::vector<std::string>{"ZZPROXY1", "none 499", "none 499"}));
     EXPECT_EQ(entities.unplaced, (std::vector<std::string>{"3A1 40000", "3A2 499"}));
     const testing::Proxies objects = testing::written_proxies(read, "ACAD_PROXY_OBJECT");
-    EXPECT_EQ(objects.named, (std::vector<std::string>{"ZZPROXY0", "none 499"}));
-    EXPECT_EQ(objects.unplaced, (std::vector<std::string>{"3B1 40000"}));
+    EXPECT_EQ(objects.named, (std::vector<std::string>{"ZZPROXY0", "none 499", "none 499"}));
+    EXPECT_EQ(objects.unplaced, (std::vector<std::string>{"3B1 40000", "3B2 499"}));
     // Through DWG, which gives each class of the drawing a number of its
-    // own and lists those of its records.
-    const CadDocument dwg = testing::via_dwg(read);
-    EXPECT_EQ(testing::written_proxies(dwg, "ACAD_PROXY_ENTITY").named, entities.named);
-    EXPECT_EQ(testing::written_proxies(dwg, "ACAD_PROXY_OBJECT").named, objects.named);
+    // own and lists those of its records, a proxy's among them; below
+    // AC1027 too, where the list is cut to the classes used.
+    for (const DxfVersion v : {DxfVersion::AC1032, DxfVersion::AC1018}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        CadDocument at = read;
+        at.version = v;
+        const CadDocument dwg = testing::via_dwg(at);
+        EXPECT_EQ(testing::written_proxies(dwg, "ACAD_PROXY_ENTITY").named, entities.named);
+        EXPECT_EQ(testing::written_proxies(dwg, "ACAD_PROXY_OBJECT").named, objects.named);
+    }
 
     // A proxy entity without groups of its own names no class.
     CadDocument bare = CadDocument::make();
