@@ -338,7 +338,7 @@ const DxfClass* DxfClassCollection::get_by_number(std::int16_t number) const {
     return it == numbered_.end() ? nullptr : &classes_[it->second];
 }
 
-std::int32_t DxfClassCollection::place_of(std::string_view dxf_name, std::int32_t number) const {
+std::optional<std::int32_t> DxfClassCollection::place_of(std::string_view dxf_name, std::int32_t number) const {
     auto place = [](std::size_t at) { return kFirstClassNumber + static_cast<std::int32_t>(at); };
     if (!dxf_name.empty()) {
         // The first class of the name's key is the first of the name unless
@@ -351,9 +351,10 @@ std::int32_t DxfClassCollection::place_of(std::string_view dxf_name, std::int32_
                 if (support::text::equals_ignore_ascii_case(classes_[i].dxf_name, dxf_name)) return place(i);
         }
     }
-    if (number < INT16_MIN || number > INT16_MAX) return number;
+    if (number < INT16_MIN || number > INT16_MAX) return std::nullopt;
     auto it = numbered_.find(static_cast<std::int16_t>(number));
-    return it == numbered_.end() ? number : place(it->second);
+    if (it == numbered_.end()) return std::nullopt;
+    return place(it->second);
 }
 
 void DxfClassCollection::index_number(std::size_t at) {

@@ -50,9 +50,9 @@ public:
     const DxfClass* get_by_number(std::int16_t number) const;
     // Where a DXF file's CLASSES section, which lists the classes in order,
     // places a class, counted from 500: the first class whose DXF name is
-    // the name ignoring ASCII case, else the first of the number; a number
-    // no class has stands for itself.
-    std::int32_t place_of(std::string_view dxf_name, std::int32_t number) const;
+    // the name ignoring ASCII case, else the first of the number; none when
+    // no class has either (a number below 500 names none).
+    std::optional<std::int32_t> place_of(std::string_view dxf_name, std::int32_t number) const;
 
     // Adds the class, or copies its instance count into the class of the
     // same name. A class without a number (below 500) is numbered 500 + the

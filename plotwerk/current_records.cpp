@@ -19,18 +19,26 @@ const Dictionary* dictionary_of(const CadDocument& doc, const HeaderVariables& h
     return object_at<Dictionary>(doc, folder);
 }
 
-// A multiline style or a material of a name: the entry of its dictionary
-// when that is one, else the one of the name with the smallest handle.
-template <typename T>
-Handle object_named(const CadDocument& doc, const Dictionary* folder, std::string_view name) {
-    if (folder)
-        if (const std::optional<Handle> entry = folder->get(name); entry && object_at<T>(doc, *entry)) return *entry;
-    Handle smallest{};
-    for (const auto& [handle, o] : doc.objects)
-        if (const T* m = o.template get_if<T>();
-            m && support::text::equals_ignore_ascii_case(m->name, name) && (smallest.is_null() || handle < smallest))
-            smallest = handle;
-    return smallest;
+// Calls f with the name and handle of each multiline style or each
+// material (`kind`) of the drawing.
+template <typename F>
+void for_each_object(const CadDocument& doc, RecordKind kind, F&& f) {
+    const auto each = [&]<typename T>() {
+        for (const auto& [handle, o] : doc.objects)
+            if (const T* m = o.template get_if<T>()) f(std::string_view(m->name), handle);
+    };
+    if (kind == RecordKind::MLineStyle) each.template operator()<MLineStyle>();
+    else each.template operator()<Material>();
+}
+
+bool settled(const CadDocument& doc, RecordKind kind, const ObjectsByName::Found& found) {
+    return found.entry && names_record(doc, kind, *found.entry);
+}
+
+std::optional<Handle> chosen(const CadDocument& doc, RecordKind kind, const ObjectsByName::Found& found) {
+    if (settled(doc, kind, found)) return found.entry;
+    if (found.smallest.is_null()) return std::nullopt;
+    return found.smallest;
 }
 
 template <typename T>
@@ -60,11 +68,31 @@ std::optional<Handle> record_named(const CadDocument& doc, const HeaderVariables
             if (const auto* r = table.get(name)) found = r->handle;
         }))
         return found;
-    const Dictionary* folder = dictionary_of(doc, header, kind);
-    const Handle h = kind == RecordKind::MLineStyle ? object_named<MLineStyle>(doc, folder, name)
-                                                    : object_named<Material>(doc, folder, name);
-    if (h.is_null()) return std::nullopt;
-    return h;
+    // A multiline style or a material: the objects are walked only when
+    // the dictionary's entry names none.
+    ObjectsByName::Found named;
+    if (const Dictionary* folder = dictionary_of(doc, header, kind))
+        if (const std::optional<Handle> entry = folder->get(name)) named.take_entry(*entry);
+    if (!settled(doc, kind, named))
+        for_each_object(doc, kind, [&](std::string_view n, Handle h) {
+            if (support::text::equals_ignore_ascii_case(n, name)) named.take_record(h);
+        });
+    return chosen(doc, kind, named);
+}
+
+ObjectsByName::ObjectsByName(const CadDocument& doc, const HeaderVariables& header, RecordKind kind)
+    : doc_(doc), kind_(kind) {
+    if (const Dictionary* folder = dictionary_of(doc, header, kind))
+        for (const DictionaryEntry& e : folder->entries)
+            by_name_[support::text::to_ascii_upper(e.name)].take_entry(e.handle);
+    for_each_object(doc, kind,
+                    [&](std::string_view n, Handle h) { by_name_[support::text::to_ascii_upper(n)].take_record(h); });
+}
+
+std::optional<Handle> ObjectsByName::find(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
+    const auto it = by_name_.find(support::text::to_ascii_upper(name));
+    return it == by_name_.end() ? std::nullopt : chosen(doc_, kind_, it->second);
 }
 
 void name_initial_records(CadDocument& doc) {

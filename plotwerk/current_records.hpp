@@ -15,6 +15,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "plotwerk/header.hpp"
 #include "plotwerk/tables.hpp"
 
@@ -236,6 +238,36 @@ bool names_record(const CadDocument& doc, RecordKind kind, Handle h);
 // smallest handle.
 std::optional<Handle> record_named(const CadDocument& doc, const HeaderVariables& header, RecordKind kind,
                                    std::string_view name);
+
+// The multiline styles or the materials (`kind`) of a drawing by name, each
+// the one record_named finds, gathered in one walk over the header's
+// dictionary of them and one over the objects: a name then costs a lookup
+// however many there are. The drawing outlives it and keeps its objects
+// meanwhile.
+class ObjectsByName {
+public:
+    ObjectsByName(const CadDocument& doc, const HeaderVariables& header, RecordKind kind);
+    std::optional<Handle> find(std::string_view name) const;
+
+    // What a name finds, as the entries and records of the name are met:
+    // the first entry of the dictionary when it is a record of the kind,
+    // else the record of the smallest handle.
+    struct Found {
+        std::optional<Handle> entry;
+        Handle smallest{};
+        void take_entry(Handle h) {
+            if (!entry) entry = h;
+        }
+        void take_record(Handle h) {
+            if (smallest.is_null() || h < smallest) smallest = h;
+        }
+    };
+
+private:
+    const CadDocument& doc_;
+    RecordKind kind_;
+    absl::flat_hash_map<std::string, Found> by_name_;  // by the name's ASCII upper case
+};
 
 // The name of the record with a handle, nothing when none has it. A
 // multiline style goes by its entry in the styles' dictionary, whose case

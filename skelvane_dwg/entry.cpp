@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -285,18 +286,24 @@ void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts, s
     if (cuts.empty() && names.empty()) return;
     plotwerk::NotificationCollection notes;
     for (const std::string& n : names) notes.notify_shortened(n);
-    // Each record once per kind, entities before objects, by kind.
-    std::map<std::pair<bool, std::string>, std::set<std::uint64_t>> records;
+    // Each record once per kind of what is cut, entities before objects,
+    // by kind.
+    using Part = plotwerk::io::dxf::writer::ListCut::Part;
+    std::map<std::tuple<Part, bool, std::string>, std::set<std::uint64_t>> records;
     for (const plotwerk::io::dxf::writer::ListCut& c : cuts) {
         notes.notify_shortened(plotwerk::io::dxf::writer::list_cut_note(c));
-        records[{!c.entity, c.kind}].insert(c.handle.value);
+        records[{c.part, !c.entity, c.kind}].insert(c.handle.value);
     }
     print_notes(notes, false, "DXF");
     for (const auto& [key, handles] : records) {
         namespace dwg_writer = plotwerk::io::dwg::dwg_writer;
+        const auto& [part, object, kind] = key;
+        const bool list = part == Part::List;
+        const std::string_view reason = list ? "longer than its DXF count holds" : "not among the drawing's classes";
+        const std::string_view what = list ? "the end of a list" : "the class";
         const std::string line =
-            dwg_writer::left_out_kind_line({key.second, !key.first, handles.size(), "longer than its DXF count holds",
-                                            "the end of a list", dwg_writer::LeftOutSubject::Record, {}}) +
+            dwg_writer::left_out_kind_line({kind, !object, handles.size(), std::string(reason), std::string(what),
+                                            dwg_writer::LeftOutSubject::Record, {}}) +
             "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }

@@ -54,9 +54,10 @@ std::string_view release(std::string_view version_text);
 void print_notes(const plotwerk::NotificationCollection& notes, bool only_told, std::string_view written = "DWG");
 
 // On standard error, the lines saying the application names a DXF write
-// changed (`names`), then the lists it cut to what their count groups hold:
-// a line each (past 1,000 of them, one line counts the rest), then one line
-// per kind counting the records.
+// changed (`names`), then the lists it cut to what their count groups hold
+// and the proxies whose class the drawing does not hold: a line each (past
+// 1,000 of them, one line counts the rest), then one line per kind counting
+// the records.
 void print_list_cuts(std::span<const plotwerk::io::dxf::writer::ListCut> cuts, std::span<const std::string> names);
 
 }  // namespace skelvane_dwg

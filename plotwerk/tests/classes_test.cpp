@@ -132,9 +132,11 @@ TEST(DxfClasses, FoundByNumberAndPlacedByNameOrNumber) {
     EXPECT_EQ(col.get_by_number(777), nullptr);
     const struct {
         const char* name;
-        std::int32_t number, place;
+        std::int32_t number;
+        std::optional<std::int32_t> place;
     } cases[] = {
-        {"thing", 999, 501}, {"", 510, 501}, {"", 530, 502}, {"NONE", 520, 500}, {"", 70000, 70000}, {"", 777, 777},
+        {"thing", 999, 501}, {"", 510, 501},          {"", 530, 502},          {"NONE", 520, 500},
+        {"", 70000, std::nullopt}, {"", 777, std::nullopt}, {"", 499, std::nullopt}, {"NONE", 0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(col.place_of(c.name, c.number), c.place) << c.name << " " << c.number;
     DxfClassCollection legacy;

@@ -122,6 +122,56 @@ TEST(NewDocument, HeaderNamesTheInitialRecordOfEachCurrentRecord) {
     EXPECT_EQ(without, std::vector<std::string_view>{"$CMATERIAL"});
 }
 
+// A multiline style or a material of a name, found for one name and
+// through the index of them all, by one rule: the first entry of the name
+// in the header's dictionary of them (ASCII case aside) when it names one,
+// else the one of the name with the smallest handle.
+TEST(CurrentRecords, ObjectsOfANameFoundAloneAndThroughTheirIndex) {
+    CadDocument doc;
+    const Handle folder = doc.header.acad_mlinestyle_dictionary;
+    const auto style = [&](const char* name) {
+        MLineStyle s = MLineStyle::make(name);
+        s.handle = doc.allocate_handle().value();
+        s.owner_handle = folder;
+        doc.objects.insert_or_assign(s.handle, ObjectType(s));
+        return s.handle;
+    };
+    const Handle twin = style("Twin");
+    style("TWIN");
+    const Handle loose = style("Loose");
+    style("Late");
+    const Handle late = style("LATE");
+    Dictionary& d = *doc.objects.find_mut(folder)->get_if_mut<Dictionary>();
+    const Handle standard = d.get("Standard").value();
+    d.add_entry("late", late);     // over the smaller handle
+    d.add_entry("LOOSE", folder);  // names no style: the smallest handle, not the next entry
+    d.add_entry("Loose", twin);
+    d.add_entry("Ghost", folder);  // and no style has the name
+    const struct {
+        const char* name;
+        std::optional<Handle> found;
+    } cases[] = {{"twin", twin},  {"Late", late},          {"loose", loose},       {"STANDARD", standard},
+                 {"Ghost", {}},   {"Missing", {}},         {"", {}}};
+    const current_records::ObjectsByName styles(doc, doc.header, RecordKind::MLineStyle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(current_records::record_named(doc, doc.header, RecordKind::MLineStyle, c.name), c.found);
+        EXPECT_EQ(styles.find(c.name), c.found);
+    }
+    // Materials alike, without a dictionary of them; a style is none.
+    Material steel;
+    steel.name = "Steel";
+    steel.handle = doc.allocate_handle().value();
+    doc.objects.insert_or_assign(steel.handle, ObjectType(steel));
+    const current_records::ObjectsByName materials(doc, doc.header, RecordKind::Material);
+    for (const auto& [name, found] : {std::pair<const char*, std::optional<Handle>>{"STEEL", steel.handle},
+                                      {"Twin", std::nullopt}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(current_records::record_named(doc, doc.header, RecordKind::Material, name), found);
+        EXPECT_EQ(materials.find(name), found);
+    }
+}
+
 TEST(NewDocument, ObjectsInOrder) {
     CadDocument doc;
     struct Expected {

@@ -203,7 +203,9 @@ TEST(ToDwgCounts, DictionaryKeysCutToOneStartStayApart) {
 
 // Two proxies whose 91 place them among the file's CLASSES (500 the first):
 // the DWG lists each one's class under the number the proxy carries, and
-// the DXF written of it places them as their classes again.
+// the DXF written of it places them as their classes again. A proxy object
+// and a proxy entity whose 91 place none keep their number through DWG,
+// which names no class of the drawing: to-dxf writes 91 499 and says so.
 TEST(ToDwgCounts, ProxiesKeepTheirClass) {
     const auto cls = [](std::string_view name) {
         return fmt::format("0\nCLASS\n1\n{}\n2\nAcDb{}\n3\nMyApp\n90\n1\n91\n1\n280\n0\n281\n0\n", name, name);
@@ -215,12 +217,22 @@ TEST(ToDwgCounts, ProxiesKeepTheirClass) {
     };
     const std::string dxf = fmt::format(
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n{}{}{}0\nENDSEC\n0\n"
-        "SECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n3\nP1\n350\n2A\n3\nP2\n350\n2B\n{}{}"
-        "0\nENDSEC\n0\nEOF\n",
-        cls("MESH"), cls("MYTHINGA"), cls("MYTHINGB"), proxy("2A", 501), proxy("2B", 502));
+        "SECTION\n2\nENTITIES\n0\nACAD_PROXY_ENTITY\n5\n3A\n8\n0\n100\nAcDbProxyEntity\n90\n498\n91\n40001\n93\n0\n"
+        "95\n0\n70\n0\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n3\nP1\n"
+        "350\n2A\n3\nP2\n350\n2B\n3\nP3\n350\n2C\n{}{}{}0\nENDSEC\n0\nEOF\n",
+        cls("MESH"), cls("MYTHINGA"), cls("MYTHINGB"), proxy("2A", 501), proxy("2B", 502), proxy("2C", 40000));
     const ToDwgRun run = to_dwg_of("proxy-classes", dxf);
     ASSERT_TRUE(run.result) << run.result.error();
-    const CadDocument back = to_dxf_of(run.dwg).document;
+    const auto [err, back] = to_dxf_of(run.dwg);
+    for (const char* line : {"ACAD_PROXY_ENTITY 3A: its class 40001 is not among the drawing's classes, so its 91 "
+                             "names none",
+                             "ACAD_PROXY_OBJECT 2C: its class 40000 is not among the drawing's classes, so its 91 "
+                             "names none",
+                             "left out the class of 1 ACAD_PROXY_ENTITY entity: not among the drawing's classes",
+                             "left out the class of 1 ACAD_PROXY_OBJECT object: not among the drawing's classes"})
+        EXPECT_TRUE(holds_line(err, line));
+    EXPECT_EQ(err.find(" 2A: "), std::string::npos) << err;
+    EXPECT_EQ(err.find(" 2B: "), std::string::npos) << err;
     for (const auto& [handle, name] : {std::pair{0x2A, "MYTHINGA"}, std::pair{0x2B, "MYTHINGB"}}) {
         SCOPED_TRACE(name);
         const plotwerk::ObjectType* o = back.objects.find(Handle(handle));
@@ -233,6 +245,10 @@ TEST(ToDwgCounts, ProxiesKeepTheirClass) {
             if (code == 91) number = value;
         EXPECT_EQ(number, std::to_string(c->class_number));
     }
+    const plotwerk::ObjectType* o = back.objects.find(Handle(0x2C));
+    ASSERT_TRUE(o && o->get_if<plotwerk::ProxyObject>());
+    for (const auto& [code, value] : o->get_if<plotwerk::ProxyObject>()->data.pairs)
+        if (code == 91) EXPECT_EQ(std::stoi(value), 499);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plotwerk/entities/sub_record_handles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/written_handles.hpp"
 #include "plotwerk/io/dwg/entity_parts.hpp"
+#include "plotwerk/objects/proxy_fields.hpp"
 #include "plotwerk/passes/dangling.hpp"
 #include "support/text.hpp"
 
@@ -245,10 +246,29 @@ void prepare_surface_classes(DocumentView& view) {
 
 void prepare_legacy_classes(CadDocument& doc) {
     std::vector<std::string> candidates;
-    for (const SharedEntity& e : doc.entities)
+    // A proxy's record is written under the proxy's own type, its class
+    // named by the number its 91 gives: that class is used too.
+    const auto proxy_class = [&](std::optional<std::int32_t> number) {
+        if (!number || *number < INT16_MIN || *number > INT16_MAX) return;
+        if (const DxfClass* c = doc.classes.get_by_number(static_cast<std::int16_t>(*number)))
+            candidates.push_back(c->dxf_name);
+    };
+    for (const SharedEntity& e : doc.entities) {
         if (auto n = entity_class_name(*e)) candidates.push_back(std::move(*n));
-    for (const auto& [h, o] : objects_in_handle_order(doc.objects))
+        if (const ExtendedEntity* x = e->get_if<ExtendedEntity>();
+            x && x->data.variant == ExtendedEntityData::Variant::ProxyEntity) {
+            objects::ProxyRecordFields fields;
+            for (const CodeTextPair& p : x->data.pairs) fields.take({p.code, p.value});
+            proxy_class(fields.class_id);
+        }
+    }
+    for (const auto& [h, o] : objects_in_handle_order(doc.objects)) {
         for (std::string& n : object_class_names(*o)) candidates.push_back(std::move(n));
+        if (const ProxyObject* p = o->get_if<ProxyObject>()) {
+            if (!p->data.class_name.empty()) candidates.push_back(p->data.class_name);
+            else proxy_class(objects::proxy_record_fields(p->data.pairs).class_id);
+        }
+    }
     if (doc.version >= DxfVersion::AC1018) {
         candidates.emplace_back("FIELD");
         candidates.emplace_back("FIELDLIST");

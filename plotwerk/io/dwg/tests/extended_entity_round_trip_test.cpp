@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+#include "plotwerk/io/dwg/tests/written_proxies.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/extended_groups.hpp"
@@ -334,24 +335,39 @@ TEST_P(ExtendedEntityRoundTrip, RecordOnlyEntityWrittenAsProxyCarryingItsRecord)
               objects::semantic_property::ProxyPayload::from_data(std::vector<std::uint8_t>{0xAB, 0xCD, 0xE0}, 20,
                                                                  true));
     EXPECT_EQ(proxy->common.layer, o.entity.common.layer);
+    // Its 91 names the class by its place among the CLASSES written, not
+    // by the number the DWG gives it, and so it does through DWG again,
+    // and through DXF and DWG.
+    const DxfClass* own = o.doc.classes.get_by_name("FOOENTITY");
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(o.doc.classes.place_of({}, own->class_number), own->class_number);
+    for (const CadDocument& doc : {o.doc, via_dwg(o.doc), via_dwg(via_dxf(o.doc))}) {
+        const testing::Proxies written = testing::written_proxies(doc, "ACAD_PROXY_ENTITY");
+        EXPECT_EQ(written.named, std::vector<std::string>{"FOOENTITY"});
+        EXPECT_TRUE(written.unplaced.empty());
+    }
 }
 
 // A record that cannot be framed refuses the entity with the reason, unless
-// the entity has graphics of its own: then it goes out with those alone.
+// the entity has graphics of its own: then it goes out with those alone,
+// its 91 the place of its class; of a number no class of the drawing has,
+// 499, which names none, and that is kept to be said.
 TEST(ExtendedEntityRoundTrip, UnframableRecordRefusedOrWrittenWithGraphicsOnly) {
     const Opaque o = opaque_entity(DxfVersion::AC1018);
     ASSERT_TRUE(o.entity.raw_record);
+    ASSERT_EQ(o.doc.classes.get_by_number(600), nullptr);
     struct Case {
         const char* name;
         void (*change)(UnknownEntity&);
         const char* reason;
+        const char* named;  // the class the graphics-only proxy names
     } cases[] = {
         {"another handle", [](UnknownEntity& u) { u.common.handle = Handle(0x7FFF); },
-         "Parse error: opaque DWG entity handle {} does not match expected handle 7FFF"},
+         "Parse error: opaque DWG entity handle {} does not match expected handle 7FFF", "FOOENTITY"},
         {"pre-R13 record", [](UnknownEntity& u) { u.dwg_version = static_cast<std::uint8_t>(DxfVersion::AC1009); },
-         "Not implemented: pre-R13 opaque DWG payload"},
+         "Not implemented: pre-R13 opaque DWG payload", "FOOENTITY"},
         {"another type", [](UnknownEntity& u) { u.class_number = 600; },
-         "Parse error: opaque DWG entity type does not match its record"},
+         "Parse error: opaque DWG entity type does not match its record", "none 499"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,9 +390,13 @@ TEST(ExtendedEntityRoundTrip, UnframableRecordRefusedOrWrittenWithGraphicsOnly) 
             ASSERT_TRUE(written) << written.error().to_string();
             const std::optional<ProxyEntityData> p = proxy_fields(find_kind(via_dxf(doc), "ACAD_PROXY_ENTITY"));
             ASSERT_TRUE(p);
-            EXPECT_EQ(p->class_id, static_cast<std::uint32_t>(u.class_number));
             EXPECT_EQ(p->data.bit_count, 0u);
             EXPECT_EQ(p->graphics.data(), std::vector<std::uint8_t>(10, 0x5A));
+            const testing::Proxies proxy = testing::written_proxies(doc, "ACAD_PROXY_ENTITY");
+            EXPECT_EQ(proxy.named, std::vector<std::string>{c.named});
+            std::vector<std::string> unplaced;
+            if (u.class_number == 600) unplaced.push_back(fmt::format("{:X} 600", u.common.handle.value));
+            EXPECT_EQ(proxy.unplaced, unplaced);
         }
     }
 }

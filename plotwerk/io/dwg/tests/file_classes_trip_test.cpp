@@ -6,6 +6,7 @@
 // knows lists only those of its records and of the objects every drawing
 // holds; one read from a DWG keeps that file's list.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/format_trip.hpp"
+#include "plotwerk/io/dwg/tests/written_proxies.hpp"
 #include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 
 namespace plotwerk::io::dwg {
@@ -214,6 +216,60 @@ TEST(FileClasses, ProxyEntitiesKeepTheClassTheirPlaceNames) {
         EXPECT_EQ(classes_of(testing::via_dwg(read)), expected);
         EXPECT_EQ(classes_of(testing::via_dxf(read)), expected);
     }
+}
+
+// Proxies of a file that holds the classes ZZPROXY0 and ZZPROXY1: those
+// whose 91 places one name it in the DXF, read from DXF and through DWG;
+// those whose 91 places none (40000, 499, and 505, past the file's two
+// places though the drawing numbers a class of its own so), or that have no
+// groups to give one, name none: their 91 is 499, below the first place,
+// and each is kept to be said, the number the drawing holds with it.
+TEST(FileClasses, ProxiesNameTheirClassOrNoneAndSayIt) {
+    using testing::kEof;
+    using testing::kHeader;
+    using testing::section;
+    std::string classes;
+    for (const char* name : {"ZZPROXY0", "ZZPROXY1"})
+        classes += dxf({{0, "CLASS"}, {1, name}, {2, "ZzProxy"}, {3, "App"}, {90, "0"}, {91, "0"}, {280, "0"},
+                        {281, "0"}});
+    const auto entity = [](const char* handle, const char* place) {
+        return dxf({{0, "ACAD_PROXY_ENTITY"}, {5, handle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbProxyEntity"},
+                    {90, "498"}, {91, place}, {95, "196635"}, {70, "1"}, {93, "21"}, {310, "DEADB8"}, {94, "0"}});
+    };
+    const auto object = [](const char* handle, const char* place) {
+        return dxf({{0, "ACAD_PROXY_OBJECT"}, {5, handle}, {330, "0"}, {100, "AcDbProxyObject"}, {90, "499"},
+                    {91, place}, {95, "196635"}, {70, "1"}, {93, "21"}, {310, "DEADB8"}, {94, "0"}});
+    };
+    const CadDocument read = testing::read_dxf_text(
+        kHeader + section("CLASSES", classes) +
+        section("ENTITIES", entity("3A0", "501") + entity("3A1", "40000") + entity("3A2", "499")) +
+        section("OBJECTS", object("3B0", "500") + object("3B1", "40000") + object("3B2", "505")) + kEof);
+    const testing::Proxies entities = testing::written_proxies(read, "ACAD_PROXY_ENTITY");
+    EXPECT_EQ(entities.named, (std::vector<std::string>{"ZZPROXY1", "none 499", "none 499"}));
+    EXPECT_EQ(entities.unplaced, (std::vector<std::string>{"3A1 40000", "3A2 499"}));
+    const testing::Proxies objects = testing::written_proxies(read, "ACAD_PROXY_OBJECT");
+    EXPECT_EQ(objects.named, (std::vector<std::string>{"ZZPROXY0", "none 499", "none 499"}));
+    EXPECT_EQ(objects.unplaced, (std::vector<std::string>{"3B1 40000", "3B2 499"}));
+    // Through DWG, which gives each class of the drawing a number of its
+    // own and lists those of its records, a proxy's among them; below
+    // AC1027 too, where the list is cut to the classes used.
+    for (const DxfVersion v : {DxfVersion::AC1032, DxfVersion::AC1018}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        CadDocument at = read;
+        at.version = v;
+        const CadDocument dwg = testing::via_dwg(at);
+        EXPECT_EQ(testing::written_proxies(dwg, "ACAD_PROXY_ENTITY").named, entities.named);
+        EXPECT_EQ(testing::written_proxies(dwg, "ACAD_PROXY_OBJECT").named, objects.named);
+    }
+
+    // A proxy entity without groups of its own names no class.
+    CadDocument bare = CadDocument::make();
+    ExtendedEntity proxy;
+    proxy.data.variant = ExtendedEntityData::Variant::ProxyEntity;
+    const Handle h = bare.add_entity(proxy).value();
+    const testing::Proxies written = testing::written_proxies(bare, "ACAD_PROXY_ENTITY");
+    EXPECT_EQ(written.named, (std::vector<std::string>{"none 499"}));
+    EXPECT_EQ(written.unplaced, (std::vector<std::string>{fmt::format("{:X} none", h.value)}));
 }
 
 // Every class of the desk drawing keeps its proxy flags, class name and

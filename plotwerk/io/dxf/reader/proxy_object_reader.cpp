@@ -100,20 +100,25 @@ std::string& value_of(std::pair<std::int32_t, std::string>& p) { return p.second
 std::string& value_of(CodeTextPair& p) { return p.value; }
 
 // Gives the proxy whose groups these are the number the drawing gives the
-// class at its 91's place among the file's CLASSES, where it differs.
+// class at its 91's place among the file's CLASSES, where it differs. A 91
+// that places no class of the file names none: where the drawing gives a
+// class of its own that number it would name that one, so it is taken as
+// 499, below the first place.
 template <typename Pair>
 void number_proxy_class(const CadDocument& doc, std::span<const std::string> file_classes, std::vector<Pair>& pairs) {
     objects::ProxyRecordFields fields;
     for (const Pair& p : pairs) fields.take(group_of(p));
     const std::optional<std::int32_t> id = fields.class_id;
-    if (!id || *id < DxfClassCollection::kFirstClassNumber ||
-        static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber) >= file_classes.size())
-        return;
-    const std::string& name = file_classes[static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber)];
-    const DxfClass* c = name.empty() ? nullptr : doc.classes.get_by_name(name);
-    if (!c || c->class_number == *id) return;
+    if (!id || *id < DxfClassCollection::kFirstClassNumber) return;
+    const auto at = static_cast<std::size_t>(*id - DxfClassCollection::kFirstClassNumber);
+    const std::string* name = at < file_classes.size() ? &file_classes[at] : nullptr;
+    const DxfClass* c = name && !name->empty() ? doc.classes.get_by_name(*name) : nullptr;
+    std::int32_t number = 0;
+    if (c) number = c->class_number;
+    else if (*id <= INT16_MAX && doc.classes.get_by_number(static_cast<std::int16_t>(*id))) number = 499;
+    if (number == 0 || number == *id) return;
     for (Pair& p : pairs)
-        if (group_of(p).code == 91) value_of(p) = std::to_string(c->class_number);
+        if (group_of(p).code == 91) value_of(p) = std::to_string(number);
 }
 
 }  // namespace

@@ -96,40 +96,6 @@ private:
     absl::flat_hash_set<std::string> made_keys_;
 };
 
-// The multiline styles of a drawing by name, as the drawing names them
-// (current_records::record_named): the entry of the header's dictionary of
-// styles when that names a style, else the style of the name with the
-// smallest handle; names match ignoring ASCII case. Gathered in one walk
-// over the objects, so that a name costs a lookup however many styles
-// there are.
-class MLineStylesByName {
-public:
-    explicit MLineStylesByName(const CadDocument& doc) : doc_(doc) {
-        const Handle of_styles = doc.header.acad_mlinestyle_dictionary;
-        const ObjectType* folder = of_styles.is_null() ? nullptr : doc.objects.find(of_styles);
-        if (const Dictionary* d = folder ? folder->get_if<Dictionary>() : nullptr)
-            for (const DictionaryEntry& e : d->entries) entries_.try_emplace(support::text::to_ascii_upper(e.name), e.handle);
-        for (const auto& [handle, o] : doc.objects)
-            if (const MLineStyle* m = o.get_if<MLineStyle>()) {
-                auto [it, fresh] = smallest_.try_emplace(support::text::to_ascii_upper(m->name), handle);
-                if (!fresh && handle < it->second) it->second = handle;
-            }
-    }
-    std::optional<Handle> find(std::string_view name) const {
-        if (name.empty()) return std::nullopt;
-        const std::string key = support::text::to_ascii_upper(name);
-        if (auto e = entries_.find(key); e != entries_.end() && !e->second.is_null())
-            if (const ObjectType* o = doc_.objects.find(e->second); o && o->get_if<MLineStyle>()) return e->second;
-        auto s = smallest_.find(key);
-        return s == smallest_.end() ? std::nullopt : std::optional<Handle>(s->second);
-    }
-
-private:
-    const CadDocument& doc_;
-    absl::flat_hash_map<std::string, Handle> entries_;   // the first entry of each name
-    absl::flat_hash_map<std::string, Handle> smallest_;  // the style of each name with the smallest handle
-};
-
 // Multiline styles, kept among the objects: a name is known when a style
 // of the drawing has it, and a multiline whose style handle names no style
 // goes by its name.
@@ -144,7 +110,7 @@ public:
         if (missing_.contains(key)) return true;
         if (!found_.insert(key).second) return false;
         // The styles stay as they are until the missing ones are made.
-        if (!styles_) styles_.emplace(doc_);
+        if (!styles_) styles_.emplace(doc_, doc_.header, RecordKind::MLineStyle);
         if (styles_->find(name)) return false;
         found_.erase(key);
         missing_.insert(std::move(key));
@@ -166,7 +132,7 @@ public:
 
 private:
     const CadDocument& doc_;
-    std::optional<MLineStylesByName> styles_;
+    std::optional<current_records::ObjectsByName> styles_;
     absl::flat_hash_set<std::string> found_;
     absl::flat_hash_set<std::string> missing_;
     std::vector<std::string> names_;
@@ -479,7 +445,7 @@ DxfResult<void> add_mline_styles(CadDocument& doc, const EntityNames& named) {
     // Many multilines name few styles: each name is looked up once, among
     // the styles as they stand now.
     if (!named.mline_styles.unstyled().empty()) {
-        const MLineStylesByName styles(doc);
+        const current_records::ObjectsByName styles(doc, doc.header, RecordKind::MLineStyle);
         absl::flat_hash_map<std::string, std::optional<Handle>> style_of;
         for (MLine* m : named.mline_styles.unstyled()) {
             auto [it, fresh] = style_of.try_emplace(table_key(m->style_name));

@@ -59,8 +59,9 @@ struct DxfWriter {
     unsigned write_threads = 0;
     std::size_t write_part_records = 0;
     // When given, takes the lists of records cut to what the groups that
-    // count them hold (a polyface's vertices past the 32767 of its 71), in
-    // the file's order, for the caller to say.
+    // count them hold (a polyface's vertices past the 32767 of its 71), and
+    // the proxies whose class the drawing does not hold, in the file's
+    // order, for the caller to say.
     std::vector<ListCut>* list_cuts = nullptr;
     // When given, takes the lines saying the applications whose names the
     // file changes (cleaned of what a DXF name cannot hold, or kept apart

@@ -77,23 +77,16 @@ bool has_graphics(const EntityCommon& common) {
 
 std::string handle_hex(Handle h) { return fmt::format("{:X}", h.value); }
 
-// The groups of a proxy entity read from DXF, its 91 (the drawing's number
-// of its class, as the read gives it) the place of that class among the
-// CLASSES written, as a proxy object's; none where they stand as they are.
-std::optional<std::vector<CodeTextPair>> placed_proxy_pairs(const DxfClassCollection& classes,
-                                                            std::span<const CodeTextPair> pairs) {
-    objects::ProxyRecordFields fields;
-    for (const CodeTextPair& p : pairs) fields.take({p.code, p.value});
-    if (!fields.class_id) return std::nullopt;
-    const std::int32_t place = classes.place_of({}, *fields.class_id);
-    if (place == *fields.class_id) return std::nullopt;
-    std::vector<CodeTextPair> out(pairs.begin(), pairs.end());
-    for (CodeTextPair& p : out)
-        if (p.code == 91) p.value = std::to_string(place);
-    return out;
-}
+constexpr std::string_view kProxyEntity = "ACAD_PROXY_ENTITY";
 
 }  // namespace
+
+std::int32_t SectionWriter::proxy_class_place(std::string_view kind, Handle handle, bool entity,
+                                              std::string_view name, std::optional<std::int32_t> number) {
+    if (const std::optional<std::int32_t> place = doc_.classes.place_of(name, number.value_or(0))) return *place;
+    w_.unplaced_class(kind, handle, entity, number);
+    return 499;
+}
 
 DxfResult<void> SectionWriter::write_proxy_body_dxf(const ProxyBody& p) {
     StickyWriter& w = w_;
@@ -136,7 +129,7 @@ DxfResult<void> SectionWriter::write_proxy_body_dxf(const ProxyBody& p) {
 DxfResult<void> SectionWriter::write_proxy_record(const EntityCommon& common, Handle owner, ProxyBody body) {
     std::optional<std::vector<std::uint8_t>> graphics;
     const EntityCommon copy = without_graphics(common, graphics);
-    write_entity_head("ACAD_PROXY_ENTITY", copy, owner, "AcDbProxyEntity");
+    write_entity_head(kProxyEntity, copy, owner, "AcDbProxyEntity");
     body.graphics = graphics ? &*graphics : nullptr;
     return write_proxy_body_dxf(body);
 }
@@ -178,13 +171,22 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         // What the groups were built short of is said as the lists this
         // writer cuts are.
         for (const GroupListCut& c : d.lists_cut) w.counted(name, x.common.handle, c.what, c.count);
-        if (d.variant == V::ProxyEntity)
-            if (const auto placed = placed_proxy_pairs(doc_.classes, d.pairs)) return write_stored_pairs(w, *placed);
+        // A proxy's 91, the drawing's number of its class as the readers
+        // give it, is written as the place of that class.
+        if (d.variant == V::ProxyEntity) {
+            objects::ProxyRecordFields fields;
+            for (const CodeTextPair& p : d.pairs) fields.take({p.code, p.value});
+            if (const auto placed =
+                    placed_proxy_groups(name, x.common.handle, true, {}, fields.class_id, d.pairs))
+                return write_stored_pairs(w, *placed);
+        }
         return write_stored_pairs(w, d.pairs);
     }
     switch (d.variant) {
     case V::ProxyEntity: {
+        // Without groups it names no class.
         ProxyBody body;
+        body.application_class_id = proxy_class_place(name, x.common.handle, true, {}, std::nullopt);
         body.entity_data = &d.proxy_payload;
         return write_proxy_record(x.common, owner, body);
     }
@@ -248,14 +250,20 @@ DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u,
         return write_xdata(w, u.common.extended_data().records());
     }
 
-    const std::int32_t application = u.class_number > 0 ? u.class_number : 499;
+    // Its 91 is the place of its class: of the drawing's number it keeps,
+    // or of the number its record gives.
+    const std::optional<std::int32_t> number =
+        u.class_number > 0 ? std::optional<std::int32_t>(u.class_number) : std::nullopt;
+    const auto place = [&](std::optional<std::int32_t> n) {
+        return proxy_class_place(kProxyEntity, u.common.handle, true, {}, n);
+    };
     if (!u.raw_record) {
         if (!has_graphics(u.common))
             return w.fail(DxfError::not_implemented(
                 fmt::format("Cannot export unknown entity {} at handle {}: no DXF data, DWG payload, or proxy graphics",
                             u.dxf_name, handle_hex(u.common.handle))));
         ProxyBody body;
-        body.application_class_id = application;
+        body.application_class_id = place(number);
         write_proxy_record(u.common, owner, body);
         return write_xdata(w, u.common.extended_data().records());
     }
@@ -266,7 +274,7 @@ DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u,
                                                             proxy.error().to_string())));
     ProxyBody body;
     if (proxy) {
-        body.application_class_id = proxy->object_type;
+        body.application_class_id = place(proxy->object_type);
         body.object_version = proxy->drawing_format;
         body.maintenance_version = proxy->maintenance;
         body.entity_data = &proxy->record.entity_data;
@@ -274,7 +282,7 @@ DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u,
         body.references = proxy->record.references;
     } else {
         // Graphics only.
-        body.application_class_id = application;
+        body.application_class_id = place(number);
     }
     write_proxy_record(u.common, owner, body);
     return write_xdata(w, u.common.extended_data().records());

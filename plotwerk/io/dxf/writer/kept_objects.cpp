@@ -38,21 +38,16 @@ DxfResult<void> SectionWriter::write_field_list(const FieldList& l) {
 }
 
 DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
+    static constexpr std::string_view kName = "ACAD_PROXY_OBJECT";
     const ClassDataAsRead& d = p.data;
     const objects::ProxyRecordFields fields = objects::proxy_record_fields(d.pairs);
     // Its 91 counts its class's place among the CLASSES written (500 the
     // first): the place of the class it names, or of the one its number is
-    // the drawing's number of.
-    const std::int32_t place = doc_.classes.place_of(d.class_name, fields.class_id.value_or(499));
-    // One read from DXF with data carries it among its groups, its 91 the
-    // place of its class.
+    // the drawing's number of. One read from DXF with data carries it among
+    // its groups.
     if (std::ranges::any_of(d.pairs, [](const auto& g) { return g.first == 310; })) {
-        if (!fields.class_id || place == *fields.class_id)
-            return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &d.pairs);
-        PreservedPairs placed = d.pairs;
-        for (auto& [code, value] : placed)
-            if (code == 91) value = std::to_string(place);
-        return write_unknown_object("ACAD_PROXY_OBJECT", p.handle, p.owner_handle, &placed);
+        const auto placed = placed_proxy_groups(kName, p.handle, false, d.class_name, fields.class_id, d.pairs);
+        return write_unknown_object(kName, p.handle, p.owner_handle, placed ? &*placed : &d.pairs);
     }
     // Any other (read from DWG, or without data) is written from its
     // record's fields, its payload and its references.
@@ -63,14 +58,14 @@ DxfResult<void> SectionWriter::write_proxy_object(const ProxyObject& p) {
         sp::ProxyPayload::from_data(all.subspan(split.string_from), split.string_bits, true);
     ProxyBody body;
     body.proxy_class_id = 499;
-    body.application_class_id = place;
+    body.application_class_id = proxy_class_place(kName, p.handle, false, d.class_name, fields.class_id);
     body.object_version = fields.format() & 0xFFFF;
     body.maintenance_version = fields.format() >> 16;
     body.data_format = fields.data_is_dxf;
     body.entity_data = &data;
     body.string_data = &strings;
     body.references = p.references;
-    write_stored_object_head("ACAD_PROXY_OBJECT", p.handle, p.reactors, p.xdictionary_handle, p.owner_handle);
+    write_stored_object_head(kName, p.handle, p.reactors, p.xdictionary_handle, p.owner_handle);
     w_.write_string(100, "AcDbProxyObject");
     return write_proxy_body_dxf(body);
 }

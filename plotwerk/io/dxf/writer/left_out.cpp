@@ -15,6 +15,13 @@
 namespace plotwerk::io::dxf::writer {
 
 std::string list_cut_note(const ListCut& c) {
+    if (c.part == ListCut::Part::ProxyClass) {
+        if (!c.class_number)
+            return fmt::format("{} {:X}: it names no class of the drawing, so its 91 names none", c.kind,
+                               c.handle.value);
+        return fmt::format("{} {:X}: its class {} is not among the drawing's classes, so its 91 names none", c.kind,
+                           c.handle.value, *c.class_number);
+    }
     return fmt::format("{} {:X}: {} {} are cut to the first {}, as many as its DXF group counts", c.kind,
                        c.handle.value, c.count, c.what, c.kept);
 }

@@ -261,6 +261,26 @@ public:
     DxfResult<void> write_proxy_record(const EntityCommon& common, Handle owner, ProxyBody body);
     // The AcDbProxyEntity groups after the subclass marker.
     DxfResult<void> write_proxy_body_dxf(const ProxyBody& proxy);
+    // The 91 of a proxy record (its type and handle given, and whether it
+    // is an entity): the place among the CLASSES written of the class of
+    // the DXF name, else of the drawing's number of it. Where no class of
+    // the drawing is either, 499, which names none (the first place is
+    // 500), and the proxy is kept among the cut parts for the caller to say.
+    std::int32_t proxy_class_place(std::string_view kind, Handle handle, bool entity, std::string_view name,
+                                   std::optional<std::int32_t> number);
+    // A proxy's stored groups (an entity's or an object's) whose 91 is the
+    // drawing's number of its class, with that 91 the place
+    // proxy_class_place gives; none where the groups stand as they are.
+    template <typename Pairs>
+    std::optional<Pairs> placed_proxy_groups(std::string_view kind, Handle handle, bool entity, std::string_view name,
+                                             std::optional<std::int32_t> number, const Pairs& pairs) {
+        const std::int32_t place = proxy_class_place(kind, handle, entity, name, number);
+        if (!number || place == *number) return std::nullopt;
+        Pairs placed = pairs;
+        for (auto& [code, value] : placed)
+            if (code == 91) value = std::to_string(place);
+        return placed;
+    }
     DxfResult<void> write_semantic_properties(std::span<const objects::semantic_property::SemanticProperty> properties);
     DxfResult<void> write_proxy_references_dxf(std::span<const ProxyObjectReference> references);
 
@@ -443,8 +463,9 @@ private:
 
 // Builds the context and writes every section through the encoder. AC1009
 // is written with the AC1012 rules. The lists cut to what their count
-// groups hold go to `cuts` when given, in the file's order, and the lines
-// saying the applications whose names the file changes to `name_notes`.
+// groups hold, and the proxies whose class the drawing does not hold, go
+// to `cuts` when given, in the file's order, and the lines saying the
+// applications whose names the file changes to `name_notes`.
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
                                    ModelSpaceSource model_space_source = {}, RecordParts parts = {},
                                    std::vector<ListCut>* cuts = nullptr,

@@ -105,6 +105,16 @@ public:
         cuts_.push_back({std::string(kind), handle, entity, std::string(what), count, kMaxShortCount});
         return kMaxShortCount;
     }
+    // A proxy whose class, named by `number` (none: by none), no class of
+    // the drawing is: kept for the caller to say beside the cut lists.
+    void unplaced_class(std::string_view kind, Handle handle, bool entity, std::optional<std::int32_t> number) {
+        ListCut& c = cuts_.emplace_back();
+        c.kind = kind;
+        c.handle = handle;
+        c.entity = entity;
+        c.part = ListCut::Part::ProxyClass;
+        c.class_number = number;
+    }
     // The name a 1001 group gives an application: the one its APPID record
     // is written under, where the file does not give it the drawing's
     // (`names`, by the table key of the drawing's name; it outlives the
