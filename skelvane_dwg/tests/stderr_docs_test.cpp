@@ -13,8 +13,9 @@
 // of small DXF drawings, each line in the singular and the plural where it
 // counts (records on their owner's handle, records the read made or read
 // into their tables, a table given again, stored data past its solid,
-// classes past the numbers, values and lists past their DWG fields); and
-// the cut of a list a DWG read built an entity's groups short of.
+// classes past the numbers, values and lists past their DWG fields); to-dxf
+// of proxies that name no class of their file; and the cut of a list a DWG
+// read built an entity's groups short of.
 
 #include <gtest/gtest.h>
 
@@ -681,6 +682,43 @@ TEST_F(StderrInNotes, ToDwgOfSmallInputs) {
         const fs::path input = dir_ / "small.dxf";
         std::ofstream(input, std::ios::binary) << c.dxf;
         const std::vector<std::string> said = run_and_check({"to-dwg", input.string(), (dir_ / "small.dwg").string()});
+        for (const std::string& line : c.lines)
+            EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line << "\n" << testing::PrintToString(said);
+    }
+}
+
+// to-dxf of the DWG made from a DXF whose proxies name no class of the
+// file: one proxy said in a line of its own, its class number as read,
+// then one count per kind, for one proxy and for two.
+TEST_F(StderrInNotes, ToDxfOfProxiesOfNoClass) {
+    const auto proxy = [](std::string_view handle, std::string_view place) {
+        return record("ACAD_PROXY_ENTITY", handle,
+                      fmt::format("100\nAcDbEntity\n100\nAcDbProxyEntity\n90\n498\n91\n{}\n95\n196635\n70\n1\n93\n21\n"
+                                  "310\nDEADB8\n94\n0\n",
+                                  place));
+    };
+    const std::string classes =
+        section("CLASSES", "0\nCLASS\n1\nZZPROXY0\n2\nZzProxy\n3\nApp\n90\n0\n91\n0\n280\n0\n281\n0\n");
+    const struct {
+        const char* name;
+        std::string entities;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one", proxy("3A0", "500") + proxy("3A1", "40000"),
+         {"ACAD_PROXY_ENTITY 3A1: its class 40000 is not among the drawing's classes, so its 91 names none",
+          "left out the class of 1 ACAD_PROXY_ENTITY entity: not among the drawing's classes"}},
+        {"two", proxy("3A0", "40000") + proxy("3A1", "40001"),
+         {"ACAD_PROXY_ENTITY 3A0: its class 40000 is not among the drawing's classes, so its 91 names none",
+          "ACAD_PROXY_ENTITY 3A1: its class 40001 is not among the drawing's classes, so its 91 names none",
+          "left out the class of 2 ACAD_PROXY_ENTITY entities: not among the drawing's classes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir_ / "proxies.dxf";
+        std::ofstream(input, std::ios::binary) << dxf_of({}, classes, c.entities);
+        run_and_check({"to-dwg", input.string(), (dir_ / "proxies.dwg").string()});
+        const std::vector<std::string> said =
+            run_and_check({"to-dxf", (dir_ / "proxies.dwg").string(), (dir_ / "proxies.back.dxf").string()});
         for (const std::string& line : c.lines)
             EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line << "\n" << testing::PrintToString(said);
     }
