@@ -427,20 +427,24 @@ bool speaks_for_utf8(std::string_view group, std::size_t at, std::size_t length,
     return read.had_errors || support::text::decode_at(read.text, 0).length != read.text.size();
 }
 
-// Whether the page, which decoded `bytes` to `alone`, takes the byte after
-// them as the second of their last character: alone ends in a replacement
-// character where, with the byte, one character stands in its place.
-bool takes_next_byte(const LegacyEncoding& page, std::string_view bytes, char next, std::string_view alone) {
+// The bytes with the byte after them by the page, where it takes that byte
+// as the second of their last character: `alone` (the bytes by the page)
+// ends in a replacement character where, with the byte, one character
+// stands in its place. Nothing otherwise.
+std::optional<LegacyEncoding::Decoded> with_next_byte(const LegacyEncoding& page, std::string_view bytes, char next,
+                                                      std::string_view alone) {
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    if (!alone.ends_with(kReplacement)) return false;
+    if (!alone.ends_with(kReplacement)) return std::nullopt;
     std::string longer(bytes);
     longer += next;
-    const std::string text = page_decoded(page, longer).text;
+    LegacyEncoding::Decoded read = page_decoded(page, longer);
+    const std::string_view text = read.text;
     const std::string_view head = alone.substr(0, alone.size() - kReplacement.size());
-    if (!std::string_view(text).starts_with(head)) return false;
-    const std::string_view last = std::string_view(text).substr(head.size());
+    if (!text.starts_with(head)) return std::nullopt;
+    const std::string_view last = text.substr(head.size());
     const support::text::CodePoint cp = support::text::decode_at(last, 0);
-    return cp.valid && cp.length == last.size() && last != kReplacement;
+    if (!cp.valid || cp.length != last.size() || last == kReplacement) return std::nullopt;
+    return read;
 }
 
 // The bytes by the page. `next` holds the bytes after them: where the
@@ -451,15 +455,15 @@ bool takes_next_byte(const LegacyEncoding& page, std::string_view bytes, char ne
 std::size_t read_by_page(std::string_view bytes, std::string_view next, const LegacyEncoding& page,
                          std::string& out, bool& whole) {
     LegacyEncoding::Decoded piece = page_decoded(page, bytes);
-    if (piece.had_errors && !next.empty() && takes_next_byte(page, bytes, next.front(), piece.text)) {
-        piece = page_decoded(page, std::string(bytes) + next.front());
-        out += piece.text;
-        whole = !piece.had_errors;
-        return 1;
-    }
+    std::size_t took = 0;
+    if (piece.had_errors && !next.empty())
+        if (std::optional<LegacyEncoding::Decoded> longer = with_next_byte(page, bytes, next.front(), piece.text)) {
+            piece = std::move(*longer);
+            took = 1;
+        }
     out += piece.text;
     whole = !piece.had_errors;
-    return 0;
+    return took;
 }
 
 // The group by UTF-8: each UTF-8 character as it stands, the bytes between

@@ -139,10 +139,16 @@ DxfResult<MText> read_mtext(SectionReader& section) {
             case 63:
                 if (auto v = parse_decimal_integer<std::int16_t>(p.value)) e.background_color = Color::from_index(*v);
                 return true;
-            case 71: e.attachment_point = taken(e.common, 71, p.as_i16(), attachment_from(p.as_i16())); return true;
-            case 72:
-                e.drawing_direction = taken(e.common, 72, p.as_i16(), drawing_direction_from(p.as_i16()));
+            case 71: {
+                const std::optional<std::int16_t> v = p.as_i16();
+                e.attachment_point = taken(e.common, 71, v, attachment_from(v));
                 return true;
+            }
+            case 72: {
+                const std::optional<std::int16_t> v = p.as_i16();
+                e.drawing_direction = taken(e.common, 72, v, drawing_direction_from(v));
+                return true;
+            }
             case 73:
                 if (auto v = p.as_i16()) e.line_spacing_style = taken(e.common, 73, v, *v == 2 ? 2 : 1);
                 return true;
