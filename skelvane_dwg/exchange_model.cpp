@@ -47,11 +47,6 @@ public:
         give_back_(list_.substr(given_, end - given_));
         given_ = end;
     }
-    // The next pass reads from the start again.
-    void restart() {
-        if (give_back_ && given_ < list_.size()) give_back_(list_.substr(given_));
-        given_ = 0;
-    }
 
 private:
     std::string_view list_;
@@ -247,7 +242,6 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
     }
     const KeptList& list = value->list();
     TRY(count_entities(list.starts.size()));
-    Behind behind(list.text, give_back);
     std::string at;
     auto at_index = [&](std::size_t i) { return location(at, "entities", i); };
 
@@ -295,7 +289,9 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
         }
     }
     model.begin(doc, std::move(pictures));
-    behind.restart();
+    // Each stretch of the first pass gave its text back behind it; the
+    // second gives back from the start again.
+    Behind behind(list.text, give_back);
 
     // The second pass: the other records, read ahead a stretch at a time on
     // the threads by copies of the reader, each handed over in the list's
